@@ -1,0 +1,28 @@
+# Small helpers shared by the folder CMakeLists.
+
+# corvantis_library(<target> <folder> [LIBS ...])
+# One static library per source folder; every .cpp below the folder belongs to it.
+function(corvantis_library target folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# corvantis_tests(<target> <folder> [LIBS ...])
+# One GoogleTest program per test folder: every *_test.cpp below the folder.
+function(corvantis_tests target folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} corvantis_test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "CORVANTIS_SOURCE_DIR=${CMAKE_SOURCE_DIR};CORVANTIS_GAME_DIR=${CORVANTIS_GAME_DIR}")
+endfunction()

@@ -1,0 +1,30 @@
+#include "engine/core/lock.h"
+
+qzLock::qzLock() : section_(new std::recursive_mutex) {}
+
+qzLock::~qzLock() { delete section_; }
+
+void qzLock::Enter() {
+  if (section_) section_->lock();
+}
+
+void qzLock::Leave() {
+  if (section_) section_->unlock();
+}
+
+qzEvent::qzEvent(bool autoReset) : autoReset_(autoReset) {}
+
+void qzEvent::Wait() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  signal_.wait(hold, [this] { return signalled_; });
+  if (autoReset_) signalled_ = false;
+}
+
+void qzEvent::Set() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    signalled_ = true;
+  }
+  if (autoReset_) signal_.notify_one();
+  else signal_.notify_all();
+}

@@ -1,0 +1,180 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+
+#include "engine/log/log_hub.h"
+
+int32_t qzSceneObserver::Send(int32_t, void*, int32_t, int32_t) { return 0; }
+
+void qzSceneObserver::AddMessageId(int32_t id) {
+  messageIds_.push_back(id);
+  if (scene_) scene_->Rebuild(this);
+}
+
+bool qzSceneObserver::HandlesAny(qzEntity* entity) const {
+  for (int32_t id : messageIds_)
+    if (entity->CanHandle(id)) return true;
+  return false;
+}
+
+void qzEntityGroup::EntityAdded(qzEntity* entity) {
+  if (HandlesAny(entity)) members_.push_back(entity);
+}
+
+void qzEntityGroup::EntityRemoved(qzEntity* entity) {
+  if (!HandlesAny(entity)) return;
+  auto it = std::find(members_.begin(), members_.end(), entity);
+  if (it != members_.end()) members_.erase(it);
+}
+
+void qzEntityGroup::EntityUnlinked(qzEntity* entity) {
+  auto it = std::find(members_.begin(), members_.end(), entity);
+  if (it != members_.end()) members_.erase(it);
+}
+
+void qzEntityGroup::Clear() { members_.clear(); }
+
+int32_t qzEntityGroup::Send(int32_t id, void* data, int32_t size, int32_t extra) {
+  int32_t sum = 0;
+  for (size_t i = 0; i < members_.size(); ++i) sum += members_[i]->HandleMessage(id, data, size, extra);
+  return sum;
+}
+
+void qzScene::Add(qzEntity* entity, int32_t id) {
+  entity->entityId_ = id;
+  entity->scene_ = this;
+  if (!entities_.emplace(id, entity).second)
+    LogWarning(g_logHub, "qzScene: entity ID %d is already in use", id);
+  for (size_t i = 0; i < observers_.size(); ++i) observers_[i]->EntityAdded(entity);
+}
+
+void qzScene::AddEntity(qzEntity* entity) {
+  Add(entity, NewId());
+  entity->HandleMessage(qzSceneAddMessage.id, &g_noMessageData, 1, 0);
+}
+
+void qzScene::AddEntityWithId(qzEntity* entity, int32_t id) {
+  Add(entity, id);
+  entity->HandleMessage(qzSceneAddMessage.id, &g_noMessageData, 1, 0);
+}
+
+size_t qzScene::EraseEntry(qzEntity* entity) {
+  auto it = entities_.find(entity->entityId_);
+  if (it == entities_.end() || it->second != entity) return 0;
+  entities_.erase(it);
+  return 1;
+}
+
+bool qzScene::RemoveEntity(qzEntity* entity) {
+  entity->HandleMessage(qzSceneDelMessage.id, &g_noMessageData, 1, 0);
+  for (size_t i = 0; i < observers_.size(); ++i) observers_[i]->EntityRemoved(entity);
+  const bool erased = EraseEntry(entity) != 0;
+  entity->scene_ = nullptr;
+  if (entity->entityId_ < 0) entity->entityId_ = 0;
+  return erased;
+}
+
+size_t qzScene::Remove(qzEntity* entity) {
+  for (size_t i = 0; i < observers_.size(); ++i) observers_[i]->EntityUnlinked(entity);
+  return EraseEntry(entity);
+}
+
+void qzScene::DeleteEntity(qzEntity* entity) {
+  if (depth_ == 0) {
+    RemoveEntity(entity);
+    delete entity;
+    return;
+  }
+  if (std::find(pendingDelete_.begin(), pendingDelete_.end(), entity) != pendingDelete_.end()) return;
+  RemoveEntity(entity);
+  entity->scene_ = this;
+  pendingDelete_.push_back(entity);
+}
+
+void qzScene::DeleteEntityById(int32_t id) {
+  if (id == 0) return;
+  auto it = entities_.find(id);
+  if (it != entities_.end()) DeleteEntity(it->second);
+}
+
+qzEntity* qzScene::FindEntity(int32_t id) const {
+  if (id == 0) return nullptr;
+  auto it = entities_.find(id);
+  return it == entities_.end() ? nullptr : it->second;
+}
+
+void qzScene::ReassignId(qzEntity* entity, int32_t newId) {
+  EraseEntry(entity);
+  entities_.emplace(newId, entity);
+  entity->entityId_ = newId;
+}
+
+int32_t qzScene::Broadcast(int32_t id, void* data, int32_t size, int32_t extra) {
+  ++depth_;
+  std::vector<qzEntity*> receivers;
+  FindHandlers(id, receivers);
+  int32_t sum = 0;
+  for (qzEntity* entity : receivers) sum += entity->HandleMessage(id, data, size, extra);
+  if (--depth_ == 0) {
+    while (!pendingDelete_.empty()) {
+      qzEntity* entity = pendingDelete_.back();
+      entity->scene_ = nullptr;
+      pendingDelete_.pop_back();
+      delete entity;
+    }
+  }
+  return sum;
+}
+
+void qzScene::FindHandlers(int32_t id, std::vector<qzEntity*>& out) const {
+  for (const auto& entry : entities_)
+    if (entry.second->CanHandle(id)) out.push_back(entry.second);
+}
+
+void qzScene::Rebuild(qzSceneObserver* observer) {
+  observer->Clear();
+  for (const auto& entry : entities_) observer->EntityAdded(entry.second);
+}
+
+void qzScene::AddObserver(qzSceneObserver* observer) {
+  observer->scene_ = this;
+  observers_.push_back(observer);
+  Rebuild(observer);
+}
+
+void qzScene::MoveAllTo(qzScene& target) {
+  for (const auto& entry : entities_) target.Add(entry.second, entry.first);
+  entities_.clear();
+  target.nextId_ = nextId_;
+  target.observers_ = observers_;
+  observers_.clear();
+}
+
+void qzScene::EntityDump() const {
+  struct TypeCount {
+    int32_t id;
+    qzWideString name;
+    int count;
+  };
+  ConsolePrintf(g_logHub, "^1EntityDump list (%d entities active)", static_cast<int>(entities_.size()));
+  std::vector<TypeCount> types;
+  for (const auto& entry : entities_) {
+    const int32_t typeId = entry.second->GetTypeId();
+    auto it = std::find_if(types.begin(), types.end(), [typeId](const TypeCount& t) { return t.id == typeId; });
+    if (it != types.end()) {
+      ++it->count;
+      continue;
+    }
+    qzWideString name;
+    entry.second->GetTypeName(name);
+    types.push_back(TypeCount{typeId, name, 1});
+  }
+  ConsolePrintf(g_logHub, "^1EntityDump stats (%d types active)", static_cast<int>(types.size()));
+  for (const TypeCount& type : types) {
+    ConsolePrintf(g_logHub, "EntityType: Name = %s", type.name);
+    ConsolePrintf(g_logHub, "EntityType: Count = %d", type.count);
+    ConsolePrintf(g_logHub, "");
+  }
+  ConsolePrintf(g_logHub, "^1EntityDump complete (%d entities active) (%d types active)",
+                static_cast<int>(entities_.size()), static_cast<int>(types.size()));
+}

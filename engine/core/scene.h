@@ -1,0 +1,102 @@
+// qzScene, the registry of entities by 32-bit entity ID, with broadcasts,
+// deferred deletion and observers; qzEntityGroup, the observer that keeps the
+// entities handling a set of messages (the game's listener lists).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/core/entity.h"
+
+class qzScene;
+
+class qzSceneObserver {
+ public:
+  virtual ~qzSceneObserver() = default;
+  virtual void EntityAdded(qzEntity* entity) = 0;
+  virtual void EntityRemoved(qzEntity* entity) = 0;
+  virtual void EntityUnlinked(qzEntity* entity) = 0;
+  virtual void Clear() {}
+  virtual int32_t Send(int32_t id, void* data, int32_t size, int32_t extra);
+
+  // Adds an ID and, when attached, rebuilds the observer from its scene.
+  void AddMessageId(int32_t id);
+  qzScene* GetScene() const { return scene_; }
+  const std::vector<int32_t>& MessageIds() const { return messageIds_; }
+
+ protected:
+  // True when the entity handles at least one of the observer's IDs.
+  bool HandlesAny(qzEntity* entity) const;
+
+ private:
+  friend class qzScene;
+  qzScene* scene_ = nullptr;
+  std::vector<int32_t> messageIds_;
+};
+
+class qzEntityGroup : public qzSceneObserver {
+ public:
+  void EntityAdded(qzEntity* entity) override;
+  void EntityRemoved(qzEntity* entity) override;
+  void EntityUnlinked(qzEntity* entity) override;
+  void Clear() override;
+  // Sends to every member in joining order; returns the sum of the results.
+  int32_t Send(int32_t id, void* data, int32_t size, int32_t extra) override;
+
+  const std::vector<qzEntity*>& Members() const { return members_; }
+
+ private:
+  std::vector<qzEntity*> members_;
+};
+
+// Entity IDs are ordered as unsigned values, so negative IDs come last.
+struct qzEntityIdLess {
+  bool operator()(int32_t a, int32_t b) const { return static_cast<uint32_t>(a) < static_cast<uint32_t>(b); }
+};
+
+class qzScene {
+ public:
+  using EntityMap = std::map<int32_t, qzEntity*, qzEntityIdLess>;
+
+  qzScene() = default;
+  qzScene(const qzScene&) = delete;
+  qzScene& operator=(const qzScene&) = delete;
+  // Does not delete the entities.
+  virtual ~qzScene() = default;
+  virtual int32_t NewId() = 0;
+
+  void Add(qzEntity* entity, int32_t id);
+  void AddEntity(qzEntity* entity);
+  void AddEntityWithId(qzEntity* entity, int32_t id);
+  bool RemoveEntity(qzEntity* entity);
+  size_t Remove(qzEntity* entity);
+  void DeleteEntity(qzEntity* entity);
+  void DeleteEntityById(int32_t id);
+  qzEntity* FindEntity(int32_t id) const;
+  void ReassignId(qzEntity* entity, int32_t newId);
+  int32_t Broadcast(int32_t id, void* data, int32_t size, int32_t extra);
+  void FindHandlers(int32_t id, std::vector<qzEntity*>& out) const;
+  void AddObserver(qzSceneObserver* observer);
+  void MoveAllTo(qzScene& target);
+  void EntityDump() const;
+
+  const EntityMap& Entities() const { return entities_; }
+  int32_t NextId() const { return nextId_; }
+  void SetNextId(int32_t id) { nextId_ = id; }
+  int32_t BroadcastDepth() const { return depth_; }
+
+ protected:
+  int32_t nextId_ = 0;
+
+ private:
+  friend class qzSceneObserver;
+  void Rebuild(qzSceneObserver* observer);
+  // Erases the map entry of the entity's ID only when it maps to that entity.
+  size_t EraseEntry(qzEntity* entity);
+
+  EntityMap entities_;
+  std::vector<qzSceneObserver*> observers_;
+  std::vector<qzEntity*> pendingDelete_;
+  int32_t depth_ = 0;
+};

@@ -1,0 +1,79 @@
+#include "engine/files/write_stream.h"
+
+#include <cstring>
+
+#include "sys/files.h"
+
+qzFileWriteStream::qzFileWriteStream(const qzWideString& path) : file_(nullptr), path_(path) {
+  qzWideString host = path;
+  for (char16_t& c : host)
+    if (c == u'\\') c = u'/';
+  file_ = sysOpenFile(qzWideToUtf8(host), "wb");
+}
+
+qzFileWriteStream::~qzFileWriteStream() {
+  if (file_) std::fclose(file_);
+}
+
+uint32_t qzFileWriteStream::Tell() {
+  if (!file_) return 0;
+  return static_cast<uint32_t>(std::ftell(file_));
+}
+
+void qzFileWriteStream::Seek(uint32_t position) {
+  // The position is sign-extended, as the engine's writers expect.
+  if (file_) std::fseek(file_, static_cast<long>(static_cast<int32_t>(position)), SEEK_SET);
+}
+
+void qzFileWriteStream::Write(const void* buffer, int byteCount) {
+  if (file_ && buffer && byteCount > 0) std::fwrite(buffer, 1, static_cast<size_t>(byteCount), file_);
+}
+
+void qzFileWriteStream::WriteByte(uint8_t value) { Write(&value, 1); }
+
+void qzFileWriteStream::WriteShort(uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  Write(bytes, 2);
+}
+
+void qzFileWriteStream::WriteUInt(uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  Write(bytes, 4);
+}
+
+void qzFileWriteStream::WriteInt(int32_t value) { WriteUInt(static_cast<uint32_t>(value)); }
+
+void qzFileWriteStream::WriteFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  WriteUInt(bits);
+}
+
+void qzFileWriteStream::WriteString(const qzWideString& text, int count) {
+  if (count < 0 || count > static_cast<int>(text.size())) count = static_cast<int>(text.size());
+  WriteInt(count);
+  if (text.empty() || count == 0) return;
+  std::string bytes(static_cast<size_t>(count), '\0');
+  for (int i = 0; i < count; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(text[static_cast<size_t>(i)] & 0xFF);
+  Write(bytes.data(), count);
+}
+
+void qzFileWriteStream::WriteWideString(const qzWideString& text, int count) {
+  if (count < 0 || count > static_cast<int>(text.size())) count = static_cast<int>(text.size());
+  WriteInt(count);
+  if (text.empty() || count == 0) return;
+  std::string bytes(static_cast<size_t>(count) * 2, '\0');
+  for (int i = 0; i < count; ++i) {
+    const char16_t c = text[static_cast<size_t>(i)];
+    bytes[static_cast<size_t>(i) * 2] = static_cast<char>(c & 0xFF);
+    bytes[static_cast<size_t>(i) * 2 + 1] = static_cast<char>(c >> 8);
+  }
+  Write(bytes.data(), count * 2);
+}
+
+void qzFileWriteStream::Flush() {
+  if (file_) std::fflush(file_);
+}
+
+void qzFileWriteStream::Skip(int n) { Seek(Tell() + static_cast<uint32_t>(n)); }

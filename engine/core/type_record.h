@@ -41,18 +41,21 @@ class qzMessageTable {
     if (registered.load(std::memory_order_acquire)) return;
     qzLockGuard hold(qzRegistrationLock());
     if (registered.load(std::memory_order_relaxed)) return;
+    // Growing the table may move its entries: point the cache back at the
+    // empty entry first.
+    cache_.store(&kEmpty, std::memory_order_relaxed);
     entries_.push_back(Entry{id, handler});
     registered.store(true, std::memory_order_release);
   }
 
   // The handler for id, or null; a hit moves the cache to it.
   Handler Find(int32_t id) {
-    const int cached = cache_.load(std::memory_order_relaxed);
-    if (cached >= 0 && entries_[static_cast<size_t>(cached)].id == id) return entries_[static_cast<size_t>(cached)].handler;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].id == id) {
-        cache_.store(static_cast<int>(i), std::memory_order_relaxed);
-        return entries_[i].handler;
+    const Entry* cached = cache_.load(std::memory_order_relaxed);
+    if (cached->id == id) return cached->handler;
+    for (const Entry& entry : entries_) {
+      if (entry.id == id) {
+        cache_.store(&entry, std::memory_order_relaxed);
+        return entry.handler;
       }
     }
     return nullptr;
@@ -65,8 +68,10 @@ class qzMessageTable {
     int32_t id;
     Handler handler;
   };
+  // ID 0 matches no message: IDs are never 0.
+  static inline const Entry kEmpty{0, nullptr};
   std::vector<Entry> entries_;
-  std::atomic<int> cache_{-1};  // -1 matches no message: IDs are never 0
+  std::atomic<const Entry*> cache_{&kEmpty};
 };
 
 // Registers a handler in a class's table from its constructor.

@@ -122,6 +122,7 @@ class qzIdNameMap {
   void Add(int32_t id, const qzWideString& name);
   const qzWideString* Find(int32_t id) const;
   size_t Size() const { return names_.size(); }
+  void Clear() { names_.clear(); }
 
  private:
   std::map<int32_t, qzWideString> names_;

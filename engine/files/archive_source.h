@@ -1,0 +1,68 @@
+// The file source over the members of the zip archive "Data.QZP", read with
+// minizip: the central directory is indexed once, by upper-cased name with
+// "\" separators, and every member stream opens the archive anew.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/files/file_system.h"
+
+// Where a member's entry sits in the central directory.
+struct qzArchivePosition {
+  uint64_t directoryOffset;
+  uint64_t entryNumber;
+};
+
+using qzArchiveIndex = std::map<qzWideString, qzArchivePosition>;
+
+class qzArchiveSource : public qzFileSource {
+ public:
+  // Indexes the archive. A missing archive leaves the index empty without a
+  // word; one that exists but cannot be read logs a warning naming it.
+  explicit qzArchiveSource(const qzWideString& archiveName);
+
+  bool Exists(const qzWideString& path) const override { return CanRead(path); }
+  // Only letter case is normalised: a path written with "/" is not found.
+  bool CanRead(const qzWideString& path) const override;
+  bool CanWrite(const qzWideString&) const override { return false; }
+  qzReadStream* Open(const qzWideString& path) const override;
+  void Close(qzReadStream* stream) const override { delete stream; }
+  // Names come back upper-cased with "\" separators, in index order; only
+  // members directly in the pattern's folder match.
+  bool List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder,
+            bool sorted) const override;
+
+  const qzWideString& ArchiveName() const { return name_; }
+  const qzArchiveIndex& Index() const { return index_; }
+
+ private:
+  qzWideString name_;
+  std::string hostPath_;  // absolute, fixed when the index was built
+  qzArchiveIndex index_;
+};
+
+// One member of the archive, decompressed as it is read. Seeking forward
+// decompresses the bytes skipped; seeking back starts again from the
+// member's beginning.
+class qzArchiveReadStream : public qzReadStream {
+ public:
+  // Opens the archive at hostPath and the member at position; size -1 when
+  // the member does not open (damaged, encrypted, unknown method, 2 GB or more).
+  qzArchiveReadStream(const std::string& hostPath, const qzWideString& callerPath, const qzArchivePosition& position);
+  ~qzArchiveReadStream() override;
+
+  int Seek(int32_t offset, int origin) override;
+  int32_t Tell() override;
+  int32_t Read(void* buffer, int32_t byteCount) override;
+
+ private:
+  void* archive_ = nullptr;  // minizip's unzFile
+  bool memberOpen_ = false;
+};
+
+// One part (stem or extension) of an archive listing pattern against the
+// same part of a member name: "?" matches any character or a missing one,
+// "*" matches the rest; otherwise the part must match to its end.
+bool MatchWildcardPart(const qzWideString& pattern, const qzWideString& name);

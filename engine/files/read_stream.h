@@ -1,0 +1,114 @@
+// Input streams: qzReadStream, the typed little-endian reads every binary
+// format of the engine is defined by, and its kinds over files, memory blocks
+// and nothing at all (archive members are in archive_source.h). Readers get
+// their streams from qzFileSystem and delete them when done.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/wide_string.h"
+
+class qzReadStream {
+ public:
+  qzReadStream(const qzWideString& name, int32_t size) : name_(name), size_(size) {}
+  virtual ~qzReadStream() = default;
+  qzReadStream(const qzReadStream&) = delete;
+  qzReadStream& operator=(const qzReadStream&) = delete;
+
+  // origin 0 from the start, 1 from the current position, 2 from the end.
+  // Returns 0 when the stream now stands at the target, -1 when it could not
+  // get there.
+  virtual int Seek(int32_t offset, int origin) = 0;
+  virtual int32_t Tell() = 0;
+  // Copies up to byteCount bytes and returns how many it delivered; the rest
+  // of the buffer is left as it was.
+  virtual int32_t Read(void* buffer, int32_t byteCount) = 0;
+
+  // The path the stream was opened with.
+  const qzWideString& Name() const { return name_; }
+  // Bytes the stream holds; -1 when it has no content (missing file).
+  int32_t Size() const { return size_; }
+  // Bytes between the position and the end; 0 at or past the end.
+  int32_t Remaining();
+  // Set once a typed read found fewer bytes than it needed, or a string's
+  // count did not fit in what was left. Readers check it after a record and
+  // refuse the file, naming it; the stream itself logs nothing.
+  bool Overrun() const { return overrun_; }
+
+  // Typed reads. Short of bytes, the missing ones read as zero.
+  uint8_t ReadByte();
+  int16_t ReadShort();
+  int32_t ReadInt();
+  float ReadFloat();
+  int32_t* ReadIntTo(int32_t* out);
+  // An 8-bit string: a 32-bit count N, then N bytes, each widened to the
+  // character of the same value. A count below 0 or beyond the bytes left
+  // reads as an empty string (and sets Overrun) without allocating.
+  qzWideString ReadString();
+  void ReadStringInto(qzWideString& target);
+  // A wide string: a 32-bit count N, then N 16-bit units; bounded as above.
+  qzWideString ReadWideString();
+  // One Read of buffer.size bytes into buffer.data for a qzBuffer-like
+  // {data, size} block; nothing when size is 0 or less.
+  template <class Buffer>
+  void ReadBuffer(Buffer& buffer) {
+    if (buffer.size > 0) ReadExact(buffer.data, buffer.size);
+  }
+  void Skip(int32_t n) { Seek(n, 1); }
+
+ protected:
+  // Reads exactly byteCount bytes or zero-fills what is missing (and marks
+  // the overrun); returns whether all arrived.
+  bool ReadExact(void* buffer, int32_t byteCount);
+  // Resolves a Seek's origin and offset to an absolute target, or -1.
+  int64_t SeekTarget(int32_t offset, int origin);
+
+  qzWideString name_;
+  int32_t size_;
+
+ private:
+  bool overrun_ = false;
+};
+
+// A plain file, opened for binary reading through the game-path rules.
+class qzFileReadStream : public qzReadStream {
+ public:
+  // A file that does not open (or holds 2 GB or more) gives size -1.
+  explicit qzFileReadStream(const qzWideString& path);
+  ~qzFileReadStream() override;
+  bool IsOpen() const { return file_ != nullptr; }
+
+  int Seek(int32_t offset, int origin) override;
+  int32_t Tell() override;
+  int32_t Read(void* buffer, int32_t byteCount) override;
+
+ private:
+  FILE* file_ = nullptr;
+};
+
+// The stream of a file nobody has: size -1, reads deliver nothing and zero
+// the buffer.
+class qzEmptyReadStream : public qzReadStream {
+ public:
+  explicit qzEmptyReadStream(const qzWideString& path) : qzReadStream(path, -1) {}
+  int Seek(int32_t offset, int origin) override;
+  int32_t Tell() override { return 0; }
+  int32_t Read(void* buffer, int32_t byteCount) override;
+};
+
+// A stream over its own copy of a block of bytes.
+class qzMemoryReadStream : public qzReadStream {
+ public:
+  qzMemoryReadStream(const qzWideString& name, const void* data, int32_t size);
+
+  int Seek(int32_t offset, int origin) override;
+  int32_t Tell() override { return position_; }
+  int32_t Read(void* buffer, int32_t byteCount) override;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int32_t position_ = 0;
+};

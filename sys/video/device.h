@@ -1,0 +1,191 @@
+// The Direct3D 9 shaped graphics device the renderer draws through: an adapter
+// (capabilities, display modes, format checks, device creation) and the device
+// it creates. Implemented over OpenGL 3.3 core (gl_device.h) and by a recording
+// device for unit tests (recording_device.h); numbers are in device_values.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sys/video/device_values.h"
+
+// Resource objects of the device; each implementation defines its own.
+class sysVideoTexture;
+class sysVertexBuffer;
+class sysIndexBuffer;
+class sysVertexDeclaration;
+class sysVertexShader;
+class sysPixelShader;
+class sysVideoDevice;
+
+struct sysAdapterIdentifier {
+  std::string driver;
+  std::string description;
+  uint32_t vendorId = 0;
+  uint32_t deviceId = 0;
+};
+
+// The part of the Direct3D 9 capability record the renderer reads.
+struct sysDeviceCaps {
+  uint32_t devCaps = 0;
+  uint32_t vertexShaderVersion = 0;
+  uint32_t pixelShaderVersion = 0;
+  uint32_t maxVertexShaderConst = 0;
+  uint32_t maxTextureWidth = 0;
+  uint32_t maxTextureHeight = 0;
+  uint32_t maxSimultaneousTextures = 0;
+  uint32_t numSimultaneousRTs = 0;
+};
+
+struct sysDisplayMode {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t refreshRate = 0;
+  uint32_t format = sysFmtUnknown;
+};
+
+struct sysPresentParameters {
+  uint32_t backBufferWidth = 0;
+  uint32_t backBufferHeight = 0;
+  uint32_t backBufferFormat = sysFmtUnknown;
+  uint32_t backBufferCount = 1;
+  uint32_t multiSampleType = 0;
+  uint32_t swapEffect = sysSwapEffectDiscard;
+  void* deviceWindow = nullptr;  // the SDL window
+  bool windowed = true;
+  bool enableAutoDepthStencil = false;
+  uint32_t autoDepthStencilFormat = sysFmtUnknown;
+  uint32_t flags = 0;
+  uint32_t fullScreenRefreshRate = 0;
+  uint32_t presentationInterval = sysPresentIntervalDefault;
+};
+
+// Pixels, top-left origin as in Direct3D.
+struct sysViewport {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  float minZ = 0.0f;
+  float maxZ = 1.0f;
+};
+
+struct sysGammaRamp {
+  uint16_t red[256];
+  uint16_t green[256];
+  uint16_t blue[256];
+};
+
+struct sysRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+struct sysSurfaceDesc {
+  uint32_t format = sysFmtUnknown;
+  uint32_t usage = 0;
+  uint32_t pool = sysPoolDefault;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+struct sysLockedRect {
+  int32_t pitch = 0;
+  void* bits = nullptr;
+};
+
+// A 2-D image of the device: a back buffer, a depth surface, a texture level
+// or a plain surface in system memory. Rows run top to bottom.
+class sysVideoSurface {
+ public:
+  virtual ~sysVideoSurface();
+  virtual sysSurfaceDesc GetDesc() const = 0;
+  // Null rect locks the whole surface.
+  virtual sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) = 0;
+  virtual sysResult UnlockRect() = 0;
+};
+
+// The device of adapter 0. Surfaces returned by the Get operations belong to
+// the device and stay valid until its next Reset.
+class sysVideoDevice {
+ public:
+  virtual ~sysVideoDevice();
+
+  // sysOk, sysErrDeviceLost or sysErrDeviceNotReset.
+  sysResult TestCooperativeLevel() const;
+  virtual sysResult Reset(sysPresentParameters* params) = 0;
+  virtual sysResult Present() = 0;
+  virtual sysResult GetDeviceCaps(sysDeviceCaps* out) = 0;
+
+  virtual sysResult BeginScene() = 0;
+  virtual sysResult EndScene() = 0;
+  virtual sysResult Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) = 0;
+  virtual sysResult SetRenderState(uint32_t state, uint32_t value) = 0;
+  virtual sysResult SetViewport(const sysViewport& viewport) = 0;
+  virtual void SetGammaRamp(const sysGammaRamp& ramp) = 0;
+
+  virtual sysResult GetBackBuffer(uint32_t index, sysVideoSurface** out) = 0;
+  virtual sysResult GetRenderTarget(uint32_t index, sysVideoSurface** out) = 0;
+  virtual sysResult SetRenderTarget(uint32_t index, sysVideoSurface* surface) = 0;
+  virtual sysResult GetDepthStencilSurface(sysVideoSurface** out) = 0;
+  virtual sysResult SetDepthStencilSurface(sysVideoSurface* surface) = 0;
+
+  // A lockable surface in system memory.
+  virtual sysResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                uint32_t pool,
+                                                std::unique_ptr<sysVideoSurface>* out) = 0;
+  // The last presented frame, placed at the window's position on a surface of
+  // the display's size.
+  virtual sysResult GetFrontBufferData(sysVideoSurface* dest) = 0;
+  // Copies a render target into a system-memory surface of the same size.
+  virtual sysResult GetRenderTargetData(sysVideoSurface* renderTarget, sysVideoSurface* dest) = 0;
+
+  virtual sysResult SetTexture(uint32_t stage, sysVideoTexture* texture) = 0;
+  virtual sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset,
+                                    uint32_t stride) = 0;
+  virtual sysResult SetIndices(sysIndexBuffer* buffer) = 0;
+  virtual sysResult SetVertexDeclaration(sysVertexDeclaration* declaration) = 0;
+  virtual sysResult SetVertexShader(sysVertexShader* shader) = 0;
+  virtual sysResult SetPixelShader(sysPixelShader* shader) = 0;
+  virtual sysResult EvictManagedResources() = 0;
+
+  // Test hooks. An OpenGL context is never lost, so the lost state is only
+  // ever entered on request: SimulateLoss makes the device lost (Present and
+  // Reset fail), SimulateRestore makes it ready for a Reset.
+  void SimulateLoss();
+  void SimulateRestore();
+
+ protected:
+  // Called by a successful Reset.
+  void MarkReset();
+
+ private:
+  enum class Loss { None, Lost, NotReset };
+  Loss loss_ = Loss::None;
+};
+
+// Adapter 0 with its hardware device (Direct3D's HAL).
+class sysVideoAdapter {
+ public:
+  virtual ~sysVideoAdapter();
+  virtual sysResult GetAdapterIdentifier(sysAdapterIdentifier* out) = 0;
+  virtual sysResult GetDeviceCaps(sysDeviceCaps* out) = 0;
+  virtual sysResult GetAdapterDisplayMode(sysDisplayMode* out) = 0;
+  virtual uint32_t GetAdapterModeCount(uint32_t format) = 0;
+  virtual sysResult EnumAdapterModes(uint32_t format, uint32_t index, sysDisplayMode* out) = 0;
+  // sysOk when a resource of this type, usage and format can be made;
+  // sysErrNotAvailable otherwise.
+  virtual sysResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t type,
+                                      uint32_t format) = 0;
+  virtual sysResult CheckDepthStencilMatch(uint32_t adapterFormat, uint32_t renderTargetFormat,
+                                           uint32_t depthFormat) = 0;
+  virtual sysResult CreateDevice(void* window, uint32_t behaviourFlags,
+                                 sysPresentParameters* params,
+                                 std::unique_ptr<sysVideoDevice>* out) = 0;
+};
+
+// The OpenGL 3.3 core adapter over SDL2 (gl_device.cpp).
+std::unique_ptr<sysVideoAdapter> sysCreateGLAdapter();

@@ -17,6 +17,14 @@ qzMatrix AxisAngleMatrix(const qzVector3& axis, float angle) {
   return r;
 }
 
+// Row 0 of both frame builders: normalise(up x forward).
+qzVector3 SideRow(const qzVector3& forward, const qzVector3& up) {
+  qzVector3 side;
+  up.Cross(forward, side);
+  side.Normalize();
+  return side;
+}
+
 void SetRow(qzMatrix& out, int row, const qzVector3& v) {
   out.m[row][0] = v.x;
   out.m[row][1] = v.y;
@@ -129,9 +137,7 @@ void qzMatrix::GetRigidInverse(qzMatrix& out) const {
 }
 
 void qzMatrix::FromForwardUp(const qzVector3& forward, const qzVector3& up, qzMatrix& out) {
-  qzVector3 side;
-  up.Cross(forward, side);
-  side.Normalize();
+  const qzVector3 side = SideRow(forward, up);
   qzVector3 upward;
   forward.Cross(side, upward);
   SetRow(out, 0, side);
@@ -140,9 +146,7 @@ void qzMatrix::FromForwardUp(const qzVector3& forward, const qzVector3& up, qzMa
 }
 
 void qzMatrix::FromUpForward(const qzVector3& forward, const qzVector3& up, qzMatrix& out) {
-  qzVector3 side;
-  up.Cross(forward, side);
-  side.Normalize();
+  const qzVector3 side = SideRow(forward, up);
   qzVector3 front;
   side.Cross(up, front);
   front.Normalize();

@@ -1,3 +1,87 @@
 #include "sys/files.h"
 
-FILE* sysOpenFile(const std::string& utf8Path, const char* mode) { return std::fopen(utf8Path.c_str(), mode); }
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "sys/directory.h"
+
+namespace {
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string sysResolveGamePath(const std::string& utf8Path) {
+  std::string path = utf8Path;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || PathExists(path)) return path;
+
+  // Walk the components; once one is missing the rest stay as written.
+  std::string resolved = path[0] == '/' ? "/" : "";
+  bool missing = false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    std::string candidate = Join(resolved, component);
+    if (!missing && component != "." && component != ".." && !PathExists(candidate)) {
+      const std::string actual = sysFindEntryIgnoreCase(resolved, component);
+      if (actual.empty()) missing = true;
+      else candidate = Join(resolved, actual);
+    }
+    resolved = candidate;
+  }
+  return resolved;
+}
+
+FILE* sysOpenFile(const std::string& utf8Path, const char* mode) {
+  if (utf8Path.empty()) return nullptr;
+  FILE* file = std::fopen(sysResolveGamePath(utf8Path).c_str(), mode);
+  if (!file) return nullptr;
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+bool sysIsFile(const std::string& utf8Path) {
+  if (utf8Path.empty()) return false;
+  struct stat st;
+  return stat(sysResolveGamePath(utf8Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sysCanWriteFile(const std::string& utf8Path) {
+  if (utf8Path.empty()) return false;
+  const std::string host = sysResolveGamePath(utf8Path);
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode) && access(host.c_str(), W_OK) == 0;
+  const size_t slash = host.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string sysAbsolutePath(const std::string& hostPath) {
+  if (!hostPath.empty() && hostPath[0] == '/') return hostPath;
+  char* cwd = getcwd(nullptr, 0);  // sized to fit, however deep the folder
+  if (!cwd) return hostPath;
+  std::string out = cwd;
+  std::free(cwd);
+  return hostPath.empty() ? out : Join(out, hostPath);
+}

@@ -1,8 +1,28 @@
-// File access by game path: opening files named with the engine's paths.
+// File access by game path. The game names files with "\" and does not care
+// about letter case; these functions map such a path (UTF-8) onto the host's
+// files, resolving each component case-insensitively against what exists.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
-// Opens a file given as a UTF-8 host path; mode as for fopen.
+// The host path for a game path: "\" becomes "/", and every component that
+// exists under another letter case takes the name found on disk. Components
+// that do not exist stay as written, so the result also names a file to create.
+std::string sysResolveGamePath(const std::string& utf8Path);
+
+// Opens a file named by a game path; mode as for fopen. Directories never
+// open, as on the game's original platform.
 FILE* sysOpenFile(const std::string& utf8Path, const char* mode);
+
+// Whether the game path names a regular file (after resolution).
+bool sysIsFile(const std::string& utf8Path);
+
+// Whether the file could be opened for writing: an existing writable regular
+// file, or a missing one in a writable folder. Nothing is created or changed.
+bool sysCanWriteFile(const std::string& utf8Path);
+
+// The host path made absolute against the current directory, whatever its
+// length.
+std::string sysAbsolutePath(const std::string& hostPath);

@@ -5,10 +5,9 @@
 #include "sys/files.h"
 
 qzFileWriteStream::qzFileWriteStream(const qzWideString& path) : file_(nullptr), path_(path) {
-  qzWideString host = path;
-  for (char16_t& c : host)
-    if (c == u'\\') c = u'/';
-  file_ = sysOpenFile(qzWideToUtf8(host), "wb");
+  // Game paths resolve as for reading, so an existing file is overwritten
+  // whatever the letter case it was named with.
+  file_ = sysOpenFile(qzWideToUtf8(path), "wb");
 }
 
 qzFileWriteStream::~qzFileWriteStream() {

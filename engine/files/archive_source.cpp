@@ -1,0 +1,263 @@
+#include "engine/files/archive_source.h"
+
+#include <unzip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/log/log_hub.h"
+#include "sys/files.h"
+
+namespace {
+
+// Code page 437, bytes 0x80-0xFF: what zip tools assume for member names
+// that do not carry the UTF-8 flag.
+const char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+constexpr uLong kUtf8NameFlag = 0x800;
+constexpr uLong kEncryptedFlag = 0x1;
+constexpr int kNameBufferSize = 1024;  // member names are cut at 1023 bytes
+constexpr int32_t kSkipChunk = 64 * 1024;
+
+qzWideString DecodeMemberName(const char* raw, size_t length, bool utf8) {
+  if (utf8) return qzWideFromUtf8(std::string(raw, length));
+  qzWideString name(length, u'\0');
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(raw[i]);
+    name[i] = byte < 0x80 ? byte : kCp437High[byte - 0x80];
+  }
+  return name;
+}
+
+// Upper-cased, "\" separators, a folder entry under the folder's own name.
+qzWideString IndexKey(qzWideString name) {
+  qzWideUpper(name);
+  std::replace(name.begin(), name.end(), u'/', u'\\');
+  if (!name.empty() && name.back() == u'\\') name.pop_back();
+  return name;
+}
+
+// The member's true size. This minizip does not read the zip64 extra field
+// on 64-bit hosts, so a size of 0xFFFFFFFF there is looked up here: the
+// field holds the 64-bit sizes that the header marks with 0xFFFFFFFF,
+// uncompressed first.
+ZPOS64_T UncompressedSize(unzFile zip, const unz_file_info64& info) {
+  constexpr ZPOS64_T kMarked = 0xFFFFFFFFu;
+  if (info.uncompressed_size != kMarked || info.size_file_extra == 0) return info.uncompressed_size;
+  std::vector<unsigned char> extra(info.size_file_extra);
+  if (unzGetCurrentFileInfo64(zip, nullptr, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) !=
+      UNZ_OK)
+    return info.uncompressed_size;
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const unsigned id = extra[at] | extra[at + 1] << 8;
+    const size_t length = extra[at + 2] | extra[at + 3] << 8;
+    at += 4;
+    if (length > extra.size() - at) break;
+    if (id == 0x0001 && length >= 8) {
+      ZPOS64_T size = 0;
+      for (int i = 7; i >= 0; --i) size = size << 8 | extra[at + static_cast<size_t>(i)];
+      return size;
+    }
+    at += length;
+  }
+  return info.uncompressed_size;
+}
+
+// minizip refuses an archive whose end record starts the file, which is
+// what an archive without members is.
+bool IsEmptyArchive(const std::string& hostPath) {
+  FILE* file = sysOpenFile(hostPath, "rb");
+  if (!file) return false;
+  unsigned char head[4] = {0, 0, 0, 0};
+  const bool empty = std::fread(head, 1, 4, file) == 4 && std::memcmp(head, "PK\x05\x06", 4) == 0;
+  std::fclose(file);
+  return empty;
+}
+
+unzFile OpenArchive(const std::string& hostPath) {
+  zlib_filefunc64_def io;
+  fill_fopen64_filefunc(&io);
+  return unzOpen2_64(hostPath.c_str(), &io);
+}
+
+struct NameParts {
+  qzWideString folder;  // up to and including the last "\"
+  qzWideString rest;    // the file name
+  qzWideString stem;    // the file name up to and including its last "."
+  qzWideString extension;
+  bool hasDot;
+};
+
+NameParts Split(const qzWideString& path) {
+  NameParts parts;
+  const size_t slash = path.rfind(u'\\');
+  const size_t restStart = slash == qzWideString::npos ? 0 : slash + 1;
+  parts.folder = path.substr(0, restStart);
+  parts.rest = path.substr(restStart);
+  const size_t dot = parts.rest.rfind(u'.');
+  parts.hasDot = dot != qzWideString::npos;
+  parts.stem = parts.hasDot ? parts.rest.substr(0, dot + 1) : parts.rest;
+  parts.extension = parts.hasDot ? parts.rest.substr(dot + 1) : qzWideString();
+  return parts;
+}
+
+}  // namespace
+
+bool MatchWildcardPart(const qzWideString& pattern, const qzWideString& name) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c == u'*') return true;
+    if (c == u'?') continue;
+    if (i >= name.size() || name[i] != c) return false;
+  }
+  // The name must end with the pattern: "QZT" does not match "QZTX".
+  return name.size() <= pattern.size();
+}
+
+qzArchiveSource::qzArchiveSource(const qzWideString& archiveName) : name_(archiveName) {
+  const std::string utf8 = qzWideToUtf8(archiveName);
+  if (!sysIsFile(utf8)) return;  // no archive: all content comes from folders
+  // The absolute path, fixed now: member streams open the same file the
+  // index was built from, however long the current folder's path is.
+  hostPath_ = sysAbsolutePath(sysResolveGamePath(utf8));
+  unzFile zip = OpenArchive(hostPath_);
+  if (!zip && IsEmptyArchive(hostPath_)) return;
+  if (!zip) {
+    LogWarning(g_logHub, "qzArchiveSource: %s is not a readable archive", name_);
+    return;
+  }
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(zip, &global) == UNZ_OK && global.number_entry == 0) {
+    unzClose(zip);
+    return;
+  }
+  int rc = unzGoToFirstFile(zip);
+  while (rc == UNZ_OK) {
+    unz_file_info64 info;
+    char raw[kNameBufferSize];
+    rc = unzGetCurrentFileInfo64(zip, &info, raw, kNameBufferSize - 1, nullptr, 0, nullptr, 0);
+    if (rc != UNZ_OK) break;
+    const size_t length = strnlen(raw, std::min<uLong>(info.size_filename, kNameBufferSize - 1));
+    const qzWideString key = IndexKey(DecodeMemberName(raw, length, (info.flag & kUtf8NameFlag) != 0));
+    unz64_file_pos position;
+    if (!key.empty() && unzGetFilePos64(zip, &position) == UNZ_OK)
+      index_.emplace(key, qzArchivePosition{position.pos_in_zip_directory, position.num_of_file});  // first wins
+    rc = unzGoToNextFile(zip);
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE)
+    LogWarning(g_logHub, "qzArchiveSource: %s is damaged; %d members indexed", name_,
+               static_cast<int>(index_.size()));
+  unzClose(zip);
+}
+
+bool qzArchiveSource::CanRead(const qzWideString& path) const {
+  qzWideString key = path;
+  qzWideUpper(key);
+  return index_.count(key) != 0;
+}
+
+qzReadStream* qzArchiveSource::Open(const qzWideString& path) const {
+  qzWideString key = path;
+  qzWideUpper(key);
+  const auto it = index_.find(key);
+  if (it == index_.end()) return nullptr;
+  auto* stream = new qzArchiveReadStream(hostPath_, path, it->second);
+  if (stream->Size() != -1) return stream;
+  delete stream;
+  return nullptr;
+}
+
+bool qzArchiveSource::List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder,
+                           bool) const {
+  qzWideString upper = pattern;
+  qzWideUpper(upper);
+  const NameParts want = Split(upper);
+  for (const auto& entry : index_) {
+    const NameParts have = Split(entry.first);
+    if (have.folder != want.folder) continue;
+    // A pattern without an extension ("*") covers the whole name.
+    const bool match = want.hasDot ? MatchWildcardPart(want.stem, have.stem) &&
+                                         MatchWildcardPart(want.extension, have.extension)
+                                   : MatchWildcardPart(want.rest, have.rest);
+    if (match) names.push_back(withFolder ? entry.first : have.rest);
+  }
+  return !names.empty();
+}
+
+qzArchiveReadStream::qzArchiveReadStream(const std::string& hostPath, const qzWideString& callerPath,
+                                         const qzArchivePosition& position)
+    : qzReadStream(callerPath, -1) {
+  if (hostPath.empty()) return;
+  archive_ = OpenArchive(hostPath);
+  if (!archive_) return;
+  unz64_file_pos pos;
+  pos.pos_in_zip_directory = position.directoryOffset;
+  pos.num_of_file = position.entryNumber;
+  unz_file_info64 info;
+  if (unzGoToFilePos64(archive_, &pos) != UNZ_OK ||
+      unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return;
+  const ZPOS64_T size = UncompressedSize(archive_, info);
+  // Without a password an encrypted member would read as noise.
+  if ((info.flag & kEncryptedFlag) != 0 || size > static_cast<ZPOS64_T>(std::numeric_limits<int32_t>::max())) return;
+  if (unzOpenCurrentFile(archive_) != UNZ_OK) return;
+  memberOpen_ = true;
+  size_ = static_cast<int32_t>(size);
+}
+
+qzArchiveReadStream::~qzArchiveReadStream() {
+  if (archive_) unzClose(archive_);  // also closes the member
+}
+
+int32_t qzArchiveReadStream::Tell() {
+  if (!memberOpen_) return 0;
+  const ZPOS64_T position = unztell64(archive_);
+  return static_cast<int32_t>(std::min<ZPOS64_T>(position, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t qzArchiveReadStream::Read(void* buffer, int32_t byteCount) {
+  if (!memberOpen_ || !buffer || byteCount <= 0) return 0;
+  // Never past the member's size, whatever its headers claim: a stored
+  // member whose sizes lie would otherwise run on into the next one.
+  byteCount = std::min(byteCount, Remaining());
+  if (byteCount <= 0) return 0;
+  const int got = unzReadCurrentFile(archive_, buffer, static_cast<unsigned>(byteCount));
+  return got < 0 ? 0 : got;
+}
+
+int qzArchiveReadStream::Seek(int32_t offset, int origin) {
+  if (!memberOpen_) return -1;
+  const int64_t target = SeekTarget(offset, origin);
+  if (target < 0) return -1;
+  int64_t current = Tell();
+  if (target < current) {
+    unzCloseCurrentFile(archive_);
+    if (unzOpenCurrentFile(archive_) != UNZ_OK) {
+      memberOpen_ = false;
+      return -1;
+    }
+    current = 0;
+  }
+  // Skipped bytes go through one bounded block, however far the seek.
+  std::vector<uint8_t> scratch(static_cast<size_t>(std::min<int64_t>(target - current, kSkipChunk)));
+  while (current < target) {
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(target - current, kSkipChunk));
+    const int32_t got = Read(scratch.data(), want);
+    if (got <= 0) break;
+    current += got;
+  }
+  return current == target ? 0 : -1;
+}

@@ -1,0 +1,159 @@
+#include "engine/files/read_stream.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "sys/files.h"
+
+int32_t qzReadStream::Remaining() {
+  if (size_ <= 0) return 0;
+  const int32_t position = Tell();
+  return position >= size_ ? 0 : size_ - std::max(position, 0);
+}
+
+bool qzReadStream::ReadExact(void* buffer, int32_t byteCount) {
+  if (byteCount <= 0) return true;
+  int32_t got = Read(buffer, byteCount);
+  if (got < 0) got = 0;
+  if (got >= byteCount) return true;
+  std::memset(static_cast<uint8_t*>(buffer) + got, 0, static_cast<size_t>(byteCount - got));
+  overrun_ = true;
+  return false;
+}
+
+int64_t qzReadStream::SeekTarget(int32_t offset, int origin) {
+  int64_t base = 0;
+  if (origin == 1) base = Tell();
+  else if (origin != 0) base = size_ < 0 ? 0 : size_;
+  const int64_t target = base + offset;
+  return target < 0 ? -1 : target;
+}
+
+uint8_t qzReadStream::ReadByte() {
+  uint8_t value;
+  ReadExact(&value, 1);
+  return value;
+}
+
+int16_t qzReadStream::ReadShort() {
+  uint8_t b[2];
+  ReadExact(b, 2);
+  return static_cast<int16_t>(b[0] | (b[1] << 8));
+}
+
+int32_t qzReadStream::ReadInt() {
+  uint8_t b[4];
+  ReadExact(b, 4);
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
+float qzReadStream::ReadFloat() {
+  const uint32_t bits = static_cast<uint32_t>(ReadInt());
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+int32_t* qzReadStream::ReadIntTo(int32_t* out) {
+  *out = ReadInt();
+  return out;
+}
+
+void qzReadStream::ReadStringInto(qzWideString& target) {
+  const int32_t count = ReadInt();
+  target.clear();
+  if (count == 0) return;
+  // A lying count must not make us allocate what the stream cannot hold.
+  if (count < 0 || count > Remaining()) {
+    overrun_ = true;
+    return;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(count));
+  ReadExact(bytes.data(), count);
+  target.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) target[static_cast<size_t>(i)] = bytes[static_cast<size_t>(i)];
+}
+
+qzWideString qzReadStream::ReadString() {
+  qzWideString text;
+  ReadStringInto(text);
+  return text;
+}
+
+qzWideString qzReadStream::ReadWideString() {
+  const int32_t count = ReadInt();
+  qzWideString text;
+  if (count == 0) return text;
+  if (count < 0 || count > Remaining() / 2) {
+    overrun_ = true;
+    return text;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * 2);
+  ReadExact(bytes.data(), count * 2);
+  text.resize(static_cast<size_t>(count));
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return text;
+}
+
+qzFileReadStream::qzFileReadStream(const qzWideString& path) : qzReadStream(path, -1) {
+  file_ = sysOpenFile(qzWideToUtf8(path), "rb");
+  if (!file_) return;
+  long end = -1;
+  if (std::fseek(file_, 0, SEEK_END) == 0) end = std::ftell(file_);
+  if (end < 0 || end > std::numeric_limits<int32_t>::max() || std::fseek(file_, 0, SEEK_SET) != 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    return;
+  }
+  size_ = static_cast<int32_t>(end);
+}
+
+qzFileReadStream::~qzFileReadStream() {
+  if (file_) std::fclose(file_);
+}
+
+int qzFileReadStream::Seek(int32_t offset, int origin) {
+  if (!file_) return -1;
+  const int64_t target = SeekTarget(offset, origin);
+  if (target < 0 || target > std::numeric_limits<int32_t>::max()) return -1;
+  return std::fseek(file_, static_cast<long>(target), SEEK_SET) == 0 ? 0 : -1;
+}
+
+int32_t qzFileReadStream::Tell() {
+  if (!file_) return 0;
+  const long position = std::ftell(file_);
+  return position < 0 ? 0 : static_cast<int32_t>(std::min<long>(position, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t qzFileReadStream::Read(void* buffer, int32_t byteCount) {
+  if (!file_ || !buffer || byteCount <= 0) return 0;
+  return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(byteCount), file_));
+}
+
+int qzEmptyReadStream::Seek(int32_t offset, int origin) { return SeekTarget(offset, origin) == 0 ? 0 : -1; }
+
+int32_t qzEmptyReadStream::Read(void* buffer, int32_t byteCount) {
+  if (buffer && byteCount > 0) std::memset(buffer, 0, static_cast<size_t>(byteCount));
+  return 0;
+}
+
+qzMemoryReadStream::qzMemoryReadStream(const qzWideString& name, const void* data, int32_t size)
+    : qzReadStream(name, size < 0 ? 0 : size) {
+  if (size_ > 0) bytes_.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size_);
+}
+
+int qzMemoryReadStream::Seek(int32_t offset, int origin) {
+  const int64_t target = SeekTarget(offset, origin);
+  if (target < 0 || target > size_) return -1;
+  position_ = static_cast<int32_t>(target);
+  return 0;
+}
+
+int32_t qzMemoryReadStream::Read(void* buffer, int32_t byteCount) {
+  if (!buffer || byteCount <= 0 || position_ >= size_) return 0;
+  const int32_t n = std::min(byteCount, size_ - position_);
+  std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}

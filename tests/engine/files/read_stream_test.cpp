@@ -1,0 +1,172 @@
+#include "engine/files/read_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/files/write_stream.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Every kind of stream over the same bytes must read the same.
+class StreamKinds : public ::testing::TestWithParam<const char*> {
+ protected:
+  std::unique_ptr<qzReadStream> Over(const std::string& bytes) {
+    if (std::string(GetParam()) == "memory")
+      return std::make_unique<qzMemoryReadStream>(u"bytes", bytes.data(), static_cast<int32_t>(bytes.size()));
+    const std::string path = dir_.File("data" + std::to_string(files_++) + ".bin");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return std::make_unique<qzFileReadStream>(qzWideFromUtf8(path));
+  }
+  TempDir dir_;
+  int files_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamKinds, ::testing::Values("memory", "file"));
+
+TEST_P(StreamKinds, TypedReadsAreLittleEndian) {
+  const std::string bytes(
+      "\xfe" "\x34\x12" "\xff\xff" "\xfe\xff\xff\xff" "\x00\x00\x80\x3f" "\x78\x56\x34\x12",
+      17);
+  auto in = Over(bytes);
+  EXPECT_EQ(in->Size(), 17);
+  EXPECT_EQ(in->ReadByte(), 0xFE);
+  EXPECT_EQ(in->ReadShort(), 0x1234);
+  EXPECT_EQ(in->ReadShort(), -1);
+  EXPECT_EQ(in->ReadInt(), -2);
+  EXPECT_EQ(in->ReadFloat(), 1.0f);
+  int32_t value = 0;
+  EXPECT_EQ(in->ReadIntTo(&value), &value);
+  EXPECT_EQ(value, 0x12345678);
+  EXPECT_EQ(in->Tell(), 17);
+  EXPECT_FALSE(in->Overrun());
+}
+
+struct StringCase {
+  const char* label;
+  std::string bytes;
+  bool wide;
+  qzWideString text;
+  bool overrun;
+};
+
+TEST_P(StreamKinds, StringsAreBoundedByWhatRemains) {
+  const StringCase cases[] = {
+      {"empty", std::string("\0\0\0\0", 4), false, u"", false},
+      {"ascii", std::string("\3\0\0\0abc", 7), false, u"abc", false},
+      // Each byte is the character of the same value.
+      {"high byte", std::string("\2\0\0\0\xe9\x80", 6), false, u"\u00e9\u0080", false},
+      {"wide empty", std::string("\0\0\0\0", 4), true, u"", false},
+      {"wide", std::string("\2\0\0\0a\0\xac\x20", 8), true, u"a\u20ac", false},
+      {"count past the end", std::string("\5\0\0\0abc", 7), false, u"", true},
+      {"negative count", std::string("\xff\xff\xff\xff" "abc", 7), false, u"", true},
+      {"huge count", std::string("\xff\xff\xff\x7f" "abc", 7), false, u"", true},
+      {"wide count past the end", std::string("\2\0\0\0a\0b", 7), true, u"", true},
+      {"wide count doubling past 2 GB", std::string("\0\0\0\x40" "abcd", 8), true, u"", true},
+      {"count cut short", std::string("\3\0", 2), false, u"", true},
+  };
+  for (const StringCase& c : cases) {
+    auto in = Over(c.bytes);
+    const qzWideString text = c.wide ? in->ReadWideString() : in->ReadString();
+    EXPECT_EQ(text, c.text) << c.label;
+    EXPECT_EQ(in->Overrun(), c.overrun) << c.label;
+  }
+}
+
+TEST_P(StreamKinds, ReadingPastTheEndDeliversWhatIsLeftAndZeroes) {
+  auto in = Over(std::string("\x11\x22\x33", 3));
+  EXPECT_EQ(in->ReadInt(), 0x332211) << "the missing byte reads as zero";
+  EXPECT_TRUE(in->Overrun());
+  EXPECT_EQ(in->ReadShort(), 0);
+  EXPECT_EQ(in->Remaining(), 0);
+
+  auto raw = Over("abc");
+  char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(raw->Read(buffer, 6), 3);
+  EXPECT_EQ(std::string(buffer, 6), "abcxxx") << "a plain Read leaves the rest alone";
+  EXPECT_FALSE(raw->Overrun());
+  EXPECT_EQ(raw->Read(buffer, 6), 0);
+}
+
+TEST_P(StreamKinds, SeekFromEachOrigin) {
+  auto in = Over("0123456789");
+  struct Step {
+    int32_t offset;
+    int origin;
+    int32_t position;
+  };
+  const Step steps[] = {{4, 0, 4}, {2, 1, 6}, {-3, 2, 7}, {-7, 1, 0}, {0, 2, 10}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(in->Seek(s.offset, s.origin), 0);
+    EXPECT_EQ(in->Tell(), s.position) << s.offset << " from " << s.origin;
+  }
+  in->Seek(0, 0);
+  in->Skip(8);
+  EXPECT_EQ(in->ReadByte(), '8');
+  EXPECT_NE(in->Seek(-1, 0), 0) << "no position before the start";
+}
+
+TEST_P(StreamKinds, ReadBufferFillsAByteBlock) {
+  auto in = Over("abcd");
+  struct {
+    uint8_t* data;
+    int32_t size;
+  } block;
+  uint8_t storage[6];
+  block.data = storage;
+  block.size = 6;
+  in->ReadBuffer(block);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(storage), 6), std::string("abcd\0\0", 6));
+  EXPECT_TRUE(in->Overrun());
+}
+
+TEST(ReadStream, StringsWrittenByTheWriteStreamReadBack) {
+  TempDir dir;
+  const std::string path = dir.File("strings.bin");
+  const qzWideString latin = u"caf\u00e9 \u00ff\u0080";
+  {
+    qzFileWriteStream out(qzWideFromUtf8(path));
+    out.WriteString(latin);
+    out.WriteWideString(u"\u4e2d\u6587");
+    out.WriteString(u"\u20ac");  // only the low byte is stored
+  }
+  qzFileReadStream in(qzWideFromUtf8(path));
+  EXPECT_EQ(in.ReadString(), latin);
+  EXPECT_EQ(in.ReadWideString(), u"\u4e2d\u6587");
+  EXPECT_EQ(in.ReadString(), u"\u00ac");
+  EXPECT_EQ(in.Remaining(), 0);
+}
+
+TEST(ReadStream, FileStreamsOfEmptyMissingAndFolderPaths) {
+  TempDir dir;
+  std::ofstream(dir.File("empty.bin")).close();
+  qzFileReadStream empty(qzWideFromUtf8(dir.File("empty.bin")));
+  EXPECT_TRUE(empty.IsOpen());
+  EXPECT_EQ(empty.Size(), 0);
+
+  for (const std::string& path : {dir.File("missing.bin"), dir.Path()}) {
+    qzFileReadStream none(qzWideFromUtf8(path));
+    EXPECT_FALSE(none.IsOpen()) << path;
+    EXPECT_EQ(none.Size(), -1) << path;
+    EXPECT_EQ(none.ReadInt(), 0) << path;
+  }
+}
+
+TEST(ReadStream, TheEmptyStreamDeliversZeroes) {
+  qzEmptyReadStream in(u"Textures\\None.QZT");
+  EXPECT_EQ(in.Name(), u"Textures\\None.QZT");
+  EXPECT_EQ(in.Size(), -1);
+  EXPECT_EQ(in.ReadInt(), 0);
+  EXPECT_EQ(in.ReadString(), u"");
+  char buffer[4] = {1, 2, 3, 4};
+  EXPECT_EQ(in.Read(buffer, 4), 0);
+  EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
+  in.Seek(10, 0);
+  EXPECT_EQ(in.Tell(), 0);
+}
+
+}  // namespace

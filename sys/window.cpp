@@ -1,0 +1,172 @@
+#include "sys/window.h"
+
+#include <deque>
+
+#include "sys/event_pump.h"
+#include "sys/input.h"
+
+namespace {
+
+// Bounds the queue when nobody pumps messages (input-only use, tests).
+constexpr size_t kMaxQueuedMessages = 4096;
+
+std::deque<sysMessage> g_messages;
+int g_foregroundOverride = -1;
+
+void Post(SDL_Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (g_messages.size() >= kMaxQueuedMessages) g_messages.pop_front();
+  g_messages.push_back(sysMessage{window, message, wParam, lParam});
+}
+
+int64_t PackPoint(int low, int high) {
+  return static_cast<int64_t>((static_cast<uint32_t>(low) & 0xFFFFu) | ((static_cast<uint32_t>(high) & 0xFFFFu) << 16));
+}
+
+// The game window is the only window; events of a closed one, and the quit
+// request that carries no window, go to it.
+SDL_Window* EventWindow(uint32_t windowId) {
+  SDL_Window* window = windowId ? SDL_GetWindowFromID(windowId) : nullptr;
+  return window ? window : SDL_GL_GetCurrentWindow() ? SDL_GL_GetCurrentWindow() : SDL_GetKeyboardFocus();
+}
+
+void PostText(SDL_Window* window, const char* utf8) {
+  // UTF-8 to UTF-16 units, one WM_CHAR each.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    uint32_t cp = *p++;
+    int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+    if (extra) cp &= (0x3Fu >> extra);
+    for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*p++ & 0x3Fu);
+    if (extra) continue;  // truncated sequence
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      Post(window, WM_CHAR, 0xD800 + (cp >> 10), 1);
+      Post(window, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
+    } else {
+      Post(window, WM_CHAR, cp, 1);
+    }
+  }
+}
+
+}  // namespace
+
+void sysRouteWindowEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // SIGTERM and the desktop's quit arrive here; the game treats both as
+      // a close request of its window.
+      Post(EventWindow(0), WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT: {
+      SDL_Window* window = EventWindow(event.window.windowID);
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          Post(window, WM_SIZE, 0, PackPoint(event.window.data1, event.window.data2));
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+          Post(window, WM_MOVE, 0, PackPoint(event.window.data1, event.window.data2));
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          Post(window, WM_CLOSE, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          Post(window, WM_ACTIVATE, 1, 0);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          Post(window, WM_ACTIVATE, 0, 0);
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      SDL_Window* window = EventWindow(event.key.windowID);
+      const int scancode = event.key.keysym.scancode;
+      const int code = sysScancodeToKeyCode(scancode);
+      // lParam as Windows packs it: repeat count, scan code, extended flag.
+      const int64_t lParam = 1 | ((code & 0x7F) << 16) | ((code & 0x80) ? (1 << 24) : 0);
+      const uint32_t vk = static_cast<uint32_t>(sysScancodeToVirtualKey(scancode));
+      Post(window, event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, lParam);
+      // Text input never reports Backspace; the text fields need it as a character.
+      if (event.type == SDL_KEYDOWN && vk == VK_BACK) Post(window, WM_CHAR, VK_BACK, lParam);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      PostText(EventWindow(event.text.windowID), event.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
+  SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), left, top, width, height, flags);
+  if (!window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return window;
+}
+
+void sysDestroyWindow(void* window) {
+  if (!window) return;
+  SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+  // Messages still queued for it would reach a dead handle.
+  for (auto it = g_messages.begin(); it != g_messages.end();)
+    it = it->window == window ? g_messages.erase(it) : it + 1;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void sysShowWindow(void* window) {
+  if (window) SDL_ShowWindow(static_cast<SDL_Window*>(window));
+}
+
+void sysGetClientSize(void* window, int& width, int& height) {
+  width = height = 0;
+  if (window) SDL_GetWindowSize(static_cast<SDL_Window*>(window), &width, &height);
+}
+
+void sysGetClientOrigin(void* window, int& left, int& top) {
+  left = top = 0;
+  if (window) SDL_GetWindowPosition(static_cast<SDL_Window*>(window), &left, &top);
+}
+
+void sysGetDesktopSize(int& width, int& height) {
+  width = 800;
+  height = 600;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    width = mode.w;
+    height = mode.h;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void sysShowCursor(bool show) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void sysPumpMessages() { sysPumpEvents(); }
+
+bool sysPeekMessage(sysMessage& out) {
+  if (g_messages.empty()) return false;
+  out = g_messages.front();
+  g_messages.pop_front();
+  return true;
+}
+
+int64_t sysDefWindowProc(const sysMessage&) {
+  // SDL does the desktop's default work itself; nothing is left to do here.
+  return 0;
+}
+
+bool sysIsForeground(void* window) {
+  if (g_foregroundOverride >= 0) return g_foregroundOverride != 0;
+  if (!window) return false;
+  return (SDL_GetWindowFlags(static_cast<SDL_Window*>(window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void sysSetForegroundOverride(int value) { g_foregroundOverride = value; }

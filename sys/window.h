@@ -1,0 +1,56 @@
+// The game window as an SDL window with an OpenGL surface, and its message
+// queue: SDL events become the Windows message numbers the engine's window
+// handlers are written against.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Message numbers the handlers rely on.
+constexpr uint32_t WM_DESTROY = 2;
+constexpr uint32_t WM_MOVE = 3;
+constexpr uint32_t WM_SIZE = 5;
+constexpr uint32_t WM_ACTIVATE = 6;
+constexpr uint32_t WM_CLOSE = 16;
+constexpr uint32_t WM_QUIT = 18;
+constexpr uint32_t WM_KEYDOWN = 256;
+constexpr uint32_t WM_KEYUP = 257;
+constexpr uint32_t WM_CHAR = 258;
+constexpr uint32_t WM_SYSCOMMAND = 274;
+constexpr uint32_t WM_ENTERSIZEMOVE = 561;
+constexpr uint32_t SC_KEYMENU = 0xF100;
+
+// Windows virtual-key codes carried by WM_KEYDOWN.
+constexpr uint32_t VK_BACK = 8;
+constexpr uint32_t VK_RETURN = 13;
+constexpr uint32_t VK_ESCAPE = 27;
+
+struct sysMessage {
+  void* window;  // the native window the message belongs to
+  uint32_t message;
+  uint64_t wParam;
+  int64_t lParam;
+};
+
+// Creates a hidden window whose client area is the given rectangle (full
+// screen switches the display to its size). Null when SDL cannot make one.
+void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen);
+void sysDestroyWindow(void* window);
+void sysShowWindow(void* window);
+void sysGetClientSize(void* window, int& width, int& height);
+// The client area's top-left corner on the desktop.
+void sysGetClientOrigin(void* window, int& left, int& top);
+void sysGetDesktopSize(int& width, int& height);
+void sysShowCursor(bool show);
+
+// Reads the system's pending events into the message queue.
+void sysPumpMessages();
+// Takes the oldest queued window message; never waits.
+bool sysPeekMessage(sysMessage& out);
+// What a window does with a message no handler takes.
+int64_t sysDefWindowProc(const sysMessage& message);
+
+// True while the window has the input focus ("the game window is in front").
+bool sysIsForeground(void* window);
+// Headless runs never receive focus: 1 or 0 forces the answer, -1 asks SDL.
+void sysSetForegroundOverride(int value);

@@ -1,0 +1,273 @@
+#include "engine/input/di8_input.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/window.h"
+#include "sys/event_injection.h"
+
+namespace {
+
+// Language texts in the tests are "L" followed by the key.
+qzWideString FakeText(int32_t key) { return u"L" + qzWideFromUtf8(std::to_string(key)); }
+
+class InputTest : public testing::Test {
+ protected:
+  void SetUp() override { Start(false); }
+  void TearDown() override {
+    input_.reset();
+    delete window_;
+    sysDetachVirtualJoysticks();
+  }
+  void Start(bool fullScreen) {
+    input_.reset();
+    delete window_;
+    window_ = qzWindow::Create(u"Corvantis", qzIntRect{0, 0, 800, 600}, fullScreen);
+    // As the engine's move and size handlers would have set it.
+    window_->clientRect = qzIntRect{0, 0, window_->width, window_->height};
+    input_ = std::make_unique<DI8Input>(&FakeText);
+    input_->Init(window_, false);
+    input_->Update(0.0f);  // drops whatever earlier tests left queued
+  }
+  void Key(int code, bool down) { sysInjectKey(code, down); }
+
+  qzWindow* window_ = nullptr;
+  std::unique_ptr<DI8Input> input_;
+};
+
+TEST_F(InputTest, PressAndReleaseInOneUpdateReportBothAndLeaveTheKeyUp) {
+  Key(kKeySpace, true);
+  Key(kKeySpace, false);
+  input_->Update(0.02f);
+  EXPECT_TRUE(input_->Pressed(kKeySpace));
+  EXPECT_TRUE(input_->Released(kKeySpace));
+  EXPECT_FALSE(input_->Held(kKeySpace));
+  EXPECT_TRUE(ConfirmKeyPressed(*input_));
+
+  // The next update carries no events: the press is gone.
+  input_->Update(0.02f);
+  EXPECT_FALSE(input_->Pressed(kKeySpace));
+  EXPECT_FALSE(ConfirmKeyPressed(*input_));
+}
+
+TEST_F(InputTest, HeldKeyRepeatsAfterTheDelayAndThenAtTheRate) {
+  Key(kKeyUp, true);
+  std::vector<bool> fired;
+  for (int step = 0; step < 7; ++step) {  // updates at t = 0, 0.25, ... 1.5
+    input_->Update(0.25f);
+    fired.push_back(input_->PressedOrRepeat(kKeyUp, 0.5f, 0.25f));
+  }
+  EXPECT_EQ(fired, (std::vector<bool>{true, false, true, true, true, true, true}));
+}
+
+TEST_F(InputTest, RepeatKeepsItsPhaseWhenUpdatesAreShorterThanTheRate) {
+  Key(kKeyDown, true);
+  input_->Update(0.1f);
+  ASSERT_TRUE(input_->PressedOrRepeat(kKeyDown, 0.25f, 0.05f));
+  int fired = 0;
+  for (int step = 0; step < 10; ++step) {  // one second of held key in 0.1 s updates
+    input_->Update(0.1f);
+    if (input_->PressedOrRepeat(kKeyDown, 0.25f, 0.05f)) ++fired;
+  }
+  // Once per update from t = 0.3 on (the timer keeps counting between tests).
+  EXPECT_EQ(fired, 8);
+  EXPECT_TRUE(input_->PressedOrHeldFor(kKeyDown, 0.2f));
+}
+
+TEST_F(InputTest, ZeroRateRepeatsEveryUpdateInsteadOfHanging) {
+  Key(kKeyUp, true);
+  input_->Update(0.1f);
+  input_->Update(0.6f);
+  EXPECT_TRUE(input_->PressedOrRepeat(kKeyUp, 0.5f, 0.0f));
+  input_->Update(0.1f);
+  EXPECT_TRUE(input_->PressedOrRepeat(kKeyUp, 0.5f, 0.0f));
+}
+
+TEST_F(InputTest, SecondKeyTakesTheRepeatAndItsReleaseStopsRepeats) {
+  Key(kKeyUp, true);
+  input_->Update(0.1f);
+  Key(kKeyDown, true);
+  input_->Update(0.1f);
+  input_->Update(1.0f);
+  EXPECT_FALSE(input_->PressedOrRepeat(kKeyUp, 0.25f, 0.05f)) << "held, but no longer the repeat key";
+  EXPECT_FALSE(input_->PressedOrHeldFor(kKeyUp, 0.25f));
+  EXPECT_TRUE(input_->PressedOrRepeat(kKeyDown, 0.25f, 0.05f));
+
+  Key(kKeyDown, false);
+  input_->Update(0.1f);
+  input_->Update(1.0f);
+  EXPECT_TRUE(input_->Held(kKeyUp));
+  EXPECT_FALSE(input_->PressedOrRepeat(kKeyUp, 0.25f, 0.05f)) << "no repeats until a new press";
+
+  Key(kKeyUp, false);
+  Key(kKeyUp, true);
+  input_->Update(0.1f);
+  EXPECT_TRUE(input_->PressedOrRepeat(kKeyUp, 0.25f, 0.05f));
+}
+
+TEST_F(InputTest, FirstOfSeveralPressesInOneUpdateOwnsTheRepeat) {
+  Key(kKeyDown, true);
+  Key(kKeyUp, true);
+  input_->Update(0.1f);
+  input_->Update(0.5f);
+  EXPECT_TRUE(input_->PressedOrHeldFor(kKeyDown, 0.5f));
+  EXPECT_FALSE(input_->PressedOrHeldFor(kKeyUp, 0.5f));
+}
+
+TEST_F(InputTest, FocusLossForgetsHeldKeys) {
+  Key(kKeyUp, true);
+  input_->Update(0.1f);
+  ASSERT_TRUE(input_->Held(kKeyUp));
+  sysInjectFocus(false);
+  input_->Update(0.1f);
+  EXPECT_FALSE(input_->Held(kKeyUp));
+  // The keyboard is taken back at once and reports again.
+  Key(kKeyDown, true);
+  input_->Update(0.1f);
+  EXPECT_TRUE(input_->Pressed(kKeyDown));
+}
+
+TEST_F(InputTest, MouseButtonsOutsideTheWindowAreIgnoredAndTheCursorIsClamped) {
+  sysInjectMouseMotion(900, 650, 5, 5);
+  sysInjectMouseButton(0, true);
+  input_->Update(0.02f);
+  EXPECT_FALSE(input_->Pressed(kInputMouseButton0));
+  EXPECT_FALSE(input_->Held(kInputMouseButton0));
+  EXPECT_EQ(input_->MousePosition().x, 799);
+  EXPECT_EQ(input_->MousePosition().y, 599);
+
+  sysInjectMouseMotion(400, 300, -500, -350);
+  sysInjectMouseButton(1, true);
+  input_->Update(0.02f);
+  EXPECT_TRUE(input_->Pressed(kInputMouseButton0 + 1));
+  EXPECT_TRUE(input_->Held(kInputMouseButton0 + 1));
+  EXPECT_EQ(input_->MousePosition().x, 400);
+  EXPECT_EQ(input_->MouseDelta().x, -500.0f);
+  EXPECT_FALSE(input_->Pressed(kInputMouseAxis0)) << "axis directions are never pressed";
+}
+
+TEST_F(InputTest, WheelAwayFromTheUserIsNegative) {
+  sysInjectMouseMotion(10, 10, 0, 0);
+  sysInjectWheel(2);
+  input_->Update(0.02f);
+  EXPECT_EQ(input_->MouseDelta().z, -240.0f);
+  sysInjectWheel(-1);
+  input_->Update(0.02f);
+  EXPECT_EQ(input_->MouseDelta().z, 120.0f);
+}
+
+TEST_F(InputTest, FullScreenCursorFollowsTheRelativeMotion) {
+  Start(true);
+  input_->SetMousePosition(qzIntPoint{100, 100});
+  sysInjectMouseMotion(0, 0, 30, -20);
+  sysInjectMouseMotion(0, 0, 5, 0);
+  input_->Update(0.02f);
+  EXPECT_EQ(input_->MousePosition().x, 135);
+  EXPECT_EQ(input_->MousePosition().y, 80);
+}
+
+struct NameCase {
+  int32_t code;
+  const char16_t* name;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << "code " << c.code; }
+
+class KeyNames : public InputTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(KeyNames, NameEveryKindOfCode) { EXPECT_EQ(input_->KeyName(GetParam().code), GetParam().name); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, KeyNames,
+    testing::Values(NameCase{-1, u"L32768"}, NameCase{-7, u"L32768"}, NameCase{1, u"Escape"},
+                    NameCase{0x54, u"L32769 84"}, NameCase{255, u"L32770"}, NameCase{256, u"L32771"},
+                    NameCase{268, u"L32783"}, NameCase{269 + 138 + 4, u"L327842 L32791 5"},
+                    NameCase{269 + 127, u"L327841 L32791 128"}, NameCase{269 + 128, u"L327841 L32785"},
+                    NameCase{269 + 133, u"L327841 L32790"}, NameCase{269 + 134, u"L327841 L32787"},
+                    NameCase{269 + 138 * 3 + 137, u"L327844 L32790"}));
+
+TEST_F(InputTest, ControllersReportButtonsAxesAndBoundsOfTheirIndex) {
+  const int first = sysAttachVirtualJoystick(5, 16);
+  const int second = sysAttachVirtualJoystick(3, 8);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  input_->Init(window_, false);
+  ASSERT_EQ(input_->JoystickCount(), 2);
+
+  sysSetVirtualJoystickButton(second, 4, true);
+  sysSetVirtualJoystickAxis(first, 0, 32767);
+  sysSetVirtualJoystickAxis(first, 3, -32767);
+  input_->Update(0.02f);
+  const int32_t code = kInputJoystick0 + kInputJoystickStride * 1 + 4;
+  EXPECT_TRUE(input_->Pressed(code));
+  EXPECT_TRUE(input_->Held(code));
+  EXPECT_FALSE(input_->Held(code - kInputJoystickStride)) << "same button of the other controller";
+  EXPECT_FLOAT_EQ(input_->JoystickState(0).x, 1.0f);
+  EXPECT_FLOAT_EQ(input_->JoystickAxis(0, 0), -1.0f);
+  EXPECT_EQ(input_->JoystickState(5), qzVector3());
+  EXPECT_EQ(input_->JoystickState(-1), qzVector3());
+  EXPECT_EQ(input_->JoystickAxis(2, 0), 0.0f);
+  EXPECT_FALSE(input_->Pressed(kInputJoystick0 + kInputJoystickStride * 2));
+
+  qzWideString name;
+  uint32_t product = 0, instance = 0;
+  EXPECT_TRUE(input_->GetJoystickInfo(0, name, product, instance));
+  EXPECT_FALSE(name.empty());
+  EXPECT_FALSE(input_->GetJoystickInfo(2, name, product, instance));
+
+  sysSetVirtualJoystickButton(second, 4, false);
+  input_->Update(0.02f);
+  EXPECT_TRUE(input_->Released(code));
+  EXPECT_FALSE(input_->Held(code));
+}
+
+TEST_F(InputTest, ForceEffectsWithoutControllerOrFileDoNothing) {
+  // No controller with that index; then a controller (without haptics) and
+  // a missing file. Every operation must be harmless.
+  const int index = sysAttachVirtualJoystick(2, 2);
+  ASSERT_GE(index, 0);
+  input_->Init(window_, false);
+  for (int32_t controller : {7, -1, 0}) {
+    std::unique_ptr<qzForceEffectSetInterface> set(input_->LoadForceEffects(controller, u"Vehicles\\Missing.FFE"));
+    ASSERT_NE(set, nullptr);
+    set->SetGain(0.5f, true);
+    set->SetMagnitude(2.0f, false);
+    set->Start();
+    set->Stop();
+  }
+}
+
+TEST(TextTargets, CharactersGoToTheNewestTargetAndBackspaceEdits) {
+  DI8Input input(&FakeText);
+  qzTextTarget older, newer;
+  input.PushTextTarget(&older);
+  input.PushTextTarget(&newer);
+  input.OnCharacter(u'h');
+  input.OnCharacter(u'i');
+  EXPECT_EQ(newer.text, u"hi");
+  EXPECT_EQ(newer.count, 2);
+  EXPECT_TRUE(older.text.empty());
+
+  input.OnCharacter(8);
+  EXPECT_EQ(newer.text, u"h");
+  EXPECT_EQ(newer.count, 1);
+
+  // A zero character cuts the text at the next backspace.
+  newer.text = qzWideString(u"ab\0cd", 5);
+  newer.count = 0;
+  input.OnCharacter(8);
+  EXPECT_EQ(newer.text, u"ab");
+  EXPECT_EQ(newer.count, 0) << "the count never goes below 0";
+
+  input.RemoveTextTarget(&newer);
+  input.OnCharacter(8);  // on the empty older target: no change
+  EXPECT_TRUE(older.text.empty());
+  EXPECT_EQ(older.count, 0);
+  input.OnCharacter(u'x');
+  EXPECT_EQ(older.text, u"x");
+}
+
+}  // namespace

@@ -21,10 +21,10 @@ void qzEvent::Wait() {
 }
 
 void qzEvent::Set() {
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    signalled_ = true;
-  }
+  // Notified under the mutex: a waiter that wakes may destroy the event at
+  // once (a thread's "ended" event), so Set must not touch it afterwards.
+  std::lock_guard<std::mutex> hold(mutex_);
+  signalled_ = true;
   if (autoReset_) signal_.notify_one();
   else signal_.notify_all();
 }

@@ -1,0 +1,77 @@
+#include "engine/sound/sound_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/sound/ds8_audio.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_source.h"
+#include "engine/sound/sound_voice.h"
+
+namespace {
+
+// Non-streamed sources are decoded in pieces of this many frames, so a source
+// that claims more data than it holds costs only what it really decodes.
+constexpr int kDecodeChunkFrames = 65536;
+
+}  // namespace
+
+qzSoundRequest::~qzSoundRequest() {
+  if (!keepSource) delete source;
+}
+
+void qzSoundSystem::UseDefaultRequest(qzSoundRequest& request) {
+  request.name = u"Default";
+  if (!request.keepSource) delete request.source;
+  request.keepSource = false;
+  request.reserved = false;
+  request.source = new qzDefaultSoundSource;
+}
+
+qzSoundSample* qzSoundSystem::CreateSample(qzSoundSource& source, bool streamed) {
+  const qzSoundFormat& format = source.Format();
+  auto* sample = new qzSoundSample;
+  sample->rate = static_cast<int32_t>(format.sampleRate);
+  sample->stereo = format.channels == 2;
+  const size_t channels = sample->stereo ? 2 : 1;
+  if (streamed) {
+    sample->data.assign(format.sampleRate * channels, 0);  // one second
+  } else if (format.blockAlign > 0) {
+    const size_t claimed = source.DataSize() / format.blockAlign;
+    size_t frames = 0;
+    while (frames < claimed) {
+      if (frames * channels == sample->data.size()) {
+        sample->data.resize((frames + std::min<size_t>(claimed - frames, kDecodeChunkFrames)) * channels);
+      }
+      const int want = static_cast<int>(sample->data.size() / channels - frames);
+      const int got = ReadFrames16(source, sample->data.data() + frames * channels, want);
+      if (got <= 0) break;
+      frames += static_cast<size_t>(got);
+    }
+    sample->data.resize(frames * channels);
+  }
+  sample->UpdateFrameCount();
+  return sample;
+}
+
+void qzSoundSystem::Apply3D(qzSoundInstance& instance) {
+  const qzSound3DState* state = instance.Positional();
+  if (!state) return;
+  const qzVector3 d = state->position - listener_.Position();
+  const float squared = Dot(d, d);
+  float gain = 0.0f, pan = 0.0f;
+  if (!(squared > state->maxDistanceSquared)) {
+    const float distance = std::sqrt(squared);
+    const float range = state->maxDistance - state->minDistance;
+    // A range that is empty or reversed plays at full gain inside the maximum.
+    const float t = range > 0.0f ? (distance - state->minDistance) / range : 0.0f;
+    gain = (1.0f - std::clamp(t, 0.0f, 1.0f)) * instance.EffectiveVolume();
+    const qzVector3 r = d.TransformNormal(listener_.Rotation());
+    pan = distance > 0.0f ? r.x / distance : 0.0f;
+  }
+  qzSoundVoice& voice = instance.Voice();
+  voice.SetGainPan(gain, pan);
+  voice.pitch = instance.Pitch();
+}
+
+qzSoundSystem* CreateSoundSystem() { return new DS8Audio; }

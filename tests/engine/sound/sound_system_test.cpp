@@ -1,0 +1,298 @@
+#include "engine/sound/ds8_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_stream.h"
+#include "engine/sound/volume_group.h"
+#include "engine/sound/wav_source.h"
+#include "tests/engine/sound/sound_test_util.h"
+
+using soundtest::MixFrames;
+using soundtest::Pcm16;
+using soundtest::WavBytes;
+using soundtest::WavSpec;
+
+namespace {
+
+// Waits for something another thread does, failing after a generous bound.
+bool Eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+std::string Tone(int frames, int16_t value, int rate = 44100) {
+  WavSpec spec;
+  spec.rate = rate;
+  return WavBytes(spec, Pcm16(std::vector<int16_t>(frames, value)));
+}
+
+// A stereo ramp: frame i holds (i + 1, -(i + 1)), so every output frame
+// says which source frame it was.
+std::string StereoRamp(int frames) {
+  WavSpec spec;
+  spec.channels = 2;
+  spec.rate = 44100;
+  std::vector<int16_t> pcm;
+  for (int i = 0; i < frames; ++i) {
+    pcm.push_back(static_cast<int16_t>(i + 1));
+    pcm.push_back(static_cast<int16_t>(-(i + 1)));
+  }
+  return WavBytes(spec, Pcm16(pcm));
+}
+
+class CountingHandle : public qzSoundHandle {
+ public:
+  void OnFinished() override { ++finished; }
+  int finished = 0;
+};
+
+// A system without an output device: the tests run its mixer by hand.
+class SoundSystem : public ::testing::Test {
+ protected:
+  void Fill(qzSoundRequest& request, const qzWideString& name, const std::string& wav) {
+    request.name = name;
+    request.source = new qzWavSoundSource(name, new qzMemoryReadStream(name, wav.data(), static_cast<int32_t>(wav.size())));
+  }
+  qzSoundInstance* Create(const qzWideString& name, const std::string& wav, bool streamed = false,
+                          bool positional = false) {
+    qzSoundRequest request;
+    Fill(request, name, wav);
+    request.keepSource = streamed;
+    request.positional = positional;
+    return audio.CreateInstance(request);
+  }
+  std::vector<int16_t> Mix(int frames) { return MixFrames(audio.Mixer(), frames); }
+  // Mixes a streamed instance block by block, each once the decoder has it ready.
+  std::vector<int16_t> MixStream(qzSoundInstance* instance, int blocks) {
+    std::vector<int16_t> out;
+    for (int b = 0; b < blocks; ++b) {
+      EXPECT_TRUE(Eventually([&] { return instance->Stream()->DecodedAhead() >= 882; }));
+      const std::vector<int16_t> part = Mix(882);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+  }
+
+  DS8Audio audio;
+};
+
+}  // namespace
+
+TEST_F(SoundSystem, VolumeGroupsScaleTheirInstances) {
+  qzVolumeGroup root, group;
+  root.SetVolume(0.5f);
+  root.AddChild(&group);
+  group.SetVolume(0.5f);
+  qzSoundInstance* sound = Create(u"TONE", Tone(10000, 1000));
+  group.AddChild(sound);
+  sound->Play(true);
+  EXPECT_FLOAT_EQ(sound->EffectiveVolume(), 0.25f);
+  EXPECT_EQ(Mix(1)[0], 249);  // 1000 x 16383 / 65535
+
+  group.SetVolume(1.0f);
+  EXPECT_EQ(Mix(1)[0], 499) << "setting a group re-applies it to its children";
+  group.RemoveChild(sound);
+  EXPECT_EQ(Mix(1)[0], 1000) << "a removed instance loses the group's factor at once";
+
+  sound->SetVolume(1.7f);
+  EXPECT_FLOAT_EQ(sound->GetVolume(), 1.0f);
+  group.SetVolume(1.7f);
+  EXPECT_FLOAT_EQ(group.GetVolume(), 0.85f) << "group volumes are not clamped";
+
+  {
+    qzVolumeGroup shortLived;
+    shortLived.AddChild(sound);
+  }
+  EXPECT_EQ(sound->Parent(), nullptr) << "a group that goes first lets its children go";
+  sound->SetVolume(0.5f);
+  EXPECT_EQ(Mix(1)[0], 499);
+  audio.ReleaseInstance(sound);
+}
+
+TEST_F(SoundSystem, InstanceSettersClampTheirValues) {
+  qzSoundInstance* sound = Create(u"TONE", Tone(10000, 1000));
+  struct Case {
+    float asked, stored;
+  };
+  for (const Case& c : {Case{0.05f, 0.1f}, Case{20.0f, 10.0f}, Case{2.0f, 2.0f}}) {
+    sound->SetPitch(c.asked);
+    EXPECT_FLOAT_EQ(sound->Pitch(), c.stored);
+  }
+  sound->SetPitch(1.0f);
+  sound->SetPan(3.0f);  // fully right
+  sound->Play(true);
+  EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 1000}));
+  audio.ReleaseInstance(sound);
+}
+
+TEST_F(SoundSystem, SamplesAreSharedByPathAndFreedWithTheirLastUser) {
+  qzSoundInstance* first = Create(u"AUDIO\\A.WAV", Tone(100, 1));
+  qzSoundInstance* second = Create(u"AUDIO\\A.WAV", Tone(100, 1));
+  EXPECT_EQ(first->Voice().sample, second->Voice().sample);
+  EXPECT_EQ(first->Voice().sample->useCount, 2);
+  EXPECT_EQ(audio.CachedSampleCount(), 1);
+  audio.ReleaseInstance(first);
+  EXPECT_EQ(audio.CachedSampleCount(), 1);
+  audio.ReleaseInstance(second);
+  EXPECT_EQ(audio.CachedSampleCount(), 0);
+
+  qzSoundInstance* musicA = Create(u"AUDIO\\M.WAV", Tone(100, 1), true);
+  qzSoundInstance* musicB = Create(u"AUDIO\\M.WAV", Tone(100, 1), true);
+  EXPECT_NE(musicA->Voice().sample, musicB->Voice().sample) << "each stream decodes for itself";
+  EXPECT_EQ(audio.CachedSampleCount(), 2);
+  audio.ReleaseInstance(musicA);
+  audio.ReleaseInstance(musicB);
+  EXPECT_EQ(audio.CachedSampleCount(), 0);
+}
+
+TEST_F(SoundSystem, PositionalGainAndPanFollowTheListener) {
+  struct Case {
+    qzVector3 position;
+    float minDistance, maxDistance;
+    std::vector<int16_t> heard;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 0, 10, {10000, 10000}},  // at the listener: full volume, centred
+      {{5, 0, 0}, 0, 10, {0, 4999}},       // half way out, straight to the right
+      {{-5, 0, 0}, 0, 10, {4999, 0}},
+      {{0, 3, 0}, 2, 4, {4999, 4999}},     // above: centred
+      {{20, 0, 0}, 0, 10, {0, 0}},         // beyond the range: silent
+      {{3, 0, 0}, 5, 5, {0, 10000}},       // an empty range: full inside, no division by zero
+      {{6, 0, 0}, 5, 5, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    qzSoundInstance* sound = Create(u"TONE", Tone(44100, 10000), false, true);
+    sound->Set3DRange(c.minDistance, c.maxDistance);
+    sound->Set3DPosition(c.position);
+    sound->Play(true);
+    audio.Update(0.0f);
+    EXPECT_EQ(Mix(1), c.heard) << c.position.x << " " << c.position.y << " in " << c.minDistance << ".." << c.maxDistance;
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(sound->Voice().position, 1) << "a silent positional sound still keeps time";
+    audio.ReleaseInstance(sound);
+  }
+
+  // Turning the listener a quarter round moves a sound ahead of it to one
+  // side, and turning the other way to the other side.
+  qzSoundInstance* ahead = Create(u"TONE", Tone(44100, 10000), false, true);
+  ahead->Set3DRange(0, 10);
+  ahead->Set3DPosition({0, 0, 5});
+  ahead->Play(true);
+  std::vector<int16_t> sides[2];
+  for (int turn = 0; turn < 2; ++turn) {
+    audio.Listener().SetOrientation(qzQuaternion::FromAxisAngle({0, 1, 0}, turn ? -1.5707964f : 1.5707964f));
+    audio.Update(0.0f);
+    sides[turn] = Mix(1);
+  }
+  EXPECT_TRUE((sides[0] == std::vector<int16_t>{0, 4999} && sides[1] == std::vector<int16_t>{4999, 0}) ||
+              (sides[0] == std::vector<int16_t>{4999, 0} && sides[1] == std::vector<int16_t>{0, 4999}));
+  audio.ReleaseInstance(ahead);
+}
+
+TEST_F(SoundSystem, FireAndForgetUsesFourLoadersAndReapsOneSoundPerFrame) {
+  CountingHandle handles[5];
+  {
+    // Holding the main lock keeps the loaders busy with their requests.
+    qzLockGuard hold(audio.MainLock());
+    for (CountingHandle& handle : handles) {
+      qzSoundRequest request;
+      Fill(request, u"AUDIO\\CLICK.WAV", Tone(100, 500));
+      audio.PlayAsync(request, 1.0f, &handle);
+    }
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_NE(handles[i].instance, nullptr);
+  EXPECT_EQ(handles[4].instance, nullptr) << "the fifth finds every loader busy and is dropped";
+  ASSERT_TRUE(Eventually([&] { return audio.PendingFireAndForgetCount() == 4 && audio.LoadersIdle(); }));
+  EXPECT_EQ(audio.CachedSampleCount(), 1) << "the loaders share one decoded copy";
+
+  EXPECT_EQ(Mix(1)[0], 2000) << "four clicks at once";
+  Mix(200);  // all four end in the same block
+  for (int frame = 1; frame <= 4; ++frame) {
+    audio.Update(0.0f);
+    int finished = 0;
+    for (CountingHandle& handle : handles) finished += handle.finished;
+    EXPECT_EQ(finished, frame) << "one finished sound is reaped per frame";
+  }
+  for (CountingHandle& handle : handles) EXPECT_EQ(handle.instance, nullptr);
+  EXPECT_EQ(audio.CachedSampleCount(), 0);
+}
+
+TEST_F(SoundSystem, MutedSoundsStillEndAndForgottenHandlesAreNotCalled) {
+  audio.SetFocusVolume(0.0f);
+  CountingHandle kept, forgotten;
+  for (CountingHandle* handle : {&kept, &forgotten}) {
+    qzSoundRequest request;
+    Fill(request, u"AUDIO\\CLICK.WAV", Tone(100, 500));
+    audio.PlayAsync(request, 1.0f, handle);
+  }
+  audio.ForgetHandle(&forgotten);
+  ASSERT_TRUE(Eventually([&] { return audio.PendingFireAndForgetCount() == 2 && audio.LoadersIdle(); }));
+  for (int16_t v : Mix(200)) ASSERT_EQ(v, 0);
+  audio.Update(0.0f);
+  audio.Update(0.0f);
+  EXPECT_EQ(kept.finished, 1);
+  EXPECT_EQ(forgotten.finished, 0);
+  EXPECT_EQ(audio.PendingFireAndForgetCount(), 0);
+  audio.SetFocusVolume(1.0f);
+}
+
+TEST_F(SoundSystem, LoopingStreamRunsSeamlesslyAcrossItsLoopPoint) {
+  // Gain 1 and pan 0 give out exactly what goes in: after the ring's silent
+  // first quarter, the ramp must count on from its last frame to its first.
+  constexpr int kRamp = 30000;
+  qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kRamp), true);
+  ASSERT_NE(music->Stream(), nullptr);
+  music->Play(true);
+  const std::vector<int16_t> out = MixStream(music, 120);  // 2.4 s: more than two loops
+  const int silence = 44100 / 4;
+  for (int i = 0; i < silence; ++i) ASSERT_EQ(out[2 * i], 0) << i;
+  for (size_t i = silence; i < out.size() / 2; ++i) {
+    const int expected = static_cast<int>(i - silence) % kRamp + 1;
+    ASSERT_EQ(out[2 * i], expected) << "output frame " << i;
+    ASSERT_EQ(out[2 * i + 1], -expected) << "output frame " << i;
+  }
+  audio.ReleaseInstance(music);
+}
+
+TEST_F(SoundSystem, StreamThatDoesNotLoopEndsAndCanPlayAgain) {
+  constexpr int kRamp = 5000;
+  qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kRamp), true);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    music->Play(false);
+    const std::vector<int16_t> out = MixStream(music, 25);  // 0.5 s
+    const int silence = 44100 / 4;
+    for (int i = 0; i < static_cast<int>(out.size() / 2); ++i) {
+      const int expected = i >= silence && i < silence + kRamp ? i - silence + 1 : 0;
+      ASSERT_EQ(out[2 * i], expected) << "output frame " << i;
+    }
+    EXPECT_TRUE(Eventually([&] { return !music->IsPlaying(); })) << "a stream that does not loop ends";
+    EXPECT_FLOAT_EQ(music->GetPosition(), 0.0f) << "and is rewound, like a sample";
+  }
+  audio.ReleaseInstance(music);
+}
+
+TEST_F(SoundSystem, ShutdownEndsEveryThreadWithSoundsStillAlive) {
+  auto* system = new DS8Audio;
+  qzSoundRequest request;
+  Fill(request, u"AUDIO\\RAMP.WAV", StereoRamp(1000));
+  request.keepSource = true;
+  qzSoundInstance* music = system->CreateInstance(request);
+  music->Play(true);
+  CountingHandle handle;
+  qzSoundRequest click;
+  Fill(click, u"AUDIO\\CLICK.WAV", Tone(100, 500));
+  system->PlayAsync(click, 1.0f, &handle);
+  delete system;  // the music's decode thread and the loaders end; nothing leaks
+  SUCCEED();
+}

@@ -1,0 +1,120 @@
+// Shared pieces of the sound tests: WAV bytes built in memory (with fields
+// that can lie), a log capture, running the Debian sound tools, and mixing
+// the mixer's output by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/log/log_hub.h"
+#include "engine/sound/sound_mixer.h"
+
+namespace soundtest {
+
+struct WavSpec {
+  int channels = 1;
+  int rate = 22050;
+  int bits = 16;
+  // Lying or unusual header fields; -1 means "as the format says".
+  int formatTag = 1;
+  int fmtSize = 16;
+  int blockAlign = -1;
+  int avgBytes = -1;
+  int64_t dataSize = -1;
+  std::string chunkBeforeData;  // a whole chunk, inserted between "fmt " and "data"
+};
+
+inline void PutLE(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A RIFF WAVE file holding pcm (raw little-endian bytes) as its data chunk.
+inline std::string WavBytes(const WavSpec& s, const std::string& pcm) {
+  const int align = s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8;
+  std::string body = "WAVEfmt ";
+  PutLE(body, static_cast<uint32_t>(s.fmtSize), 4);
+  PutLE(body, static_cast<uint32_t>(s.formatTag), 2);
+  PutLE(body, static_cast<uint32_t>(s.channels), 2);
+  PutLE(body, static_cast<uint32_t>(s.rate), 4);
+  PutLE(body, static_cast<uint32_t>(s.avgBytes >= 0 ? s.avgBytes : s.rate * align), 4);
+  PutLE(body, static_cast<uint32_t>(align), 2);
+  PutLE(body, static_cast<uint32_t>(s.bits), 2);
+  for (int i = 16; i < s.fmtSize; ++i) body.push_back('\0');
+  body += s.chunkBeforeData;
+  body += "data";
+  PutLE(body, static_cast<uint32_t>(s.dataSize >= 0 ? s.dataSize : static_cast<int64_t>(pcm.size())), 4);
+  body += pcm;
+  std::string file = "RIFF";
+  PutLE(file, static_cast<uint32_t>(body.size()), 4);
+  return file + body;
+}
+
+// 16-bit samples as little-endian bytes.
+inline std::string Pcm16(const std::vector<int16_t>& samples) {
+  std::string out;
+  for (int16_t v : samples) PutLE(out, static_cast<uint16_t>(v), 2);
+  return out;
+}
+
+inline std::vector<int16_t> Samples16(const std::string& bytes) {
+  std::vector<int16_t> out(bytes.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+  }
+  return out;
+}
+
+// Collects every line the log hub prints while it lives.
+class LogCapture : public qzConsoleOutput {
+ public:
+  LogCapture() {
+    g_logHub->AddOutput(this);
+    SetLevel(3);
+  }
+  ~LogCapture() override { g_logHub->RemoveOutput(this); }
+  void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
+  bool Saw(const std::string& text) const {
+    for (const std::string& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+// Runs a shell command; true when it succeeded.
+inline bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// What a command prints on its standard output and error.
+inline std::string Output(const std::string& command) {
+  std::string all;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return all;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) all.append(buffer, n);
+  pclose(pipe);
+  return all;
+}
+
+// Mixes frames output frames in blocks of at most block frames and returns
+// the interleaved left, right samples the mixer writes.
+inline std::vector<int16_t> MixFrames(qzSoundMixer& mixer, int frames, int block = 882) {
+  std::vector<int16_t> out;
+  std::vector<uint8_t> bytes(static_cast<size_t>(block) * 4);
+  for (int done = 0; done < frames; done += block) {
+    const int n = std::min(block, frames - done);
+    mixer.Mix(n * 4);
+    mixer.Write(bytes.data());
+    const std::vector<int16_t> part = Samples16(std::string(bytes.begin(), bytes.begin() + n * 4));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+}  // namespace soundtest

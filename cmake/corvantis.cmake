@@ -24,5 +24,8 @@ function(corvantis_tests target folder)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "CORVANTIS_SOURCE_DIR=${CMAKE_SOURCE_DIR};CORVANTIS_GAME_DIR=${CORVANTIS_GAME_DIR}")
+    # One variable per property: a ";" list does not survive the discovery
+    # script, which would drop the second variable.
+    PROPERTIES ENVIRONMENT "CORVANTIS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "CORVANTIS_GAME_DIR=set:${CORVANTIS_GAME_DIR}")
 endfunction()

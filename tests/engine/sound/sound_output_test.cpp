@@ -1,0 +1,150 @@
+// The whole path to the device: the mixer thread feeding the SDL output
+// ring, recorded by SDL's disk driver and measured with sox.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/sound/ds8_audio.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/wav_source.h"
+#include "tests/engine/sound/sound_test_util.h"
+#include "tests/support/temp_dir.h"
+
+using soundtest::LogCapture;
+using soundtest::Output;
+using soundtest::Pcm16;
+using soundtest::Samples16;
+using soundtest::Shell;
+using soundtest::WavBytes;
+using soundtest::WavSpec;
+
+namespace {
+
+void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Seconds of audio in the recording so far: the device's own clock, which
+// a loaded machine may run behind the wall clock.
+double Recorded(const std::string& path) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  return error ? 0.0 : static_cast<double>(bytes) / (44100 * 4);
+}
+
+// Waits until the recording holds seconds more audio than it did at mark.
+void WaitRecorded(const std::string& path, double mark, double seconds) {
+  for (int i = 0; i < 10000 && Recorded(path) < mark + seconds; ++i) Wait(0.001);
+}
+
+// The value sox's "stat" prints after label (such as "RMS     amplitude:").
+double Stat(const std::string& report, const std::string& label) {
+  const size_t at = report.find(label);
+  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
+}
+
+class SoundOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recording_ = dir_.File("out.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
+    audio_ = new DS8Audio;
+    LogCapture log;
+    ASSERT_TRUE(audio_->Init(nullptr));
+  }
+  void TearDown() override { delete audio_; }
+
+  qzSoundInstance* Create(const qzWideString& name, const std::string& wav, bool streamed = false) {
+    qzSoundRequest request;
+    request.name = name;
+    request.keepSource = streamed;
+    request.source = new qzWavSoundSource(name, new qzMemoryReadStream(name, wav.data(), static_cast<int32_t>(wav.size())));
+    return audio_->CreateInstance(request);
+  }
+
+  TempDir dir_;
+  std::string recording_;
+  DS8Audio* audio_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SoundOutput, ASinePlaysAtItsFrequencyLevelAndSide) {
+  ASSERT_TRUE(Shell("sox -n -r 22050 -c 1 -b 16 " + dir_.File("sine.wav") + " synth 1 sine 1000 vol 0.5"));
+  qzSoundInstance* sine = Create(u"AUDIO\\SINE.WAV", ReadFileBytes(dir_.File("sine.wav")));
+  sine->SetPan(1.0f);
+  sine->Play(true);
+  const double start = Recorded(recording_);
+  WaitRecorded(recording_, start, 0.6);
+  delete audio_;
+  audio_ = nullptr;
+  const std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_ + " -n remix ";
+  const std::string window = " trim " + std::to_string(start + 0.2) + " =" + std::to_string(start + 0.6);
+  // The 22050 Hz sample plays each frame twice; the steps that adds lie far
+  // above 5 kHz and would spoil sox's rough frequency estimate.
+  const std::string right = Output(command + "2" + window + " sinc -5k stat");
+  const std::string leftReport = Output(command + "1" + window + " stat");
+  EXPECT_NEAR(Stat(right, "Rough   frequency:"), 1000, 30) << right;
+  EXPECT_NEAR(Stat(right, "RMS     amplitude:"), 0.5 / std::sqrt(2.0), 0.02) << right;
+  EXPECT_LT(Stat(leftReport, "Maximum amplitude:"), 0.001) << "panned fully right: " << leftReport;
+}
+
+TEST_F(SoundOutput, TheSixtyFifthVoiceIsNotHeard) {
+  ASSERT_TRUE(Shell("sox -n -r 44100 -c 1 -b 16 " + dir_.File("sine.wav") + " synth 1 sine 1000 vol 0.5"));
+  const std::string silence = WavBytes(WavSpec{}, Pcm16(std::vector<int16_t>(22050, 0)));
+  std::vector<qzSoundInstance*> quiet;
+  for (int i = 0; i < 64; ++i) {
+    quiet.push_back(Create(u"AUDIO\\SILENCE.WAV", silence));
+    quiet.back()->SetPriority(1.0f);
+    quiet.back()->Play(true);
+  }
+  qzSoundInstance* sine = Create(u"AUDIO\\SINE.WAV", ReadFileBytes(dir_.File("sine.wav")));
+  sine->Play(true);
+  const double start = Recorded(recording_);
+  WaitRecorded(recording_, start, 0.5);
+  const double change = Recorded(recording_);
+  audio_->ReleaseInstance(quiet.back());  // now 64 voices: the sine is mixed
+  WaitRecorded(recording_, change, 0.5);
+  delete audio_;
+  audio_ = nullptr;
+  // What was mixed shows up at most a ring (0.19 s) after it happened.
+  auto window = [&](double from, double to) {
+    return Output("sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_ + " -n remix 1 trim " +
+                  std::to_string(from) + " =" + std::to_string(to) + " stat");
+  };
+  const std::string before = window(start + 0.2, change);
+  const std::string after = window(change + 0.2, change + 0.5);
+  EXPECT_LT(Stat(before, "Maximum amplitude:"), 0.001) << before;
+  EXPECT_NEAR(Stat(after, "RMS     amplitude:"), 0.5 / std::sqrt(2.0), 0.02) << after;
+}
+
+TEST_F(SoundOutput, LoopingMusicRecordsAsAnUnbrokenRamp) {
+  constexpr int kRamp = 20000;
+  WavSpec spec;
+  spec.channels = 2;
+  spec.rate = 44100;
+  std::vector<int16_t> ramp;
+  for (int i = 0; i < kRamp; ++i) {
+    ramp.push_back(static_cast<int16_t>(i + 1));
+    ramp.push_back(static_cast<int16_t>(-(i + 1)));
+  }
+  qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", WavBytes(spec, Pcm16(ramp)), true);
+  music->Play(true);
+  WaitRecorded(recording_, Recorded(recording_), 1.3);
+  delete audio_;
+  audio_ = nullptr;
+  const std::vector<int16_t> recorded = Samples16(ReadFileBytes(recording_));
+  size_t first = 0;
+  while (first < recorded.size() / 2 && recorded[2 * first] == 0) ++first;
+  ASSERT_LT(first + 2 * kRamp, recorded.size() / 2) << "more than two loops were recorded";
+  for (size_t i = first; i < recorded.size() / 2; ++i) {
+    const int expected = static_cast<int>(i - first) % kRamp + 1;
+    ASSERT_EQ(recorded[2 * i], expected) << "recorded frame " << i;
+    ASSERT_EQ(recorded[2 * i + 1], -expected) << "recorded frame " << i;
+  }
+}

@@ -1,0 +1,96 @@
+// The triangle mesh: building ODE's mesh data from the owner's lists, and the
+// per-triangle callback that asks both owners about each touched triangle.
+#include "engine/physics/physics_trimesh.h"
+
+#include "engine/core/entity.h"
+#include "engine/log/log_hub.h"
+#include "engine/physics/ode_bridge.h"
+#include "engine/physics/physics_messages.h"
+#include "engine/physics/physics_world.h"
+
+static_assert(sizeof(qzVector3) == 12, "ODE reads the vertices with a 12-byte stride");
+
+struct qzPhysicsTriMesh::Shape {
+  dTriMeshDataID data = dGeomTriMeshDataCreate();
+  std::vector<qzVector3> vertices;
+  std::vector<uint32_t> indices;  // three per triangle
+  ~Shape() { dGeomTriMeshDataDestroy(data); }
+};
+
+qzPhysicsTriMesh::qzPhysicsTriMesh() : shape_(new Shape) {
+  RegisterPhysicsMessageNames();
+  Adopt(dCreateTriMesh(nullptr, shape_->data, &OnTriangle, &OnTriangleArray, &OnRayTriangle));
+}
+
+qzPhysicsTriMesh::~qzPhysicsTriMesh() {
+  // The ODE geom may live on until the running collision ends; its data with it.
+  ReleaseOdeGeom(&ReleaseShape, shape_);
+  shape_ = nullptr;
+}
+
+void qzPhysicsTriMesh::ReleaseShape(void* shape) { delete static_cast<Shape*>(shape); }
+
+void qzPhysicsTriMesh::Build() {
+  if (GetWorld() && GetWorld()->IsColliding()) {
+    LogWarning(g_logHub, "Physics: a triangle mesh cannot be rebuilt during a collision");
+    return;
+  }
+  auto next = std::make_unique<Shape>();
+  const size_t vertexCount = vertices_.size();
+  int dropped = 0;
+  if (vertexCount > 0 && !triangles_.empty()) {
+    next->vertices = vertices_;
+    next->indices.reserve(triangles_.size() * 3);
+    for (const qzPhysicsTriangle& t : triangles_) {
+      const bool valid = t.index[0] < vertexCount && t.index[1] < vertexCount && t.index[2] < vertexCount;
+      if (!valid) ++dropped;
+      for (int i = 0; i < 3; ++i) next->indices.push_back(valid ? t.index[i] : 0);
+    }
+    dGeomTriMeshDataBuildSingle(next->data, next->vertices.data(), sizeof(qzVector3), static_cast<int>(vertexCount),
+                                next->indices.data(), static_cast<int>(next->indices.size()), 3 * sizeof(uint32_t));
+  }
+  // An empty mesh keeps unbuilt data: ODE finds no contacts with it.
+  if (dropped > 0) {
+    LogWarning(g_logHub, "Physics: %d of %d mesh triangles name missing vertices and are ignored", dropped,
+               static_cast<int>(triangles_.size()));
+  }
+  dGeomTriMeshSetData(ShapeGeom(), next->data);
+  delete shape_;
+  shape_ = next.release();
+  // ODE marks the mesh's bounds stale without telling its space, which would
+  // then never refresh them; leaving and rejoining the space does.
+  dxGeom* geom = GetOdeGeom();
+  if (dSpaceID space = dGeomGetSpace(geom)) {
+    dSpaceRemove(space, geom);
+    dSpaceAdd(space, geom);
+  }
+}
+
+int qzPhysicsTriMesh::OnTriangle(dxGeom* mesh, dxGeom* other, int index) {
+  auto* self = static_cast<qzPhysicsGeom*>(dGeomGetData(mesh));
+  if (!self) return 0;  // destroyed during this collision
+  if (qzEntity* owner = self->GetOwner()) {
+    qzTriangleContactInfo info;
+    info.ownGeom = self;
+    info.otherGeom = static_cast<qzPhysicsGeom*>(dGeomGetData(other));
+    info.triangle = index;
+    owner->HandleMessage(qzTriangleContactMessage.id, &info, sizeof(info), 0);
+    if (!info.accept) return 0;
+  }
+  // Either side may have been destroyed by the first answer.
+  auto* otherGeom = static_cast<qzPhysicsGeom*>(dGeomGetData(other));
+  if (!otherGeom || dGeomGetData(mesh) != self) return 0;
+  if (qzEntity* owner = otherGeom->GetOwner()) {
+    qzTriangleContactInfo info;
+    info.ownGeom = otherGeom;
+    info.otherGeom = self;
+    info.triangle = index;
+    owner->HandleMessage(qzTriangleContactMessage.id, &info, sizeof(info), 0);
+    if (!info.accept) return 0;
+  }
+  return 1;
+}
+
+void qzPhysicsTriMesh::OnTriangleArray(dxGeom*, dxGeom*, const int*, int) {}
+
+int qzPhysicsTriMesh::OnRayTriangle(dxGeom*, dxGeom*, int, double, double) { return 1; }

@@ -4,13 +4,19 @@
 
 qzPhysicsSphere::qzPhysicsSphere(float radius) { Adopt(dCreateSphere(nullptr, radius)); }
 
-void qzPhysicsSphere::SetRadius(float radius) { dGeomSphereSetRadius(ShapeGeom(), radius); }
+void qzPhysicsSphere::SetRadius(float radius) {
+  dGeomSphereSetRadius(ShapeGeom(), radius);
+  ShapeChanged();
+}
 
 float qzPhysicsSphere::GetRadius() const { return static_cast<float>(dGeomSphereGetRadius(ShapeGeom())); }
 
 qzPhysicsBox::qzPhysicsBox(const qzVector3& h) { Adopt(dCreateBox(nullptr, 2.0f * h.x, 2.0f * h.y, 2.0f * h.z)); }
 
-void qzPhysicsBox::SetHalfExtents(const qzVector3& h) { dGeomBoxSetLengths(ShapeGeom(), 2.0f * h.x, 2.0f * h.y, 2.0f * h.z); }
+void qzPhysicsBox::SetHalfExtents(const qzVector3& h) {
+  dGeomBoxSetLengths(ShapeGeom(), 2.0f * h.x, 2.0f * h.y, 2.0f * h.z);
+  ShapeChanged();
+}
 
 qzVector3 qzPhysicsBox::GetHalfExtents() const {
   dVector3 lengths;
@@ -22,7 +28,10 @@ qzPhysicsPlane::qzPhysicsPlane(const qzPlane& p) { Adopt(dCreatePlane(nullptr, p
 
 qzPhysicsRay::qzPhysicsRay(float length) { Adopt(dCreateRay(nullptr, length)); }
 
-void qzPhysicsRay::Set(const qzVector3& o, const qzVector3& d) { dGeomRaySet(ShapeGeom(), o.x, o.y, o.z, d.x, d.y, d.z); }
+void qzPhysicsRay::Set(const qzVector3& o, const qzVector3& d) {
+  dGeomRaySet(ShapeGeom(), o.x, o.y, o.z, d.x, d.y, d.z);
+  ShapeChanged();
+}
 
 void qzPhysicsRay::SetParams(bool backfaceCull, bool firstContact) {
   dGeomRaySetFirstContact(ShapeGeom(), firstContact ? 1 : 0);

@@ -72,6 +72,10 @@ class qzPhysicsBody {
 
   qzPhysicsWorld* GetWorld() const { return world_; }
   dxBody* GetOdeBody() const { return odeBody_; }
+  // Called by a linked geom that is being destroyed.
+  void ForgetGeom(const qzPhysicsGeom* geom) {
+    if (geom_ == geom) geom_ = nullptr;
+  }
 
   uint32_t flags = 0;
 

@@ -21,6 +21,8 @@ void qzPhysicsGeom::Adopt(dxGeom* geom) {
 
 void qzPhysicsGeom::ReleaseOdeGeom(void (*release)(void*), void* data) {
   if (!odeGeom_) return;
+  // A body that outlives its geom must not unlink it later.
+  if (qzPhysicsBody* body = GetBody()) body->ForgetGeom(this);
   dxGeom* geom = odeGeom_;
   odeGeom_ = nullptr;
   if (world_) {
@@ -35,6 +37,10 @@ void qzPhysicsGeom::ReleaseOdeGeom(void (*release)(void*), void* data) {
 
 dxGeom* qzPhysicsGeom::ShapeGeom() const {
   return (flags & qzGeomTransformed) ? dGeomTransformGetGeom(odeGeom_) : odeGeom_;
+}
+
+void qzPhysicsGeom::ShapeChanged() {
+  if (flags & qzGeomTransformed) dGeomMoved(odeGeom_);
 }
 
 void qzPhysicsGeom::SetPosition(const qzVector3& p) { dGeomSetPosition(odeGeom_, p.x, p.y, p.z); }
@@ -158,4 +164,5 @@ void qzPhysicsGeom::SetOffsetPosition(const qzVector3& v) {
     dGeomSetData(transform, this);
   }
   dGeomSetPosition(ShapeGeom(), v.x, v.y, v.z);
+  ShapeChanged();
 }

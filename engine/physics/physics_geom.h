@@ -83,6 +83,9 @@ class qzPhysicsGeom {
   void Adopt(dxGeom* geom);
   // The geom that holds the shape: the encapsulated one once transformed.
   dxGeom* ShapeGeom() const;
+  // After a change of the encapsulated shape: ODE does not see it through
+  // the transform, whose bounds would stay stale until its body moves.
+  void ShapeChanged();
   // Leaves the space and destroys the ODE geom now or after the running
   // collision; release(data) runs once ODE no longer uses the geom.
   // Derived classes whose ODE geom uses their own storage call it first.

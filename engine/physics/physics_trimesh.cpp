@@ -17,8 +17,10 @@ struct qzPhysicsTriMesh::Shape {
   ~Shape() { dGeomTriMeshDataDestroy(data); }
 };
 
-qzPhysicsTriMesh::qzPhysicsTriMesh() : shape_(new Shape) {
+qzPhysicsTriMesh::qzPhysicsTriMesh() {
   RegisterPhysicsMessageNames();
+  int dropped = 0;
+  shape_ = MakeShape({}, {}, dropped).release();
   Adopt(dCreateTriMesh(nullptr, shape_->data, &OnTriangle, &OnTriangleArray, &OnRayTriangle));
 }
 
@@ -30,26 +32,41 @@ qzPhysicsTriMesh::~qzPhysicsTriMesh() {
 
 void qzPhysicsTriMesh::ReleaseShape(void* shape) { delete static_cast<Shape*>(shape); }
 
+// A copy of the lists as ODE reads them; out-of-range triangles become
+// degenerate ones on vertex 0.
+std::unique_ptr<qzPhysicsTriMesh::Shape> qzPhysicsTriMesh::MakeShape(const std::vector<qzVector3>& vertices,
+                                                                     const std::vector<qzPhysicsTriangle>& triangles,
+                                                                     int& dropped) {
+  auto shape = std::make_unique<Shape>();
+  const size_t vertexCount = vertices.size();
+  dropped = 0;
+  if (vertexCount > 0 && !triangles.empty()) {
+    shape->vertices = vertices;
+    shape->indices.reserve(triangles.size() * 3);
+    for (const qzPhysicsTriangle& t : triangles) {
+      const bool valid = t.index[0] < vertexCount && t.index[1] < vertexCount && t.index[2] < vertexCount;
+      if (!valid) ++dropped;
+      for (int i = 0; i < 3; ++i) shape->indices.push_back(valid ? t.index[i] : 0);
+    }
+  } else {
+    // ODE refuses to build an empty mesh and misbehaves on unbuilt data once
+    // it has seen a built one; one degenerate triangle touches nothing.
+    shape->vertices.assign(1, qzVector3::Zero);
+    shape->indices.assign(3, 0);
+  }
+  dGeomTriMeshDataBuildSingle(shape->data, shape->vertices.data(), sizeof(qzVector3),
+                              static_cast<int>(shape->vertices.size()), shape->indices.data(),
+                              static_cast<int>(shape->indices.size()), 3 * sizeof(uint32_t));
+  return shape;
+}
+
 void qzPhysicsTriMesh::Build() {
   if (GetWorld() && GetWorld()->IsColliding()) {
     LogWarning(g_logHub, "Physics: a triangle mesh cannot be rebuilt during a collision");
     return;
   }
-  auto next = std::make_unique<Shape>();
-  const size_t vertexCount = vertices_.size();
   int dropped = 0;
-  if (vertexCount > 0 && !triangles_.empty()) {
-    next->vertices = vertices_;
-    next->indices.reserve(triangles_.size() * 3);
-    for (const qzPhysicsTriangle& t : triangles_) {
-      const bool valid = t.index[0] < vertexCount && t.index[1] < vertexCount && t.index[2] < vertexCount;
-      if (!valid) ++dropped;
-      for (int i = 0; i < 3; ++i) next->indices.push_back(valid ? t.index[i] : 0);
-    }
-    dGeomTriMeshDataBuildSingle(next->data, next->vertices.data(), sizeof(qzVector3), static_cast<int>(vertexCount),
-                                next->indices.data(), static_cast<int>(next->indices.size()), 3 * sizeof(uint32_t));
-  }
-  // An empty mesh keeps unbuilt data: ODE finds no contacts with it.
+  std::unique_ptr<Shape> next = MakeShape(vertices_, triangles_, dropped);
   if (dropped > 0) {
     LogWarning(g_logHub, "Physics: %d of %d mesh triangles name missing vertices and are ignored", dropped,
                static_cast<int>(triangles_.size()));
@@ -64,6 +81,7 @@ void qzPhysicsTriMesh::Build() {
     dSpaceRemove(space, geom);
     dSpaceAdd(space, geom);
   }
+  ShapeChanged();
 }
 
 int qzPhysicsTriMesh::OnTriangle(dxGeom* mesh, dxGeom* other, int index) {

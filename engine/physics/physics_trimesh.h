@@ -29,6 +29,8 @@ class qzPhysicsTriMesh : public qzPhysicsGeom {
 
  private:
   struct Shape;
+  static std::unique_ptr<Shape> MakeShape(const std::vector<qzVector3>& vertices,
+                                          const std::vector<qzPhysicsTriangle>& triangles, int& dropped);
   static void ReleaseShape(void* shape);
   static int OnTriangle(dxGeom* mesh, dxGeom* other, int index);
   static void OnTriangleArray(dxGeom* mesh, dxGeom* other, const int* indices, int count);

@@ -85,6 +85,8 @@ void qzPhysicsTriMesh::Build() {
 }
 
 int qzPhysicsTriMesh::OnTriangle(dxGeom* mesh, dxGeom* other, int index) {
+  // Rays are decided by the ray callback alone, which takes every triangle.
+  if (dGeomGetClass(other) == dRayClass) return 1;
   auto* self = static_cast<qzPhysicsGeom*>(dGeomGetData(mesh));
   if (!self) return 0;  // destroyed during this collision
   if (qzEntity* owner = self->GetOwner()) {

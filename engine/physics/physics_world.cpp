@@ -156,6 +156,7 @@ void qzPhysicsWorld::ForgetContacts(const qzPhysicsBody* body, const qzPhysicsGe
 
 void qzPhysicsWorld::Step(float stepLength) {
   lastStepLength_ = stepLength;
+  for (qzBodyHistory& history : bodies_) GuardOdeInputs(history);
   dWorldSetQuickStepNumIterations(world_, kQuickStepIterations);
   dWorldQuickStep(world_, stepLength);
   for (qzBodyHistory& history : bodies_) {
@@ -168,6 +169,64 @@ void qzPhysicsWorld::Step(float stepLength) {
   }
   contactCount_ = 0;
   dJointGroupEmpty(jointGroup_);
+}
+
+namespace {
+
+void ClearMotion(qzPhysicsBody* body) {
+  body->SetLinearVel(qzVector3::Zero);
+  body->SetAngularVel(qzVector3::Zero);
+  dBodySetForce(body->GetOdeBody(), 0.0, 0.0, 0.0);
+  dBodySetTorque(body->GetOdeBody(), 0.0, 0.0, 0.0);
+}
+
+bool AllFinite(const dReal* v, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void qzPhysicsWorld::RestoreSnapshot(qzBodyHistory& history) {
+  qzPhysicsBody* body = history.body;
+  int index = history.ringIndex - 1;
+  if (index < 0) index += static_cast<int>(history.snapshots.size());
+  const qzBodySnapshot snapshot = history.snapshots[static_cast<size_t>(index)];
+  // Orientation first: an offset body places its reference point with it.
+  body->SetQuaternion(snapshot.orientation);
+  body->SetPosition(snapshot.position);
+  ClearMotion(body);
+  ConsolePrintf(g_logHub, "Fixing body. Resetting to:");
+  ConsolePrintf(g_logHub, "Pos = %.2f, %.2f, %.2f", snapshot.position.x, snapshot.position.y, snapshot.position.z);
+  ConsolePrintf(g_logHub, "Rot = %.2f, %.2f, %.2f", snapshot.orientation.x, snapshot.orientation.y,
+                snapshot.orientation.z);
+}
+
+void qzPhysicsWorld::StopBody(qzBodyHistory& history) {
+  ClearMotion(history.body);
+  if (!AllFinite(dBodyGetQuaternion(history.body->GetOdeBody()), 4)) history.body->SetQuaternion(qzQuaternion::Identity);
+  if (!history.warnedUnsound) {
+    LogWarning(g_logHub, "Physics: a body went unsound with no sound state to restore; stopping it");
+    history.warnedUnsound = true;
+  }
+}
+
+// ODE aborts the process when it has to integrate a rotation that is not a
+// number, which a NaN force, torque or spin leads to within the step; such a
+// body is repaired (or stopped) before ODE sees it rather than after.
+void qzPhysicsWorld::GuardOdeInputs(qzBodyHistory& history) {
+  dBodyID body = history.body->GetOdeBody();
+  if (!dBodyIsEnabled(body)) return;
+  if (AllFinite(dBodyGetForce(body), 3) && AllFinite(dBodyGetTorque(body), 3) &&
+      AllFinite(dBodyGetAngularVel(body), 3) && AllFinite(dBodyGetQuaternion(body), 4)) {
+    return;
+  }
+  if ((history.body->flags & qzBodyTracked) && !history.snapshots.empty()) {
+    RestoreSnapshot(history);
+  } else {
+    StopBody(history);
+  }
 }
 
 void qzPhysicsWorld::CheckTrackedBody(qzBodyHistory& history, float stepLength) {
@@ -186,27 +245,12 @@ void qzPhysicsWorld::CheckTrackedBody(qzBodyHistory& history, float stepLength) 
                           spin.x,        spin.y,        spin.z};
   const bool unsound = std::any_of(std::begin(values), std::end(values), qzIsUnsoundFloat);
   if (unsound) {
-    dBodyID odeBody = body->GetOdeBody();
     if (!history.snapshots.empty()) {
-      int index = history.ringIndex - 1;
-      if (index < 0) index += static_cast<int>(history.snapshots.size());
-      const qzBodySnapshot snapshot = history.snapshots[static_cast<size_t>(index)];
-      // Orientation first: an offset body places its reference point with it.
-      body->SetQuaternion(snapshot.orientation);
-      body->SetPosition(snapshot.position);
-      ConsolePrintf(g_logHub, "Fixing body. Resetting to:");
-      ConsolePrintf(g_logHub, "Pos = %.2f, %.2f, %.2f", snapshot.position.x, snapshot.position.y, snapshot.position.z);
-      ConsolePrintf(g_logHub, "Rot = %.2f, %.2f, %.2f", snapshot.orientation.x, snapshot.orientation.y,
-                    snapshot.orientation.z);
-    } else if (!history.warnedUnsound) {
+      RestoreSnapshot(history);
+    } else {
       // Nothing sound to go back to: stop it rather than record the bad state.
-      LogWarning(g_logHub, "Physics: a body went unsound before any sound state was recorded; stopping it");
-      history.warnedUnsound = true;
+      StopBody(history);
     }
-    body->SetLinearVel(qzVector3::Zero);
-    body->SetAngularVel(qzVector3::Zero);
-    dBodySetForce(odeBody, 0.0, 0.0, 0.0);
-    dBodySetTorque(odeBody, 0.0, 0.0, 0.0);
   } else {
     history.warnedUnsound = false;
     const qzBodySnapshot snapshot{position, orientation};

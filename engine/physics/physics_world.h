@@ -111,7 +111,10 @@ class qzPhysicsWorld {
   bool ActNow();
   void Queue(dxGeom* geom, uint32_t flag);
   void AddBody(qzPhysicsBody* body);
+  void GuardOdeInputs(qzBodyHistory& history);
   void CheckTrackedBody(qzBodyHistory& history, float stepLength);
+  void RestoreSnapshot(qzBodyHistory& history);
+  void StopBody(qzBodyHistory& history);
   void ReportForces(float stepLength);
   // Drops the listeners of every used pool record that names the body or geom.
   void ForgetContacts(const qzPhysicsBody* body, const qzPhysicsGeom* geom);

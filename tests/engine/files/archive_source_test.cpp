@@ -87,6 +87,18 @@ TEST_F(ArchiveSource, KeysAreUpperCaseWithBackslashes) {
   EXPECT_FALSE(source.CanWrite(u"Textures\\Road.QZT"));
 }
 
+TEST_F(ArchiveSource, AnArchiveBelowALongFolderPathIsIndexed) {
+  std::string deep = ".";
+  for (int i = 0; i < 5; ++i) deep += "/" + std::string(60, static_cast<char>('a' + i));
+  Write(deep + "/zip/Misc/English.QZL", "english");
+  Run("cd '" + deep + "/zip' && zip -q ../Data.QZP Misc/English.QZL");
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  LogLines log;
+  qzArchiveSource source(u"Data.QZP");
+  EXPECT_EQ(Member(source, u"Misc\\English.QZL"), "english") << "a folder path of over 300 characters";
+  EXPECT_TRUE(log.lines.empty()) << log.All();
+}
+
 TEST_F(ArchiveSource, MemberNamesAreUtf8WithTheFlagAndCp437Without) {
   Python(R"(
 import zipfile

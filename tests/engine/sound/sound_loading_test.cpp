@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -133,4 +134,25 @@ TEST_F(SoundByName, StreamedOggMusicLoopsFromTheFile) {
     ASSERT_EQ(out[2 * i], pcm[(i - silence) / 2 % pcm.size()]) << "output frame " << i;
   }
   audio.ReleaseInstance(music);
+}
+
+TEST(BundledSounds, EveryShippedSoundLoadsByItsName) {
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(game);
+  qzFileSystem::AddSource(new qzFolderSource);
+  qzSoundFactory().AddFolder(u"Audio");
+  RegisterSoundDecoders();
+  DS8Audio audio;
+  for (const char16_t* name : {u"Intro.OGG", u"Console.WAV", u"Menu.WAV", u"MenuMove.WAV", u"Click.WAV", u"Back.WAV",
+                               u"False.WAV", u"Slider.WAV"}) {
+    SCOPED_TRACE(qzWideToUtf8(name));
+    qzSoundRequest request;
+    ASSERT_TRUE(audio.LoadRequest(name, request));
+    EXPECT_GT(request.source->Length(), 0.0f);
+    EXPECT_LT(request.source->Length(), 10.0f);
+  }
+  qzFileSystem::RemoveAllSources();
+  std::filesystem::current_path(previous);
 }

@@ -27,7 +27,8 @@ constexpr int kLooseBoxes = 100;
 constexpr float kStep = 1.0f / 75.0f;
 constexpr int kSettleSteps = 150;
 const qzVector3 kCarHalf(1.0f, 0.5f, 2.0f);
-const qzVector3 kWheelOffsets[4] = {{-0.9f, -0.5f, 1.4f}, {0.9f, -0.5f, 1.4f}, {-0.9f, -0.5f, -1.4f}, {0.9f, -0.5f, -1.4f}};
+const qzVector3 kWheelOffsets[4] = {
+    {-0.9f, -0.5f, 1.4f}, {0.9f, -0.5f, 1.4f}, {-0.9f, -0.5f, -1.4f}, {0.9f, -0.5f, -1.4f}};
 constexpr float kWheelRadius = 0.4f;
 
 float GroundHeight(float x, float z) { return 0.5f * std::sin(x * 0.1f) * std::cos(z * 0.1f); }
@@ -53,7 +54,9 @@ void MakeGround(std::vector<qzVector3>& vertices, std::vector<qzPhysicsTriangle>
 }
 
 qzVector3 CarPosition(int car) { return {-30.0f + 8.0f * car, 2.0f, 10.0f}; }
-qzVector3 LoosePosition(int box) { return {-15.0f + 3.0f * (box % 10), 2.0f + 0.1f * (box % 3), -20.0f + 3.0f * (box / 10)}; }
+qzVector3 LoosePosition(int box) {
+  return {-15.0f + 3.0f * (box % 10), 2.0f + 0.1f * (box % 3), -20.0f + 3.0f * (box / 10)};
+}
 
 // An owner that takes part in the whole dialogue, as a car or object would.
 class Owner : public qzEntity {

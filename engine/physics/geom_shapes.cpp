@@ -24,7 +24,9 @@ qzVector3 qzPhysicsBox::GetHalfExtents() const {
   return qzFromOde(lengths) * 0.5f;
 }
 
-qzPhysicsPlane::qzPhysicsPlane(const qzPlane& p) { Adopt(dCreatePlane(nullptr, p.normal.x, p.normal.y, p.normal.z, p.d)); }
+qzPhysicsPlane::qzPhysicsPlane(const qzPlane& p) {
+  Adopt(dCreatePlane(nullptr, p.normal.x, p.normal.y, p.normal.z, p.d));
+}
 
 qzPhysicsRay::qzPhysicsRay(float length) { Adopt(dCreateRay(nullptr, length)); }
 

@@ -35,6 +35,15 @@ inline void qzToOdeRotation(const qzMatrix& m, dMatrix3 out) {
   }
 }
 
+// A rotation with the position as fourth row (w 1).
+inline qzMatrix qzWithTranslation(qzMatrix m, const qzVector3& p) {
+  m.m[3][0] = p.x;
+  m.m[3][1] = p.y;
+  m.m[3][2] = p.z;
+  m.m[3][3] = 1.0f;
+  return m;
+}
+
 // Rows 0-2 of out, fourth column 0; row 3 untouched.
 inline void qzFromOdeRotation(const dReal* r, qzMatrix& out) {
   for (int row = 0; row < 3; ++row) {

@@ -55,13 +55,7 @@ void qzPhysicsBody::SetQuaternion(const qzQuaternion& q) {
 qzQuaternion qzPhysicsBody::GetQuaternion() const { return qzFromOdeQuaternion(dBodyGetQuaternion(odeBody_)); }
 
 qzMatrix qzPhysicsBody::GetTransform() {
-  qzMatrix m = GetRotation();
-  const qzVector3 p = qzFromOde(dBodyGetPosition(odeBody_));
-  m.m[3][0] = p.x;
-  m.m[3][1] = p.y;
-  m.m[3][2] = p.z;
-  m.m[3][3] = 1.0f;
-  return m;
+  return qzWithTranslation(GetRotation(), qzFromOde(dBodyGetPosition(odeBody_)));
 }
 
 qzMatrix qzPhysicsBody::GetRotation() const {
@@ -199,15 +193,7 @@ qzVector3 qzPhysicsOffsetBody::GetPosition() {
   return referencePosition_;
 }
 
-qzMatrix qzPhysicsOffsetBody::GetTransform() {
-  qzMatrix m = GetRotation();
-  const qzVector3 p = GetPosition();
-  m.m[3][0] = p.x;
-  m.m[3][1] = p.y;
-  m.m[3][2] = p.z;
-  m.m[3][3] = 1.0f;
-  return m;
-}
+qzMatrix qzPhysicsOffsetBody::GetTransform() { return qzWithTranslation(GetRotation(), GetPosition()); }
 
 void qzPhysicsOffsetBody::SetTransform(const qzMatrix& m) {
   GetPosition();

@@ -102,8 +102,9 @@ qzBox qzPhysicsGeom::GetBounds() const {
   qzBox box;
   box.centre = qzVector3(static_cast<float>((aabb[0] + aabb[1]) * 0.5), static_cast<float>((aabb[2] + aabb[3]) * 0.5),
                          static_cast<float>((aabb[4] + aabb[5]) * 0.5));
-  box.halfExtents = qzVector3(static_cast<float>((aabb[1] - aabb[0]) * 0.5), static_cast<float>((aabb[3] - aabb[2]) * 0.5),
-                              static_cast<float>((aabb[5] - aabb[4]) * 0.5));
+  box.halfExtents =
+      qzVector3(static_cast<float>((aabb[1] - aabb[0]) * 0.5), static_cast<float>((aabb[3] - aabb[2]) * 0.5),
+                static_cast<float>((aabb[5] - aabb[4]) * 0.5));
   return box;
 }
 
@@ -124,15 +125,7 @@ qzMatrix qzPhysicsGeom::GetRotation() const {
   return m;
 }
 
-qzMatrix qzPhysicsGeom::GetTransform() const {
-  qzMatrix m = GetRotation();
-  const qzVector3 p = GetPosition();
-  m.m[3][0] = p.x;
-  m.m[3][1] = p.y;
-  m.m[3][2] = p.z;
-  m.m[3][3] = 1.0f;
-  return m;
-}
+qzMatrix qzPhysicsGeom::GetTransform() const { return qzWithTranslation(GetRotation(), GetPosition()); }
 
 void qzPhysicsGeom::SetOffsetPosition(const qzVector3& v) {
   if (!(flags & qzGeomTransformed)) {

@@ -15,7 +15,7 @@ class qzPhysicsBody;
 class qzPhysicsWorld;
 
 // Geom flags.
-constexpr uint32_t qzGeomInSpace = 0x01;      // set by AddToWorld, cleared by RemoveFromWorld
+constexpr uint32_t qzGeomInSpace = 0x01;  // set by AddToWorld, cleared by RemoveFromWorld
 // Contacts never push the other body; the other owner is told of the pair only
 // when its geom is a probe; two passive geoms are never tested.
 constexpr uint32_t qzGeomPassive = 0x02;

@@ -55,9 +55,9 @@ struct qzContactInfo {
   uint8_t accept = 1;
   // 0 together with a rejection also drops the pair's remaining points.
   uint8_t proceed = 1;
-  int32_t keepOwnBodyStill = 0;   // 1: the joint leaves the own body out
-  uint8_t keepOtherBodyStill = 0; // 1: the joint leaves the other body out
-  qzVector3 frictionDirection;    // (0, 0, 0) = none
+  int32_t keepOwnBodyStill = 0;    // 1: the joint leaves the own body out
+  uint8_t keepOtherBodyStill = 0;  // 1: the joint leaves the other body out
+  qzVector3 frictionDirection;     // (0, 0, 0) = none
   float friction = 100.0f;
   float friction2 = 100.0f;  // never passed on to the contact
   float slip1 = 0.0f;

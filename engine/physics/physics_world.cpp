@@ -205,7 +205,8 @@ void qzPhysicsWorld::RestoreSnapshot(qzBodyHistory& history) {
 
 void qzPhysicsWorld::StopBody(qzBodyHistory& history) {
   ClearMotion(history.body);
-  if (!AllFinite(dBodyGetQuaternion(history.body->GetOdeBody()), 4)) history.body->SetQuaternion(qzQuaternion::Identity);
+  if (!AllFinite(dBodyGetQuaternion(history.body->GetOdeBody()), 4))
+    history.body->SetQuaternion(qzQuaternion::Identity);
   if (!history.warnedUnsound) {
     LogWarning(g_logHub, "Physics: a body went unsound with no sound state to restore; stopping it");
     history.warnedUnsound = true;
@@ -240,8 +241,8 @@ void qzPhysicsWorld::CheckTrackedBody(qzBodyHistory& history, float stepLength) 
   const qzQuaternion orientation = body->GetQuaternion();
   const qzVector3 velocity = body->GetLinearVel();
   const qzVector3 spin = body->GetAngularVel();
-  const float values[] = {position.x,    position.y,    position.z,    orientation.x, orientation.y,
-                          orientation.z, orientation.w, velocity.x,    velocity.y,    velocity.z,
+  const float values[] = {position.x,    position.y,    position.z, orientation.x, orientation.y,
+                          orientation.z, orientation.w, velocity.x, velocity.y,    velocity.z,
                           spin.x,        spin.y,        spin.z};
   const bool unsound = std::any_of(std::begin(values), std::end(values), qzIsUnsoundFloat);
   if (unsound) {

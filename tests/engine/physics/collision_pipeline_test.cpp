@@ -156,8 +156,8 @@ TEST_F(ContactTest, CategoryBitsDecideWhichPairsAreTestedAtAll) {
   };
   const Case cases[] = {
       {0x1, 0x2, 0x4, 0x4, false},
-      {0x1, 0x2, 0x4, 0x1, true},   // b collides with a's category
-      {0x1, 0x4, 0x4, 0x0, true},   // a collides with b's category
+      {0x1, 0x2, 0x4, 0x1, true},  // b collides with a's category
+      {0x1, 0x4, 0x4, 0x0, true},  // a collides with b's category
       {0x1, 0xFFFFFFFF, 0x0, 0x0, false},
   };
   for (const Case& c : cases) {
@@ -184,9 +184,18 @@ TEST_F(ContactTest, ContactAnswersShapeTheJointsAndTheirBodies) {
     uint32_t flagsB;
     std::vector<Bodies> joints;  // one per reported joint, all alike
   };
-  auto keepOwn = [](qzContactInfo& c) { c.keepOwnBodyStill = 1; return 1; };
-  auto keepOther = [](qzContactInfo& c) { c.keepOtherBodyStill = 1; return 1; };
-  auto clearOwnBody = [](qzContactInfo& c) { c.ownBody = nullptr; return 1; };
+  auto keepOwn = [](qzContactInfo& c) {
+    c.keepOwnBodyStill = 1;
+    return 1;
+  };
+  auto keepOther = [](qzContactInfo& c) {
+    c.keepOtherBodyStill = 1;
+    return 1;
+  };
+  auto clearOwnBody = [](qzContactInfo& c) {
+    c.ownBody = nullptr;
+    return 1;
+  };
   auto plain = [](qzContactInfo&) { return 1; };
   const Bodies both{&bodyA, &bodyB}, onlyA{&bodyA, nullptr}, onlyB{&bodyB, nullptr};
   const Case cases[] = {
@@ -198,8 +207,16 @@ TEST_F(ContactTest, ContactAnswersShapeTheJointsAndTheirBodies) {
       {"a clears its own body", true, clearOwnBody, plain, 0, {onlyB, onlyB, onlyB, onlyB}},
       {"static b, a keeps its own still: no joint", false, keepOwn, plain, 0, {}},
       // An unhandled answer leaves the point, but its keep-still field counts.
-      {"a writes a rejection but returns 0", false,
-       [](qzContactInfo& c) { c.accept = 0; c.keepOwnBodyStill = 1; return 0; }, plain, 0, {}},
+      {"a writes a rejection but returns 0",
+       false,
+       [](qzContactInfo& c) {
+         c.accept = 0;
+         c.keepOwnBodyStill = 1;
+         return 0;
+       },
+       plain,
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +319,9 @@ TEST(PairFilter, FlagsAndBodiesDecideWhichPairsMayBeTested) {
       {"sleeping body meets an awake one", 0, Asleep, 0, Awake, true},
       {"passive awake body meets static geometry", qzGeomPassive, Awake, 0, None, true},
   };
-  auto body = [&](BodyKind kind) -> qzPhysicsBody* { return kind == Awake ? &awake : kind == Asleep ? &asleep : nullptr; };
+  auto body = [&](BodyKind kind) -> qzPhysicsBody* {
+    return kind == Awake ? &awake : kind == Asleep ? &asleep : nullptr;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     qzPhysicsSphere a(1.0f), b(1.0f);
@@ -327,20 +346,58 @@ TEST(ContactSurface, OwnersAnswersMixIntoOneSurface) {
   };
   const Case cases[] = {
       {"untouched records", [](qzContactInfo&, qzContactInfo&) {}, dContactFDir1, 10000.0, 0.0, 0.0, 0.0, {}},
-      {"frictions multiply", [](qzContactInfo& a, qzContactInfo& b) { a.friction = 2.0f; b.friction = 3.0f; },
-       dContactFDir1, 6.0, 0.0, 0.0, 0.0, {}},
+      {"frictions multiply",
+       [](qzContactInfo& a, qzContactInfo& b) {
+         a.friction = 2.0f;
+         b.friction = 3.0f;
+       },
+       dContactFDir1,
+       6.0,
+       0.0,
+       0.0,
+       0.0,
+       {}},
       {"a's friction direction wins",
        [](qzContactInfo& a, qzContactInfo& b) {
          a.frictionDirection = qzVector3(1.0f, 0.0f, 0.0f);
          b.frictionDirection = qzVector3(0.0f, 0.0f, 1.0f);
        },
-       dContactFDir1, 10000.0, 0.0, 0.0, 0.0, {1.0f, 0.0f, 0.0f}},
-      {"else b's", [](qzContactInfo&, qzContactInfo& b) { b.frictionDirection = qzVector3(0.0f, 0.0f, 1.0f); },
-       dContactFDir1, 10000.0, 0.0, 0.0, 0.0, {0.0f, 0.0f, 1.0f}},
-      {"slips add", [](qzContactInfo& a, qzContactInfo& b) { a.slip1 = 0.25f; b.slip1 = 0.5f; },
-       dContactFDir1 | dContactSlip1, 10000.0, 0.75, 0.0, 0.0, {}},
-      {"a sum of zero or less sets nothing", [](qzContactInfo& a, qzContactInfo& b) { a.slip1 = 0.25f; b.slip1 = -0.5f; },
-       dContactFDir1, 10000.0, 0.0, 0.0, 0.0, {}},
+       dContactFDir1,
+       10000.0,
+       0.0,
+       0.0,
+       0.0,
+       {1.0f, 0.0f, 0.0f}},
+      {"else b's",
+       [](qzContactInfo&, qzContactInfo& b) { b.frictionDirection = qzVector3(0.0f, 0.0f, 1.0f); },
+       dContactFDir1,
+       10000.0,
+       0.0,
+       0.0,
+       0.0,
+       {0.0f, 0.0f, 1.0f}},
+      {"slips add",
+       [](qzContactInfo& a, qzContactInfo& b) {
+         a.slip1 = 0.25f;
+         b.slip1 = 0.5f;
+       },
+       dContactFDir1 | dContactSlip1,
+       10000.0,
+       0.75,
+       0.0,
+       0.0,
+       {}},
+      {"a sum of zero or less sets nothing",
+       [](qzContactInfo& a, qzContactInfo& b) {
+         a.slip1 = 0.25f;
+         b.slip1 = -0.5f;
+       },
+       dContactFDir1,
+       10000.0,
+       0.0,
+       0.0,
+       0.0,
+       {}},
       {"bounce adds, its threshold multiplies",
        [](qzContactInfo& a, qzContactInfo& b) {
          a.bounce = 0.25f;
@@ -348,7 +405,12 @@ TEST(ContactSurface, OwnersAnswersMixIntoOneSurface) {
          a.bounceVelocity = 2.0f;
          b.bounceVelocity = 3.0f;
        },
-       dContactFDir1 | dContactBounce, 10000.0, 0.0, 0.5, 6.0, {}},
+       dContactFDir1 | dContactBounce,
+       10000.0,
+       0.0,
+       0.5,
+       6.0,
+       {}},
       {"softness and the second slip",
        [](qzContactInfo& a, qzContactInfo& b) {
          a.softErp = 0.5f;
@@ -356,7 +418,12 @@ TEST(ContactSurface, OwnersAnswersMixIntoOneSurface) {
          a.slip2 = 0.125f;
          a.friction2 = 7.0f;  // never used
        },
-       dContactFDir1 | dContactSoftERP | dContactSoftCFM | dContactSlip2, 10000.0, 0.0, 0.0, 0.0, {}},
+       dContactFDir1 | dContactSoftERP | dContactSoftCFM | dContactSlip2,
+       10000.0,
+       0.0,
+       0.0,
+       0.0,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

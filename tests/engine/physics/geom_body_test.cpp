@@ -42,8 +42,8 @@ TEST_F(WeightlessWorldTest, InertiaOperationsSetTheDiagonalOdeIntegrates) {
     float expectedInertia;
   };
   const Case cases[] = {
-      {"sphere of radius 2, mass 5", 5.0f,
-       [](qzPhysicsBody& b) { EXPECT_FLOAT_EQ(b.SetSphereInertia(2.0f), 8.0f); }, 8.0f},
+      {"sphere of radius 2, mass 5", 5.0f, [](qzPhysicsBody& b) { EXPECT_FLOAT_EQ(b.SetSphereInertia(2.0f), 8.0f); },
+       8.0f},
       {"unit half-extent box, mass 12", 12.0f,
        [](qzPhysicsBody& b) {
          const qzVector3 squares = b.SetBoxInertia(qzVector3(1.0f, 1.0f, 1.0f));

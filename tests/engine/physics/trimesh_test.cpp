@@ -15,7 +15,7 @@ class TriMeshTest : public PhysicsWorldTest {
  protected:
   TriMeshTest() : meshOwner("m", &journal), sphereOwner("s", &journal) {
     mesh.Vertices() = {qzVector3(-5.0f, 0.0f, -2.0f), qzVector3(-1.0f, 0.0f, -2.0f), qzVector3(-1.0f, 0.0f, 2.0f),
-                       qzVector3(1.0f, 0.0f, -2.0f), qzVector3(5.0f, 0.0f, -2.0f), qzVector3(1.0f, 0.0f, 2.0f)};
+                       qzVector3(1.0f, 0.0f, -2.0f),  qzVector3(5.0f, 0.0f, -2.0f),  qzVector3(1.0f, 0.0f, 2.0f)};
     qzPhysicsTriangle first, second;
     // Counter-clockwise seen from above, so the faces point up.
     first.index[0] = 0, first.index[1] = 2, first.index[2] = 1;

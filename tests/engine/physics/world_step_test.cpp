@@ -77,7 +77,8 @@ TEST_F(StackTest, GeomOperationsDuringACollisionWaitForItsEnd) {
   world.Collide();
   ASSERT_TRUE(requested);
   const auto mark = std::find(journal.lines.begin(), journal.lines.end(), "requested");
-  EXPECT_EQ(std::count_if(mark, journal.lines.end(), [](const std::string& l) { return l[0] == 'e' || l[0] == 'd'; }), 0);
+  EXPECT_EQ(std::count_if(mark, journal.lines.end(), [](const std::string& l) { return l[0] == 'e' || l[0] == 'd'; }),
+            0);
   EXPECT_FALSE(InSpace(world, c));
   EXPECT_TRUE(InSpace(world, d));
   EXPECT_EQ(dSpaceGetNumGeoms(space), geomsBefore - 1);
@@ -247,8 +248,8 @@ TEST_F(TrackedBodyTest, AnUnsoundBodyIsPutBackToItsLastSnapshot) {
     world.Step(kStep);
     EXPECT_EQ(body.GetPosition(), position);
     const qzQuaternion back = body.GetQuaternion();
-    EXPECT_NEAR(back.x * orientation.x + back.y * orientation.y + back.z * orientation.z + back.w * orientation.w,
-                1.0f, 1e-6f);
+    EXPECT_NEAR(back.x * orientation.x + back.y * orientation.y + back.z * orientation.z + back.w * orientation.w, 1.0f,
+                1e-6f);
     EXPECT_EQ(body.GetLinearVel(), qzVector3::Zero);
     EXPECT_EQ(body.GetAngularVel(), qzVector3::Zero);
     char pos[96], rot[96];

@@ -4,6 +4,7 @@
 
 #include "sys/event_pump.h"
 #include "sys/input.h"
+#include "sys/video/gl_device.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void sysRouteWindowEvent(const SDL_Event& event) {
 
 void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  sysKeepGLDriverLoaded();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
   SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), left, top, width, height, flags);

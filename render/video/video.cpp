@@ -62,3 +62,17 @@ void qzVideo::SetWireframe(bool on) {
     behaviourFlags_ &= ~static_cast<uint32_t>(qzVideoWireframe);
   }
 }
+
+namespace {
+uint32_t PackChannel(float channel) {
+  const double v = static_cast<double>(channel) * 255.0;
+  // Out-of-range input (NaN, huge) packs as 0 instead of overflowing the conversion.
+  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+  return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFF;
+}
+}  // namespace
+
+uint32_t PackColour(const qzColour& colour) {
+  return PackChannel(colour.a) << 24 | PackChannel(colour.r) << 16 | PackChannel(colour.g) << 8 |
+         PackChannel(colour.b);
+}

@@ -55,6 +55,10 @@ struct qzDisplayMode {
   int32_t bits = 0;
 };
 
+// A colour as the device takes it: A << 24 | R << 16 | G << 8 | B, each
+// channel the low 8 bits of trunc(channel x 255).
+uint32_t PackColour(const qzColour& colour);
+
 // An index or vertex range of a draw call.
 struct qzRange {
   int32_t first = 0;

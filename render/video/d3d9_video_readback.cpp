@@ -1,0 +1,51 @@
+// D3D9Video's pixel read-back: the shown frame for screenshots and render
+// targets for the tools that save them.
+#include "render/video/d3d9_video.h"
+
+#include <cstring>
+
+#include "render/video/video_window.h"
+
+bool D3D9Video::ReadFrontBuffer(std::vector<uint32_t>& out) {
+  out.clear();
+  if (!device_) return false;
+  sysDisplayMode mode;
+  if (!sysSucceeded(adapter_->GetAdapterDisplayMode(&mode))) return false;
+  std::unique_ptr<sysVideoSurface> surface;
+  if (!sysSucceeded(device_->CreateOffscreenPlainSurface(mode.width, mode.height, sysFmtA8R8G8B8,
+                                                         sysPoolSystemMem, &surface)) ||
+      !surface) {
+    return false;
+  }
+  if (!sysSucceeded(device_->GetFrontBufferData(surface.get()))) return false;
+  sysLockedRect locked;
+  if (!sysSucceeded(surface->LockRect(&locked, nullptr, sysLockReadOnly))) return false;
+
+  const qzVideoWindowFacts facts = ReadVideoWindowFacts(window_);
+  const int32_t width = viewportWidth_;
+  const int32_t height = viewportHeight_;
+  const int64_t screenWidth = mode.width;
+  const int64_t screenHeight = mode.height;
+  out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  // Only the part of the client area that lies on the captured surface is
+  // copied; the rest stays black.
+  for (int32_t y = 0; y < height; ++y) {
+    const int64_t sy = static_cast<int64_t>(facts.clientTop) + y;
+    if (sy < 0 || sy >= screenHeight) continue;
+    const auto* row = static_cast<const uint8_t*>(locked.bits) + sy * locked.pitch;
+    for (int32_t x = 0; x < width; ++x) {
+      const int64_t sx = static_cast<int64_t>(facts.clientLeft) + x;
+      if (sx < 0 || sx >= screenWidth) continue;
+      std::memcpy(&out[static_cast<size_t>(y) * width + x], row + sx * 4, 4);
+    }
+  }
+  surface->UnlockRect();
+  return true;
+}
+
+bool D3D9Video::ReadTexture(qzTexture* texture, std::vector<uint32_t>& out) {
+  // Texture levels are reached through the texture layer.
+  (void)texture;
+  out.clear();
+  return false;
+}

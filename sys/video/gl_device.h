@@ -1,0 +1,23 @@
+// The OpenGL 3.3 core device over SDL2. The renderer draws into framebuffer
+// objects whose row 0 is the top row, as Direct3D's surfaces are, so read-back
+// and render targets keep Direct3D's row order; Present turns the frame right
+// way up once, on its way to the window, and applies the gamma ramp there.
+// Depth runs 0..1 (ARB_clip_control) as in Direct3D.
+#pragma once
+
+#include <vector>
+
+#include "sys/video/device.h"
+
+// Mesa keeps a few allocations of every window and context until its driver
+// is unloaded, and an unloaded driver leaves the leak checker at exit with
+// frames it cannot name. Whoever makes an OpenGL window or context calls this
+// first: it keeps the driver loaded until the process ends, so the checker's
+// suppressions can name the driver's modules.
+void sysKeepGLDriverLoaded();
+
+// Test hook: the frame as the window shows it after the last Present (flip
+// and gamma applied), top row first, one 0xAARRGGBB value per pixel of the
+// window's drawable area. False for a device that is not the OpenGL device.
+bool sysReadWindowPixels(sysVideoDevice* device, std::vector<uint32_t>& out, int& width,
+                         int& height);

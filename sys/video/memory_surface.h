@@ -1,0 +1,37 @@
+// A surface held in process memory: the plain system-memory surfaces of both
+// devices and every image of the recording device.
+#pragma once
+
+#include <vector>
+
+#include "sys/video/device.h"
+
+class sysMemorySurface : public sysVideoSurface {
+ public:
+  // Only formats with a whole number of bytes per pixel; see IsValid.
+  sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage);
+  bool IsValid() const { return !bytes_.empty(); }
+
+  sysSurfaceDesc GetDesc() const override { return desc_; }
+  sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) override;
+  sysResult UnlockRect() override;
+
+  uint8_t* Row(uint32_t y) { return bytes_.data() + static_cast<size_t>(y) * pitch_; }
+  int32_t Pitch() const { return pitch_; }
+  int BytesPerPixel() const { return bytesPerPixel_; }
+  // Writes one 32-bit value per pixel of the rectangle (clipped to the surface).
+  void Fill(const sysRect& rect, uint32_t value);
+  // Copies src's pixels in, src's top-left at (left, top), clipped; both
+  // surfaces must share a format.
+  void Blit(const sysMemorySurface& src, int32_t left, int32_t top);
+
+ private:
+  sysSurfaceDesc desc_;
+  int bytesPerPixel_ = 0;
+  int32_t pitch_ = 0;
+  std::vector<uint8_t> bytes_;
+  bool locked_ = false;
+};
+
+// The smallest and largest side the devices accept for a surface.
+constexpr uint32_t sysMaxSurfaceSide = 16384;

@@ -1,0 +1,133 @@
+// The video object on the OpenGL device, headless: pixels read back after
+// clear and present, the picture the window shows (right way up, through the
+// gamma ramp), resets, and format checks answered from what OpenGL offers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/platform/window.h"
+#include "render/video/d3d9_video.h"
+#include "sys/video/gl_device.h"
+
+namespace {
+
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+
+class GLVideoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = qzWindow::Create(u"gl video test", qzIntRect{40, 30, 104, 78}, false);
+    ASSERT_NE(window_, nullptr);
+    // What the window's move handler keeps: the client area's desktop origin.
+    int left = 0, top = 0;
+    sysGetClientOrigin(window_->NativeHandle(), left, top);
+    window_->clientRect = qzIntRect{left, top, left + 64, top + 48};
+    video_.reset(static_cast<D3D9Video*>(CreateVideo()));
+    video_->CreateOrReset(window_, qzVideoSize{64, 48}, nullptr);
+    ASSERT_TRUE(video_->IsDeviceCreated());
+  }
+  void TearDown() override {
+    video_.reset();
+    delete window_;
+  }
+
+  // A blue frame with a red block at (10, 5)-(20, 9).
+  void DrawFrame() {
+    video_->BeginScene();
+    video_->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0, 0, 1, 1}, 1.0f, 0);
+    video_->SetViewport(nullptr, qzRect{10, 5, 20, 9}, 0.0f, 1.0f);
+    video_->Clear(qzClearTarget, qzColour{1, 0, 0, 1}, 1.0f, 0);
+    video_->SetRenderTarget(nullptr);
+    video_->EndScene();
+    video_->Present();
+  }
+
+  qzWindow* window_ = nullptr;
+  std::unique_ptr<D3D9Video> video_;
+};
+
+TEST_F(GLVideoTest, ReadBackAndWindowShowTheFrameTopRowFirst) {
+  DrawFrame();
+  std::vector<uint32_t> shot;
+  ASSERT_TRUE(video_->ReadFrontBuffer(shot));
+  ASSERT_EQ(shot.size(), 64u * 48u);
+  int width = 0, height = 0;
+  std::vector<uint32_t> shown;
+  ASSERT_TRUE(sysReadWindowPixels(video_->Device(), shown, width, height));
+  ASSERT_EQ(width, 64);
+  ASSERT_EQ(height, 48);
+  for (const std::vector<uint32_t>* pixels : {&shot, &shown}) {
+    auto at = [&](int x, int y) { return (*pixels)[static_cast<size_t>(y) * 64 + x]; };
+    EXPECT_EQ(at(0, 0), kBlue);
+    EXPECT_EQ(at(10, 5), kRed);
+    EXPECT_EQ(at(19, 8), kRed);
+    EXPECT_EQ(at(20, 8), kBlue);
+    EXPECT_EQ(at(10, 9), kBlue);
+    EXPECT_EQ(at(10, 4), kBlue);
+    EXPECT_EQ(at(63, 47), kBlue);
+  }
+}
+
+TEST_F(GLVideoTest, GammaChangesTheWindowNotTheScreenshot) {
+  video_->BeginScene();
+  video_->Clear(qzClearTarget, qzColour::FromBytes(0, 128, 255, 1.0f), 1.0f, 0);
+  video_->EndScene();
+  video_->Present();
+  // Ramp entry k = 13107 + 256 k: 0 -> 51, 128 -> 179, 255 -> 255.
+  ASSERT_EQ(video_->SetGamma(0.2f, 0.0f), 0);
+  std::vector<uint32_t> shown, shot;
+  int width = 0, height = 0;
+  ASSERT_TRUE(sysReadWindowPixels(video_->Device(), shown, width, height));
+  const uint32_t pixel = shown[0];
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 51, 1);
+  EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 179, 1);
+  EXPECT_EQ(pixel & 0xFF, 255u);
+  ASSERT_TRUE(video_->ReadFrontBuffer(shot));
+  EXPECT_EQ(shot[0], 0xFF0080FFu);
+}
+
+TEST_F(GLVideoTest, ResizeAndSimulatedLossKeepDrawing) {
+  video_->CreateOrReset(nullptr, qzVideoSize{100, 30}, nullptr);
+  EXPECT_EQ(video_->ViewportWidth(), 100);
+  video_->Device()->SimulateLoss();
+  video_->Present();
+  video_->Device()->SimulateRestore();
+  video_->Present();  // the reset
+  window_->clientRect.right = window_->clientRect.left + 100;
+  window_->clientRect.bottom = window_->clientRect.top + 30;
+  DrawFrame();
+  std::vector<uint32_t> shot;
+  ASSERT_TRUE(video_->ReadFrontBuffer(shot));
+  ASSERT_EQ(shot.size(), 100u * 30u);
+  EXPECT_EQ(shot[5 * 100 + 10], kRed);
+  EXPECT_EQ(shot[29 * 100 + 99], kBlue);
+}
+
+TEST_F(GLVideoTest, FormatChecksAnswerFromOpenGL) {
+  struct Case {
+    uint32_t usage;
+    uint32_t type;
+    uint32_t format;
+    bool supported;
+  };
+  const Case cases[] = {
+      {0, sysRtypeTexture, sysFmtA8R8G8B8, true},
+      {0, sysRtypeTexture, sysFmtDXT5, true},
+      {0, sysRtypeVolumeTexture, sysFmtDXT1, false},
+      {sysUsageRenderTarget, sysRtypeTexture, sysFmtA16B16G16R16F, true},
+      {sysUsageRenderTarget, sysRtypeTexture, sysFmtR8G8B8, false},
+      // Depth formats asked as render targets are checked as depth surfaces.
+      {sysUsageRenderTarget, sysRtypeSurface, sysFmtD24S8, true},
+      {sysUsageDepthStencil, sysRtypeSurface, sysFmtA8R8G8B8, false},
+      {0, sysRtypeTexture, 0x12345678u, false},
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass answers from the cache
+    for (const Case& c : cases) {
+      EXPECT_EQ(video_->CheckFormat(c.usage, c.type, c.format), c.supported)
+          << c.usage << " " << c.type << " " << c.format;
+    }
+  }
+}
+
+}  // namespace

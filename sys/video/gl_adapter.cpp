@@ -88,9 +88,18 @@ std::vector<sysDisplayMode> sysGLAdapter::Modes() const {
   const int count = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+    // The offscreen driver lists a single 0 x 0 mode of no format.
+    if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0 ||
+        D3DFormatOfDisplay(mode.format) == sysFmtUnknown) {
+      continue;
+    }
     modes.push_back({static_cast<uint32_t>(mode.w), static_cast<uint32_t>(mode.h),
                      static_cast<uint32_t>(mode.refresh_rate), D3DFormatOfDisplay(mode.format)});
+  }
+  // Headless displays list no real mode; the desktop's own mode is still one.
+  sysDisplayMode desktop;
+  if (modes.empty() && const_cast<sysGLAdapter*>(this)->GetAdapterDisplayMode(&desktop) == sysOk) {
+    modes.push_back(desktop);
   }
   return modes;
 }

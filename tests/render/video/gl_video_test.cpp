@@ -104,6 +104,15 @@ TEST_F(GLVideoTest, ResizeAndSimulatedLossKeepDrawing) {
   EXPECT_EQ(shot[29 * 100 + 99], kBlue);
 }
 
+TEST_F(GLVideoTest, DisplayModesIncludeTheDesktop) {
+  ASSERT_FALSE(video_->DisplayModes().empty());
+  for (const qzDisplayMode& mode : video_->DisplayModes()) {
+    EXPECT_GT(mode.width, 0);
+    EXPECT_GT(mode.height, 0);
+    EXPECT_EQ(mode.bits, 32);
+  }
+}
+
 TEST_F(GLVideoTest, FormatChecksAnswerFromOpenGL) {
   struct Case {
     uint32_t usage;

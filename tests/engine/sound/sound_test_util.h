@@ -13,8 +13,11 @@
 
 #include "engine/log/log_hub.h"
 #include "engine/sound/sound_mixer.h"
+#include "tests/support/log_capture.h"
 
 namespace soundtest {
+
+using ::LogCapture;  // tests/support/log_capture.h
 
 struct WavSpec {
   int channels = 1;
@@ -68,24 +71,6 @@ inline std::vector<int16_t> Samples16(const std::string& bytes) {
   }
   return out;
 }
-
-// Collects every line the log hub prints while it lives.
-class LogCapture : public qzConsoleOutput {
- public:
-  LogCapture() {
-    g_logHub->AddOutput(this);
-    SetLevel(3);
-  }
-  ~LogCapture() override { g_logHub->RemoveOutput(this); }
-  void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
-  bool Saw(const std::string& text) const {
-    for (const std::string& line : lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 // Runs a shell command; true when it succeeded.
 inline bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

@@ -1,0 +1,94 @@
+// Vertex-input locations and semantic names shared by the program translator,
+// the fixed-function generator and the OpenGL device.
+#include "sys/shader/stage_names.h"
+
+#include <cctype>
+#include <cstring>
+
+int sysVertexInputLocation(uint32_t usage, uint32_t usageIndex) {
+  // Sixteen locations, the minimum OpenGL 3.3 guarantees: one per element a
+  // model, world or sprite vertex carries.
+  switch (usage) {
+    case sysDeclUsagePosition:
+    case sysDeclUsagePositionT: return usageIndex == 0 ? 0 : -1;
+    case sysDeclUsageBlendWeight: return usageIndex == 0 ? 1 : -1;
+    case sysDeclUsageBlendIndices: return usageIndex == 0 ? 2 : -1;
+    case sysDeclUsageNormal: return usageIndex == 0 ? 3 : -1;
+    case sysDeclUsageColor: return usageIndex < 2 ? 4 + static_cast<int>(usageIndex) : -1;
+    case sysDeclUsageTangent: return usageIndex == 0 ? 6 : -1;
+    case sysDeclUsageBinormal: return usageIndex == 0 ? 7 : -1;
+    case sysDeclUsageTexCoord: return usageIndex < 8 ? 8 + static_cast<int>(usageIndex) : -1;
+    default: return -1;
+  }
+}
+
+void sysHalfPixelOffset(int width, int height, float out[2]) {
+  // Two clip-space units span the viewport; 127/256 pixel lies on the
+  // rasteriser's sub-pixel grid.
+  const float shift = 2.0f * 127.0f / 256.0f;
+  out[0] = width > 0 ? shift / static_cast<float>(width) : 0.0f;
+  out[1] = height > 0 ? -shift / static_cast<float>(height) : 0.0f;
+}
+
+namespace {
+struct SemanticName {
+  const char* name;
+  uint32_t usage;
+};
+// Longer names first where one begins another (POSITIONT, POSITION).
+const SemanticName kSemantics[] = {
+    {"POSITIONT", sysDeclUsagePositionT}, {"POSITION", sysDeclUsagePosition},
+    {"SV_POSITION", sysDeclUsagePosition}, {"BLENDWEIGHT", sysDeclUsageBlendWeight},
+    {"BLENDINDICES", sysDeclUsageBlendIndices}, {"NORMAL", sysDeclUsageNormal},
+    {"PSIZE", sysDeclUsagePSize}, {"TEXCOORD", sysDeclUsageTexCoord},
+    {"TANGENT", sysDeclUsageTangent}, {"BINORMAL", sysDeclUsageBinormal},
+    {"TESSFACTOR", sysDeclUsageTessFactor}, {"COLOR", sysDeclUsageColor},
+    {"FOG", sysDeclUsageFog}, {"DEPTH", sysDeclUsageDepth},
+};
+
+std::string Upper(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Splits "TEXCOORD12" into "TEXCOORD" and 12; no digits give index 0.
+void SplitIndex(const std::string& upper, std::string* base, uint32_t* index) {
+  size_t end = upper.size();
+  while (end > 0 && std::isdigit(static_cast<unsigned char>(upper[end - 1]))) --end;
+  *base = upper.substr(0, end);
+  *index = 0;
+  // Semantic indices are small; more digits than that name no input.
+  if (upper.size() - end > 3) {
+    *index = 1000;
+    return;
+  }
+  for (size_t i = end; i < upper.size(); ++i) *index = *index * 10 + (upper[i] - '0');
+}
+}  // namespace
+
+bool sysParseSemantic(const std::string& semantic, uint32_t* usage, uint32_t* usageIndex) {
+  std::string base;
+  SplitIndex(Upper(semantic), &base, usageIndex);
+  for (const SemanticName& s : kSemantics) {
+    if (base == s.name) {
+      *usage = s.usage;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string sysCanonicalSemantic(const std::string& semantic) {
+  const std::string upper = Upper(semantic);
+  size_t end = upper.size();
+  while (end > 0 && std::isdigit(static_cast<unsigned char>(upper[end - 1]))) --end;
+  std::string base = upper.substr(0, end);
+  if (base == "SV_POSITION") base = "POSITION";
+  if (base == "SV_TARGET") base = "COLOR";
+  return base + (end == upper.size() ? std::string("0") : upper.substr(end));
+}
+
+std::string sysVaryingName(const std::string& canonicalSemantic) {
+  return "qz_v_" + canonicalSemantic;
+}

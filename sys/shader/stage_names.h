@@ -1,0 +1,61 @@
+// The names and locations that tie generated and translated programs to the
+// OpenGL device: vertex inputs sit at a location fixed by their Direct3D
+// usage, varyings are named after their semantics, and every program carries
+// the same few uniforms the device sets (half-pixel offset, alpha test).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Direct3D vertex-element usages (D3DDECLUSAGE).
+enum : uint32_t {
+  sysDeclUsagePosition = 0,
+  sysDeclUsageBlendWeight = 1,
+  sysDeclUsageBlendIndices = 2,
+  sysDeclUsageNormal = 3,
+  sysDeclUsagePSize = 4,
+  sysDeclUsageTexCoord = 5,
+  sysDeclUsageTangent = 6,
+  sysDeclUsageBinormal = 7,
+  sysDeclUsageTessFactor = 8,
+  sysDeclUsagePositionT = 9,
+  sysDeclUsageColor = 10,
+  sysDeclUsageFog = 11,
+  sysDeclUsageDepth = 12,
+  sysDeclUsageSample = 13,
+};
+
+// The attribute location of a vertex input of this usage and usage index, the
+// same for every program, so a vertex declaration needs no program to bind
+// its elements; -1 when the pair has no location.
+int sysVertexInputLocation(uint32_t usage, uint32_t usageIndex);
+// Usage and index of a semantic such as "TEXCOORD3", "POSITION" or "COLOR";
+// false for a name that is not a vertex-input semantic.
+bool sysParseSemantic(const std::string& semantic, uint32_t* usage, uint32_t* usageIndex);
+// "TEXCOORD0" for "texcoord", "COLOR1" for "COLOR1": upper case, index written out.
+std::string sysCanonicalSemantic(const std::string& semantic);
+
+// Varyings between the two stages are vec4 named after their semantic:
+// "qz_v_TEXCOORD0". The fixed-function fog factor is the float "qz_v_FOG".
+std::string sysVaryingName(const std::string& canonicalSemantic);
+
+// Uniforms every program the device runs declares.
+// vec2: added to clip-space x and y times w, so that pixel centres fall where
+// Direct3D 9 puts them (half a pixel right and down of OpenGL's); the value
+// for a viewport comes from sysHalfPixelOffset.
+constexpr const char* sysHalfPixelUniform = "qz_HalfPixel";
+// The clip-space shift for a viewport of width x height pixels (row 0 on top).
+// It falls 1/256 pixel short of half a pixel: an edge then never lies exactly
+// on a pixel centre, and a primitive covers the pixels Direct3D's top-left
+// rule gives it whatever tie rule the rasteriser has.
+void sysHalfPixelOffset(int width, int height, float out[2]);
+// int: the Direct3D compare function of the alpha test (8 = always passes).
+constexpr const char* sysAlphaFuncUniform = "qz_AlphaFunc";
+// float: the alpha reference, 0 to 255.
+constexpr const char* sysAlphaRefUniform = "qz_AlphaRef";
+// Uniform blocks of translated HLSL programs; the device keeps one buffer of
+// constant registers per stage and binds it at these binding points.
+constexpr const char* sysVertexConstantBlock = "qzVertexConstants";
+constexpr const char* sysPixelConstantBlock = "qzPixelConstants";
+constexpr uint32_t sysVertexConstantBinding = 0;
+constexpr uint32_t sysPixelConstantBinding = 1;

@@ -371,19 +371,7 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
       alphaTest = std::string("    if (!qz_AlphaPasses(") + alpha + ")) discard;\n";
     }
     text += "\n" + declarations +
-            "\nbool qz_AlphaPasses(float alpha)\n{\n"
-            "    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);\n"
-            "    float r = " + sysAlphaRefUniform + ";\n"
-            "    switch (" + sysAlphaFuncUniform + ") {\n"
-            "    case 1: return false;\n"
-            "    case 2: return a < r;\n"
-            "    case 3: return a == r;\n"
-            "    case 4: return a <= r;\n"
-            "    case 5: return a > r;\n"
-            "    case 6: return a != r;\n"
-            "    case 7: return a >= r;\n"
-            "    default: return true;\n"
-            "    }\n}\n"
+            "\n" + sysAlphaTestGlsl() +
             "\nvoid main()\n{\n" + body + "    qz_main();\n" + alphaTest + "}\n";
   }
   out->glsl = std::move(text);

@@ -30,6 +30,17 @@ void sysHalfPixelOffset(int width, int height, float out[2]) {
   out[1] = height > 0 ? -shift / static_cast<float>(height) : 0.0f;
 }
 
+std::string sysAlphaTestGlsl() {
+  // Direct3D compares the 8-bit alpha with the reference.
+  return std::string("bool qz_AlphaPasses(float alpha)\n{\n") +
+         "    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);\n" +
+         "    float r = " + sysAlphaRefUniform + ";\n" +
+         "    switch (" + sysAlphaFuncUniform + ") {\n" +
+         "    case 1: return false;\n    case 2: return a < r;\n    case 3: return a == r;\n" +
+         "    case 4: return a <= r;\n    case 5: return a > r;\n    case 6: return a != r;\n" +
+         "    case 7: return a >= r;\n    default: return true;\n    }\n}\n";
+}
+
 namespace {
 struct SemanticName {
   const char* name;

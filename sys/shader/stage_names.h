@@ -53,6 +53,10 @@ void sysHalfPixelOffset(int width, int height, float out[2]);
 constexpr const char* sysAlphaFuncUniform = "qz_AlphaFunc";
 // float: the alpha reference, 0 to 255.
 constexpr const char* sysAlphaRefUniform = "qz_AlphaRef";
+// GLSL of the function "bool qz_AlphaPasses(float alpha)" that applies the
+// alpha test uniforms; fragment programs discard when it returns false.
+std::string sysAlphaTestGlsl();
+
 // Uniform blocks of translated HLSL programs; the device keeps one buffer of
 // constant registers per stage and binds it at these binding points.
 constexpr const char* sysVertexConstantBlock = "qzVertexConstants";

@@ -33,6 +33,7 @@
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                        \
   X(PFNGLUNIFORM2FPROC, Uniform2f)                                        \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                      \
+  X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                      \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                          \
   X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)                  \
   X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                    \
@@ -231,3 +232,20 @@ struct GlHarness {
 
 // Channel c (0 blue, 1 green, 2 red, 3 alpha) of a 0xAARRGGBB pixel.
 inline int Channel(uint32_t pixel, int c) { return static_cast<int>((pixel >> (8 * c)) & 0xFF); }
+
+// Tests that share one context per test program run.
+class GlHarnessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (gl_) return;
+    gl_ = new GlHarness;
+    if (!gl_->Open(&error_)) {
+      delete gl_;
+      gl_ = nullptr;
+    }
+  }
+  void SetUp() override { ASSERT_NE(gl_, nullptr) << "no OpenGL 3.3 context: " << error_; }
+
+  inline static GlHarness* gl_ = nullptr;
+  inline static std::string error_;
+};

@@ -61,27 +61,7 @@ sysHlslSource Source(sysShaderStage stage, const char* text, const char* name) {
   return source;
 }
 
-class HlslCompilerTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    gl_ = new GlHarness;
-    if (!gl_->Open(&error_)) {
-      delete gl_;
-      gl_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    if (gl_) gl_->Close();
-    delete gl_;
-    gl_ = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(gl_, nullptr) << "no OpenGL 3.3 context: " << error_; }
-
-  static GlHarness* gl_;
-  static std::string error_;
-};
-GlHarness* HlslCompilerTest::gl_ = nullptr;
-std::string HlslCompilerTest::error_;
+using HlslCompilerTest = GlHarnessTest;
 
 // Pixel stage that just outputs a colour constant, to test vertex programs alone.
 const char* kFlatPixel = R"(

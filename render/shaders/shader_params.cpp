@@ -1,0 +1,157 @@
+// Parameter blocks and the program-wide table of interned variable names.
+#include "render/shaders/shader_params.h"
+
+#include <cstring>
+
+namespace {
+
+struct NameEntry {
+  qzWideString name;
+  int32_t id;
+  int32_t references;
+};
+
+// Main thread only. IDs only grow, so a removed name's ID is never reused.
+struct NameTable {
+  std::vector<NameEntry> entries;
+  int32_t nextId = 0;
+};
+
+NameTable& Names() {
+  static NameTable table;
+  return table;
+}
+
+qzWideString WithoutZeroSuffix(const qzWideString& name) {
+  static const qzWideString kSuffix = u"[0]";
+  if (name.size() >= kSuffix.size() && name.compare(name.size() - 3, 3, kSuffix) == 0) {
+    return name.substr(0, name.size() - 3);
+  }
+  return name;
+}
+
+NameEntry& Intern(const qzWideString& name) {
+  const qzWideString key = WithoutZeroSuffix(name);
+  NameTable& table = Names();
+  for (NameEntry& entry : table.entries) {
+    if (entry.name == key) return entry;
+  }
+  table.entries.push_back({key, table.nextId++, 1});
+  return table.entries.back();
+}
+
+}  // namespace
+
+int32_t InternShaderVariable(const qzWideString& name) {
+  if (name.empty()) return -1;
+  return Intern(name).id;
+}
+
+qzWideString ShaderVariableName(int32_t id) {
+  for (const NameEntry& entry : Names().entries) {
+    if (entry.id == id) return entry.name;
+  }
+  return qzWideString();
+}
+
+int32_t ShaderVariableReferences(int32_t id) {
+  for (const NameEntry& entry : Names().entries) {
+    if (entry.id == id) return entry.references;
+  }
+  return 0;
+}
+
+qzShaderParams::qzShaderParams() = default;
+
+qzShaderParams::~qzShaderParams() {
+  while (!variables_.empty()) RemoveVariable(variables_.front()->id);
+}
+
+qzShaderParams* qzShaderParams::SetParent(qzShaderParams* parent) {
+  parent_ = parent;
+  return parent;
+}
+
+int32_t qzShaderParams::AddVariable(const qzWideString& name, int32_t kind, bool sealed) {
+  NameEntry& entry = Intern(name);
+  entry.references += 1;
+  const int32_t id = entry.id;
+  if (FindIndex(id) < 0) {
+    auto variable = std::make_unique<qzShaderVariable>();
+    variable->name = name;
+    variable->id = id;
+    variable->kind = kind;
+    variable->sizeAndFlags = qzShaderSizeFlag | (sealed ? qzShaderSealed : 0u);
+    variable->owner = this;
+    variables_.push_back(std::move(variable));
+  }
+  return id;
+}
+
+void qzShaderParams::RemoveVariable(int32_t id) {
+  const int32_t index = FindIndex(id);
+  if (index < 0) return;
+  std::vector<NameEntry>& entries = Names().entries;
+  for (size_t i = 0; i < entries.size();) {
+    if (entries[i].id == id && --entries[i].references <= 0) {
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  variables_.erase(variables_.begin() + index);
+}
+
+int32_t qzShaderParams::FindIndex(int32_t id) const {
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    if (variables_[i]->id == id) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+qzShaderVariable* qzShaderParams::Find(int32_t id) const {
+  if (id == -1) return nullptr;
+  for (const qzShaderParams* block = this; block; block = block->parent_) {
+    const int32_t index = block->FindIndex(id);
+    if (index >= 0) return block->variables_[index].get();
+  }
+  return nullptr;
+}
+
+qzShaderVariable* qzShaderParams::FindWritable(int32_t id) const {
+  if (id == -1) return nullptr;
+  for (const qzShaderParams* block = this; block; block = block->parent_) {
+    const int32_t index = block->FindIndex(id);
+    if (index < 0) continue;
+    qzShaderVariable* variable = block->variables_[index].get();
+    if (block == this || !variable->Sealed()) return variable;
+  }
+  return nullptr;
+}
+
+void qzShaderParams::Store(int32_t id, bool isInline, uint32_t scalar, const void* pointer,
+                           uint32_t size) {
+  qzShaderVariable* variable = FindWritable(id);
+  if (!variable) return;
+  variable->scalar = scalar;
+  variable->pointer = pointer;
+  variable->inlineValue = isInline;
+  variable->sizeAndFlags = (variable->sizeAndFlags & ~qzShaderSizeMask) | (size & qzShaderSizeMask);
+  variable->version += 1;
+}
+
+void qzShaderParams::SetValue(int32_t id, uint32_t bits) { Store(id, true, bits, nullptr, 4); }
+
+void qzShaderParams::SetValue(int32_t id, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  Store(id, true, bits, nullptr, 4);
+}
+
+void qzShaderParams::SetMatrix(int32_t id, const float* matrix) { Store(id, false, 0, matrix, 64); }
+
+void qzShaderParams::SetTexture(int32_t id, qzTexture* texture) { Store(id, false, 0, texture, 24); }
+
+void qzShaderParams::SetData(int32_t id, const void* data, uint32_t byteSize) {
+  Store(id, false, 0, data, byteSize);
+}

@@ -1,0 +1,214 @@
+// The two program caches and the making of programs: HLSL source read through
+// the file system, its includes served by the shader factory, translated by
+// the platform layer; fixed-function descriptions parsed from their XML.
+#include "render/shaders/shader_programs.h"
+
+#include <memory>
+
+#include "engine/core/format.h"
+#include "engine/files/file_system.h"
+#include "engine/files/resource_factory.h"
+#include "engine/log/log_hub.h"
+#include "render/shaders/shader_params.h"
+
+namespace {
+
+std::vector<qzVertexProgram*>& VertexCache() {
+  static std::vector<qzVertexProgram*> cache;
+  return cache;
+}
+std::vector<qzPixelProgram*>& PixelCache() {
+  static std::vector<qzPixelProgram*> cache;
+  return cache;
+}
+
+// HLSL programs that failed to compile, so the failure is reported once and
+// not compiled again on every request.
+struct Failure {
+  bool vertex;
+  qzWideString path;
+  std::vector<qzShaderMacro> macros;
+};
+std::vector<Failure>& Failures() {
+  static std::vector<Failure> failures;
+  return failures;
+}
+
+bool EndsWithQzls(const qzWideString& path) {
+  static const qzWideString kSuffix = u"QZLS";
+  return path.size() >= kSuffix.size() && path.compare(path.size() - 4, 4, kSuffix) == 0;
+}
+
+// The whole file, or false when it cannot be read.
+bool ReadWhole(const qzWideString& path, std::string* out) {
+  std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(path));
+  if (!stream || stream->Size() < 0) return false;
+  out->assign(static_cast<size_t>(stream->Size()), '\0');
+  return stream->Read(out->data(), stream->Size()) == stream->Size();
+}
+
+template <class Program>
+Program* Lookup(std::vector<Program*>& cache, const qzWideString& path,
+                const std::vector<qzShaderMacro>& macros) {
+  for (Program* program : cache) {
+    if (program->path == path && program->macros == macros) return program;
+  }
+  return nullptr;
+}
+
+bool KnownFailure(bool vertex, const qzWideString& path, const std::vector<qzShaderMacro>& macros) {
+  for (const Failure& f : Failures()) {
+    if (f.vertex == vertex && f.path == path && f.macros == macros) return true;
+  }
+  return false;
+}
+
+// Translates an HLSL file; false (after one warning naming the file) when it
+// does not compile.
+bool CompileHlsl(bool vertex, const qzWideString& path, const std::vector<qzShaderMacro>& macros,
+                 const std::string& text, sysCompiledShader* out) {
+  sysHlslSource source;
+  source.stage = vertex ? sysShaderStage::Vertex : sysShaderStage::Pixel;
+  source.text = text;
+  source.fileName = qzWideToUtf8(path);
+  for (const qzShaderMacro& macro : macros) {
+    source.macros.emplace_back(qzWideToUtf8(macro.name), qzWideToUtf8(macro.value));
+  }
+  source.include = [&path](const std::string& name, const std::string&, std::string* content) {
+    const qzWideString wideName = qzWideFromUtf8(name);
+    const qzWideString found = qzShaderFactory().FindFile(wideName, true);
+    if (found.empty()) {
+      ConsolePrintf(g_logHub, "qzShaderCompiler: %s is not found while compiling %s", wideName, path);
+      return false;
+    }
+    return ReadWhole(found, content);
+  };
+  *out = sysCompileHlsl(source);
+  if (out->ok) return true;
+  // Log lines are capped at 1023 characters: the compiler's first lines say why.
+  LogWarning(g_logHub, "qzShaderCompiler: %s does not compile: %hs", path, out->log.substr(0, 900));
+  Failures().push_back({vertex, path, macros});
+  return false;
+}
+
+std::vector<qzConstantBinding> ConstantBindings(const sysCompiledShader& compiled, bool samplers) {
+  std::vector<qzConstantBinding> bindings;
+  for (const sysShaderConstant& c : compiled.constants) {
+    bindings.push_back({InternShaderVariable(qzWideFromUtf8(c.name)), c.offset, c.size, c.type});
+  }
+  if (samplers) {
+    for (const sysShaderSampler& s : compiled.samplers) {
+      bindings.push_back({InternShaderVariable(qzWideFromUtf8(s.name)), s.stage, 0, s.type});
+    }
+  }
+  return bindings;
+}
+
+template <class Program>
+Program* Register(std::vector<Program*>& cache, Program* program, const qzWideString& path,
+                  const std::vector<qzShaderMacro>& macros) {
+  program->path = path;
+  program->macros = macros;
+  program->useCount = 1;
+  cache.push_back(program);
+  return program;
+}
+
+template <class Program>
+void Release(std::vector<Program*>& cache, Program* program) {
+  if (!program || --program->useCount > 0) return;
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (*it == program) {
+      cache.erase(it);
+      break;
+    }
+  }
+  delete program;
+}
+
+// The profile the device offers pixel programs; without a device, 2.0.
+std::string PixelProfile(qzVideo*) { return "ps_2_0"; }
+
+}  // namespace
+
+const qzShaderVariable* MissingShaderVariable() {
+  static const qzShaderVariable missing;
+  return &missing;
+}
+
+qzShaderProgram::~qzShaderProgram() = default;
+
+std::string CompileTarget(const std::string& source, const std::string& profile) {
+  static const std::string kDefine = "#define COMPILE_TARGET";
+  const size_t at = source.find(kDefine);
+  if (at == std::string::npos) return profile;
+  // The define, one separating character, then a profile such as ps_2_0.
+  const size_t start = at + kDefine.size() + 1;
+  std::string target = start < source.size() ? source.substr(start, 6) : std::string();
+  auto version = [](const std::string& p) {
+    const int major = p.size() > 3 ? qzWideToInt(WideFromNarrow(p.c_str()), 3) : 0;
+    const int minor = p.size() > 5 ? qzWideToInt(WideFromNarrow(p.c_str()), 5) : 0;
+    return major * 10 + minor;
+  };
+  const int given = version(profile);
+  if (given < version(target) && target.size() >= 6) {
+    target[3] = static_cast<char>('0' + (given / 10) % 10);
+    target[5] = static_cast<char>('0' + given % 10);
+  }
+  return target;
+}
+
+qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path,
+                                  const std::vector<qzShaderMacro>& macros) {
+  std::vector<qzVertexProgram*>& cache = VertexCache();
+  if (qzVertexProgram* found = Lookup(cache, path, macros)) {
+    ++found->useCount;
+    return found;
+  }
+  if (KnownFailure(true, path, macros)) return nullptr;
+  std::string text;
+  if (!ReadWhole(path, &text)) return nullptr;
+  if (EndsWithQzls(path)) {
+    auto program = std::make_unique<qzFixedVertexProgram>();
+    program->video = video;
+    program->path = path;
+    ParseFixedVertexProgram(program.get(), text.data(), text.size());
+    return Register<qzVertexProgram>(cache, program.release(), path, macros);
+  }
+  auto program = std::make_unique<qzHlslVertexProgram>();
+  program->video = video;
+  // Every vertex program compiles as vs_1_1, whatever its COMPILE_TARGET says.
+  if (!CompileHlsl(true, path, macros, text, &program->compiled)) return nullptr;
+  program->bindings = ConstantBindings(program->compiled, false);
+  return Register<qzVertexProgram>(cache, program.release(), path, macros);
+}
+
+qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path,
+                                const std::vector<qzShaderMacro>& macros) {
+  std::vector<qzPixelProgram*>& cache = PixelCache();
+  if (qzPixelProgram* found = Lookup(cache, path, macros)) {
+    ++found->useCount;
+    return found;
+  }
+  if (KnownFailure(false, path, macros)) return nullptr;
+  std::string text;
+  if (!ReadWhole(path, &text)) return nullptr;
+  if (EndsWithQzls(path)) {
+    auto program = std::make_unique<qzFixedPixelProgram>();
+    program->video = video;
+    program->path = path;
+    ParseFixedPixelProgram(program.get(), text.data(), text.size());
+    return Register<qzPixelProgram>(cache, program.release(), path, macros);
+  }
+  auto program = std::make_unique<qzHlslPixelProgram>();
+  program->video = video;
+  program->target = CompileTarget(text, PixelProfile(video));
+  if (!CompileHlsl(false, path, macros, text, &program->compiled)) return nullptr;
+  program->bindings = ConstantBindings(program->compiled, true);
+  return Register<qzPixelProgram>(cache, program.release(), path, macros);
+}
+
+void ReleaseVertexProgram(qzVertexProgram* program) { Release(VertexCache(), program); }
+void ReleasePixelProgram(qzPixelProgram* program) { Release(PixelCache(), program); }
+size_t CachedVertexProgramCount() { return VertexCache().size(); }
+size_t CachedPixelProgramCount() { return PixelCache().size(); }

@@ -1,0 +1,16 @@
+// Small helpers of the shader XML readers: case-insensitive name matching
+// over Expat's UTF-8 strings and the shared parse driver.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/core/wide_string.h"
+
+// ASCII case-insensitive tests.
+bool qzXmlStartsWith(const char* text, const char* prefix);
+bool qzXmlContains(const char* text, const char* part);
+
+using qzXmlStartHandler = void (*)(void* user, const char* element, const char** attributes);
+// Parses one buffer with Expat, calling start for every start tag; false when
+// the document is not well-formed (what came before the error was handled).
+bool qzXmlParse(const char* data, size_t size, void* user, qzXmlStartHandler start);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/video/gl_device.h"
+
 #define GL_HARNESS_FUNCTIONS(X)                                           \
   X(PFNGLCREATESHADERPROC, CreateShader)                                  \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                                  \
@@ -80,12 +82,11 @@ struct GlHarness {
   int height = 0;
 
   // False (with the reason in error) when no OpenGL 3.3 context can be made.
-  // Mesa's rasteriser is chosen per process, before the first context: the
-  // default is softpipe, because llvmpipe's code generator registers unwind
-  // tables in a way that deadlocks AddressSanitizer's slow unwinder
-  // (fast_unwind_on_malloc=0, which the leak suppressions need).
-  bool Open(std::string* error, const char* driver = "softpipe") {
-    setenv("GALLIUM_DRIVER", driver, 1);
+  // A driver name ("llvmpipe", "softpipe") picks Mesa's rasteriser, which
+  // is chosen once per process, before the first context.
+  bool Open(std::string* error, const char* driver = nullptr) {
+    if (driver) setenv("GALLIUM_DRIVER", driver, 1);
+    sysKeepGLDriverLoaded();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = SDL_GetError();
       return false;

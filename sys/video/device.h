@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sys/video/device_values.h"
 
@@ -90,12 +91,37 @@ struct sysSurfaceDesc {
   uint32_t pool = sysPoolDefault;
   uint32_t width = 0;
   uint32_t height = 0;
+  uint32_t depth = 1;  // slices of a volume level
 };
 
 struct sysLockedRect {
   int32_t pitch = 0;
   void* bits = nullptr;
 };
+
+// A locked volume level: rows of a slice pitch apart, slices slicePitch apart.
+struct sysLockedBox {
+  int32_t rowPitch = 0;
+  int32_t slicePitch = 0;
+  void* bits = nullptr;
+};
+
+// One element of a vertex declaration, laid out as Direct3D 9's (8 bytes). A
+// declaration handed to the device ends with {0xFF, 0, sysDeclTypeUnused}.
+struct sysVertexElement {
+  uint16_t stream = 0;
+  uint16_t offset = 0;
+  uint8_t type = 0;
+  uint8_t method = 0;
+  uint8_t usage = 0;
+  uint8_t usageIndex = 0;
+};
+static_assert(sizeof(sysVertexElement) == 8, "vertex elements are 8 bytes");
+inline bool operator==(const sysVertexElement& a, const sysVertexElement& b) {
+  return a.stream == b.stream && a.offset == b.offset && a.type == b.type &&
+         a.method == b.method && a.usage == b.usage && a.usageIndex == b.usageIndex;
+}
+constexpr sysVertexElement sysDeclEnd{0xFF, 0, sysDeclTypeUnused, 0, 0, 0};
 
 // A 2-D image of the device: a back buffer, a depth surface, a texture level
 // or a plain surface in system memory. Rows run top to bottom.
@@ -106,6 +132,95 @@ class sysVideoSurface {
   // Null rect locks the whole surface.
   virtual sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) = 0;
   virtual sysResult UnlockRect() = 0;
+};
+
+// A vertex or index buffer. Lock hands out memory the caller may read back
+// (both devices keep a copy in process memory); Unlock sends what changed.
+class sysVideoBuffer {
+ public:
+  virtual ~sysVideoBuffer();
+  uint32_t Length() const { return length_; }
+  uint32_t Usage() const { return usage_; }
+  uint32_t Pool() const { return pool_; }
+  // offset and size in bytes; size 0 locks from offset to the end. Flags are
+  // sysLockDiscard, sysLockNoOverwrite, sysLockReadOnly.
+  virtual sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) = 0;
+  virtual sysResult Unlock() = 0;
+
+ protected:
+  sysVideoBuffer(uint32_t length, uint32_t usage, uint32_t pool)
+      : length_(length), usage_(usage), pool_(pool) {}
+
+ private:
+  uint32_t length_;
+  uint32_t usage_;
+  uint32_t pool_;
+};
+
+class sysVertexBuffer : public sysVideoBuffer {
+ protected:
+  using sysVideoBuffer::sysVideoBuffer;
+};
+
+class sysIndexBuffer : public sysVideoBuffer {
+ public:
+  uint32_t Format() const { return format_; }  // sysFmtIndex16 or sysFmtIndex32
+
+ protected:
+  sysIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool)
+      : sysVideoBuffer(length, usage, pool), format_(format) {}
+
+ private:
+  uint32_t format_;
+};
+
+class sysVertexDeclaration {
+ public:
+  virtual ~sysVertexDeclaration();
+  // The elements without the terminator.
+  const std::vector<sysVertexElement>& Elements() const { return elements_; }
+
+ protected:
+  explicit sysVertexDeclaration(std::vector<sysVertexElement> elements)
+      : elements_(std::move(elements)) {}
+
+ private:
+  std::vector<sysVertexElement> elements_;
+};
+
+// A 2-D, cube or volume texture with its mip levels. Level images of 2-D and
+// cube textures are surfaces the texture owns (valid while it lives); volume
+// levels are locked as boxes.
+class sysVideoTexture {
+ public:
+  virtual ~sysVideoTexture();
+  uint32_t Type() const { return type_; }  // sysRtypeTexture, sysRtypeCubeTexture, sysRtypeVolumeTexture
+  uint32_t Format() const { return format_; }
+  uint32_t Usage() const { return usage_; }
+  uint32_t Pool() const { return pool_; }
+  uint32_t LevelCount() const { return levels_; }
+  // Size of a level: width, height and (volumes) depth.
+  sysSurfaceDesc LevelDesc(uint32_t level) const;
+  // face is 0 for 2-D textures, 0 to 5 for cubes.
+  virtual sysResult GetSurfaceLevel(uint32_t face, uint32_t level, sysVideoSurface** out) = 0;
+  virtual sysResult LockBox(uint32_t level, sysLockedBox* out, uint32_t flags) = 0;
+  virtual sysResult UnlockBox(uint32_t level) = 0;
+  // Makes the texture resident now rather than at its first use.
+  virtual void PreLoad() = 0;
+
+ protected:
+  sysVideoTexture(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                  uint32_t usage, uint32_t format, uint32_t pool);
+
+ private:
+  uint32_t type_;
+  uint32_t width_;
+  uint32_t height_;
+  uint32_t depth_;
+  uint32_t levels_;
+  uint32_t usage_;
+  uint32_t format_;
+  uint32_t pool_;
 };
 
 // The device of adapter 0. Surfaces returned by the Get operations belong to
@@ -143,7 +258,36 @@ class sysVideoDevice {
   // Copies a render target into a system-memory surface of the same size.
   virtual sysResult GetRenderTargetData(sysVideoSurface* renderTarget, sysVideoSurface* dest) = 0;
 
+  // Resources. levels 0 asks for the full mip chain. Sizes, counts and
+  // formats the device cannot make give sysErrInvalidCall or
+  // sysErrNotAvailable and no object.
+  virtual sysResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t pool,
+                                  std::unique_ptr<sysVideoTexture>* out) = 0;
+  virtual sysResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
+                                      uint32_t format, uint32_t pool,
+                                      std::unique_ptr<sysVideoTexture>* out) = 0;
+  virtual sysResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
+                                        uint32_t levels, uint32_t usage, uint32_t format,
+                                        uint32_t pool, std::unique_ptr<sysVideoTexture>* out) = 0;
+  virtual sysResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
+                                       std::unique_ptr<sysVertexBuffer>* out) = 0;
+  // format: sysFmtIndex16 or sysFmtIndex32.
+  virtual sysResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format,
+                                      uint32_t pool, std::unique_ptr<sysIndexBuffer>* out) = 0;
+  // elements ends with sysDeclEnd.
+  virtual sysResult CreateVertexDeclaration(const sysVertexElement* elements,
+                                            std::unique_ptr<sysVertexDeclaration>* out) = 0;
+  // A colour surface to render into; lockable ones may be locked read-only.
+  virtual sysResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                                       uint32_t multiSample, bool lockable,
+                                       std::unique_ptr<sysVideoSurface>* out) = 0;
+  virtual sysResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                              uint32_t multiSample, bool discard,
+                                              std::unique_ptr<sysVideoSurface>* out) = 0;
+
   virtual sysResult SetTexture(uint32_t stage, sysVideoTexture* texture) = 0;
+  virtual sysResult SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) = 0;
   virtual sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset,
                                     uint32_t stride) = 0;
   virtual sysResult SetIndices(sysIndexBuffer* buffer) = 0;

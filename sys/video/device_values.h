@@ -59,6 +59,20 @@ enum sysFormat : uint32_t {
 // Bits per pixel of the uncompressed formats a surface can hold in memory; 0
 // for the others.
 int sysFormatBitsPerPixel(uint32_t format);
+// DXT formats store 4 x 4 texel blocks of 8 (DXT1) or 16 bytes.
+bool sysFormatIsBlockCompressed(uint32_t format);
+int sysFormatBlockBytes(uint32_t format);
+// Bytes of one row of texels (of 4 x 4 blocks for DXT) and the number of such
+// rows in an image of the format; 0 for a format no image can hold.
+uint32_t sysFormatRowPitch(uint32_t format, uint32_t width);
+uint32_t sysFormatRowCount(uint32_t format, uint32_t height);
+// Side of mip level `level` of a side of `size` texels (never below 1).
+inline uint32_t sysMipSide(uint32_t size, uint32_t level) {
+  const uint32_t side = level < 32 ? size >> level : 0;
+  return side == 0 ? 1 : side;
+}
+// Levels of a full mip chain down to 1 x 1 x 1.
+uint32_t sysFullMipCount(uint32_t width, uint32_t height, uint32_t depth);
 
 // Resource usage bits (D3DUSAGE).
 enum : uint32_t {
@@ -121,6 +135,7 @@ enum : uint32_t {
 // Lock flags (D3DLOCK).
 enum : uint32_t {
   sysLockReadOnly = 0x10,
+  sysLockNoSysLock = 0x800,
   sysLockDiscard = 0x2000,
   sysLockNoOverwrite = 0x1000,
 };
@@ -225,6 +240,82 @@ enum : uint32_t {
   sysCullNone = 1,
   sysCullCW = 2,
   sysCullCCW = 3,
+};
+
+// Sampler states (D3DSAMPLERSTATETYPE) and their values (D3DTEXTUREADDRESS,
+// D3DTEXTUREFILTERTYPE).
+enum sysSamplerState : uint32_t {
+  sysSampAddressU = 1,
+  sysSampAddressV = 2,
+  sysSampAddressW = 3,
+  sysSampBorderColor = 4,
+  sysSampMagFilter = 5,
+  sysSampMinFilter = 6,
+  sysSampMipFilter = 7,
+  sysSampMipMapLodBias = 8,
+  sysSampMaxMipLevel = 9,
+  sysSampMaxAnisotropy = 10,
+  sysSampSrgbTexture = 11,
+  sysSampElementIndex = 12,
+  sysSampDMapOffset = 13,
+};
+// One past the highest sampler-state number.
+constexpr uint32_t sysSamplerStateCount = 14;
+enum : uint32_t {
+  sysTaddressWrap = 1,
+  sysTaddressMirror = 2,
+  sysTaddressClamp = 3,
+  sysTaddressBorder = 4,
+  sysTaddressMirrorOnce = 5,
+  sysTexfNone = 0,
+  sysTexfPoint = 1,
+  sysTexfLinear = 2,
+  sysTexfAnisotropic = 3,
+};
+
+// Cube faces (D3DCUBEMAP_FACES): +X, -X, +Y, -Y, +Z, -Z.
+constexpr uint32_t sysCubeFaceCount = 6;
+
+// Vertex element types (D3DDECLTYPE); sysDeclTypeUnused ends a declaration.
+enum : uint32_t {
+  sysDeclTypeFloat1 = 0,
+  sysDeclTypeFloat2 = 1,
+  sysDeclTypeFloat3 = 2,
+  sysDeclTypeFloat4 = 3,
+  sysDeclTypeD3DColor = 4,
+  sysDeclTypeUByte4 = 5,
+  sysDeclTypeShort2 = 6,
+  sysDeclTypeShort4 = 7,
+  sysDeclTypeUByte4N = 8,
+  sysDeclTypeShort2N = 9,
+  sysDeclTypeShort4N = 10,
+  sysDeclTypeUShort2N = 11,
+  sysDeclTypeUShort4N = 12,
+  sysDeclTypeUDec3 = 13,
+  sysDeclTypeDec3N = 14,
+  sysDeclTypeFloat16x2 = 15,
+  sysDeclTypeFloat16x4 = 16,
+  sysDeclTypeUnused = 17,
+};
+// Bytes an element of the type takes in a vertex; 0 for an unknown type.
+uint32_t sysDeclTypeSize(uint32_t type);
+
+// Vertex element usages (D3DDECLUSAGE).
+enum : uint32_t {
+  sysDeclUsagePosition = 0,
+  sysDeclUsageBlendWeight = 1,
+  sysDeclUsageBlendIndices = 2,
+  sysDeclUsageNormal = 3,
+  sysDeclUsagePSize = 4,
+  sysDeclUsageTexCoord = 5,
+  sysDeclUsageTangent = 6,
+  sysDeclUsageBinormal = 7,
+  sysDeclUsageTessFactor = 8,
+  sysDeclUsagePositionT = 9,
+  sysDeclUsageColor = 10,
+  sysDeclUsageFog = 11,
+  sysDeclUsageDepth = 12,
+  sysDeclUsageSample = 13,
 };
 
 // Query types (D3DQUERYTYPE).

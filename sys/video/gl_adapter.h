@@ -10,6 +10,10 @@
 
 class sysMemorySurface;
 class sysGLDevice;
+class sysGLTexture;
+class sysGLIndexBuffer;
+class sysGLVertexDeclaration;
+struct sysGLStream;
 
 // A back buffer (texture and framebuffer) or a depth surface (renderbuffer).
 class sysGLSurface : public sysVideoSurface {
@@ -20,6 +24,9 @@ class sysGLSurface : public sysVideoSurface {
   sysResult UnlockRect() override;
 
   const sysGLFunctions* gl = nullptr;
+  // Set for surfaces made by CreateRenderTarget and CreateDepthStencilSurface,
+  // which the device forgets when they go.
+  sysGLDevice* device = nullptr;
   sysSurfaceDesc desc;
   GLuint texture = 0;
   GLuint framebuffer = 0;
@@ -61,6 +68,21 @@ class sysGLDevice : public sysVideoDevice {
   bool HasS3TC() const { return hasS3TC_; }
   const sysGLFunctions& GL() const { return gl; }
   bool ReadWindowPixels(std::vector<uint32_t>& out, int& width, int& height);
+  void MakeCurrent();
+  // The bindings the draw code reads.
+  const sysGLStream* Streams() const;
+  sysGLIndexBuffer* Indices() const { return indices_; }
+  sysGLVertexDeclaration* Declaration() const { return declaration_; }
+  GLuint DrawVertexArray() const { return drawVertexArray_; }
+  // Attributes the last draw enabled, one bit per location.
+  uint32_t& EnabledAttributes() { return enabledAttributes_; }
+  // A texture rendered into is no longer what its process-memory copy says.
+  void NoteRenderedInto();
+  // Called by a resource that goes away, so no binding keeps pointing at it.
+  void Forget(const void* resource);
+  // Puts a texture unit back to what SetTexture and the sampler states say.
+  void RebindStage(uint32_t stage);
+  bool DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);
 
   sysResult Reset(sysPresentParameters* params) override;
   sysResult Present() override;
@@ -81,7 +103,28 @@ class sysGLDevice : public sysVideoDevice {
                                         std::unique_ptr<sysVideoSurface>* out) override;
   sysResult GetFrontBufferData(sysVideoSurface* dest) override;
   sysResult GetRenderTargetData(sysVideoSurface* renderTarget, sysVideoSurface* dest) override;
+  sysResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                          uint32_t format, uint32_t pool,
+                          std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                              uint32_t pool, std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                uint32_t usage, uint32_t format, uint32_t pool,
+                                std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
+                               std::unique_ptr<sysVertexBuffer>* out) override;
+  sysResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                              std::unique_ptr<sysIndexBuffer>* out) override;
+  sysResult CreateVertexDeclaration(const sysVertexElement* elements,
+                                    std::unique_ptr<sysVertexDeclaration>* out) override;
+  sysResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                               uint32_t multiSample, bool lockable,
+                               std::unique_ptr<sysVideoSurface>* out) override;
+  sysResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                      uint32_t multiSample, bool discard,
+                                      std::unique_ptr<sysVideoSurface>* out) override;
   sysResult SetTexture(uint32_t stage, sysVideoTexture* texture) override;
+  sysResult SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override;
   sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset,
                             uint32_t stride) override;
   sysResult SetIndices(sysIndexBuffer* buffer) override;
@@ -92,15 +135,18 @@ class sysGLDevice : public sysVideoDevice {
 
  private:
   bool MakeWindowPass();
+  bool MakeResourceState();
+  void FreeResourceState();
+  void ApplySampler(uint32_t stage);
   bool MakeFramebuffers(const sysPresentParameters& params);
   std::unique_ptr<sysGLSurface> MakeColourSurface(uint32_t width, uint32_t height, uint32_t format);
   void BindTargets();
-  void MakeCurrent();
   void DrawWindowPass(int& width, int& height);
   void RestoreAfterWindowPass();
   bool ReadColour(const sysGLSurface& from, sysMemorySurface& to);
 
   friend class sysGLAdapter;
+  friend class sysGLTexture;
   sysGLAdapter* adapter_;
   void* window_;
   void* context_ = nullptr;
@@ -121,6 +167,17 @@ class sysGLDevice : public sysVideoDevice {
   GLuint gammaTexture_ = 0;
   GLint windowSizeLocation_ = -1;
   bool inScene_ = false;
+
+  // Resource bindings (gl_resource_state.cpp).
+  sysGLTexture* textures_[sysMaxTextureStages] = {};
+  GLuint samplers_[sysMaxTextureStages] = {};
+  uint32_t samplerStates_[sysMaxTextureStages][sysSamplerStateCount] = {};
+  std::unique_ptr<sysGLStream[]> streams_;
+  sysGLIndexBuffer* indices_ = nullptr;
+  sysGLVertexDeclaration* declaration_ = nullptr;
+  GLuint drawVertexArray_ = 0;
+  GLuint builtInProgram_ = 0;
+  uint32_t enabledAttributes_ = 0;
 };
 
 void* sysCreateGLContext(void* window);

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "sys/video/gl_adapter.h"
+#include "sys/video/gl_formats.h"
+#include "sys/video/gl_resources.h"
 #include "sys/video/memory_surface.h"
 
 namespace {
@@ -37,6 +39,7 @@ void main() {
 }  // namespace
 
 sysGLSurface::~sysGLSurface() {
+  if (device) device->Forget(this);
   if (!gl) return;
   if (framebuffer) gl->DeleteFramebuffers(1, &framebuffer);
   if (texture) gl->DeleteTextures(1, &texture);
@@ -70,6 +73,7 @@ sysGLDevice::~sysGLDevice() {
   if (adapter_->device_ == this) adapter_->device_ = nullptr;
   if (!context_) return;
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+  FreeResourceState();
   backBuffers_.clear();
   depth_.reset();
   front_.reset();
@@ -108,7 +112,7 @@ bool sysGLDevice::Init(const sysPresentParameters& params) {
   caps_ = sysGLAdapter::BaseCaps();
   caps_.maxTextureWidth = caps_.maxTextureHeight = static_cast<uint32_t>(maxTexture);
   caps_.numSimultaneousRTs = static_cast<uint32_t>(maxDrawBuffers < 4 ? maxDrawBuffers : 4);
-  if (!MakeWindowPass()) return false;
+  if (!MakeWindowPass() || !MakeResourceState()) return false;
   for (int i = 0; i < 256; ++i) {
     const uint16_t v = static_cast<uint16_t>(i * 257);
     gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = v;
@@ -160,6 +164,8 @@ bool sysGLDevice::MakeWindowPass() {
 
 std::unique_ptr<sysGLSurface> sysGLDevice::MakeColourSurface(uint32_t width, uint32_t height,
                                                               uint32_t format) {
+  const sysGLFormat* glFormat = sysFindGLFormat(format);
+  if (!glFormat || !glFormat->renderTarget) glFormat = sysFindGLFormat(sysFmtA8R8G8B8);
   auto surface = std::make_unique<sysGLSurface>();
   surface->gl = &gl;
   surface->desc = {format, sysUsageRenderTarget, sysPoolDefault, width, height};
@@ -170,8 +176,9 @@ std::unique_ptr<sysGLSurface> sysGLDevice::MakeColourSurface(uint32_t width, uin
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width),
-                static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat->internalFormat),
+                static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, glFormat->format,
+                glFormat->type, nullptr);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl.GenFramebuffers(1, &surface->framebuffer);
   gl.BindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
@@ -227,8 +234,14 @@ bool sysGLDevice::MakeFramebuffers(const sysPresentParameters& params) {
 void sysGLDevice::BindTargets() {
   gl.BindFramebuffer(GL_FRAMEBUFFER, renderTarget_->framebuffer);
   const auto* depth = dynamic_cast<const sysGLSurface*>(depthTarget_);
+  const GLuint renderbuffer = depth ? depth->renderbuffer : 0;
+  // Depth-only formats leave the stencil attachment empty.
+  const bool stencil = depth && depth->desc.format == sysFmtD24S8;
   gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                             depth ? depth->renderbuffer : 0);
+                             stencil ? renderbuffer : 0);
+  if (!stencil) {
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+  }
 }
 
 void sysGLDevice::MakeCurrent() {
@@ -350,6 +363,8 @@ void sysGLDevice::DrawWindowPass(int& width, int& height) {
   gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.UseProgram(windowProgram_);
+  gl.BindSampler(0, 0);
+  gl.BindSampler(1, 0);
   gl.Uniform2f(windowSizeLocation_, static_cast<float>(width), static_cast<float>(height));
   gl.ActiveTexture(GL_TEXTURE1);
   gl.BindTexture(GL_TEXTURE_2D, gammaTexture_);
@@ -372,6 +387,8 @@ void sysGLDevice::RestoreAfterWindowPass() {
               static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
   gl.DepthRange(viewport_.minZ, viewport_.maxZ);
   SetRenderState(sysRsFillMode, renderStates_[sysRsFillMode]);
+  RebindStage(0);
+  RebindStage(1);
 }
 
 sysResult sysGLDevice::Present() {
@@ -431,6 +448,7 @@ sysResult sysGLDevice::SetRenderTarget(uint32_t index, sysVideoSurface* surface)
   if (index != 0 || !target || !target->framebuffer) return sysErrInvalidCall;
   MakeCurrent();
   renderTarget_ = target;
+  NoteRenderedInto();
   BindTargets();
   return SetViewport(sysViewport{0, 0, target->desc.width, target->desc.height, 0.0f, 1.0f});
 }
@@ -499,24 +517,6 @@ sysResult sysGLDevice::GetRenderTargetData(sysVideoSurface* renderTarget, sysVid
   return sysOk;
 }
 
-// Device textures, buffers, declarations and shaders are made by the resource
-// layer; until it exists only unbinding is possible.
-sysResult sysGLDevice::SetTexture(uint32_t stage, sysVideoTexture* texture) {
-  if (stage >= sysMaxTextureStages || texture) return sysErrInvalidCall;
-  MakeCurrent();
-  gl.ActiveTexture(GL_TEXTURE0 + stage);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
-  gl.ActiveTexture(GL_TEXTURE0);
-  return sysOk;
-}
-
-sysResult sysGLDevice::SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t, uint32_t) {
-  return stream < sysMaxVertexStreams && !buffer ? sysOk : sysErrInvalidCall;
-}
-sysResult sysGLDevice::SetIndices(sysIndexBuffer* buffer) { return buffer ? sysErrInvalidCall : sysOk; }
-sysResult sysGLDevice::SetVertexDeclaration(sysVertexDeclaration* declaration) {
-  return declaration ? sysErrInvalidCall : sysOk;
-}
 sysResult sysGLDevice::SetVertexShader(sysVertexShader* shader) {
   return shader ? sysErrInvalidCall : sysOk;
 }

@@ -65,7 +65,34 @@
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                         \
   X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                   \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                         \
-  X(PFNGLDRAWARRAYSPROC, DrawArrays)
+  X(PFNGLDRAWARRAYSPROC, DrawArrays)                                   \
+  SYS_GL_RESOURCE_FUNCTIONS(X)
+
+// What textures, samplers, buffers and vertex declarations need.
+#define SYS_GL_RESOURCE_FUNCTIONS(X)                                   \
+  X(PFNGLTEXIMAGE3DPROC, TexImage3D)                                   \
+  X(PFNGLTEXSUBIMAGE3DPROC, TexSubImage3D)                             \
+  X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D)               \
+  X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, CompressedTexSubImage2D)         \
+  X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                 \
+  X(PFNGLGETCOMPRESSEDTEXIMAGEPROC, GetCompressedTexImage)             \
+  X(PFNGLTEXPARAMETERIVPROC, TexParameteriv)                           \
+  X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                           \
+  X(PFNGLGENSAMPLERSPROC, GenSamplers)                                 \
+  X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                           \
+  X(PFNGLBINDSAMPLERPROC, BindSampler)                                 \
+  X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                     \
+  X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf)                     \
+  X(PFNGLSAMPLERPARAMETERFVPROC, SamplerParameterfv)                   \
+  X(PFNGLGENBUFFERSPROC, GenBuffers)                                   \
+  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                             \
+  X(PFNGLBINDBUFFERPROC, BindBuffer)                                   \
+  X(PFNGLBUFFERDATAPROC, BufferData)                                   \
+  X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                             \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                 \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)         \
+  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)       \
+  X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)
 
 struct sysGLFunctions {
 #define SYS_GL_MEMBER(type, name) type name = nullptr;

@@ -4,20 +4,23 @@
 #include <cstring>
 
 sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                   uint32_t usage) {
+                                   uint32_t usage, uint32_t depth) {
   desc_.format = format;
   desc_.usage = usage;
   desc_.pool = pool;
   desc_.width = width;
   desc_.height = height;
-  const int bits = sysFormatBitsPerPixel(format);
-  if (bits % 8 != 0 || bits == 0 || width == 0 || height == 0 || width > sysMaxSurfaceSide ||
-      height > sysMaxSurfaceSide) {
+  desc_.depth = depth;
+  const uint32_t pitch = sysFormatRowPitch(format, width);
+  const uint32_t rows = sysFormatRowCount(format, height);
+  if (pitch == 0 || width == 0 || height == 0 || depth == 0 || width > sysMaxSurfaceSide ||
+      height > sysMaxSurfaceSide || depth > sysMaxSurfaceSide) {
     return;
   }
-  bytesPerPixel_ = bits / 8;
-  pitch_ = static_cast<int32_t>(width) * bytesPerPixel_;
-  bytes_.assign(static_cast<size_t>(pitch_) * height, 0);
+  bytesPerPixel_ = sysFormatIsBlockCompressed(format) ? 0 : sysFormatBitsPerPixel(format) / 8;
+  pitch_ = static_cast<int32_t>(pitch);
+  slicePitch_ = static_cast<int32_t>(pitch * rows);
+  bytes_.assign(static_cast<size_t>(slicePitch_) * depth, 0);
 }
 
 sysResult sysMemorySurface::LockRect(sysLockedRect* out, const sysRect* rect, uint32_t) {
@@ -30,9 +33,26 @@ sysResult sysMemorySurface::LockRect(sysLockedRect* out, const sysRect* rect, ui
     }
     r = *rect;
   }
+  size_t offset;
+  if (bytesPerPixel_ == 0) {
+    if (r.left % 4 != 0 || r.top % 4 != 0) return sysErrInvalidCall;
+    offset = static_cast<size_t>(r.top / 4) * pitch_ +
+             static_cast<size_t>(r.left / 4) * sysFormatBlockBytes(desc_.format);
+  } else {
+    offset = static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * bytesPerPixel_;
+  }
   locked_ = true;
   out->pitch = pitch_;
-  out->bits = Row(static_cast<uint32_t>(r.top)) + static_cast<size_t>(r.left) * bytesPerPixel_;
+  out->bits = bytes_.data() + offset;
+  return sysOk;
+}
+
+sysResult sysMemorySurface::LockBox(sysLockedBox* out) {
+  if (!out || !IsValid() || locked_) return sysErrInvalidCall;
+  locked_ = true;
+  out->rowPitch = pitch_;
+  out->slicePitch = slicePitch_;
+  out->bits = bytes_.data();
   return sysOk;
 }
 
@@ -43,7 +63,7 @@ sysResult sysMemorySurface::UnlockRect() {
 }
 
 void sysMemorySurface::Fill(const sysRect& rect, uint32_t value) {
-  if (!IsValid()) return;
+  if (!IsValid() || bytesPerPixel_ == 0) return;
   const int32_t left = std::max(rect.left, 0);
   const int32_t top = std::max(rect.top, 0);
   const int32_t right = std::min<int32_t>(rect.right, static_cast<int32_t>(desc_.width));
@@ -58,7 +78,9 @@ void sysMemorySurface::Fill(const sysRect& rect, uint32_t value) {
 }
 
 void sysMemorySurface::Blit(const sysMemorySurface& src, int32_t left, int32_t top) {
-  if (!IsValid() || !src.IsValid() || src.desc_.format != desc_.format) return;
+  if (!IsValid() || !src.IsValid() || src.desc_.format != desc_.format || bytesPerPixel_ == 0) {
+    return;
+  }
   const int32_t x0 = std::max(left, 0);
   const int32_t y0 = std::max(top, 0);
   const int32_t x1 = std::min<int64_t>(static_cast<int64_t>(left) + src.desc_.width, desc_.width);

@@ -1,5 +1,7 @@
 // A surface held in process memory: the plain system-memory surfaces of both
-// devices and every image of the recording device.
+// devices, every image of the recording device and the staging copies of the
+// OpenGL device's texture levels. Volume levels keep their slices one below
+// the other.
 #pragma once
 
 #include <vector>
@@ -8,16 +10,26 @@
 
 class sysMemorySurface : public sysVideoSurface {
  public:
-  // Only formats with a whole number of bytes per pixel; see IsValid.
-  sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage);
+  // Formats with a whole number of bytes per pixel and the DXT formats; see IsValid.
+  sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
+                   uint32_t depth = 1);
   bool IsValid() const { return !bytes_.empty(); }
 
   sysSurfaceDesc GetDesc() const override { return desc_; }
+  // A DXT rectangle starts on a block corner.
   sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) override;
   sysResult UnlockRect() override;
+  // The whole surface as a volume.
+  sysResult LockBox(sysLockedBox* out);
+  bool IsLocked() const { return locked_; }
 
   uint8_t* Row(uint32_t y) { return bytes_.data() + static_cast<size_t>(y) * pitch_; }
+  uint8_t* Bytes() { return bytes_.data(); }
+  const uint8_t* Bytes() const { return bytes_.data(); }
+  size_t ByteSize() const { return bytes_.size(); }
   int32_t Pitch() const { return pitch_; }
+  int32_t SlicePitch() const { return slicePitch_; }
+  // 0 for DXT formats.
   int BytesPerPixel() const { return bytesPerPixel_; }
   // Writes one 32-bit value per pixel of the rectangle (clipped to the surface).
   void Fill(const sysRect& rect, uint32_t value);
@@ -29,9 +41,10 @@ class sysMemorySurface : public sysVideoSurface {
   sysSurfaceDesc desc_;
   int bytesPerPixel_ = 0;
   int32_t pitch_ = 0;
+  int32_t slicePitch_ = 0;
   std::vector<uint8_t> bytes_;
   bool locked_ = false;
 };
 
-// The smallest and largest side the devices accept for a surface.
+// The largest side the devices accept for a surface.
 constexpr uint32_t sysMaxSurfaceSide = 16384;

@@ -127,6 +127,7 @@ void sysRecordingDevice::MakeSurfaces() {
   renderStates_[sysRsCullMode] = sysCullCCW;
   renderStates_[sysRsFillMode] = sysFillSolid;
   renderStates_[sysRsZEnable] = 1;
+  for (auto& stage : textures_) stage = nullptr;
   inScene_ = false;
 }
 
@@ -139,6 +140,11 @@ sysResult sysRecordingDevice::Reset(sysPresentParameters* params) {
   if (TestCooperativeLevel() == sysErrDeviceLost) return sysErrDeviceLost;
   if (adapter_->script_.failReset || params->backBufferWidth == 0 ||
       params->backBufferHeight == 0) {
+    return sysErrInvalidCall;
+  }
+  // Direct3D refuses to reset while DEFAULT-pool resources are alive.
+  if (adapter_->liveDefault_ > 0) {
+    adapter_->Record("Reset refused: %d DEFAULT-pool resources alive", adapter_->liveDefault_);
     return sysErrInvalidCall;
   }
   params_ = *params;
@@ -298,7 +304,9 @@ sysResult sysRecordingDevice::GetRenderTargetData(sysVideoSurface* renderTarget,
 
 sysResult sysRecordingDevice::SetTexture(uint32_t stage, sysVideoTexture* texture) {
   adapter_->Record("SetTexture %u %s", stage, SetOrNull(texture));
-  return stage < sysMaxTextureStages ? sysOk : sysErrInvalidCall;
+  if (stage >= sysMaxTextureStages) return sysErrInvalidCall;
+  textures_[stage] = texture;
+  return sysOk;
 }
 
 sysResult sysRecordingDevice::SetStreamSource(uint32_t stream, sysVertexBuffer* buffer,

@@ -38,6 +38,8 @@ struct sysRecordingScript {
   bool failReset = false;
   bool failPlainSurface = false;
   bool failFrontBuffer = false;
+  // Every texture, buffer, declaration and surface creation fails.
+  bool failResources = false;
 };
 
 class sysRecordingDevice;
@@ -52,6 +54,11 @@ class sysRecordingAdapter : public sysVideoAdapter {
   void ClearCalls() { calls_.clear(); }
   // The device it made; null before creation and after the device is deleted.
   sysRecordingDevice* Device() const { return device_; }
+  // Resources alive now, and those of them in the DEFAULT pool (render
+  // targets, depth surfaces, dynamic textures and buffers), which must all be
+  // released before a Reset, as Direct3D demands.
+  int LiveResources() const { return liveResources_; }
+  int LiveDefaultPoolResources() const { return liveDefault_; }
 
   sysResult GetAdapterIdentifier(sysAdapterIdentifier* out) override;
   sysResult GetDeviceCaps(sysDeviceCaps* out) override;
@@ -64,14 +71,35 @@ class sysRecordingAdapter : public sysVideoAdapter {
                                    uint32_t depthFormat) override;
   sysResult CreateDevice(void* window, uint32_t behaviourFlags, sysPresentParameters* params,
                          std::unique_ptr<sysVideoDevice>* out) override;
+  // Appends one line to the call list.
+  void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
   friend class sysRecordingDevice;
-  void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  friend class sysRecordingResource;
   sysRecordingScript script_;
   std::vector<std::string> calls_;
   sysRecordingDevice* device_ = nullptr;
+  int liveResources_ = 0;
+  int liveDefault_ = 0;
+  int nextResourceId_ = 1;
+};
+
+// What every recorded resource shares: an ID for the call list ("#3") and
+// its place in the adapter's live counts.
+class sysRecordingResource {
+ public:
+  sysRecordingResource(sysRecordingAdapter* adapter, const char* kind, bool defaultPool);
+  ~sysRecordingResource();
+  int Id() const { return id_; }
+  sysRecordingAdapter* Adapter() const { return adapter_; }
+
+ private:
+  sysRecordingAdapter* adapter_;
+  const char* kind_;
+  bool defaultPool_;
+  int id_;
 };
 
 class sysRecordingDevice : public sysVideoDevice {
@@ -103,7 +131,31 @@ class sysRecordingDevice : public sysVideoDevice {
                                         std::unique_ptr<sysVideoSurface>* out) override;
   sysResult GetFrontBufferData(sysVideoSurface* dest) override;
   sysResult GetRenderTargetData(sysVideoSurface* renderTarget, sysVideoSurface* dest) override;
+  sysResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                          uint32_t format, uint32_t pool,
+                          std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                              uint32_t pool, std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                uint32_t usage, uint32_t format, uint32_t pool,
+                                std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
+                               std::unique_ptr<sysVertexBuffer>* out) override;
+  sysResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                              std::unique_ptr<sysIndexBuffer>* out) override;
+  sysResult CreateVertexDeclaration(const sysVertexElement* elements,
+                                    std::unique_ptr<sysVertexDeclaration>* out) override;
+  sysResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
+                               uint32_t multiSample, bool lockable,
+                               std::unique_ptr<sysVideoSurface>* out) override;
+  sysResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                      uint32_t multiSample, bool discard,
+                                      std::unique_ptr<sysVideoSurface>* out) override;
   sysResult SetTexture(uint32_t stage, sysVideoTexture* texture) override;
+  sysResult SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override;
+  // The texture bound to a stage and a sampler state as last set.
+  sysVideoTexture* BoundTexture(uint32_t stage) const;
+  uint32_t SamplerState(uint32_t sampler, uint32_t state) const;
   sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset,
                             uint32_t stride) override;
   sysResult SetIndices(sysIndexBuffer* buffer) override;
@@ -125,5 +177,7 @@ class sysRecordingDevice : public sysVideoDevice {
   sysViewport viewport_;
   sysGammaRamp gamma_{};
   std::vector<uint32_t> renderStates_;
+  sysVideoTexture* textures_[sysMaxTextureStages] = {};
+  uint32_t samplers_[sysMaxTextureStages][sysSamplerStateCount] = {};
   bool inScene_ = false;
 };

@@ -1,0 +1,138 @@
+// The OpenGL device's resources: textures with their level surfaces, vertex
+// and index buffers, vertex declarations. Shared by the files of the OpenGL
+// device only; the draw code binds what the device's Set calls recorded.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sys/video/gl_adapter.h"
+#include "sys/video/gl_formats.h"
+#include "sys/video/memory_surface.h"
+
+class sysGLTexture;
+
+// One level of one face of a 2-D or cube texture. Locking copies the level
+// into process memory (unless nothing was ever written to it, or the lock
+// discards); unlocking sends the whole level back.
+class sysGLTextureLevel : public sysGLSurface {
+ public:
+  sysGLTextureLevel(sysGLTexture* owner, uint32_t face, uint32_t level, GLenum target);
+  ~sysGLTextureLevel() override;
+  sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) override;
+  sysResult UnlockRect() override;
+
+  sysGLTexture* owner;
+  uint32_t face;
+  uint32_t level;
+  GLenum target;  // GL_TEXTURE_2D or the face's cube target
+
+ private:
+  std::unique_ptr<sysMemorySurface> staging_;
+  bool readOnly_ = false;
+};
+
+class sysGLTexture : public sysVideoTexture {
+ public:
+  sysGLTexture(sysGLDevice* device, uint32_t type, uint32_t width, uint32_t height, uint32_t depth,
+               uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool);
+  ~sysGLTexture() override;
+  // Allocates every level; false when OpenGL refused.
+  bool Init();
+
+  sysResult GetSurfaceLevel(uint32_t face, uint32_t level, sysVideoSurface** out) override;
+  sysResult LockBox(uint32_t level, sysLockedBox* out, uint32_t flags) override;
+  sysResult UnlockBox(uint32_t level) override;
+  void PreLoad() override {}
+
+  // Level contents through process memory, for locks.
+  void Download(GLenum target, uint32_t level, sysMemorySurface& to);
+  void Upload(GLenum target, uint32_t level, const sysMemorySurface& from);
+  // Set once a level may hold something other than zeros.
+  bool Written(uint32_t face, uint32_t level) const { return written_[face * LevelCount() + level]; }
+  void MarkWritten(uint32_t face, uint32_t level) { written_[face * LevelCount() + level] = true; }
+  // After rendering into level 0 every level counts as written.
+  void MarkAllWritten() { written_.assign(written_.size(), true); }
+
+  sysGLDevice* device;
+  GLuint name = 0;
+  GLenum bindTarget = GL_TEXTURE_2D;
+  const sysGLFormat* glFormat = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<sysGLTextureLevel>> levels_;
+  std::vector<std::unique_ptr<sysMemorySurface>> boxes_;  // locked volume levels
+  std::vector<bool> written_;
+};
+
+// Buffers keep their bytes in process memory too, so that a lock can hand
+// out memory the engine may read back; Unlock sends the locked range.
+class sysGLBufferData {
+ public:
+  sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t length, bool dynamic);
+  ~sysGLBufferData();
+  bool IsValid() const { return name != 0; }
+  sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
+  sysResult Unlock();
+
+  sysGLDevice* device;
+  GLenum target;
+  GLuint name = 0;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool dynamic_;
+  bool locked_ = false;
+  bool discard_ = false;
+  uint32_t lockOffset_ = 0;
+  uint32_t lockSize_ = 0;
+};
+
+class sysGLVertexBuffer : public sysVertexBuffer {
+ public:
+  sysGLVertexBuffer(sysGLDevice* device, uint32_t length, uint32_t usage, uint32_t pool)
+      : sysVertexBuffer(length, usage, pool),
+        data(device, GL_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0) {}
+  ~sysGLVertexBuffer() override { data.device->Forget(this); }
+  sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
+    return data.Lock(offset, size, out, flags);
+  }
+  sysResult Unlock() override { return data.Unlock(); }
+  sysGLBufferData data;
+};
+
+class sysGLIndexBuffer : public sysIndexBuffer {
+ public:
+  sysGLIndexBuffer(sysGLDevice* device, uint32_t length, uint32_t usage, uint32_t format,
+                   uint32_t pool)
+      : sysIndexBuffer(length, usage, format, pool),
+        data(device, GL_ELEMENT_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0) {}
+  ~sysGLIndexBuffer() override { data.device->Forget(this); }
+  sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
+    return data.Lock(offset, size, out, flags);
+  }
+  sysResult Unlock() override { return data.Unlock(); }
+  sysGLBufferData data;
+};
+
+// A vertex stream as SetStreamSource left it.
+struct sysGLStream {
+  sysGLVertexBuffer* buffer = nullptr;
+  uint32_t offset = 0;
+  uint32_t stride = 0;
+};
+
+class sysGLVertexDeclaration : public sysVertexDeclaration {
+ public:
+  sysGLVertexDeclaration(sysGLDevice* device, std::vector<sysVertexElement> elements)
+      : sysVertexDeclaration(std::move(elements)), device_(device) {}
+  ~sysGLVertexDeclaration() override { device_->Forget(this); }
+  // Points each element's attribute at its stream; location gives the
+  // attribute of a usage and usage index (-1: the element is not used).
+  // Returns the attributes enabled, one bit per location below 32.
+  uint32_t Apply(const sysGLFunctions& gl, const sysGLStream* streams, uint32_t streamCount,
+                 int (*location)(uint32_t usage, uint32_t usageIndex)) const;
+
+ private:
+  sysGLDevice* device_;
+};

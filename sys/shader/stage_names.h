@@ -7,23 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// Direct3D vertex-element usages (D3DDECLUSAGE).
-enum : uint32_t {
-  sysDeclUsagePosition = 0,
-  sysDeclUsageBlendWeight = 1,
-  sysDeclUsageBlendIndices = 2,
-  sysDeclUsageNormal = 3,
-  sysDeclUsagePSize = 4,
-  sysDeclUsageTexCoord = 5,
-  sysDeclUsageTangent = 6,
-  sysDeclUsageBinormal = 7,
-  sysDeclUsageTessFactor = 8,
-  sysDeclUsagePositionT = 9,
-  sysDeclUsageColor = 10,
-  sysDeclUsageFog = 11,
-  sysDeclUsageDepth = 12,
-  sysDeclUsageSample = 13,
-};
+#include "sys/video/device_values.h"  // the sysDeclUsage numbers
 
 // The attribute location of a vertex input of this usage and usage index, the
 // same for every program, so a vertex declaration needs no program to bind

@@ -363,8 +363,9 @@ void sysGLDevice::DrawWindowPass(int& width, int& height) {
   gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.UseProgram(windowProgram_);
-  gl.BindSampler(0, 0);
-  gl.BindSampler(1, 0);
+  // The window pass samples with its textures' own settings.
+  if (textures_[0]) gl.BindSampler(0, 0);
+  if (textures_[1]) gl.BindSampler(1, 0);
   gl.Uniform2f(windowSizeLocation_, static_cast<float>(width), static_cast<float>(height));
   gl.ActiveTexture(GL_TEXTURE1);
   gl.BindTexture(GL_TEXTURE_2D, gammaTexture_);
@@ -387,8 +388,8 @@ void sysGLDevice::RestoreAfterWindowPass() {
               static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
   gl.DepthRange(viewport_.minZ, viewport_.maxZ);
   SetRenderState(sysRsFillMode, renderStates_[sysRsFillMode]);
-  RebindStage(0);
-  RebindStage(1);
+  if (textures_[0]) RebindStage(0);
+  if (textures_[1]) RebindStage(1);
 }
 
 sysResult sysGLDevice::Present() {

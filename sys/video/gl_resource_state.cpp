@@ -43,7 +43,6 @@ bool sysGLDevice::MakeResourceState() {
     states[sysSampMipFilter] = sysTexfNone;
     states[sysSampMaxAnisotropy] = 1;
     ApplySampler(stage);
-    gl.BindSampler(stage, samplers_[stage]);
   }
   return gl.GetError() == GL_NO_ERROR;
 }
@@ -97,7 +96,8 @@ void sysGLDevice::RebindStage(uint32_t stage) {
   gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
   gl.BindTexture(GL_TEXTURE_3D, 0);
   if (textures_[stage]) gl.BindTexture(textures_[stage]->bindTarget, textures_[stage]->name);
-  gl.BindSampler(stage, samplers_[stage]);
+  // Only a unit with a texture of the engine's samples through its sampler.
+  gl.BindSampler(stage, textures_[stage] ? samplers_[stage] : 0);
   gl.ActiveTexture(GL_TEXTURE0);
 }
 

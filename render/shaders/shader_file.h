@@ -92,6 +92,13 @@ class qzShaderFile {
   int32_t FragmentCount(int32_t style, int32_t technique, int32_t pass) const;
   // The pass with that Index, else the first; null when there is none.
   const qzShaderPass* FindPass(int32_t style, int32_t technique, int32_t pass) const;
+  // Binds the fragment's programs and render states; false, with nothing
+  // changed, when one of its programs is missing.
+  bool ApplyFragment(int32_t style, int32_t technique, int32_t pass, int32_t fragment,
+                     qzShaderParams* block, qzBindingCache& vertexCache, qzBindingCache& pixelCache);
+  // Makes sure the style's selected technique is usable, re-selecting by the
+  // detail level and validating; false when no technique of the style is.
+  bool BeginPass(int32_t style, int32_t& selected, int32_t pass, qzShaderParams* block);
 
  private:
   friend struct qzShaderFileParser;
@@ -100,6 +107,7 @@ class qzShaderFile {
   void ReadFragment(qzShaderFragment* fragment, const std::vector<qzShaderMacro>& macros,
                     const char** attributes);
   void UnknownValue(const char* attribute, const char* value) const;
+  bool ValidateTechnique(int32_t style, int32_t technique, int32_t pass, qzShaderParams* block);
 
   qzVideo* video_;
   qzWideString path_;

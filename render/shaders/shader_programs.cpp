@@ -4,12 +4,14 @@
 #include "render/shaders/shader_programs.h"
 
 #include <memory>
+#include <type_traits>
 
 #include "engine/core/format.h"
 #include "engine/files/file_system.h"
 #include "engine/files/resource_factory.h"
 #include "engine/log/log_hub.h"
 #include "render/shaders/shader_params.h"
+#include "render/video/d3d9_video.h"
 
 namespace {
 
@@ -127,7 +129,30 @@ void Release(std::vector<Program*>& cache, Program* program) {
 }
 
 // The profile the device offers pixel programs; without a device, 2.0.
-std::string PixelProfile(qzVideo*) { return "ps_2_0"; }
+std::string PixelProfile(qzVideo* video) {
+  auto* d3d = dynamic_cast<D3D9Video*>(video);
+  return d3d && !d3d->PixelProfile().empty() ? d3d->PixelProfile() : "ps_2_0";
+}
+
+// The device's shader object for a translated program; true without a
+// device (programs are then only described).
+template <class Shader>
+bool MakeDeviceShader(qzVideo* video, bool vertex, const qzWideString& path,
+                      const std::vector<qzShaderMacro>& macros, const sysCompiledShader& code,
+                      std::unique_ptr<Shader>* out) {
+  auto* d3d = dynamic_cast<D3D9Video*>(video);
+  if (!d3d || !d3d->Device()) return true;
+  sysResult result;
+  if constexpr (std::is_same_v<Shader, sysVertexShader>) {
+    result = d3d->Device()->CreateVertexShader(code, out);
+  } else {
+    result = d3d->Device()->CreatePixelShader(code, out);
+  }
+  if (sysSucceeded(result)) return true;
+  LogWarning(g_logHub, "qzShaderCompiler: the device refuses %s", path);
+  Failures().push_back({vertex, path, macros});
+  return false;
+}
 
 }  // namespace
 
@@ -178,7 +203,10 @@ qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path,
   auto program = std::make_unique<qzHlslVertexProgram>();
   program->video = video;
   // Every vertex program compiles as vs_1_1, whatever its COMPILE_TARGET says.
-  if (!CompileHlsl(true, path, macros, text, &program->compiled)) return nullptr;
+  if (!CompileHlsl(true, path, macros, text, &program->compiled) ||
+      !MakeDeviceShader(video, true, path, macros, program->compiled, &program->shader)) {
+    return nullptr;
+  }
   program->bindings = ConstantBindings(program->compiled, false);
   return Register<qzVertexProgram>(cache, program.release(), path, macros);
 }
@@ -198,12 +226,16 @@ qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path,
     program->video = video;
     program->path = path;
     ParseFixedPixelProgram(program.get(), text.data(), text.size());
+    if (!program->IsSupported()) return nullptr;
     return Register<qzPixelProgram>(cache, program.release(), path, macros);
   }
   auto program = std::make_unique<qzHlslPixelProgram>();
   program->video = video;
   program->target = CompileTarget(text, PixelProfile(video));
-  if (!CompileHlsl(false, path, macros, text, &program->compiled)) return nullptr;
+  if (!CompileHlsl(false, path, macros, text, &program->compiled) ||
+      !MakeDeviceShader(video, false, path, macros, program->compiled, &program->shader)) {
+    return nullptr;
+  }
   program->bindings = ConstantBindings(program->compiled, true);
   return Register<qzPixelProgram>(cache, program.release(), path, macros);
 }

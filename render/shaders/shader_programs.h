@@ -10,6 +10,7 @@
 
 #include "engine/core/wide_string.h"
 #include "sys/shader/hlsl_compiler.h"
+#include "sys/video/device_shaders.h"
 
 class qzVideo;
 class qzShaderParams;
@@ -35,8 +36,21 @@ class qzShaderProgram {
   int32_t useCount = 0;
 };
 
-class qzVertexProgram : public qzShaderProgram {};
-class qzPixelProgram : public qzShaderProgram {};
+class qzVertexProgram : public qzShaderProgram {
+ public:
+  // Binds the program and feeds its inputs from the block's chain; the cache
+  // remembers what each input was found as.
+  virtual bool Apply(qzShaderParams* block, qzBindingCache& cache) = 0;
+  virtual void Dump() const = 0;
+};
+
+class qzPixelProgram : public qzShaderProgram {
+ public:
+  virtual bool Apply(qzShaderParams* block, qzBindingCache& cache) = 0;
+  // Tells the textures the program would bind that they are about to be used.
+  virtual void Prepare(qzShaderParams* block, qzBindingCache& cache) = 0;
+  virtual void Dump() const = 0;
+};
 
 // One input of an HLSL program: the variable that feeds it and where it goes
 // (a byte range of the constant block, or a sampler stage).
@@ -49,15 +63,22 @@ struct qzConstantBinding {
 
 class qzHlslVertexProgram : public qzVertexProgram {
  public:
+  bool Apply(qzShaderParams* block, qzBindingCache& cache) override;
+  void Dump() const override;
   qzVideo* video = nullptr;
   sysCompiledShader compiled;
+  std::unique_ptr<sysVertexShader> shader;
   std::vector<qzConstantBinding> bindings;
 };
 
 class qzHlslPixelProgram : public qzPixelProgram {
  public:
+  bool Apply(qzShaderParams* block, qzBindingCache& cache) override;
+  void Prepare(qzShaderParams* block, qzBindingCache& cache) override;
+  void Dump() const override;
   qzVideo* video = nullptr;
   sysCompiledShader compiled;
+  std::unique_ptr<sysPixelShader> shader;
   // The profile the program was asked for after the COMPILE_TARGET rule.
   std::string target;
   std::vector<qzConstantBinding> bindings;
@@ -76,12 +97,15 @@ struct qzFixedLight {
 };
 
 struct qzFixedVertexStage {
-  int32_t transformId = 0;
+  // -1: no texture matrix (the stage's coordinates pass untransformed).
+  int32_t transformId = -1;
   uint32_t coordinateSource = 0;
 };
 
 class qzFixedVertexProgram : public qzVertexProgram {
  public:
+  bool Apply(qzShaderParams* block, qzBindingCache& cache) override;
+  void Dump() const override {}
   qzVideo* video = nullptr;
   std::vector<qzFixedLight> lights;
   bool lighting = false;
@@ -91,7 +115,8 @@ class qzFixedVertexProgram : public qzVertexProgram {
 };
 
 struct qzFixedPixelStage {
-  int32_t textureId = 0;
+  // -1: the stage reads no texture.
+  int32_t textureId = -1;
   uint32_t resultArg = 1;
   uint32_t colorOp = 4;
   uint32_t colorArg[3] = {1, 2, 0};
@@ -101,6 +126,11 @@ struct qzFixedPixelStage {
 
 class qzFixedPixelProgram : public qzPixelProgram {
  public:
+  bool Apply(qzShaderParams* block, qzBindingCache& cache) override;
+  void Prepare(qzShaderParams* block, qzBindingCache& cache) override;
+  void Dump() const override {}
+  // Whether the device has the blend stages and texture units it needs.
+  bool IsSupported() const;
   qzVideo* video = nullptr;
   float textureFactor[4] = {1, 1, 1, 1};
   std::vector<qzFixedPixelStage> stages;
@@ -125,6 +155,9 @@ qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path,
 // Takes a use away; the last one removes the program from its cache.
 void ReleaseVertexProgram(qzVertexProgram* program);
 void ReleasePixelProgram(qzPixelProgram* program);
+// Forgets the material, lights and texture transforms the fixed-function
+// programs last gave the device (a new or reset device holds none of them).
+void ResetFixedFunctionCaches();
 // Programs in the caches (tests and statistics).
 size_t CachedVertexProgramCount();
 size_t CachedPixelProgramCount();

@@ -2,6 +2,8 @@
 // listeners and shut-down.
 #include "render/video/d3d9_video.h"
 
+#include "render/video/occlusion_query.h"
+
 #include <algorithm>
 
 #include "engine/log/log_hub.h"
@@ -58,6 +60,10 @@ D3D9Video::D3D9Video(std::unique_ptr<sysVideoAdapter> adapter) : adapter_(std::m
 
 D3D9Video::~D3D9Video() {
   if (device_) UnbindAll();
+  DeleteShaderInstances();
+  ReleaseDeviceQueries();
+  // Handles outlive the video: they must not come back to it.
+  for (qzOcclusionQuery* query : activeQueries_) query->video = nullptr;
   device_.reset();
 }
 
@@ -161,10 +167,12 @@ void D3D9Video::ResetDevice(const qzVideoSize& size) {
     listener->OnDeviceLost(this);
   }
   UnbindAll();
+  ReleaseDeviceQueries();
   if (!sysSucceeded(device_->Reset(&params_))) {
     // Resources are made again anyway; the next Present tests the device.
     LogWarning(g_logHub, "D3D9Video: Reset failed!");
   }
+  RecreateDeviceQueries();
   backBufferWidth_ = size.width;
   backBufferHeight_ = size.height;
   // Some drivers skip a ramp equal to the one they hold; a changed first entry
@@ -223,6 +231,8 @@ void D3D9Video::UnbindAll() {
   SetIndexBuffer(nullptr);
   SetVertexFormat(nullptr);
   SetShader(nullptr, 0, 0);
+  SetVertexShader(nullptr);
+  SetPixelShader(nullptr);
 }
 
 void D3D9Video::InvalidateCaches() {
@@ -231,6 +241,7 @@ void D3D9Video::InvalidateCaches() {
   std::fill(vertexOwners_.begin(), vertexOwners_.end(), ConstantOwner{});
   std::fill(pixelConstants_.begin(), pixelConstants_.end(), 0xFD);
   std::fill(pixelOwners_.begin(), pixelOwners_.end(), ConstantOwner{});
+  InvalidateShaderCaches();
 }
 
 void D3D9Video::Present() {

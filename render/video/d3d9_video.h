@@ -11,6 +11,8 @@
 #include "render/video/video.h"
 #include "sys/video/device.h"
 
+struct qzShaderVariable;
+
 class D3D9Video : public qzVideo {
  public:
   explicit D3D9Video(std::unique_ptr<sysVideoAdapter> adapter);
@@ -69,10 +71,32 @@ class D3D9Video : public qzVideo {
   // Cached device state: only a change reaches the device.
   void SetRenderState(uint32_t state, uint32_t value);
   void BindTexture(uint32_t stage, qzTexture* texture);
+  // d3d9_video_draw.cpp: the shader passes' cached setters.
+  void SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value);
+  void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
+  void SetSoftwareVertexProcessing(bool software);
+  void SetVertexShader(sysVertexShader* shader);
+  void SetPixelShader(sysPixelShader* shader);
+  sysVertexShader* CurrentVertexShader() const { return vertexShader_; }
+  sysPixelShader* CurrentPixelShader() const { return pixelShader_; }
+  // Uploads a variable's bytes to a byte range of the stage's constants
+  // when the device does not hold them already.
+  void UploadVertexConstants(uint32_t offset, uint32_t size, const qzShaderVariable* variable);
+  void UploadPixelConstants(uint32_t offset, uint32_t size, const qzShaderVariable* variable);
+  void SwitchBoundBuffersToSoftware();
+  // The fixed-function program's last applied transforms (reset clears them).
+  struct FixedTransform {
+    const qzShaderVariable* variable = nullptr;
+    int32_t version = -1;
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool applied = false;
+  };
+  FixedTransform& FixedTransformCache(int index) { return fixedTransforms_[index]; }
   // True when the device can make a resource of this usage, type and format.
   bool CheckFormat(uint32_t usage, uint32_t resourceType, uint32_t format);
 
   sysVideoDevice* Device() const { return device_.get(); }
+  const sysDeviceCaps& Caps() const { return caps_; }
   sysVideoAdapter* Adapter() const { return adapter_.get(); }
   const std::string& PixelProfile() const { return pixelProfile_; }
   const std::string& VertexProfile() const { return vertexProfile_; }
@@ -91,6 +115,15 @@ class D3D9Video : public qzVideo {
     const void* variable = nullptr;
     int32_t version = -1;
   };
+  // d3d9_video_draw.cpp and d3d9_video_queries.cpp
+  void InvalidateShaderCaches();
+  void DeleteShaderInstances();
+  void ReleaseDeviceQueries();
+  void RecreateDeviceQueries();
+  void UploadConstants(bool vertex, uint32_t offset, uint32_t size, const qzShaderVariable* variable);
+  // Every fragment of the bound pass, one device draw each.
+  template <class DeviceDraw>
+  void DrawFragments(const DeviceDraw& draw);
 
   bool CreateDevice(const qzVideoSize& size);
   void ResetDevice(const qzVideoSize& size);
@@ -127,4 +160,24 @@ class D3D9Video : public qzVideo {
   std::vector<ConstantOwner> vertexOwners_;
   std::vector<uint8_t> pixelConstants_;
   std::vector<ConstantOwner> pixelOwners_;
+  uint32_t samplerStates_[sysMaxTextureStages][sysSamplerStateCount] = {};
+  uint32_t stageStates_[8][sysTextureStageStateCount] = {};
+  uint32_t softwareVertexProcessing_ = 0xFDFDFDFDu;
+  sysVertexShader* vertexShader_ = nullptr;
+  sysPixelShader* pixelShader_ = nullptr;
+  FixedTransform fixedTransforms_[3];
+
+  // The bound shader: instance, pass number and style row (-2 = the
+  // instance's current style, -1 = none).
+  qzShaderInstance* shader_ = nullptr;
+  int32_t shaderPass_ = 0;
+  int32_t shaderRow_ = -2;
+
+  // Shader instances that found their file, deleted with the video object.
+  std::vector<qzShaderInstance*> instances_;
+  friend class qzShaderInstance;
+
+  // Occlusion queries: handles in use and device queries to reuse.
+  std::vector<qzOcclusionQuery*> activeQueries_;
+  std::vector<std::unique_ptr<sysVideoQuery>> freeQueries_;
 };

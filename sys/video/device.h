@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/video/device_shaders.h"
 #include "sys/video/device_values.h"
 
 // Resource objects of the device; each implementation defines its own.
@@ -16,8 +17,6 @@ class sysVideoTexture;
 class sysVertexBuffer;
 class sysIndexBuffer;
 class sysVertexDeclaration;
-class sysVertexShader;
-class sysPixelShader;
 class sysVideoDevice;
 
 struct sysAdapterIdentifier {
@@ -294,6 +293,32 @@ class sysVideoDevice {
   virtual sysResult SetVertexDeclaration(sysVertexDeclaration* declaration) = 0;
   virtual sysResult SetVertexShader(sysVertexShader* shader) = 0;
   virtual sysResult SetPixelShader(sysPixelShader* shader) = 0;
+
+  // Shaders, fixed-function state, draws and queries (device_shaders.h).
+  virtual sysResult CreateVertexShader(const sysCompiledShader& code,
+                                       std::unique_ptr<sysVertexShader>* out) = 0;
+  virtual sysResult CreatePixelShader(const sysCompiledShader& code,
+                                      std::unique_ptr<sysPixelShader>* out) = 0;
+  // Bytes of the stage's constant registers, from a byte offset on.
+  virtual sysResult SetVertexShaderConstants(uint32_t offset, const void* data, uint32_t size) = 0;
+  virtual sysResult SetPixelShaderConstants(uint32_t offset, const void* data, uint32_t size) = 0;
+  virtual sysResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
+  // Sixteen floats of a row-vector matrix.
+  virtual sysResult SetTransform(uint32_t state, const float* matrix) = 0;
+  virtual sysResult SetMaterial(const sysMaterial& material) = 0;
+  virtual sysResult SetLight(uint32_t index, const sysLight& light) = 0;
+  virtual sysResult LightEnable(uint32_t index, bool enable) = 0;
+  virtual sysResult SetSoftwareVertexProcessing(bool software) = 0;
+  // Whether the current state can be drawn; passes receives the pass count.
+  virtual sysResult ValidateDevice(uint32_t* passes) = 0;
+  virtual sysResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+  virtual sysResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                         uint32_t vertexCount, uint32_t startIndex,
+                                         uint32_t primitiveCount) = 0;
+  // Vertices from memory, stream 0 unbound afterwards.
+  virtual sysResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                    uint32_t stride) = 0;
+  virtual sysResult CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>* out) = 0;
   virtual sysResult EvictManagedResources() = 0;
 
   // Test hooks. An OpenGL context is never lost, so the lost state is only

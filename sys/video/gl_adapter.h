@@ -133,6 +133,28 @@ class sysGLDevice : public sysVideoDevice {
   sysResult SetPixelShader(sysPixelShader* shader) override;
   sysResult EvictManagedResources() override;
 
+  // gl_device_shaders.cpp
+  sysResult CreateVertexShader(const sysCompiledShader& code,
+                               std::unique_ptr<sysVertexShader>* out) override;
+  sysResult CreatePixelShader(const sysCompiledShader& code,
+                              std::unique_ptr<sysPixelShader>* out) override;
+  sysResult SetVertexShaderConstants(uint32_t offset, const void* data, uint32_t size) override;
+  sysResult SetPixelShaderConstants(uint32_t offset, const void* data, uint32_t size) override;
+  sysResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override;
+  sysResult SetTransform(uint32_t state, const float* matrix) override;
+  sysResult SetMaterial(const sysMaterial& material) override;
+  sysResult SetLight(uint32_t index, const sysLight& light) override;
+  sysResult LightEnable(uint32_t index, bool enable) override;
+  sysResult SetSoftwareVertexProcessing(bool software) override;
+  sysResult ValidateDevice(uint32_t* passes) override;
+  sysResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+  sysResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                 uint32_t vertexCount, uint32_t startIndex,
+                                 uint32_t primitiveCount) override;
+  sysResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride) override;
+  sysResult CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>* out) override;
+
  private:
   bool MakeWindowPass();
   bool MakeResourceState();

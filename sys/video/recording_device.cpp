@@ -101,6 +101,7 @@ sysRecordingDevice::sysRecordingDevice(sysRecordingAdapter* adapter,
 
 sysRecordingDevice::~sysRecordingDevice() {
   if (adapter_->device_ == this) adapter_->device_ = nullptr;
+  for (sysRecordingQuery* query : queries_) query->device_ = nullptr;
 }
 
 // Surfaces and states come back as a new device has them.

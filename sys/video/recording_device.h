@@ -44,6 +44,24 @@ struct sysRecordingScript {
 
 class sysRecordingDevice;
 
+// A query whose result a test decides: ready or not, and how many pixels.
+class sysRecordingQuery : public sysVideoQuery {
+ public:
+  sysRecordingQuery(sysRecordingDevice* device, uint32_t id) : device_(device), id_(id) {}
+  ~sysRecordingQuery() override;
+  sysResult Issue(uint32_t flags) override;
+  sysResult GetData(uint32_t* pixels, uint32_t flags) override;
+  uint32_t Id() const { return id_; }
+
+  bool ready = true;
+  uint32_t pixels = 0;
+
+ private:
+  friend class sysRecordingDevice;
+  sysRecordingDevice* device_;
+  uint32_t id_;
+};
+
 class sysRecordingAdapter : public sysVideoAdapter {
  public:
   explicit sysRecordingAdapter(const sysRecordingScript& script = {});
@@ -76,6 +94,7 @@ class sysRecordingAdapter : public sysVideoAdapter {
 
  private:
   friend class sysRecordingDevice;
+  friend class sysRecordingQuery;
 
   friend class sysRecordingResource;
   sysRecordingScript script_;
@@ -164,8 +183,38 @@ class sysRecordingDevice : public sysVideoDevice {
   sysResult SetPixelShader(sysPixelShader* shader) override;
   sysResult EvictManagedResources() override;
 
+  sysResult CreateVertexShader(const sysCompiledShader& code,
+                               std::unique_ptr<sysVertexShader>* out) override;
+  sysResult CreatePixelShader(const sysCompiledShader& code,
+                              std::unique_ptr<sysPixelShader>* out) override;
+  sysResult SetVertexShaderConstants(uint32_t offset, const void* data, uint32_t size) override;
+  sysResult SetPixelShaderConstants(uint32_t offset, const void* data, uint32_t size) override;
+  sysResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override;
+  sysResult SetTransform(uint32_t state, const float* matrix) override;
+  sysResult SetMaterial(const sysMaterial& material) override;
+  sysResult SetLight(uint32_t index, const sysLight& light) override;
+  sysResult LightEnable(uint32_t index, bool enable) override;
+  sysResult SetSoftwareVertexProcessing(bool software) override;
+  sysResult ValidateDevice(uint32_t* passes) override;
+  sysResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+  sysResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                 uint32_t vertexCount, uint32_t startIndex,
+                                 uint32_t primitiveCount) override;
+  sysResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride) override;
+  sysResult CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>* out) override;
+
+  // Queries alive, in creation order.
+  const std::vector<sysRecordingQuery*>& Queries() const { return queries_; }
+  // What ValidateDevice answers, and whether CreateQuery fails.
+  sysResult validateResult = sysOk;
+  bool failQueries = false;
+
  private:
+  friend class sysRecordingQuery;
   void MakeSurfaces();
+  std::vector<sysRecordingQuery*> queries_;
+  uint32_t nextQueryId_ = 1;
 
   sysRecordingAdapter* adapter_;
   sysPresentParameters params_;

@@ -41,7 +41,9 @@ TEST(FixedVertexDescription, ElementsByPrefixAttributesByAbbreviation) {
   EXPECT_TRUE(p.specular);
   ASSERT_EQ(p.stages.size(), 4u);
   EXPECT_EQ(p.stages[0].coordinateSource, 0u);
-  EXPECT_EQ(p.stages[0].transformId, 0);
+  // Without a TexTransform the stage has no matrix variable; ID 0 would be
+  // whichever name was interned first (a deliberate change from 0).
+  EXPECT_EQ(p.stages[0].transformId, -1);
   EXPECT_EQ(p.stages[1].coordinateSource, 0x30002u);
   EXPECT_EQ(p.stages[1].transformId, InternShaderVariable(u"FixedTexMatrix"));
   EXPECT_EQ(p.stages[2].coordinateSource, 0x40001u) << "Tex abbreviates TexCoordSource, tested first";
@@ -93,7 +95,7 @@ TEST(FixedPixelDescription, OperationsArgumentsAndDefaults) {
     </Root>)");
   ASSERT_EQ(p.stages.size(), 6u);
   const qzFixedPixelStage& d = p.stages[0];
-  EXPECT_EQ(d.textureId, 0);
+  EXPECT_EQ(d.textureId, -1) << "no Texture: no variable (not ID 0, a deliberate change)";
   EXPECT_EQ(d.resultArg, 1u);
   EXPECT_EQ(d.colorOp, 4u);
   EXPECT_EQ(d.colorArg[0], 1u);

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render/shaders/shader_file.h"
+#include "tests/render/shaders/shader_draw_fixture.h"
+
+namespace {
+
+const char* kThreeFragments = R"(<Shader>
+  <Style Name="Opaque"><Technique><Pass Index="0">
+    <Fragment VShader="Flat.vsh" PShader="Flat.psh"/>
+    <Fragment VShader="Flat.vsh" PShader="Flat.psh" Culling="CW"/>
+    <Fragment VShader="Flat.vsh" PShader="Flat.psh" AlphaBlend="1"/>
+  </Pass></Technique></Style>
+  <Style Name="Other"><Technique><Pass><Fragment VShader="Flat.vsh" PShader="Flat.psh"/></Pass></Technique></Style>
+</Shader>)";
+
+// A parameter block with the variables Flat.vsh and Flat.psh read.
+struct FlatBlock : qzShaderParams {
+  FlatBlock() {
+    world = AddVariable(u"World", qzShaderMatrix, false);
+    colour = AddVariable(u"Colour", qzShaderVector4, false);
+    base = AddVariable(u"Base", qzShaderTexture, false);
+    SetMatrix(world, matrix);
+    SetData(colour, rgba, 16);
+  }
+  int32_t world, colour, base;
+  float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float rgba[4] = {1, 0.5f, 0.25f, 1};
+};
+
+}  // namespace
+
+TEST_F(ShaderDrawTest, DrawsOneDeviceCallPerFragmentAndCountsOnce) {
+  Write("Shaders/Three.QZS", kThreeFragments);
+  qzShaderInstance* instance = Load("Three.QZS");
+  ASSERT_NE(instance->File(), nullptr);
+  FlatBlock block;
+  instance->SetParameterSource(&block);
+  video_->BeginScene();
+  video_->SetShader(instance, 0, 0);
+  adapter_->ClearCalls();
+  video_->DrawIndexed(qzRange{6, 30}, qzRange{2, 20}, sysPrimTriangleList);
+  const qzVideoStatistics& stats = video_->Statistics();
+  EXPECT_EQ(stats.DrawCalls, 3);
+  EXPECT_EQ(stats.Primitives, 10);
+  EXPECT_EQ(stats.Vertices, 20);
+  EXPECT_EQ(Count("DrawIndexedPrimitive 4 0 2 20 6 10"), 3) << All();
+
+  // Nothing drawn and nothing counted for these.
+  const struct {
+    const char* what;
+    int32_t count;
+    int32_t type;
+  } nothing[] = {{"two vertices of a triangle list", 2, sysPrimTriangleList},
+                 {"a type outside 1 to 6", 30, 7},
+                 {"a strip of one vertex", 1, sysPrimTriangleStrip}};
+  for (const auto& c : nothing) {
+    video_->Draw(qzRange{0, c.count}, c.type);
+    EXPECT_EQ(stats.DrawCalls, 3) << c.what;
+    EXPECT_EQ(stats.Vertices, 20) << c.what;
+  }
+  // An unknown style draws nothing, though the call's primitives count.
+  video_->SetShader(instance, 0, ShaderStyleId(u"Nothing"));
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(stats.DrawCalls, 3);
+  EXPECT_EQ(stats.Primitives, 11);
+  video_->SetShader(instance, 0, ShaderStyleId(u"Other"));
+  video_->Draw(qzRange{3, 4}, sysPrimLineList);
+  EXPECT_EQ(stats.DrawCalls, 4);
+  EXPECT_EQ(stats.Primitives, 13);
+  EXPECT_EQ(Count("DrawPrimitive 2 3 2"), 1) << All();
+  video_->SetShader(nullptr, 0, 0);
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(stats.DrawCalls, 4) << "no instance, no draw";
+  video_->BeginScene();
+  EXPECT_EQ(stats.DrawCalls, 0);
+}
+
+// The issue's performance goal as a fact: a repeated draw sends nothing but
+// the draw itself.
+TEST_F(ShaderDrawTest, RepeatedDrawsSendNoRedundantState) {
+  Write("Shaders/Three.QZS", kThreeFragments);
+  qzShaderInstance* instance = Load("Three.QZS");
+  FlatBlock block;
+  instance->SetParameterSource(&block);
+  video_->SetShader(instance, 0, 0);
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_GT(Count("SetVertexShaderConstants"), 0) << All();
+  EXPECT_GE(Count("SetRenderState 22 2"), 1) << "the second fragment culls clockwise";
+  adapter_->ClearCalls();
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  // The three fragments differ only in culling and blending: those states
+  // toggle, everything else stays.
+  for (const std::string& call : Calls()) {
+    EXPECT_TRUE(call.rfind("DrawPrimitive", 0) == 0 || call.rfind("SetRenderState 22 ", 0) == 0 ||
+                call.rfind("SetRenderState 27 ", 0) == 0 || call.rfind("SetRenderState 19 ", 0) == 0 ||
+                call.rfind("SetRenderState 20 ", 0) == 0)
+        << call;
+  }
+  EXPECT_EQ(Count("DrawPrimitive"), 3);
+
+  // One fragment alone: the second draw is the draw call only.
+  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
+                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
+  qzShaderInstance* one = Load("One.QZS");
+  one->SetParameterSource(&block);
+  video_->SetShader(one, 0, 0);
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  adapter_->ClearCalls();
+  for (int i = 0; i < 5; ++i) video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(Calls().size(), 5u) << All();
+}
+
+TEST_F(ShaderDrawTest, ConstantsUploadOnlyChangedBytes) {
+  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
+                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
+  qzShaderInstance* instance = Load("One.QZS");
+  FlatBlock block;
+  instance->SetParameterSource(&block);
+  video_->SetShader(instance, 0, 0);
+  video_->BeginScene();
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  const qzVideoStatistics& stats = video_->Statistics();
+  EXPECT_EQ(stats.ConstantUploads, 2) << "World and Colour";
+  EXPECT_EQ(stats.ConstantSkips, 0);
+
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(stats.ConstantUploads, 2) << "unchanged variables count nothing";
+  EXPECT_EQ(stats.ConstantSkips, 0);
+
+  block.SetData(block.colour, block.rgba, 16);  // new version, same bytes
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(stats.ConstantUploads, 2);
+  EXPECT_EQ(stats.ConstantSkips, 1);
+
+  block.rgba[0] = 0.0f;
+  block.SetData(block.colour, block.rgba, 16);
+  adapter_->ClearCalls();
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(stats.ConstantUploads, 3);
+  EXPECT_EQ(Count("SetPixelShaderConstants 0 16"), 1) << All();
+}
+
+TEST_F(ShaderDrawTest, MissingVariablesAreNoticedOncePerCacheEntry) {
+  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
+                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
+  qzShaderInstance* instance = Load("One.QZS");
+  qzShaderParams empty;
+  instance->SetParameterSource(&empty);
+  video_->SetShader(instance, 0, 0);
+  LogCapture log;
+  g_logHub->RecomputeLevel();
+  for (int i = 0; i < 3; ++i) video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(log.Count("VertexShader Constant World not found"), 2)
+      << "once while validating (fresh caches), once for the instance's cache";
+  EXPECT_EQ(log.Count("PixelShader Constant Colour not found"), 2);
+  FlatBlock block;
+  instance->SetParameterSource(&block);
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(log.Count("VertexShader Constant World not found"), 2) << "found after the new source";
+}
+
+TEST_F(ShaderDrawTest, InstancesShareFilesAndSelectStylesAndTechniques) {
+  Write("Shaders/Levels.QZS", R"(<s>
+      <Style Name="A"><Technique DetailID="0"/><Technique DetailID="3"/><Technique DetailID="10"/></Style>
+      <Style Name="B"/></s>)");
+  const size_t before = qzShaderInstance::LoadedFileCount();
+  auto first = std::make_unique<qzShaderInstance>(video_.get(), u"Levels.QZS");
+  auto second = std::make_unique<qzShaderInstance>(video_.get(), u"Levels.QZS");
+  EXPECT_EQ(first->File(), second->File());
+  EXPECT_EQ(qzShaderInstance::LoadedFileCount(), before + 1);
+  EXPECT_EQ(first->File()->useCount, 2);
+
+  const struct {
+    int32_t detail;
+    int32_t technique;
+  } cases[] = {{5, 2}, {11, 2}, {3, 1}, {0, 0}, {-4, 0}};
+  for (const auto& c : cases) {
+    first->SelectTechnique(c.detail);
+    EXPECT_EQ(first->SelectedTechnique(0), c.technique) << "detail " << c.detail;
+  }
+  EXPECT_TRUE(first->SelectStyle(u"B"));
+  EXPECT_EQ(first->CurrentStyle(), 1);
+  EXPECT_EQ(first->SelectedTechnique(1), -1) << "a style without techniques";
+  EXPECT_EQ(first->HasValidTechnique(0), -1);
+  EXPECT_FALSE(first->SelectStyle(u"b")) << "names compare exactly";
+  EXPECT_TRUE(first->SelectStyleById(ShaderStyleId(u"A")));
+  EXPECT_EQ(first->CurrentStyle(), 0);
+  EXPECT_FALSE(first->SetStyleIndex(7));
+  EXPECT_EQ(first->StyleIndexById(0), -2);
+  EXPECT_EQ(first->StyleIndexById(12345), -1);
+  qzWideString name;
+  first->GetName(name);
+  EXPECT_EQ(name, u"SHADERS\\LEVELS.QZS");
+
+  first.reset();
+  EXPECT_EQ(qzShaderInstance::LoadedFileCount(), before + 1);
+  second.reset();
+  EXPECT_EQ(qzShaderInstance::LoadedFileCount(), before) << "the last instance deletes the file";
+
+  LogCapture log;
+  qzShaderInstance* missing = Load("Nowhere.QZS");
+  EXPECT_EQ(missing->File(), nullptr);
+  EXPECT_EQ(missing->CurrentStyle(), -1);
+  EXPECT_EQ(missing->GetFragmentCount(0, -2), 0);
+  EXPECT_EQ(missing->StyleIndexById(0), -1);
+  EXPECT_TRUE(log.Saw("ShaderFactory: Shader ^1Nowhere.QZS^7 not found!"));
+}
+
+TEST_F(ShaderDrawTest, TechniquesAreChosenByDetailAndFallForwardWhenInvalid) {
+  // Technique k draws with program file k; "Bad" has no pixel program.
+  const std::string ok = "<Pass><Fragment VShader=\"Flat.vsh\" PShader=\"Flat.psh\"/></Pass>";
+  const std::string bad = "<Pass><Fragment VShader=\"Flat.vsh\"/></Pass>";
+  Write("Shaders/Detail.QZS", "<s><Style Name=\"S\"><Technique DetailID=\"1\">" + ok +
+                                  "</Technique><Technique DetailID=\"2\">" + ok +
+                                  "</Technique><Technique DetailID=\"3\">" + ok +
+                                  "</Technique></Style></s>");
+  const struct {
+    int32_t level;
+    int32_t selected;
+  } levels[] = {{2, 1}, {5, 2}, {0, 0}, {1, 0}};
+  for (const auto& c : levels) {
+    video_->SetShaderDetail(c.level);
+    qzShaderInstance* instance = Load("Detail.QZS");
+    video_->SetShader(instance, 0, 0);
+    video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+    EXPECT_EQ(instance->SelectedTechnique(0), c.selected) << "level " << c.level;
+    EXPECT_EQ(instance->HasValidTechnique(0), 1);
+  }
+  video_->SetShaderDetail(0);
+
+  Write("Shaders/Fallback.QZS", "<s><Style Name=\"Fall\"><Technique>" + bad + "</Technique><Technique>" +
+                                    ok + "</Technique></Style></s>");
+  qzShaderInstance* fallback = Load("Fallback.QZS");
+  video_->SetShader(fallback, 0, 0);
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(fallback->SelectedTechnique(0), 1) << "falls forward to the next technique";
+
+  Write("Shaders/Broken.QZS", "<s><Style Name=\"Gone\"><Technique>" + bad + "</Technique><Technique>" +
+                                  bad + "</Technique></Style></s>");
+  qzShaderInstance* broken = Load("Broken.QZS");
+  video_->SetShader(broken, 0, 0);
+  LogCapture log;
+  video_->BeginScene();
+  for (int i = 0; i < 3; ++i) video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(log.Count("Shader 'SHADERS\\BROKEN.QZS', style 'Gone' failed to validate"), 1);
+  EXPECT_EQ(broken->SelectedTechnique(0), -1);
+  EXPECT_EQ(video_->Statistics().DrawCalls, 0);
+
+  // A device that refuses the state fails validation too.
+  Device()->validateResult = sysErrFail;
+  video_->SetShaderDetail(0);  // clears every validation
+  EXPECT_EQ(fallback->HasValidTechnique(0), 0);
+  fallback->SelectTechnique(0);
+  EXPECT_EQ(fallback->Validate(), -1);
+}
+
+TEST_F(ShaderDrawTest, FixedFunctionDescriptionsReachTheDevice) {
+  Write("Shaders/LitV.QZLS", R"(<Root Lighting="1"><Stage TexTransform="FixedTex"/><Fogging/><Specular/>
+      <Light Type="Directional" Ambient="Sun.Ambient" Diffuse="Sun.Diffuse" Specular="Sun.Specular" Direction="Sun.Direction"/>
+      <Light Type="Directional" Diffuse="Sun.Diffuse" Specular="Sun.Specular" Direction="Sun.Direction"/>
+      <Light Type="Sideways"/></Root>)");
+  Write("Shaders/LitP.QZLS", R"(<Root><Stage Texture="Base" ColorOp="Modulate2x"/></Root>)");
+  Write("Shaders/Lit.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"LitV.QZLS\" "
+                           "PShader=\"LitP.QZLS\"/></Pass></Technique></Style></s>");
+  qzShaderInstance* instance = Load("Lit.QZS");
+  qzShaderParams block;
+  const float emissive[4] = {0.25f, 0.5f, 0.0f, 1.0f};
+  const float shininess = 2.0f;
+  const float fog[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  const float white[4] = {1, 1, 1, 1}, grey[4] = {0.5f, 0.5f, 0.5f, 1}, direction[4] = {0, -1, 0, 0};
+  // World moves x by 5; stored transposed, the translation sits in column 3.
+  const float worldStored[16] = {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const struct {
+    const char16_t* name;
+    const void* data;
+    uint32_t size;
+  } variables[] = {{u"MatEmissive", emissive, 16}, {u"MatShininess", &shininess, 4},
+                   {u"MatAmbient", white, 16},     {u"MatDiffuse", white, 16},
+                   {u"FogColor", fog, 16},         {u"Sun.Ambient", grey, 16},
+                   {u"Sun.Diffuse", white, 16},    {u"Sun.Specular", grey, 16},
+                   {u"Sun.Direction", direction, 16}, {u"World", worldStored, 64}};
+  for (const auto& v : variables) block.SetData(block.AddVariable(v.name, qzShaderData, false), v.data, v.size);
+  instance->SetParameterSource(&block);
+  video_->SetShader(instance, 0, 0);
+  adapter_->ClearCalls();
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+
+  // The material: ambient = MatEmissive, diffuse = 1 - MatEmissive, the other
+  // material variables ignored, power 16 x shininess.
+  EXPECT_EQ(Count("SetMaterial diffuse=0.75,0.5,1,1 ambient=0.25,0.5,0,1 specular=1,1,1,0 "
+                  "emissive=0,0,0,1 power=32"), 1) << All();
+  // Specular doubled for light 0 only; directions negated; the unknown type never sent.
+  EXPECT_EQ(Count("SetLight 0 type=3 diffuse=1,1,1,1 specular=1,1,1,2 ambient=0.5,0.5,0.5,1 "
+                  "direction=-0,1,-0"), 1) << All();
+  EXPECT_EQ(Count("SetLight 1 type=3 diffuse=1,1,1,1 specular=0,0,0,0 ambient=0,0,0,0"), 1) << All();
+  EXPECT_EQ(Count("SetLight 2"), 0);
+  EXPECT_EQ(Count("LightEnable"), 2);
+  // Linear fog from 1 to 10000 in the fog colour.
+  uint32_t one = 0, far = 0;
+  const float oneF = 1.0f, farF = 10000.0f;
+  std::memcpy(&one, &oneF, 4);
+  std::memcpy(&far, &farF, 4);
+  EXPECT_EQ(Count("SetRenderState 28 1"), 1);
+  EXPECT_EQ(Count("SetRenderState 140 3"), 1);
+  EXPECT_EQ(Count("SetRenderState 36 " + std::to_string(one)), 1);
+  EXPECT_EQ(Count("SetRenderState 37 " + std::to_string(far)), 1);
+  EXPECT_EQ(Count("SetRenderState 34 4294901760"), 1) << "opaque red";
+  EXPECT_EQ(Count("SetRenderState 137 1"), 1);
+  EXPECT_EQ(Count("SetRenderState 29 1"), 1);
+  // The world matrix transposed back: translation in row 3. View and
+  // projection are missing: identity.
+  EXPECT_EQ(Count("SetTransform 256 1,0,0,0 0,1,0,0 0,0,1,0 5,0,0,1"), 1) << All();
+  EXPECT_EQ(Count("SetTransform 2 1,0,0,0 0,1,0,0 0,0,1,0 0,0,0,1"), 1);
+  EXPECT_EQ(Count("SetTransform 16 1,0,0,0"), 1) << "the missing texture matrix: identity";
+  // The pixel stage, and the stage after it disabled.
+  EXPECT_EQ(Count("SetTextureStageState 0 1 5"), 1);
+  EXPECT_EQ(Count("SetTextureStageState 1 1 1"), 1);
+  EXPECT_EQ(Count("SetTextureStageState 1 4 1"), 1);
+
+  adapter_->ClearCalls();
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  EXPECT_EQ(Calls().size(), 1u) << "nothing changed, nothing sent:\n" << All();
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sys/shader/hlsl_compiler.h"
 #include "sys/video/device_values.h"
@@ -106,6 +107,10 @@ struct sysLight {
   float theta = 0.0f;
   float phi = 0.0f;
 };
+
+// The render states a new or reset Direct3D 9 device starts with (depth test
+// on, as with an automatic depth buffer), indexed by state number.
+std::vector<uint32_t> sysDefaultRenderStates();
 
 // Render states the fixed-function program sets besides device_values.h's.
 enum : uint32_t {

@@ -83,6 +83,8 @@ class sysGLDevice : public sysVideoDevice {
   // Puts a texture unit back to what SetTexture and the sampler states say.
   void RebindStage(uint32_t stage);
   bool DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);
+  // Deletes the programs and buffers of the draw path (before the context goes).
+  void FreeShaderState();
 
   sysResult Reset(sysPresentParameters* params) override;
   sysResult Present() override;
@@ -133,7 +135,8 @@ class sysGLDevice : public sysVideoDevice {
   sysResult SetPixelShader(sysPixelShader* shader) override;
   sysResult EvictManagedResources() override;
 
-  // gl_device_shaders.cpp
+  // gl_device_shaders.cpp and gl_shader_draw.cpp: shaders, the fixed-function
+  // state and the draws that put programs, buffers and state together.
   sysResult CreateVertexShader(const sysCompiledShader& code,
                                std::unique_ptr<sysVertexShader>* out) override;
   sysResult CreatePixelShader(const sysCompiledShader& code,
@@ -200,6 +203,13 @@ class sysGLDevice : public sysVideoDevice {
   GLuint drawVertexArray_ = 0;
   GLuint builtInProgram_ = 0;
   uint32_t enabledAttributes_ = 0;
+  struct ShaderState;
+  ShaderState* shaderState_ = nullptr;
+  ShaderState& Shading();
+  // Programs, uniforms, vertex attributes and fixed state for one draw; false
+  // when the draw cannot be made.
+  bool PrepareDraw();
+  void ApplyPipelineState();
 };
 
 void* sysCreateGLContext(void* window);

@@ -74,6 +74,7 @@ sysGLDevice::~sysGLDevice() {
   if (!context_) return;
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
   FreeResourceState();
+  FreeShaderState();
   backBuffers_.clear();
   depth_.reset();
   front_.reset();
@@ -223,7 +224,7 @@ bool sysGLDevice::MakeFramebuffers(const sysPresentParameters& params) {
   viewport_ = sysViewport{0, 0, width, height, 0.0f, 1.0f};
   gl.Viewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   gl.DepthRange(0.0, 1.0);
-  renderStates_.assign(sysRenderStateCount, 0);
+  renderStates_ = sysDefaultRenderStates();
   renderStates_[sysRsFillMode] = sysFillSolid;
   renderStates_[sysRsCullMode] = sysCullCCW;
   gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -518,10 +519,4 @@ sysResult sysGLDevice::GetRenderTargetData(sysVideoSurface* renderTarget, sysVid
   return sysOk;
 }
 
-sysResult sysGLDevice::SetVertexShader(sysVertexShader* shader) {
-  return shader ? sysErrInvalidCall : sysOk;
-}
-sysResult sysGLDevice::SetPixelShader(sysPixelShader* shader) {
-  return shader ? sysErrInvalidCall : sysOk;
-}
 sysResult sysGLDevice::EvictManagedResources() { return sysOk; }

@@ -1,37 +1,48 @@
-// The OpenGL device's shader objects: each stage of a translated or
-// generated program compiles into a GL shader object when it is created, so
-// a program the driver refuses fails at creation, as Direct3D's would. Draw
-// calls assemble programs, vertex arrays and state from the vertex buffers
-// and declarations, which the resource layer adds to this device; until then
-// the device refuses draws and queries rather than pretend to draw.
-#include "sys/video/gl_adapter.h"
+// The OpenGL device's shader objects and occlusion queries: each stage of a
+// translated program compiles into a GL shader object when it is created, so
+// a program the driver refuses fails at creation, as Direct3D's would.
+#include "sys/video/gl_shaders.h"
 
 namespace {
 
-class GLStageShader {
+class GLQuery : public sysVideoQuery {
  public:
-  GLStageShader(const sysGLFunctions& gl, GLuint shader, const sysCompiledShader& code)
-      : gl_(gl), shader_(shader), code_(code) {}
-  ~GLStageShader() {
-    if (shader_) gl_.DeleteShader(shader_);
+  GLQuery(sysGLDevice* device, GLuint name) : device_(device), name_(name) {}
+  ~GLQuery() override {
+    device_->MakeCurrent();
+    device_->GL().DeleteQueries(1, &name_);
   }
-  GLuint Shader() const { return shader_; }
-  const sysCompiledShader& Code() const { return code_; }
+  sysResult Issue(uint32_t flags) override {
+    device_->MakeCurrent();
+    if (flags == sysIssueBegin) {
+      device_->GL().BeginQuery(GL_SAMPLES_PASSED, name_);
+      issued_ = true;
+    } else if (issued_) {
+      device_->GL().EndQuery(GL_SAMPLES_PASSED);
+    }
+    return sysOk;
+  }
+  sysResult GetData(uint32_t* pixels, uint32_t flags) override {
+    device_->MakeCurrent();
+    GLuint available = 0;
+    device_->GL().GetQueryObjectuiv(name_, GL_QUERY_RESULT_AVAILABLE, &available);
+    // Flushing waits for the result, as a flushed Direct3D query soon has it.
+    if (!available && !(flags & sysGetDataFlush)) return sysFalse;
+    GLuint result = 0;
+    device_->GL().GetQueryObjectuiv(name_, GL_QUERY_RESULT, &result);
+    *pixels = result;
+    return sysOk;
+  }
 
  private:
-  const sysGLFunctions& gl_;
-  GLuint shader_;
-  sysCompiledShader code_;
+  sysGLDevice* device_;
+  GLuint name_;
+  bool issued_ = false;
 };
 
-class GLVertexShader : public sysVertexShader, public GLStageShader {
-  using GLStageShader::GLStageShader;
-};
-class GLPixelShader : public sysPixelShader, public GLStageShader {
-  using GLStageShader::GLStageShader;
-};
+}  // namespace
 
-GLuint CompileStage(const sysGLFunctions& gl, GLenum kind, const std::string& text) {
+GLuint sysCompileGLStage(const sysGLFunctions& gl, GLenum kind, const std::string& text) {
   const GLuint shader = gl.CreateShader(kind);
   const char* source = text.c_str();
   gl.ShaderSource(shader, 1, &source, nullptr);
@@ -43,33 +54,24 @@ GLuint CompileStage(const sysGLFunctions& gl, GLenum kind, const std::string& te
   return 0;
 }
 
-}  // namespace
-
 sysResult sysGLDevice::CreateVertexShader(const sysCompiledShader& code,
                                           std::unique_ptr<sysVertexShader>* out) {
   MakeCurrent();
-  const GLuint shader = CompileStage(gl, GL_VERTEX_SHADER, code.glsl);
+  const GLuint shader = sysCompileGLStage(gl, GL_VERTEX_SHADER, code.glsl);
   if (!shader) return sysErrInvalidCall;
-  *out = std::make_unique<GLVertexShader>(gl, shader, code);
+  *out = std::make_unique<sysGLVertexShader>(gl, shader, code);
   return sysOk;
 }
 
 sysResult sysGLDevice::CreatePixelShader(const sysCompiledShader& code,
                                          std::unique_ptr<sysPixelShader>* out) {
   MakeCurrent();
-  const GLuint shader = CompileStage(gl, GL_FRAGMENT_SHADER, code.glsl);
+  const GLuint shader = sysCompileGLStage(gl, GL_FRAGMENT_SHADER, code.glsl);
   if (!shader) return sysErrInvalidCall;
-  *out = std::make_unique<GLPixelShader>(gl, shader, code);
+  *out = std::make_unique<sysGLPixelShader>(gl, shader, code);
   return sysOk;
 }
 
-sysResult sysGLDevice::SetVertexShaderConstants(uint32_t, const void*, uint32_t) { return sysOk; }
-sysResult sysGLDevice::SetPixelShaderConstants(uint32_t, const void*, uint32_t) { return sysOk; }
-sysResult sysGLDevice::SetTextureStageState(uint32_t, uint32_t, uint32_t) { return sysOk; }
-sysResult sysGLDevice::SetTransform(uint32_t, const float*) { return sysOk; }
-sysResult sysGLDevice::SetMaterial(const sysMaterial&) { return sysOk; }
-sysResult sysGLDevice::SetLight(uint32_t, const sysLight&) { return sysOk; }
-sysResult sysGLDevice::LightEnable(uint32_t, bool) { return sysOk; }
 sysResult sysGLDevice::SetSoftwareVertexProcessing(bool) { return sysOk; }
 
 sysResult sysGLDevice::ValidateDevice(uint32_t* passes) {
@@ -77,14 +79,16 @@ sysResult sysGLDevice::ValidateDevice(uint32_t* passes) {
   return sysOk;
 }
 
-sysResult sysGLDevice::DrawPrimitive(uint32_t, uint32_t, uint32_t) { return sysErrNotAvailable; }
-sysResult sysGLDevice::DrawIndexedPrimitive(uint32_t, int32_t, uint32_t, uint32_t, uint32_t,
-                                            uint32_t) {
-  return sysErrNotAvailable;
+sysResult sysGLDevice::CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>* out) {
+  if (type != sysQueryOcclusion) return sysErrNotAvailable;
+  MakeCurrent();
+  GLuint name = 0;
+  gl.GenQueries(1, &name);
+  if (!name) return sysErrNotAvailable;
+  *out = std::make_unique<GLQuery>(this, name);
+  return sysOk;
 }
+
 sysResult sysGLDevice::DrawPrimitiveUP(uint32_t, uint32_t, const void*, uint32_t) {
-  return sysErrNotAvailable;
-}
-sysResult sysGLDevice::CreateQuery(uint32_t, std::unique_ptr<sysVideoQuery>*) {
   return sysErrNotAvailable;
 }

@@ -92,7 +92,27 @@
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                 \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)         \
   X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)       \
-  X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)
+  X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex) \
+  X(PFNGLUNIFORM1FPROC, Uniform1f)                                     \
+  X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                   \
+  X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                   \
+  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                       \
+  X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)               \
+  X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                 \
+  X(PFNGLBINDBUFFERBASEPROC, BindBufferBase)                           \
+  X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                           \
+  X(PFNGLDEPTHFUNCPROC, DepthFunc)                                     \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                     \
+  X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)             \
+  X(PFNGLSTENCILFUNCSEPARATEPROC, StencilFuncSeparate)                 \
+  X(PFNGLSTENCILOPSEPARATEPROC, StencilOpSeparate)                     \
+  X(PFNGLSTENCILMASKSEPARATEPROC, StencilMaskSeparate)                 \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                             \
+  X(PFNGLGENQUERIESPROC, GenQueries)                                   \
+  X(PFNGLDELETEQUERIESPROC, DeleteQueries)                             \
+  X(PFNGLBEGINQUERYPROC, BeginQuery)                                   \
+  X(PFNGLENDQUERYPROC, EndQuery)                                       \
+  X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)
 
 struct sysGLFunctions {
 #define SYS_GL_MEMBER(type, name) type name = nullptr;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -144,8 +145,22 @@ struct PipelineScene {
   int joints = 0;
 };
 
-// The same scene in plain ODE: one contact joint per point with the surface
-// the pipeline gives two silent owners.
+// The same scene in plain ODE: the same masses (worked out in floats as the
+// wrappers do), wheels in transform geoms as the wrappers place them, and
+// one contact joint per point with the surface two silent owners give.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+void SetBoxMass(dBodyID body, float m, const qzVector3& half) {
+  const float lx2 = 4.0f * half.x * half.x, ly2 = 4.0f * half.y * half.y, lz2 = 4.0f * half.z * half.z;
+  dMass mass;
+  dMassSetZero(&mass);
+  mass.mass = m;
+  mass.I[0] = m / 12.0f * (ly2 + lz2);
+  mass.I[5] = m / 12.0f * (lx2 + lz2);
+  mass.I[10] = m / 12.0f * (lx2 + ly2);
+  dBodySetMass(body, &mass);
+}
+
 struct BareScene {
   BareScene() {
     qzStartOde();
@@ -169,23 +184,23 @@ struct BareScene {
     dCreateTriMesh(space, meshData, nullptr, nullptr, nullptr);
     for (int c = 0; c < kCars; ++c) {
       dBodyID body = dBodyCreate(world);
-      dMass mass;
-      dMassSetBoxTotal(&mass, 1200.0, 2 * kCarHalf.x, 2 * kCarHalf.y, 2 * kCarHalf.z);
-      dBodySetMass(body, &mass);
+      SetBoxMass(body, 1200.0f, kCarHalf);
       const qzVector3 p = CarPosition(c);
       dBodySetPosition(body, p.x, p.y, p.z);
       dGeomSetBody(dCreateBox(space, 2 * kCarHalf.x, 2 * kCarHalf.y, 2 * kCarHalf.z), body);
       for (const qzVector3& offset : kWheelOffsets) {
-        dGeomID wheel = dCreateSphere(space, kWheelRadius);
-        dGeomSetBody(wheel, body);
-        dGeomSetOffsetPosition(wheel, offset.x, offset.y, offset.z);
+        dGeomID wheel = dCreateSphere(nullptr, kWheelRadius);
+        dGeomSetPosition(wheel, offset.x, offset.y, offset.z);
+        dGeomID transform = dCreateGeomTransform(space);
+        dGeomTransformSetInfo(transform, 1);
+        dGeomTransformSetGeom(transform, wheel);
+        dGeomTransformSetCleanup(transform, 1);
+        dGeomSetBody(transform, body);
       }
     }
     for (int b = 0; b < kLooseBoxes; ++b) {
       dBodyID body = dBodyCreate(world);
-      dMass mass;
-      dMassSetBoxTotal(&mass, 10.0, 1.0, 1.0, 1.0);
-      dBodySetMass(body, &mass);
+      SetBoxMass(body, 10.0f, qzVector3(0.5f, 0.5f, 0.5f));
       const qzVector3 p = LoosePosition(b);
       dBodySetPosition(body, p.x, p.y, p.z);
       dGeomSetBody(dCreateBox(space, 1.0, 1.0, 1.0), body);
@@ -231,10 +246,13 @@ struct BareScene {
   int joints = 0;
 };
 
-double SecondsPerStep(void (*step)(void*), void* scene, int steps) {
+// The quickest of several short runs, so other work on the machine weighs
+// on neither side of the ratio.
+template <class Scene>
+double SecondsPerStep(Scene& scene) {
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < steps; ++i) step(scene);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / steps;
+  for (int i = 0; i < 20; ++i) scene.Step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20;
 }
 
 void BM_BareOdeStep(benchmark::State& state) {
@@ -246,17 +264,22 @@ BENCHMARK(BM_BareOdeStep)->Unit(benchmark::kMillisecond);
 
 void BM_PipelineStep(benchmark::State& state) {
   PipelineScene scene;
-  // The baseline runs interleaved with the measured loop's warm-up, in the
-  // same process and on the same scene.
+  // The baseline scene runs in turns with the pipeline's, in the same
+  // process and through the same number of steps, so both hold alike piles
+  // of contacts when they are timed.
   BareScene bare;
-  const double bareSeconds = SecondsPerStep([](void* s) { static_cast<BareScene*>(s)->Step(); }, &bare, 200);
+  double pipelineBest = 1e9, bareBest = 1e9;
+  for (int round = 0; round < 30; ++round) {
+    bareBest = std::min(bareBest, SecondsPerStep(bare));
+    pipelineBest = std::min(pipelineBest, SecondsPerStep(scene));
+  }
+  state.counters["vs_bare_ode"] = pipelineBest / bareBest;
+  state.counters["bare_joints_per_step"] = bare.joints;
+  state.counters["joints_per_step"] = scene.joints;
   const int64_t messagesBefore = scene.owner.messages;
   for (auto _ : state) scene.Step();
-  const double pipelineSeconds = SecondsPerStep([](void* s) { static_cast<PipelineScene*>(s)->Step(); }, &scene, 200);
-  state.counters["vs_bare_ode"] = pipelineSeconds / bareSeconds;
   state.counters["messages_per_step"] =
-      static_cast<double>(scene.owner.messages - messagesBefore) / static_cast<double>(state.iterations() + 200);
-  state.counters["joints_per_step"] = scene.joints;
+      static_cast<double>(scene.owner.messages - messagesBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PipelineStep)->Unit(benchmark::kMillisecond);
 

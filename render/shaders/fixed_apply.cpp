@@ -81,15 +81,6 @@ void ApplyTransform(D3D9Video* video, uint32_t state, const qzShaderVariable* va
   if (video->Device()) video->Device()->SetTransform(state, cache.matrix);
 }
 
-uint32_t PackFloats(const float* c) {
-  qzColour colour;
-  colour.r = c[0];
-  colour.g = c[1];
-  colour.b = c[2];
-  colour.a = c[3];
-  return PackColour(colour);
-}
-
 bool SameLight(const sysLight& a, const sysLight& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
@@ -156,7 +147,7 @@ bool qzFixedVertexProgram::Apply(qzShaderParams* block, qzBindingCache&) {
     d3d->SetRenderState(sysRsFogEnd, FloatBits(10000.0f));
     float colour[4] = {0, 0, 0, 1};
     if (const qzShaderVariable* variable = find(ids.fog)) Floats(variable, colour, 4);
-    d3d->SetRenderState(sysRsFogColor, PackFloats(colour));
+    d3d->SetRenderState(sysRsFogColor, PackShaderColour(colour));
   } else {
     d3d->SetRenderState(sysRsFogEnable, 0);
   }

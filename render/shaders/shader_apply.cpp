@@ -36,15 +36,6 @@ const qzShaderVariable* Resolve(qzShaderParams* block, qzBindingCache& cache, si
   return cache[i];
 }
 
-uint32_t PackFloats(const float* c) {
-  qzColour colour;
-  colour.r = c[0];
-  colour.g = c[1];
-  colour.b = c[2];
-  colour.a = c[3];
-  return PackColour(colour);
-}
-
 void VertexProcessing(D3D9Video* video, uint32_t hardwareFlag) {
   if (video->BehaviourFlags() & hardwareFlag) {
     video->SetSoftwareVertexProcessing(false);
@@ -55,6 +46,15 @@ void VertexProcessing(D3D9Video* video, uint32_t hardwareFlag) {
 }
 
 }  // namespace
+
+uint32_t PackShaderColour(const float* rgba) {
+  qzColour colour;
+  colour.r = rgba[0];
+  colour.g = rgba[1];
+  colour.b = rgba[2];
+  colour.a = rgba[3];
+  return PackColour(colour);
+}
 
 bool qzHlslVertexProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
   D3D9Video* d3d = Video(video);
@@ -126,7 +126,7 @@ bool qzFixedPixelProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
   D3D9Video* d3d = Video(video);
   if (!d3d) return true;
   d3d->SetPixelShader(nullptr);
-  d3d->SetRenderState(sysRsTextureFactor, PackFloats(textureFactor));
+  d3d->SetRenderState(sysRsTextureFactor, PackShaderColour(textureFactor));
   if (cache.size() < stages.size()) cache.resize(stages.size(), nullptr);
   for (size_t i = 0; i < stages.size(); ++i) {
     const qzFixedPixelStage& s = stages[i];

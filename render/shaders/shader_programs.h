@@ -155,6 +155,9 @@ qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path,
 // Takes a use away; the last one removes the program from its cache.
 void ReleaseVertexProgram(qzVertexProgram* program);
 void ReleasePixelProgram(qzPixelProgram* program);
+// Four floats r, g, b, a as the device's packed colour.
+uint32_t PackShaderColour(const float* rgba);
+
 // Forgets the material, lights and texture transforms the fixed-function
 // programs last gave the device (a new or reset device holds none of them).
 void ResetFixedFunctionCaches();

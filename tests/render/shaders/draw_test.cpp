@@ -32,6 +32,13 @@ struct FlatBlock : qzShaderParams {
 
 }  // namespace
 
+// A shader file of one fragment with the Flat programs.
+qzShaderInstance* ShaderDrawTest::LoadOne() {
+  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
+                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
+  return Load("One.QZS");
+}
+
 TEST_F(ShaderDrawTest, DrawsOneDeviceCallPerFragmentAndCountsOnce) {
   Write("Shaders/Three.QZS", kThreeFragments);
   qzShaderInstance* instance = Load("Three.QZS");
@@ -102,9 +109,7 @@ TEST_F(ShaderDrawTest, RepeatedDrawsSendNoRedundantState) {
   EXPECT_EQ(Count("DrawPrimitive"), 3);
 
   // One fragment alone: the second draw is the draw call only.
-  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
-                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
-  qzShaderInstance* one = Load("One.QZS");
+  qzShaderInstance* one = LoadOne();
   one->SetParameterSource(&block);
   video_->SetShader(one, 0, 0);
   video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
@@ -114,9 +119,7 @@ TEST_F(ShaderDrawTest, RepeatedDrawsSendNoRedundantState) {
 }
 
 TEST_F(ShaderDrawTest, ConstantsUploadOnlyChangedBytes) {
-  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
-                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
-  qzShaderInstance* instance = Load("One.QZS");
+  qzShaderInstance* instance = LoadOne();
   FlatBlock block;
   instance->SetParameterSource(&block);
   video_->SetShader(instance, 0, 0);
@@ -144,9 +147,7 @@ TEST_F(ShaderDrawTest, ConstantsUploadOnlyChangedBytes) {
 }
 
 TEST_F(ShaderDrawTest, MissingVariablesAreNoticedOncePerCacheEntry) {
-  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
-                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
-  qzShaderInstance* instance = Load("One.QZS");
+  qzShaderInstance* instance = LoadOne();
   qzShaderParams empty;
   instance->SetParameterSource(&empty);
   video_->SetShader(instance, 0, 0);

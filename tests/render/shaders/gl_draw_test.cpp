@@ -12,8 +12,7 @@
 #include "render/shaders/shader_file.h"
 #include "sys/video/gl_device.h"
 #include "tests/engine/files/files_fixture.h"
-#include "engine/files/folder_source.h"
-#include "engine/files/resource_factory.h"
+#include "tests/render/shaders/shader_folder.h"
 #include "engine/platform/window.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/d3d9_video.h"
@@ -64,10 +63,7 @@ class GLShaderDrawTest : public GameFolderTest {
  protected:
   void SetUp() override {
     GameFolderTest::SetUp();
-    qzFileSystem::AddSource(new qzFolderSource);
-    static bool folderAdded = false;
-    if (!folderAdded) qzShaderFactory().AddFolder(u"Shaders");
-    folderAdded = true;
+    UseShaderFolder();
     Write("Shaders/Lit.vsh", kVertex);
     Write("Shaders/Lit.psh", kPixel);
     Write("Shaders/LitV.QZLS", kFixedVertex);

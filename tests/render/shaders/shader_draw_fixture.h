@@ -8,23 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/files/folder_source.h"
-#include "engine/files/resource_factory.h"
 #include "engine/platform/window.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/d3d9_video.h"
 #include "sys/video/recording_device.h"
 #include "tests/engine/files/files_fixture.h"
+#include "tests/render/shaders/shader_folder.h"
 #include "tests/support/log_capture.h"
 
 class ShaderDrawTest : public GameFolderTest {
  protected:
   void SetUp() override {
     GameFolderTest::SetUp();
-    qzFileSystem::AddSource(new qzFolderSource);
-    static bool folderAdded = false;
-    if (!folderAdded) qzShaderFactory().AddFolder(u"Shaders");
-    folderAdded = true;
+    UseShaderFolder();
     qzShaderInstance::SetDetailLevel(0);
     Write("Shaders/Flat.vsh",
           "float4x4 World;\nfloat4 main(float4 p : POSITION) : POSITION { return mul(p, World); }\n");
@@ -51,6 +47,7 @@ class ShaderDrawTest : public GameFolderTest {
     return instance;
   }
 
+  qzShaderInstance* LoadOne();
   sysRecordingDevice* Device() const { return adapter_->Device(); }
   const std::vector<std::string>& Calls() const { return adapter_->Calls(); }
   int Count(const std::string& prefix) const {

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/files/folder_source.h"
-#include "engine/files/resource_factory.h"
 #include "render/shaders/shader_params.h"
 #include "tests/engine/files/files_fixture.h"
+#include "tests/render/shaders/shader_folder.h"
 
 namespace {
 
@@ -16,10 +15,7 @@ class ShaderFileTest : public GameFolderTest {
  protected:
   void SetUp() override {
     GameFolderTest::SetUp();
-    qzFileSystem::AddSource(new qzFolderSource);
-    static bool folderAdded = false;
-    if (!folderAdded) qzShaderFactory().AddFolder(u"Shaders");
-    folderAdded = true;
+    UseShaderFolder();
     Write("Shaders/Plain.vsh",
           "float4x4 World;\nfloat4 main(float4 p : POSITION) : POSITION { return mul(p, World); }\n");
     Write("Shaders/Plain.psh", "float4 Colour;\nfloat4 main() : COLOR { return Colour; }\n");

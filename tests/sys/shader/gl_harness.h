@@ -4,7 +4,6 @@
 // depth 0..1), for the translator and generator tests.
 #pragma once
 
-#include <GL/glcorearb.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,64 +14,10 @@
 #include <vector>
 
 #include "sys/video/gl_device.h"
+#include "sys/video/gl_functions.h"
 
-#define GL_HARNESS_FUNCTIONS(X)                                           \
-  X(PFNGLCREATESHADERPROC, CreateShader)                                  \
-  X(PFNGLSHADERSOURCEPROC, ShaderSource)                                  \
-  X(PFNGLCOMPILESHADERPROC, CompileShader)                                \
-  X(PFNGLGETSHADERIVPROC, GetShaderiv)                                    \
-  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                          \
-  X(PFNGLDELETESHADERPROC, DeleteShader)                                  \
-  X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                \
-  X(PFNGLATTACHSHADERPROC, AttachShader)                                  \
-  X(PFNGLLINKPROGRAMPROC, LinkProgram)                                    \
-  X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                  \
-  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                        \
-  X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                \
-  X(PFNGLUSEPROGRAMPROC, UseProgram)                                      \
-  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                      \
-  X(PFNGLUNIFORM1IPROC, Uniform1i)                                        \
-  X(PFNGLUNIFORM1FPROC, Uniform1f)                                        \
-  X(PFNGLUNIFORM2FPROC, Uniform2f)                                        \
-  X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                      \
-  X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                      \
-  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                          \
-  X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)                  \
-  X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                    \
-  X(PFNGLGENBUFFERSPROC, GenBuffers)                                      \
-  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                \
-  X(PFNGLBINDBUFFERPROC, BindBuffer)                                      \
-  X(PFNGLBUFFERDATAPROC, BufferData)                                      \
-  X(PFNGLBINDBUFFERBASEPROC, BindBufferBase)                              \
-  X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                            \
-  X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                      \
-  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                            \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                    \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)            \
-  X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                              \
-  X(PFNGLDRAWARRAYSPROC, DrawArrays)                                      \
-  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                            \
-  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                      \
-  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                            \
-  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                  \
-  X(PFNGLGENTEXTURESPROC, GenTextures)                                    \
-  X(PFNGLDELETETEXTURESPROC, DeleteTextures)                              \
-  X(PFNGLBINDTEXTUREPROC, BindTexture)                                    \
-  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                \
-  X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                      \
-  X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                \
-  X(PFNGLVIEWPORTPROC, Viewport)                                          \
-  X(PFNGLCLEARCOLORPROC, ClearColor)                                      \
-  X(PFNGLCLEARPROC, Clear)                                                \
-  X(PFNGLREADPIXELSPROC, ReadPixels)                                      \
-  X(PFNGLCLIPCONTROLPROC, ClipControl)                                    \
-  X(PFNGLDISABLEPROC, Disable)                                            \
-  X(PFNGLGETERRORPROC, GetError)
-
-struct GlHarness {
-#define GL_HARNESS_DECLARE(type, name) type name = nullptr;
-  GL_HARNESS_FUNCTIONS(GL_HARNESS_DECLARE)
-#undef GL_HARNESS_DECLARE
+// The device's own table of entry points serves the harness too.
+struct GlHarness : sysGLFunctions {
 
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -100,9 +45,11 @@ struct GlHarness {
       *error = SDL_GetError();
       return false;
     }
-#define GL_HARNESS_LOAD(type, name) name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
-    GL_HARNESS_FUNCTIONS(GL_HARNESS_LOAD)
-#undef GL_HARNESS_LOAD
+    if (!Load()) {
+      *error = "an OpenGL entry point is missing";
+      return false;
+    }
+    ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
     if (ClipControl) ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     return true;
   }

@@ -85,6 +85,9 @@ class sysGLDevice : public sysVideoDevice {
   bool DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);
   // Deletes the programs and buffers of the draw path (before the context goes).
   void FreeShaderState();
+  // Back to a new device's shaders, transforms, material, lights and stage
+  // states; compiled programs are kept.
+  void ResetShaderState();
 
   sysResult Reset(sysPresentParameters* params) override;
   sysResult Present() override;

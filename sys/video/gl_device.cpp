@@ -225,6 +225,7 @@ bool sysGLDevice::MakeFramebuffers(const sysPresentParameters& params) {
   gl.Viewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   gl.DepthRange(0.0, 1.0);
   renderStates_ = sysDefaultRenderStates();
+  ResetShaderState();
   renderStates_[sysRsFillMode] = sysFillSolid;
   renderStates_[sysRsCullMode] = sysCullCCW;
   gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "sys/shader/fixed_function.h"
@@ -150,6 +151,18 @@ void sysGLDevice::FreeShaderState() {
   if (s.pixelBuffer) gl.DeleteBuffers(1, &s.pixelBuffer);
   delete shaderState_;
   shaderState_ = nullptr;
+}
+
+void sysGLDevice::ResetShaderState() {
+  if (!shaderState_) return;
+  auto fresh = std::make_unique<ShaderState>();
+  fresh->fixedVertex.swap(shaderState_->fixedVertex);
+  fresh->fixedPixel.swap(shaderState_->fixedPixel);
+  fresh->programs.swap(shaderState_->programs);
+  std::swap(fresh->vertexBuffer, shaderState_->vertexBuffer);
+  std::swap(fresh->pixelBuffer, shaderState_->pixelBuffer);
+  delete shaderState_;
+  shaderState_ = fresh.release();
 }
 
 sysResult sysGLDevice::SetVertexShader(sysVertexShader* shader) {

@@ -89,6 +89,3 @@ sysResult sysGLDevice::CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>
   return sysOk;
 }
 
-sysResult sysGLDevice::DrawPrimitiveUP(uint32_t, uint32_t, const void*, uint32_t) {
-  return sysErrNotAvailable;
-}

@@ -487,3 +487,28 @@ sysResult sysGLDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, u
   NoteRenderedInto();
   return gl.GetError() == GL_NO_ERROR ? sysOk : sysErrInvalidCall;
 }
+
+// Vertices from memory go through a buffer of their own on stream 0, which
+// is unbound afterwards, as Direct3D leaves it.
+sysResult sysGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                       uint32_t stride) {
+  GLsizei count = 0;
+  const GLenum mode = Mode(type, primitiveCount, &count);
+  if (count == 0 || !vertices || stride == 0 || stride > 1024) return sysErrInvalidCall;
+  const uint32_t length = static_cast<uint32_t>(count) * stride;
+  MakeCurrent();
+  sysGLVertexBuffer scratch(this, length, sysUsageDynamic | sysUsageWriteOnly, sysPoolDefault);
+  if (!scratch.data.IsValid()) return sysErrOutOfMemory;
+  void* bytes = nullptr;
+  if (!sysSucceeded(scratch.Lock(0, length, &bytes, sysLockDiscard))) return sysErrOutOfMemory;
+  std::memcpy(bytes, vertices, length);
+  scratch.Unlock();
+  streams_[0] = sysGLStream{&scratch, 0, stride};
+  const bool prepared = PrepareDraw();
+  if (prepared) gl.DrawArrays(mode, 0, count);
+  gl.BindVertexArray(0);
+  streams_[0] = sysGLStream{};
+  if (!prepared) return sysErrInvalidCall;
+  NoteRenderedInto();
+  return gl.GetError() == GL_NO_ERROR ? sysOk : sysErrInvalidCall;
+}

@@ -59,6 +59,10 @@ const char* kShaderFile = R"(<Shader>
 
 constexpr int kSize = 16;
 
+// Position, normal and texture coordinates of a quad over the viewport.
+const float kQuad[6][8] = {{-1, 1, 0, 0, 0, -1, 0, 0}, {1, 1, 0, 0, 0, -1, 1, 0},  {1, -1, 0, 0, 0, -1, 1, 1},
+                           {-1, 1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 1, 1}, {-1, -1, 0, 0, 0, -1, 0, 1}};
+
 class GLShaderDrawTest : public GameFolderTest {
  protected:
   void SetUp() override {
@@ -87,8 +91,7 @@ class GLShaderDrawTest : public GameFolderTest {
   // of red, green, blue and white, bound straight on the device.
   void MakeScene() {
     sysVideoDevice* device = video_->Device();
-    const float v[6][8] = {{-1, 1, 0, 0, 0, -1, 0, 0}, {1, 1, 0, 0, 0, -1, 1, 0},  {1, -1, 0, 0, 0, -1, 1, 1},
-                           {-1, 1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 1, 1}, {-1, -1, 0, 0, 0, -1, 0, 1}};
+    const auto& v = kQuad;
     ASSERT_EQ(device->CreateVertexBuffer(sizeof v, 0, sysPoolManaged, &buffer_), sysOk);
     void* bytes = nullptr;
     ASSERT_EQ(buffer_->Lock(0, sizeof v, &bytes, 0), sysOk);
@@ -284,4 +287,20 @@ TEST_F(GLShaderDrawTest, OcclusionQueriesAndStatisticsOnHiddenAndVisibleQuads) {
   EXPECT_EQ(stats.ConstantUploads, 8) << "seven constants while validating, then World once more";
   video_->ReleaseQuery(&front);
   video_->ReleaseQuery(&hidden);
+}
+
+// Vertices drawn from memory (the debug primitives' way) give the same frame
+// as the same vertices in a buffer.
+TEST_F(GLShaderDrawTest, VerticesFromMemoryDrawAsFromABuffer) {
+  MakeScene();
+  const std::vector<uint32_t> fromBuffer = Render(u"Hlsl");
+  video_->BeginScene();
+  video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
+  ASSERT_EQ(video_->Device()->DrawPrimitiveUP(sysPrimTriangleList, 2, kQuad, 32), sysOk);
+  video_->EndScene();
+  video_->Present();
+  std::vector<uint32_t> fromMemory;
+  ASSERT_TRUE(video_->ReadFrontBuffer(fromMemory));
+  EXPECT_EQ(fromMemory, fromBuffer);
+  EXPECT_NE(video_->Device()->DrawPrimitiveUP(sysPrimTriangleList, 0, kQuad, 32), sysOk);
 }

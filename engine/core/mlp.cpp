@@ -2,12 +2,8 @@
 
 MLP::MLP() : name_(u"Unknown MLP") {}
 
-MLP::~MLP() {
-  name_ = u"Destroyed MLP";
-  // The commands outlive their map; they must not point at a dead owner.
-  for (auto& entry : commands_)
-    if (entry.second->owner_ == this) entry.second->owner_ = nullptr;
-}
+// The commands are not the map's: they may be gone already and are left alone.
+MLP::~MLP() { name_ = u"Destroyed MLP"; }
 
 void MLP::AddCommand(qzConsoleCommand* command) {
   commands_.emplace(command->name_, command);

@@ -62,16 +62,6 @@ TEST(MLPCommands, MapIsOrderedByUnsignedUnits) {
   EXPECT_EQ(names, (std::vector<qzWideString>{u"AB", u"ZZ", u"\u00C4X"}));
 }
 
-TEST(MLPCommands, DestroyedOwnerLeavesNoDanglingPointer) {
-  std::vector<std::string> log;
-  RecordingCommand command(u"T", log, "");
-  {
-    MLP mlp;
-    mlp.AddCommand(&command);
-  }
-  EXPECT_EQ(command.Owner(), nullptr);
-}
-
 TEST(MLPState, StartsUnknownTransparentWithNoFlags) {
   MLP mlp;
   EXPECT_EQ(mlp.Name(), u"Unknown MLP");

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "engine/log/log_hub.h"
+#include "render/video/buffers.h"
+#include "render/video/qzt_decoder.h"
 #include "render/video/video_window.h"
 
 namespace {
@@ -45,7 +47,10 @@ int32_t BitsOfDisplayFormat(uint32_t format) {
 
 }  // namespace
 
-qzVideo* CreateVideo() { return new D3D9Video(sysCreateGLAdapter()); }
+qzVideo* CreateVideo() {
+  RegisterTextureDecoders();
+  return new D3D9Video(sysCreateGLAdapter());
+}
 
 D3D9Video::D3D9Video(std::unique_ptr<sysVideoAdapter> adapter) : adapter_(std::move(adapter)) {
   // Until the first SetGamma the ramp is the identity, so a reset re-applies
@@ -64,6 +69,8 @@ D3D9Video::~D3D9Video() {
   ReleaseDeviceQueries();
   // Handles outlive the video: they must not come back to it.
   for (qzOcclusionQuery* query : activeQueries_) query->video = nullptr;
+  delete debugLineFormat_;
+  FreeResources();
   device_.reset();
 }
 
@@ -157,7 +164,10 @@ bool D3D9Video::CreateDevice(const qzVideoSize& size) {
 
   backBufferWidth_ = size.width;
   backBufferHeight_ = size.height;
-  // The debug-line format and shader come with the resource and shader layers.
+  // Debug lines: position, then a packed colour. Their shader comes with the
+  // shader layer.
+  debugLineFormat_ = CreateVertexFormat({{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
+                                         {0, 12, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}});
   maxMipLevel_ = 0;
   return true;
 }
@@ -168,6 +178,7 @@ void D3D9Video::ResetDevice(const qzVideoSize& size) {
   }
   UnbindAll();
   ReleaseDeviceQueries();
+  ReleaseDefaultPool();
   if (!sysSucceeded(device_->Reset(&params_))) {
     // Resources are made again anyway; the next Present tests the device.
     LogWarning(g_logHub, "D3D9Video: Reset failed!");
@@ -175,6 +186,7 @@ void D3D9Video::ResetDevice(const qzVideoSize& size) {
   RecreateDeviceQueries();
   backBufferWidth_ = size.width;
   backBufferHeight_ = size.height;
+  RestoreDefaultPool();
   // Some drivers skip a ramp equal to the one they hold; a changed first entry
   // forces the second call through.
   sysGammaRamp nudged = gamma_;
@@ -188,9 +200,7 @@ void D3D9Video::ResetDevice(const qzVideoSize& size) {
 
 void D3D9Video::AfterCreateOrReset(const qzVideoSize& size,
                                    std::vector<qzTexture*>* backBufferSlots) {
-  // Surface handles on the back buffers come with the texture layer; until
-  // then the slots are left as given.
-  (void)backBufferSlots;
+  FillBackBufferSlots(backBufferSlots);
   deviceCreated_ = true;
   SetViewport(nullptr, qzRect{0.0f, 0.0f, static_cast<float>(size.width),
                               static_cast<float>(size.height)},

@@ -12,6 +12,11 @@
 #include "sys/video/device.h"
 
 struct qzShaderVariable;
+class qzDeviceTexture;
+class qzDepthStencilSurface;
+class qzVertexFormatRecord;
+class qzVertexBuffer;
+class qzIndexBuffer;
 
 class D3D9Video : public qzVideo {
  public:
@@ -84,6 +89,10 @@ class D3D9Video : public qzVideo {
   void UploadVertexConstants(uint32_t offset, uint32_t size, const qzShaderVariable* variable);
   void UploadPixelConstants(uint32_t offset, uint32_t size, const qzShaderVariable* variable);
   void SwitchBoundBuffersToSoftware();
+  // The base vertex of the buffer on stream 0 (0 without one).
+  int32_t StreamBaseVertex() const;
+  // A buffer that goes is no longer bound.
+  void ForgetBuffer(const void* buffer);
   // The fixed-function program's last applied transforms (reset clears them).
   struct FixedTransform {
     const qzShaderVariable* variable = nullptr;
@@ -94,6 +103,19 @@ class D3D9Video : public qzVideo {
   FixedTransform& FixedTransformCache(int index) { return fixedTransforms_[index]; }
   // True when the device can make a resource of this usage, type and format.
   bool CheckFormat(uint32_t usage, uint32_t resourceType, uint32_t format);
+  // The first supported format of the fallback list of a colour format, or
+  // of a depth format (which must also match colourFormat); 0 for none.
+  uint32_t ChooseTextureFormat(uint32_t usage, uint32_t resourceType, uint32_t format);
+  uint32_t ChooseDepthFormat(uint32_t format, uint32_t colourFormat);
+
+  // The lists of device objects the video releases and re-creates across
+  // resets and deletes at shut-down; each object adds and removes itself.
+  std::vector<qzDeviceTexture*>& DeviceTextures() { return deviceTextures_; }
+  std::vector<qzVertexBuffer*>& VertexBuffers() { return vertexBuffers_; }
+  std::vector<qzIndexBuffer*>& IndexBuffers() { return indexBuffers_; }
+  std::vector<qzVertexFormatRecord*>& VertexFormatRecords() { return vertexFormatRecords_; }
+  std::vector<qzDepthStencilSurface*>& DepthSurfaces() { return depthSurfaces_; }
+  uint32_t BackBufferFormat() const { return backBufferFormat_; }
 
   sysVideoDevice* Device() const { return device_.get(); }
   const sysDeviceCaps& Caps() const { return caps_; }
@@ -130,6 +152,10 @@ class D3D9Video : public qzVideo {
   void AfterCreateOrReset(const qzVideoSize& size, std::vector<qzTexture*>* backBufferSlots);
   void UnbindAll();
   void InvalidateCaches();
+  void ReleaseDefaultPool();
+  void RestoreDefaultPool();
+  void FreeResources();
+  void FillBackBufferSlots(std::vector<qzTexture*>* slots);
   void ReadDisplayModes();
 
   std::unique_ptr<sysVideoAdapter> adapter_;
@@ -152,6 +178,16 @@ class D3D9Video : public qzVideo {
   int32_t vertexConstantCount_ = 0;
   std::vector<qzDeviceListener*> listeners_;
   std::vector<FormatCheck> formatChecks_;
+  std::vector<qzDeviceTexture*> deviceTextures_;
+  std::vector<qzVertexBuffer*> vertexBuffers_;
+  std::vector<qzIndexBuffer*> indexBuffers_;
+  std::vector<qzVertexFormatRecord*> vertexFormatRecords_;
+  std::vector<qzDepthStencilSurface*> depthSurfaces_;
+  // Bindings: streams {buffer}, index buffer, vertex-format record.
+  std::vector<qzVertexBuffer*> streams_;
+  qzIndexBuffer* boundIndices_ = nullptr;
+  qzVertexFormatRecord* boundFormat_ = nullptr;
+  qzVertexFormat* debugLineFormat_ = nullptr;
 
   // State caches and constant shadows; 0xFDFDFDFD / 0xFD mark "unknown".
   std::vector<uint32_t> renderStates_;

@@ -6,6 +6,7 @@
 
 #include "render/shaders/shader_instance.h"
 #include "render/shaders/shader_params.h"
+#include "render/video/buffers.h"
 #include "render/video/d3d9_video.h"
 
 namespace {
@@ -59,7 +60,7 @@ void D3D9Video::Draw(const qzRange& vertices, int32_t primitiveType) {
   if (primitives <= 0 || !shader_) return;
   statistics_.Vertices += vertices.count;
   statistics_.Primitives += primitives;
-  const int32_t baseVertex = 0;
+  const int32_t baseVertex = StreamBaseVertex();
   DrawFragments([&] {
     device_->DrawPrimitive(static_cast<uint32_t>(primitiveType),
                            static_cast<uint32_t>(baseVertex + vertices.first),
@@ -72,8 +73,8 @@ void D3D9Video::DrawIndexed(const qzRange& indices, const qzRange& vertices, int
   if (primitives <= 0 || !shader_) return;
   statistics_.Vertices += vertices.count;
   statistics_.Primitives += primitives;
-  const int32_t baseVertex = 0;
-  const int32_t baseIndex = 0;
+  const int32_t baseVertex = StreamBaseVertex();
+  const int32_t baseIndex = boundIndices_ ? boundIndices_->BaseIndex() : 0;
   DrawFragments([&] {
     device_->DrawIndexedPrimitive(static_cast<uint32_t>(primitiveType), baseVertex,
                                   static_cast<uint32_t>(vertices.first),
@@ -119,8 +120,6 @@ void D3D9Video::SetPixelShader(sysPixelShader* shader) {
 // Buffers made for hardware vertex processing move to system memory here;
 // the vertex buffers arrive with the resource layer, and with none bound
 // there is nothing to move.
-void D3D9Video::SwitchBoundBuffersToSoftware() {}
-
 void D3D9Video::UploadVertexConstants(uint32_t offset, uint32_t size, const qzShaderVariable* variable) {
   UploadConstants(true, offset, size, variable);
 }

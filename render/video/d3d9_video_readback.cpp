@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "render/video/texture.h"
 #include "render/video/video_window.h"
 
 bool D3D9Video::ReadFrontBuffer(std::vector<uint32_t>& out) {
@@ -44,8 +45,31 @@ bool D3D9Video::ReadFrontBuffer(std::vector<uint32_t>& out) {
 }
 
 bool D3D9Video::ReadTexture(qzTexture* texture, std::vector<uint32_t>& out) {
-  // Texture levels are reached through the texture layer.
-  (void)texture;
   out.clear();
-  return false;
+  if (!device_ || !texture) return false;
+  const qzVector2 size = texture->GetImageSize();
+  const int32_t w = static_cast<int32_t>(size.x);
+  const int32_t h = static_cast<int32_t>(size.y);
+  sysVideoSurface* level = texture->RenderSurface();
+  if (!level || w <= 0 || h <= 0) return false;
+  const uint32_t format = level->GetDesc().format;
+  // The copy takes 32 bits a pixel: other formats would be read past their rows.
+  if (sysFormatBitsPerPixel(format) != 32 || sysFormatIsBlockCompressed(format)) return false;
+  std::unique_ptr<sysVideoSurface> surface;
+  if (!sysSucceeded(device_->CreateOffscreenPlainSurface(static_cast<uint32_t>(w),
+                                                         static_cast<uint32_t>(h), format,
+                                                         sysPoolSystemMem, &surface)) ||
+      !surface || !sysSucceeded(device_->GetRenderTargetData(level, surface.get()))) {
+    return false;
+  }
+  sysLockedRect locked;
+  if (!sysSucceeded(surface->LockRect(&locked, nullptr, sysLockReadOnly))) return false;
+  out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) {
+    std::memcpy(&out[static_cast<size_t>(y) * w],
+                static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
+                static_cast<size_t>(w) * 4);
+  }
+  surface->UnlockRect();
+  return true;
 }

@@ -3,6 +3,10 @@
 #include "render/video/d3d9_video.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "render/video/depth_stencil.h"
+#include "render/video/texture.h"
 
 namespace {
 
@@ -41,8 +45,22 @@ void D3D9Video::BindTexture(uint32_t stage, qzTexture* texture) {
     if (device_) device_->SetTexture(stage, nullptr);
     return;
   }
-  // Binding device textures and their samplers comes with the texture layer.
-  boundTextures_[stage] = texture;
+  qzTexture* resolved = texture->Resolve();
+  boundTextures_[stage] = resolved;
+  if (!device_ || !resolved) return;
+  // Only 2-D, cube and volume handles stand for a device texture; other kinds bind nothing.
+  device_->SetTexture(stage, resolved->Kind() <= qzTextureKindVolume ? resolved->DeviceTexture() : nullptr);
+  uint32_t bias;
+  std::memcpy(&bias, &resolved->lodBias, sizeof(bias));
+  SetSamplerState(stage, sysSampAddressU, resolved->addressU);
+  SetSamplerState(stage, sysSampAddressV, resolved->addressV);
+  SetSamplerState(stage, sysSampAddressW, resolved->addressW);
+  SetSamplerState(stage, sysSampMinFilter, resolved->minFilter);
+  SetSamplerState(stage, sysSampMagFilter, resolved->magFilter);
+  SetSamplerState(stage, sysSampMipFilter, resolved->mipFilter);
+  SetSamplerState(stage, sysSampMipMapLodBias, bias);
+  SetSamplerState(stage, sysSampMaxAnisotropy, resolved->maxAnisotropy);
+  SetSamplerState(stage, sysSampMaxMipLevel, static_cast<uint32_t>(maxMipLevel_));
 }
 
 void D3D9Video::BeginScene() {
@@ -81,22 +99,38 @@ void D3D9Video::SetViewport(qzShaderParams* params, const qzRect& rect, float mi
 
 void D3D9Video::SetRenderTarget(qzTexture* texture) {
   renderTargets_.back() = texture;
+  // A texture must never stay bound while it is rendered into.
   for (uint32_t stage = 0; stage < sysMaxTextureStages; ++stage) BindTexture(stage, nullptr);
   currentRenderTarget_ = texture;
   if (!device_) return;
-  if (texture) return;  // texture render targets come with the texture layer
-  if (backBufferSurface_) device_->SetRenderTarget(0, backBufferSurface_);
-  SetViewport(nullptr,
-              qzRect{0.0f, 0.0f, static_cast<float>(backBufferWidth_),
-                     static_cast<float>(backBufferHeight_)},
-              0.0f, 1.0f);
+  if (!texture) {
+    if (backBufferSurface_) device_->SetRenderTarget(0, backBufferSurface_);
+    SetViewport(nullptr,
+                qzRect{0.0f, 0.0f, static_cast<float>(backBufferWidth_),
+                       static_cast<float>(backBufferHeight_)},
+                0.0f, 1.0f);
+    return;
+  }
+  // 2-D textures give level 0, cube faces their face's level 0, surface
+  // handles their surface; other kinds set nothing.
+  const qzTextureKind kind = texture->Kind();
+  if (kind == qzTextureKind2D || kind == qzTextureKindCubeFace || kind == qzTextureKindSurface) {
+    if (sysVideoSurface* surface = texture->RenderSurface()) device_->SetRenderTarget(0, surface);
+  }
+  const qzVector2 size = texture->GetImageSize();
+  SetViewport(nullptr, qzRect{0.0f, 0.0f, size.x, size.y}, 0.0f, 1.0f);
 }
 
 void D3D9Video::SetDepthStencil(qzDepthStencil* surface) {
   depthStencils_.back() = surface;
   currentDepthStencil_ = surface;
-  if (!device_ || surface) return;  // depth surfaces come with the texture layer
-  if (depthSurface_) device_->SetDepthStencilSurface(depthSurface_);
+  if (!device_) return;
+  if (!surface) {
+    if (depthSurface_) device_->SetDepthStencilSurface(depthSurface_);
+    return;
+  }
+  auto* own = static_cast<qzDepthStencilSurface*>(surface);
+  device_->SetDepthStencilSurface(own->surface.get());
 }
 
 int32_t D3D9Video::SetGamma(float blackLevel, float clip) {

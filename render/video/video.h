@@ -169,6 +169,17 @@ class qzVideo {
   virtual void DrawDebugTriangle(const qzVector3& a, const qzVector3& b, const qzVector3& c,
                                  const qzColour& colour) = 0;
 
+  // A texture by file name through the texture factory, its decoders and
+  // the cache by name; the 64 x 64 checkerboard stands in for a file that
+  // is missing or cannot be decoded. Null only before the device exists.
+  qzTexture* LoadTexture(const qzWideString& name);
+  // A released handle leaves every cache entry that lists it.
+  void ForgetCachedTexture(qzTexture* texture);
+  struct qzStreamingBuffer* NewStreamingVertexBuffer(int32_t vertexSize, int32_t vertexCount,
+                                                     bool hardware);
+  struct qzStreamingBuffer* NewStreamingIndexBuffer(int32_t indexCount, int32_t vertexCount,
+                                                    bool hardware);
+
   // Render-target and depth-stencil stacks: Set replaces the top entry, Push
   // and Pop bind the new top.
   void PushRenderTarget(qzTexture* texture);
@@ -214,6 +225,12 @@ class qzVideo {
   uint32_t vendorId_ = 0;
   uint32_t deviceId_ = 0;
   bool deviceCreated_ = false;
+
+  struct TextureCacheEntry {
+    qzWideString name;
+    std::vector<qzTexture*> textures;  // the decoded one first, then clones
+  };
+  std::vector<TextureCacheEntry> textureCache_;
 };
 
 // Makes the one video object of the program, with no device yet.

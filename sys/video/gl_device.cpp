@@ -236,6 +236,12 @@ bool sysGLDevice::MakeFramebuffers(const sysPresentParameters& params) {
 void sysGLDevice::BindTargets() {
   gl.BindFramebuffer(GL_FRAMEBUFFER, renderTarget_->framebuffer);
   const auto* depth = dynamic_cast<const sysGLSurface*>(depthTarget_);
+  // Direct3D cannot draw into a target larger than its depth surface; OpenGL
+  // would draw only where the two overlap. Such a pair draws without depth.
+  if (depth && (depth->desc.width < renderTarget_->desc.width ||
+                depth->desc.height < renderTarget_->desc.height)) {
+    depth = nullptr;
+  }
   const GLuint renderbuffer = depth ? depth->renderbuffer : 0;
   // Depth-only formats leave the stencil attachment empty.
   const bool stencil = depth && depth->desc.format == sysFmtD24S8;

@@ -105,6 +105,7 @@ sysResult sysGLDevice::SetTexture(uint32_t stage, sysVideoTexture* texture) {
   if (stage >= sysMaxTextureStages) return sysErrInvalidCall;
   auto* glTexture = dynamic_cast<sysGLTexture*>(texture);
   if (texture && !glTexture) return sysErrInvalidCall;
+  if (textures_[stage] == glTexture) return sysOk;
   MakeCurrent();
   textures_[stage] = glTexture;
   RebindStage(stage);

@@ -2,6 +2,7 @@
 // shader profiles, display modes, and what a failed creation leaves behind.
 #include <gtest/gtest.h>
 
+#include "render/video/texture.h"
 #include "tests/render/video/video_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -41,6 +42,15 @@ TEST_F(RecordingVideoTest, PresentationParametersFollowSlotsAndWindow) {
     EXPECT_EQ(video_->BackBufferWidth(), 320);
     EXPECT_EQ(video_->ViewportWidth(), 320);
     EXPECT_EQ(video_->ViewportHeight(), 240);
+    // Each slot holds a surface handle on its back buffer, the caller's to delete.
+    for (size_t i = 0; i < slots.size(); ++i) {
+      ASSERT_NE(slots[i], nullptr);
+      EXPECT_EQ(slots[i]->Kind(), qzTextureKindSurface);
+      sysVideoSurface* backBuffer = nullptr;
+      Device()->GetBackBuffer(static_cast<uint32_t>(i), &backBuffer);
+      EXPECT_EQ(slots[i]->RenderSurface(), backBuffer);
+      delete slots[i];
+    }
   }
 }
 

@@ -1,0 +1,253 @@
+// Resources on the OpenGL device, headless: a loaded ".QZT" drawn on a
+// textured quad by the device's own program and read back texel for texel,
+// DXT decoded by OpenGL against ImageMagick, level locks of cube and volume
+// textures, the reset path, and a level saved as a BMP file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/files/folder_source.h"
+#include "engine/platform/window.h"
+#include "render/video/buffers.h"
+#include "render/video/d3d9_video.h"
+#include "render/video/depth_stencil.h"
+#include "render/video/device_texture.h"
+#include "render/video/qzt_decoder.h"
+#include "sys/video/gl_device.h"
+#include "tests/render/video/texture_file_fixture.h"
+
+namespace {
+
+class GLResourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[PATH_MAX];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    previous_ = buffer;
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    qzFileSystem::RemoveAllSources();
+    qzFileSystem::AddSource(new qzFolderSource);
+    window_ = qzWindow::Create(u"gl resource test", qzIntRect{0, 0, 64, 48}, false);
+    ASSERT_NE(window_, nullptr);
+    video_.reset(static_cast<D3D9Video*>(CreateVideo()));
+    video_->CreateOrReset(window_, qzVideoSize{64, 48}, nullptr);
+    ASSERT_TRUE(video_->IsDeviceCreated());
+    quadFormat_.reset(video_->CreateVertexFormat(
+        {{0, 0, sysDeclTypeFloat4, 0, sysDeclUsagePositionT, 0},
+         {0, 16, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0}}));
+  }
+  void TearDown() override {
+    quadFormat_.reset();
+    video_.reset();
+    delete window_;
+    qzFileSystem::RemoveAllSources();
+    ASSERT_EQ(chdir(previous_.c_str()), 0);
+  }
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path full = std::filesystem::path(dir_.Path()) / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::unique_ptr<qzTexture> RenderTarget(int32_t width, int32_t height) {
+    qzTextureDesc desc;
+    desc.format = qzTextureFormatA8R8G8B8;
+    desc.width = desc.textureWidth = width;
+    desc.height = desc.textureHeight = height;
+    desc.levels = 1;
+    desc.renderTarget = 1;
+    return std::unique_ptr<qzTexture>(video_->CreateTexture(&desc));
+  }
+  // Draws the texture 1:1 with point sampling into the current target, its
+  // top-left texel at pixel (left, top), through a streaming vertex buffer.
+  void DrawQuad(qzTexture* texture, float left, float top, float width, float height) {
+    if (!stream_) stream_.reset(video_->NewStreamingVertexBuffer(24, 64, true));
+    auto* v = static_cast<float*>(stream_->Begin(4));
+    ASSERT_NE(v, nullptr);
+    // Direct3D 9 pixel centres lie on whole coordinates: edges half a pixel out.
+    const float x0 = left - 0.5f, y0 = top - 0.5f, x1 = x0 + width, y1 = y0 + height;
+    const float corners[4][6] = {{x0, y0, 0, 1, 0, 0}, {x1, y0, 0, 1, 1, 0}, {x0, y1, 0, 1, 0, 1}, {x1, y1, 0, 1, 1, 1}};
+    std::memcpy(v, corners, sizeof corners);
+    stream_->End();
+    texture->SetFilter(false);
+    texture->SetMipFilter(false);
+    video_->SetVertexFormat(quadFormat_.get());
+    video_->SetVertexBuffer(0, stream_->vertices);
+    video_->BindTexture(0, texture);
+    ASSERT_TRUE(sysDrawBuiltIn(video_->Device(), sysPrimTriangleStrip,
+                               static_cast<uint32_t>(stream_->vertices->BaseVertex()), 2));
+  }
+
+  TempDir dir_;
+  std::string previous_;
+  qzWindow* window_ = nullptr;
+  std::unique_ptr<D3D9Video> video_;
+  std::unique_ptr<qzVertexFormat> quadFormat_;
+  std::unique_ptr<qzStreamingBuffer> stream_;
+};
+
+std::vector<uint32_t> Pattern(int32_t width, int32_t height) {
+  std::vector<uint32_t> texels(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      texels[static_cast<size_t>(y) * width + x] =
+          0xFF000000u | static_cast<uint32_t>(x * 30) << 16 | static_cast<uint32_t>(y * 30) << 8 | 0x40u;
+    }
+  }
+  return texels;
+}
+
+TEST_F(GLResourceTest, ALoadedTextureDrawsTexelForTexel) {
+  RegisterTextureDecoders();
+  const std::vector<uint32_t> texels = Pattern(8, 8);
+  struct Case {
+    const char* name;
+    uint8_t code;
+  };
+  for (const Case& c : {Case{"Argb", 0}, Case{"Rgb", 5}}) {
+    SCOPED_TRACE(c.name);
+    Write(std::string("Textures/") + c.name + ".QZT", WriteQZT(MakeQZTImage(texels, 8, 8, c.code, true)));
+    std::unique_ptr<qzTexture> texture(video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + c.name + ".QZT")));
+    ASSERT_TRUE(texture->IsValid());
+    std::unique_ptr<qzTexture> target = RenderTarget(16, 12);
+    video_->SetRenderTarget(target.get());
+    video_->BeginScene();
+    video_->Clear(qzClearTarget, qzColour{0, 0, 1, 1}, 1.0f, 0);
+    DrawQuad(texture.get(), 4, 2, 8, 8);
+    video_->EndScene();
+    video_->SetRenderTarget(nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(video_->ReadTexture(target.get(), pixels));
+    ASSERT_EQ(pixels.size(), 16u * 12u);
+    for (int32_t y = 0; y < 12; ++y) {
+      for (int32_t x = 0; x < 16; ++x) {
+        const bool inside = x >= 4 && x < 12 && y >= 2 && y < 10;
+        const uint32_t expected = inside ? texels[static_cast<size_t>(y - 2) * 8 + (x - 4)] : 0xFF0000FFu;
+        ASSERT_EQ(pixels[static_cast<size_t>(y) * 16 + x], expected) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(GLResourceTest, OpenGLDecodesDxtAsImageMagickDoes) {
+  RegisterTextureDecoders();
+  for (const char* name : {"Stone", "Glass"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> reference = ImageMagickDecoding(name);
+    const int32_t size = name[0] == 'S' ? 128 : 64;
+    ASSERT_EQ(reference.size(), static_cast<size_t>(size * size * 4)) << "sample textures not built";
+    Write(std::string("Textures/") + name + ".QZT", SampleTexture(name));
+    std::unique_ptr<qzTexture> texture(video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + name + ".QZT")));
+    EXPECT_EQ(texture->GetFormat(), name[0] == 'S' ? qzTextureFormatDXT1 : qzTextureFormatDXT5);
+    std::unique_ptr<qzTexture> target = RenderTarget(size, size);
+    video_->SetRenderTarget(target.get());
+    DrawQuad(texture.get(), 0, 0, static_cast<float>(size), static_cast<float>(size));
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(video_->ReadTexture(target.get(), pixels));
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint32_t p = pixels[i];
+      const int ours[4] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                           static_cast<int>(p & 0xFF), static_cast<int>(p >> 24)};
+      for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(ours[k] - reference[i * 4 + k]));
+    }
+    EXPECT_LE(worst, 2);
+  }
+}
+
+TEST_F(GLResourceTest, CubeFacesAndVolumeLevelsKeepWhatWasWritten) {
+  qzTextureDesc desc;
+  desc.format = qzTextureFormatA8R8G8B8;
+  desc.type = 1;
+  desc.width = 4;
+  desc.levels = 2;
+  std::unique_ptr<qzTexture> cube(video_->CreateTexture(&desc));
+  for (int32_t face = 0; face < 6; ++face) {
+    for (int32_t level = 0; level < 2; ++level) {
+      const qzLockedLevel locked = cube->GetFace(face)->LockLevel(nullptr, level);
+      ASSERT_NE(locked.bits, nullptr);
+      static_cast<uint32_t*>(locked.bits)[0] = static_cast<uint32_t>(face * 16 + level);
+      cube->GetFace(face)->UnlockLevel(level);
+    }
+  }
+  // A second lock of a part of a level reads back what the device holds.
+  const qzIntRect corner{0, 0, 1, 1};
+  for (int32_t face = 0; face < 6; ++face) {
+    const qzLockedLevel locked = cube->GetFace(face)->LockLevel(&corner, 1);
+    EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[0], static_cast<uint32_t>(face * 16 + 1));
+    cube->GetFace(face)->UnlockLevel(1);
+  }
+
+  desc.type = 2;
+  desc.width = 4;
+  desc.height = 2;
+  desc.textureWidth = 3;
+  desc.levels = 1;
+  std::unique_ptr<qzTexture> volume(video_->CreateTexture(&desc));
+  auto* box = static_cast<qzVolumeTexture*>(volume.get());
+  sysLockedBox locked;
+  ASSERT_TRUE(box->LockBox(0, &locked));
+  EXPECT_EQ(locked.rowPitch, 16);
+  EXPECT_EQ(locked.slicePitch, 32);
+  static_cast<uint32_t*>(locked.bits)[2 * 8 + 7] = 0xCAFEF00Du;  // the last texel of slice 2
+  box->UnlockBox(0);
+  ASSERT_TRUE(box->LockBox(0, &locked));
+  EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[2 * 8 + 7], 0xCAFEF00Du);
+  box->UnlockBox(0);
+}
+
+TEST_F(GLResourceTest, ResetMakesDefaultPoolResourcesAgainAndTheyStillDraw) {
+  const std::vector<uint32_t> texels = Pattern(4, 4);
+  qzTextureDesc desc;
+  desc.format = qzTextureFormatA8R8G8B8;
+  desc.width = desc.height = desc.textureWidth = desc.textureHeight = 4;
+  desc.levels = 1;
+  std::unique_ptr<qzTexture> managed(video_->CreateTexture(&desc));
+  managed->LoadLevelFromMemory(qzIntRect{0, 0, 4, 4}, 0, {const_cast<uint32_t*>(texels.data()), 16},
+                               qzTextureFormatA8R8G8B8);
+  std::unique_ptr<qzTexture> target = RenderTarget(8, 8);
+  std::unique_ptr<qzDepthStencil> depth(video_->CreateDepthStencil({8, 8}, qzTextureFormatD16, true, target.get()));
+  DrawQuad(managed.get(), 0, 0, 4, 4);  // makes the streaming buffer
+  sysVertexBuffer* before = stream_->vertices->DeviceBuffer();
+
+  video_->CreateOrReset(nullptr, qzVideoSize{32, 32}, nullptr);
+  EXPECT_NE(stream_->vertices->DeviceBuffer(), nullptr);
+  EXPECT_TRUE(target->IsValid());
+  EXPECT_NE(static_cast<qzDepthStencilSurface*>(depth.get())->surface, nullptr);
+  (void)before;
+  video_->SetRenderTarget(target.get());
+  video_->SetDepthStencil(depth.get());
+  video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
+  DrawQuad(managed.get(), 2, 2, 4, 4);
+  video_->SetDepthStencil(nullptr);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(video_->ReadTexture(target.get(), pixels));
+  EXPECT_EQ(pixels[2 * 8 + 2], texels[0]) << "the managed texture kept its texels";
+  EXPECT_EQ(pixels[5 * 8 + 5], texels[15]);
+  EXPECT_EQ(pixels[0], 0xFF000000u);
+}
+
+TEST_F(GLResourceTest, ALevelSavesAsABmpFile) {
+  std::unique_ptr<qzTexture> target = RenderTarget(5, 3);
+  video_->SetRenderTarget(target.get());
+  video_->Clear(qzClearTarget, qzColour{1, 0.5f, 0, 1}, 1.0f, 0);
+  video_->SetRenderTarget(nullptr);
+  ASSERT_TRUE(target->SaveToFile(u"Shot.bmp"));
+  const std::vector<uint8_t> bmp = ReadBytes(dir_.File("Shot.bmp"));
+  ASSERT_EQ(bmp.size(), 54u + 5 * 3 * 4);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  EXPECT_EQ(bmp[18], 5);
+  EXPECT_EQ(bmp[22], 3);
+  EXPECT_EQ(bmp[28], 32);
+  // Blue, green, red, alpha.
+  EXPECT_EQ(bmp[54], 0x00);
+  EXPECT_EQ(bmp[55], 0x7F);
+  EXPECT_EQ(bmp[56], 0xFF);
+  EXPECT_EQ(bmp[57], 0xFF);
+}
+
+}  // namespace

@@ -12,7 +12,8 @@ namespace {
 
 // Non-streamed sources are decoded in pieces of this many frames, so a source
 // that claims more data than it holds costs only what it really decodes.
-constexpr int kDecodeChunkFrames = 65536;
+constexpr int kDecodeChunkFrames = 16384;
+constexpr size_t kReserveFramesAtMost = size_t{1} << 23;  // about three minutes at 44100 Hz
 
 }  // namespace
 
@@ -37,18 +38,19 @@ qzSoundSample* qzSoundSystem::CreateSample(qzSoundSource& source, bool streamed)
   if (streamed) {
     sample->data.assign(format.sampleRate * channels, 0);  // one second
   } else if (format.blockAlign > 0) {
+    // Decoded through a small buffer and appended: the claimed size only
+    // sets how much room is reserved up front, within a bound.
     const size_t claimed = source.DataSize() / format.blockAlign;
+    sample->data.reserve(std::min<size_t>(claimed, kReserveFramesAtMost) * channels);
+    std::vector<int16_t> chunk(static_cast<size_t>(kDecodeChunkFrames) * channels);
     size_t frames = 0;
     while (frames < claimed) {
-      if (frames * channels == sample->data.size()) {
-        sample->data.resize((frames + std::min<size_t>(claimed - frames, kDecodeChunkFrames)) * channels);
-      }
-      const int want = static_cast<int>(sample->data.size() / channels - frames);
-      const int got = ReadFrames16(source, sample->data.data() + frames * channels, want);
+      const int want = static_cast<int>(std::min<size_t>(claimed - frames, kDecodeChunkFrames));
+      const int got = ReadFrames16(source, chunk.data(), want);
       if (got <= 0) break;
+      sample->data.insert(sample->data.end(), chunk.begin(), chunk.begin() + static_cast<size_t>(got) * channels);
       frames += static_cast<size_t>(got);
     }
-    sample->data.resize(frames * channels);
   }
   sample->UpdateFrameCount();
   return sample;

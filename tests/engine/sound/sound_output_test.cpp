@@ -125,15 +125,7 @@ TEST_F(SoundOutput, TheSixtyFifthVoiceIsNotHeard) {
 
 TEST_F(SoundOutput, LoopingMusicRunsOnAcrossEveryLoopPoint) {
   constexpr int kRamp = 20000;
-  WavSpec spec;
-  spec.channels = 2;
-  spec.rate = 44100;
-  std::vector<int16_t> ramp;
-  for (int i = 0; i < kRamp; ++i) {
-    ramp.push_back(static_cast<int16_t>(i + 1));
-    ramp.push_back(static_cast<int16_t>(-(i + 1)));
-  }
-  qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", WavBytes(spec, Pcm16(ramp)), true);
+  qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", soundtest::StereoRamp(kRamp), true);
   music->Play(true);
   WaitRecorded(recording_, Recorded(recording_), 1.3);
   delete audio_;

@@ -16,6 +16,7 @@
 
 using soundtest::MixFrames;
 using soundtest::Pcm16;
+using soundtest::StereoRamp;
 using soundtest::WavBytes;
 using soundtest::WavSpec;
 
@@ -34,20 +35,6 @@ std::string Tone(int frames, int16_t value, int rate = 44100) {
   WavSpec spec;
   spec.rate = rate;
   return WavBytes(spec, Pcm16(std::vector<int16_t>(frames, value)));
-}
-
-// A stereo ramp: frame i holds (i + 1, -(i + 1)), so every output frame
-// says which source frame it was.
-std::string StereoRamp(int frames) {
-  WavSpec spec;
-  spec.channels = 2;
-  spec.rate = 44100;
-  std::vector<int16_t> pcm;
-  for (int i = 0; i < frames; ++i) {
-    pcm.push_back(static_cast<int16_t>(i + 1));
-    pcm.push_back(static_cast<int16_t>(-(i + 1)));
-  }
-  return WavBytes(spec, Pcm16(pcm));
 }
 
 class CountingHandle : public qzSoundHandle {

@@ -64,6 +64,20 @@ inline std::string Pcm16(const std::vector<int16_t>& samples) {
   return out;
 }
 
+// A 44100 Hz stereo WAV ramp: frame i holds (i + 1, -(i + 1)), so every
+// output frame says which source frame it was.
+inline std::string StereoRamp(int frames) {
+  WavSpec spec;
+  spec.channels = 2;
+  spec.rate = 44100;
+  std::vector<int16_t> pcm;
+  for (int i = 0; i < frames; ++i) {
+    pcm.push_back(static_cast<int16_t>(i + 1));
+    pcm.push_back(static_cast<int16_t>(-(i + 1)));
+  }
+  return WavBytes(spec, Pcm16(pcm));
+}
+
 inline std::vector<int16_t> Samples16(const std::string& bytes) {
   std::vector<int16_t> out(bytes.size() / 2);
   for (size_t i = 0; i < out.size(); ++i) {

@@ -146,3 +146,32 @@ TEST_F(SoundOutput, LoopingMusicRunsOnAcrossEveryLoopPoint) {
   }
   EXPECT_GE(loopPoints, 2);
 }
+
+TEST(SoundDevice, InitLogsTheDeviceOrGoesOnWithoutOne) {
+  TempDir dir;
+  setenv("SDL_DISKAUDIOFILE", dir.File("out.raw").c_str(), 1);
+  struct Case {
+    const char* driver;
+    bool opens;
+    const char* logged;
+  };
+  for (const Case& c : {Case{"disk", true, "DS8Audio: BufferSize = 2048"},
+                        Case{"no-such-driver", false, "DS8Audio: Failed initing DirectSound"}}) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    LogCapture log;
+    DS8Audio audio;
+    EXPECT_EQ(audio.Init(nullptr), c.opens);
+    EXPECT_TRUE(log.Saw(c.logged));
+    EXPECT_EQ(log.Saw("DS8Audio: DirectSound inited"), c.opens);
+    // Without a device sounds are still made and played, just not heard.
+    qzSoundRequest request;
+    const std::string wav = WavBytes(WavSpec{}, Pcm16(std::vector<int16_t>(100, 1)));
+    request.name = u"AUDIO\\A.WAV";
+    request.source = new qzWavSoundSource(request.name, new qzMemoryReadStream(request.name, wav.data(), static_cast<int32_t>(wav.size())));
+    qzSoundInstance* sound = audio.CreateInstance(request);
+    sound->Play(true);
+    EXPECT_TRUE(sound->IsPlaying());
+    audio.ReleaseInstance(sound);
+  }
+}

@@ -1,9 +1,10 @@
-// The program's entry point.
-#include "engine/log/file_console.h"
-#include "engine/log/log_hub.h"
+// The program's entry point: the arguments become the command line the
+// start-up reads.
+#include "app/startup.h"
+#include "engine/core/command_line.h"
 
-int main() {
-  g_logHub->AddOutput(new qzFileConsole(u"Console.RTF"));
-  ConsolePrintf(g_logHub, "Shutting down...");
-  return 0;
+int main(int argc, char** argv) {
+  qzEntryArguments arguments;
+  arguments.commandLine = JoinArguments(argc, argv);
+  return qzWinMain(arguments);
 }

@@ -39,7 +39,6 @@ qzEngine::~qzEngine() {
   DeleteAndNull(console_);
   if (fileConsole_) g_logHub->RemoveOutput(fileConsole_);
   DeleteAndNull(fileConsole_);
-  DeleteAndNull(spriteBatcher_);
 }
 
 void qzEngine::Setup(int logLevel) {

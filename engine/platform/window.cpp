@@ -12,8 +12,9 @@ int g_windowCount = 0;
 }  // namespace
 
 std::vector<qzWindowMessageHandler*>& WindowHandlers() {
-  static std::vector<qzWindowMessageHandler*> handlers;
-  return handlers;
+  // Never destroyed: static objects (the engine) remove their handlers at exit.
+  static auto* handlers = new std::vector<qzWindowMessageHandler*>;
+  return *handlers;
 }
 
 void AddWindowHandler(qzWindowMessageHandler* handler) { WindowHandlers().push_back(handler); }

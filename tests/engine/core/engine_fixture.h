@@ -156,7 +156,8 @@ class EngineTest : public testing::Test {
     sysSetForegroundOverride(1);  // no background throttling
     engine.Setup(0);
     engine.Init(video, nullptr, &input, u"English");
-    engine.StartLoop();
+    // No StartLoop: the sprite batcher outlives the engine, as in the game.
+    engine.ResetFrameTimer();
   }
   void TearDown() override {
     engine.Shutdown();

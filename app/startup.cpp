@@ -1,0 +1,128 @@
+#include "app/startup.h"
+
+#include "editor/editor_standin.h"
+#include "engine/core/command_line.h"
+#include "engine/core/engine.h"
+#include "engine/core/movie_player.h"
+#include "engine/files/archive_source.h"
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
+#include "engine/gui/font.h"
+#include "engine/input/di8_input.h"
+#include "engine/log/log_hub.h"
+#include "engine/platform/window.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_system.h"
+#include "frontend/front_end_standin.h"
+#include "render/video/video.h"
+#include "script/script_standin.h"
+
+qzEntryArguments g_entryArguments;
+qzSoundInstance* g_introMusic = nullptr;
+
+namespace {
+
+// Kept by a plain pointer so it stays reachable while it is on the stack.
+qzLoadScreen* g_testLoadScreen = nullptr;
+
+}  // namespace
+
+qzIntRect GameWindowRect(bool fullScreen, int desktopWidth, int desktopHeight) {
+  if (fullScreen) return qzIntRect{0, 0, 800, 600};
+  const int left = (desktopWidth - 800) / 2;
+  const int top = (desktopHeight - 600) / 2;
+  return qzIntRect{left, top, left + 800, top + 600};
+}
+
+void StartTestMission() {
+  EnableContinueEntry(true);
+  qzScene* scene = GameSessionScene();
+  scene->SetNextId(3);
+  for (int i = 1; i <= 4; ++i) {
+    auto* player = new qzRushCreatePlayerParameter;
+    qzFormat(player->playerName, "Player %d", i);
+    player->driverName = u"Olvek";
+    player->carName = u"Scooter1";
+    player->local = true;
+    player->ai = i > 1;  // player 1 is the human player
+    scene->AddEntity(player);
+    qzPlayerParameterIds.push_back(player->GetId());
+  }
+  g_testLoadScreen = new qzLoadScreen(0);
+  g_testLoadScreen->scriptPath = u"Scripts\\Autoload.qzScript";
+  g_testLoadScreen->worldPath = u"Maps\\World.QZW";
+  g_engine->PushMLP(g_testLoadScreen, true);
+}
+
+void CountDownSettingsSave(float frameTime) {
+  const float before = g_settings.qzSettingsSaveCountdown;
+  g_settings.qzSettingsSaveCountdown = before - frameTime;
+  if (g_settings.qzSettingsSaveCountdown <= 0.0f && before > 0.0f) g_settings.Save();
+}
+
+int qzWinMain(const qzEntryArguments& arguments) {
+  g_entryArguments = arguments;
+  const qzStartSwitches switches = ParseCommandLine(arguments.commandLine);
+  if (switches.runEditor)
+    return AfxWinMain(arguments.instance, arguments.previousInstance, arguments.commandLine, arguments.showCommand);
+
+  // Loose files win over archive members of the same path.
+  qzFileSystem::AddSource(new qzFolderSource);
+  qzFileSystem::AddSource(new qzArchiveSource(u"Data.QZP"));
+  qzEngine& engine = *g_engine;
+  engine.Setup(switches.logLevel);
+
+  int desktopWidth = 0, desktopHeight = 0;
+  sysGetDesktopSize(desktopWidth, desktopHeight);
+  qzWindow* window =
+      qzWindow::Create(u"Corvantis", GameWindowRect(switches.fullScreen, desktopWidth, desktopHeight), switches.fullScreen);
+  engine.SetWindow(window);
+  window->Show();
+
+  qzInput* input = new DI8Input(&EngineLanguageText);
+  qzSoundSystem* sound = CreateSoundSystem();
+  qzVideo* video = CreateVideo();
+  engine.Init(video, sound, input, u"English");
+
+  g_settings.EnterFrontEndDisplay();
+  if (!video->IsDeviceCreated()) {
+    // The device reported its failure; nothing can be drawn.
+    engine.Shutdown();
+    return 1;
+  }
+  qzFileSystem::AddFontFile(u"Fonts\\HUD Font.TTF");
+  engine.SetDefaultFont(qzFont::CreateWithSets(31, EngineLanguageText(555662), 12, true, 0.25f, 2.0f,
+                                               qzColour{1.0f, 1.0f, 1.0f, 1.0f}, qzColour{0.0f, 0.0f, 0.0f, 1.0f}));
+  sound->Init(window);
+  input->Init(window, switches.fullScreen);
+
+  BuildFrontEnd();
+  g_settings.EnterFrontEndDisplay();
+
+  if (switches.testStart) {
+    StartTestMission();
+  } else {
+    if (switches.playMovies) {
+      qzMoviePlayer player;
+      PlayIntroMovies(player, window);
+    }
+    engine.SetMLP(GetMainMenu(), true);
+    g_introMusic = sound->CreateSound(u"Intro.OGG", false, true, false);
+    qzMusicVolumeGroup.AddChild(g_introMusic);
+    g_introMusic->Play(true);
+  }
+
+  input->Update(0.1f);
+  engine.StartLoop();
+  while (engine.IsRunning()) {
+    engine.Frame();
+    if (engine.Window()) engine.Window()->PumpMessages();
+    CountDownSettingsSave(engine.FrameTime());
+  }
+
+  ConsolePrintf(g_logHub, "Shutting down...");
+  engine.Shutdown();
+  g_introMusic = nullptr;  // the sound system took its instances with it
+  g_settings.Save();
+  return 0;
+}

@@ -1,0 +1,74 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "frontend/front_end_standin.h"
+#include "script/script_standin.h"
+
+namespace {
+
+TEST(GameWindowRect, FullScreenAtTheOriginElseCentredWithTruncation) {
+  const struct {
+    bool fullScreen;
+    int desktopWidth, desktopHeight;
+    qzIntRect expected;
+  } cases[] = {
+      {true, 1920, 1080, {0, 0, 800, 600}},
+      {false, 1920, 1080, {560, 240, 1360, 840}},
+      {false, 1025, 769, {112, 84, 912, 684}},
+      {false, 700, 500, {-50, -50, 750, 550}},  // toward zero, not down
+      {false, 699, 499, {-50, -50, 750, 550}},
+  };
+  for (const auto& c : cases) {
+    const qzIntRect r = GameWindowRect(c.fullScreen, c.desktopWidth, c.desktopHeight);
+    EXPECT_EQ(r.left, c.expected.left) << c.desktopWidth;
+    EXPECT_EQ(r.top, c.expected.top) << c.desktopHeight;
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+  }
+}
+
+TEST(SettingsSaveCountdown, SavesOnceWhenItRunsOut) {
+  g_settings = qzSettings();
+  CountDownSettingsSave(0.05f);
+  EXPECT_EQ(g_settings.saveCount, 0) << "nothing armed";
+
+  g_settings.qzSettingsSaveCountdown = 0.1f;  // a change in the options
+  CountDownSettingsSave(0.04f);
+  EXPECT_EQ(g_settings.saveCount, 0);
+  CountDownSettingsSave(0.04f);
+  EXPECT_EQ(g_settings.saveCount, 0);
+  CountDownSettingsSave(0.04f);
+  EXPECT_EQ(g_settings.saveCount, 1);
+  for (int i = 0; i < 5; ++i) CountDownSettingsSave(0.04f);
+  EXPECT_EQ(g_settings.saveCount, 1) << "once per change";
+
+  g_settings.qzSettingsSaveCountdown = 0.1f;
+  CountDownSettingsSave(0.1f);  // reaching exactly 0 saves too
+  EXPECT_EQ(g_settings.saveCount, 2);
+}
+
+TEST(TestStart, FourPlayersOneHumanThenTheLoadingScreen) {
+  BuildFrontEnd();
+  qzPlayerParameterIds.clear();
+  StartTestMission();
+
+  ASSERT_EQ(qzPlayerParameterIds, (std::vector<int32_t>{3, 4, 5, 6}));
+  for (int i = 0; i < 4; ++i) {
+    auto* player = dynamic_cast<qzRushCreatePlayerParameter*>(GameSessionScene()->FindEntity(qzPlayerParameterIds[i]));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->playerName, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
+    EXPECT_EQ(player->driverName, u"Olvek");
+    EXPECT_EQ(player->carName, u"Scooter1");
+    EXPECT_TRUE(player->local);
+    EXPECT_EQ(player->ai, i > 0);
+  }
+  auto* loading = dynamic_cast<qzLoadScreen*>(g_engine->CurrentMLP());
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->scriptPath, u"Scripts\\Autoload.qzScript");
+  EXPECT_EQ(loading->worldPath, u"Maps\\World.QZW");
+  EXPECT_EQ(g_engine->MLPStack(), std::vector<MLP*>{nullptr});
+}
+
+}  // namespace

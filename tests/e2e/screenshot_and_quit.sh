@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Starts the game as a player would (windowed, no movies, verbose log) under a
+# virtual X server, presses Print, checks the 800x600 screenshot, asks the
+# game to quit and checks that it shut down cleanly.
+# Usage: screenshot_and_quit.sh <path of the corvantis executable>
+set -euo pipefail
+game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A copy of the game folder, so the shots and the log land in a fresh place.
+cp -r "$(dirname "$game")"/. "$work"/
+cd "$work"
+
+cat > run.sh <<'INNER'
+set -euo pipefail
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+./corvantis -F -M -W3 > game.out 2>&1 &
+pid=$!
+fail() { echo "e2e: $*"; kill -KILL "$pid" 2>/dev/null || true; tail -n 40 game.out || true; exit 1; }
+
+window=""
+for _ in $(seq 1 240); do
+  window=$(xdotool search --name '^Corvantis$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the game ended before its window appeared"
+  sleep 0.25
+done
+[ -n "$window" ] || fail "no window"
+# Keys pressed before the keyboard is set up are lost; the verbose log says
+# when it is.
+for _ in $(seq 1 480); do
+  grep -q "ENGINE: Keyboard inited" Console.RTF 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
+  sleep 0.25
+done
+grep -q "ENGINE: Keyboard inited" Console.RTF || fail "the keyboard was never set up"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Print
+
+for _ in $(seq 1 240); do
+  [ -s Shot0001.TGA ] && break
+  sleep 0.25
+done
+[ -s Shot0001.TGA ] || fail "no Shot0001.TGA"
+sleep 0.5  # the file is complete once the frame that wrote it is over
+size=$(identify -format '%m %wx%h' Shot0001.TGA)
+[ "$size" = "TGA 800x600" ] || fail "Shot0001.TGA is '$size'"
+
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit code $status"
+grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
+echo "e2e: screenshot $size, clean exit"
+INNER
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash run.sh

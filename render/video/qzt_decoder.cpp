@@ -53,116 +53,137 @@ void RegisterTextureDecoders() {
   (void)registered;
 }
 
-qzTexture* qzQZTDecoder::Load(const qzWideString& path, qzVideo* video) {
-  std::unique_ptr<qzReadStream, StreamCloser> stream(qzFileSystem::Open(path));
+bool ReadQZTHeader(qzReadStream& stream, const qzWideString& path, qzQZTHeader* out) {
   char magic[3] = {};
-  if (stream->Size() < 10 || stream->Read(magic, 3) != 3 || magic[0] != 'Q' || magic[1] != 'Z' ||
+  if (stream.Size() < 10 || stream.Read(magic, 3) != 3 || magic[0] != 'Q' || magic[1] != 'Z' ||
       magic[2] != '2') {
     ConsolePrintf(g_logHub, "%s is not a valid texture", path);
-    return nullptr;
+    return false;
   }
-  const int32_t kind = stream->ReadInt();
-  const int32_t frames = stream->ReadInt();
+  const int32_t kind = stream.ReadInt();
+  const int32_t frames = stream.ReadInt();
   if (kind != 2) {
     ConsolePrintf(g_logHub, "%s is not a valid texture", path);
-    return nullptr;
+    return false;
   }
   if (frames != 1) {
     LogWarning(g_logHub, "Multiframe texture %s is not supported", path);
-    return nullptr;
+    return false;
   }
-  const float bias = stream->ReadFloat();
-  stream->Skip(4);
-  const int32_t imageWidth = stream->ReadInt();
-  const int32_t imageHeight = stream->ReadInt();
-  stream->Skip(4);
-  const uint8_t code = stream->ReadByte();
-  const int32_t levels = stream->ReadInt();
-  const int32_t width = stream->ReadInt();
-  const int32_t height = stream->ReadInt();
-  if (stream->Overrun()) {
+  qzQZTHeader& h = *out;
+  h.lodBias = stream.ReadFloat();
+  stream.Skip(4);
+  h.imageWidth = stream.ReadInt();
+  h.imageHeight = stream.ReadInt();
+  stream.Skip(4);
+  const uint8_t code = stream.ReadByte();
+  h.levels = stream.ReadInt();
+  h.width = stream.ReadInt();
+  h.height = stream.ReadInt();
+  if (stream.Overrun()) {
     ConsolePrintf(g_logHub, "%s is not a valid texture", path);
-    return nullptr;
+    return false;
   }
-  const int32_t format = TextureFormatFromQZTCode(code);
-  if (format == qzTextureFormatUnknown) {
+  h.format = TextureFormatFromQZTCode(code);
+  if (h.format == qzTextureFormatUnknown) {
     LogWarning(g_logHub, "%s has the unknown texture format %d", path, static_cast<int32_t>(code));
-    return nullptr;
+    return false;
   }
   // Sizes and counts no device makes, or a picture larger than its texture,
   // say the header lies.
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || levels <= 0 ||
-      levels > kMaxLevels || (levels > 1 && (width >> (levels - 1)) == 0 && (height >> (levels - 1)) == 0) ||
-      imageWidth < 0 || imageHeight < 0 || imageWidth > width || imageHeight > height) {
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide || h.levels <= 0 ||
+      h.levels > kMaxLevels || ((h.width >> (h.levels - 1)) == 0 && (h.height >> (h.levels - 1)) == 0) ||
+      h.imageWidth < 0 || h.imageHeight < 0 || h.imageWidth > h.width || h.imageHeight > h.height) {
     LogWarning(g_logHub, "%s has a bad texture header", path);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+bool ReadQZTLevels(qzReadStream& stream, const qzWideString& path, const qzQZTHeader& header,
+                   const qzQZTLevelFill& fill) {
+  const uint32_t format = D3DFormatFromTextureFormat(header.format);
+  int32_t width = header.width;
+  int32_t height = header.height;
+  for (int32_t level = 0; level < header.levels; ++level) {
+    const int32_t bytes = stream.ReadInt();
+    const uint32_t pitch = sysFormatRowPitch(format, static_cast<uint32_t>(width));
+    const uint64_t expected =
+        static_cast<uint64_t>(pitch) * sysFormatRowCount(format, static_cast<uint32_t>(height));
+    // The reader trusts no count: each level must be the size the chain gives
+    // it, hold exactly its texels, and be in the file.
+    if (stream.Overrun() || width != LevelSide(header.width, level) ||
+        height != LevelSide(header.height, level) || bytes < 0 ||
+        static_cast<uint64_t>(bytes) != expected || bytes > stream.Remaining()) {
+      LogWarning(g_logHub, "%s: level %d does not match its size or is cut short", path, level);
+      return false;
+    }
+    if (!fill(level, width, height, pitch, bytes)) return false;
+    if (level + 1 < header.levels) {
+      width = stream.ReadInt();
+      height = stream.ReadInt();
+    }
+  }
+  return true;
+}
+
+qzTexture* qzQZTDecoder::Load(const qzWideString& path, qzVideo* video) {
+  std::unique_ptr<qzReadStream, StreamCloser> stream(qzFileSystem::Open(path));
+  qzQZTHeader header;
+  if (!ReadQZTHeader(*stream, path, &header)) return nullptr;
 
   qzTextureDesc desc;
-  desc.format = format;
+  desc.format = header.format;
   desc.type = 0;
-  desc.width = imageWidth;
-  desc.height = imageHeight;
-  desc.textureWidth = width;
-  desc.textureHeight = height;
-  desc.levels = levels;
+  desc.width = header.imageWidth;
+  desc.height = header.imageHeight;
+  desc.textureWidth = header.width;
+  desc.textureHeight = header.height;
+  desc.levels = header.levels;
   std::unique_ptr<qzTexture> texture(video->CreateTexture(&desc));
-  if (!texture || !texture->IsValid() || texture->GetLevelCount() != levels) {
+  if (!texture || !texture->IsValid() || texture->GetLevelCount() != header.levels) {
     LogWarning(g_logHub, "%s: no texture of its format could be made", path);
     return nullptr;
   }
   texture->SetName(path);
-  texture->SetLODBias(bias);
-  if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) {
+  texture->SetLODBias(header.lodBias);
+  if (!IsPowerOfTwo(header.width) || !IsPowerOfTwo(header.height)) {
     texture->SetAddressU(3);
     texture->SetAddressV(3);
     texture->SetMipFilter(false);
   }
 
-  const uint32_t fileFormat = D3DFormatFromTextureFormat(format);
-  const bool direct = texture->GetFormat() == format;
+  // Levels in the device's format are read straight into the locked level;
+  // others go through memory and are converted.
+  const bool direct = texture->GetFormat() == header.format;
   std::vector<uint8_t> buffer;
-  int32_t levelWidth = width;
-  int32_t levelHeight = height;
-  for (int32_t level = 0; level < levels; ++level) {
-    const int32_t bytes = stream->ReadInt();
-    const uint32_t pitch = sysFormatRowPitch(fileFormat, static_cast<uint32_t>(levelWidth));
-    const uint64_t expected =
-        static_cast<uint64_t>(pitch) * sysFormatRowCount(fileFormat, static_cast<uint32_t>(levelHeight));
-    // Each level must be the size the chain gives it, hold exactly its
-    // texels, and be in the file.
-    if (stream->Overrun() || levelWidth != LevelSide(width, level) ||
-        levelHeight != LevelSide(height, level) || bytes < 0 ||
-        static_cast<uint64_t>(bytes) != expected || bytes > stream->Remaining()) {
-      LogWarning(g_logHub, "%s: level %d does not match its size or is cut short", path, level);
-      return nullptr;
-    }
-    const qzIntRect rect{0, 0, levelWidth, levelHeight};
-    if (direct) {
-      const qzLockedLevel locked = texture->LockLevel(&rect, level);
-      if (!locked.bits) {
-        LogWarning(g_logHub, "%s: level %d cannot be filled", path, level);
-        return nullptr;
-      }
-      const uint32_t rows = sysFormatRowCount(fileFormat, static_cast<uint32_t>(levelHeight));
-      if (static_cast<uint32_t>(locked.pitch) == pitch) {
-        stream->Read(locked.bits, bytes);
-      } else {
-        for (uint32_t row = 0; row < rows; ++row) {
-        stream->Read(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(row) * locked.pitch,
-                       static_cast<int32_t>(pitch));
+  const bool read = ReadQZTLevels(
+      *stream, path, header,
+      [&](int32_t level, int32_t width, int32_t height, uint32_t pitch, int32_t bytes) {
+        const qzIntRect rect{0, 0, width, height};
+        if (!direct) {
+          buffer.assign(static_cast<size_t>(bytes), 0);
+          stream->Read(buffer.data(), bytes);
+          texture->LoadLevelFromMemory(rect, level, {buffer.data(), static_cast<int32_t>(pitch)},
+                                       header.format);
+          return true;
         }
-      }
-      texture->UnlockLevel(level);
-    } else {
-      buffer.assign(static_cast<size_t>(bytes), 0);
-      stream->Read(buffer.data(), bytes);
-      texture->LoadLevelFromMemory(rect, level, {buffer.data(), static_cast<int32_t>(pitch)}, format);
-    }
-    if (level + 1 < levels) {
-      levelWidth = stream->ReadInt();
-      levelHeight = stream->ReadInt();
-    }
-  }
-  return texture.release();
+        const qzLockedLevel locked = texture->LockLevel(&rect, level);
+        if (!locked.bits) {
+          LogWarning(g_logHub, "%s: level %d cannot be filled", path, level);
+          return false;
+        }
+        if (static_cast<uint32_t>(locked.pitch) == pitch) {
+          stream->Read(locked.bits, bytes);
+        } else {
+          const uint32_t rows = static_cast<uint32_t>(bytes) / pitch;
+          for (uint32_t row = 0; row < rows; ++row) {
+            stream->Read(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(row) * locked.pitch,
+                         static_cast<int32_t>(pitch));
+          }
+        }
+        texture->UnlockLevel(level);
+        return true;
+      });
+  return read ? texture.release() : nullptr;
 }

@@ -234,11 +234,36 @@ void EncodeColourBlock(const Rgba* texels, bool allowTransparent, uint8_t* block
       hi[k] = std::max(hi[k], c[k]);
     }
   }
+  // The endpoints lie on the box's diagonal that follows the colours: a
+  // channel that falls while the widest one rises swaps its ends.
+  int widest = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (hi[k] - lo[k] > hi[widest] - lo[widest]) widest = k;
+  }
+  float mean[3] = {};
+  int opaque = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (allowTransparent && texels[i].a < 0.5f) continue;
+    mean[0] += texels[i].r;
+    mean[1] += texels[i].g;
+    mean[2] += texels[i].b;
+    ++opaque;
+  }
+  for (float& m : mean) m /= static_cast<float>(opaque > 0 ? opaque : 1);
+  for (int k = 0; k < 3; ++k) {
+    float covariance = 0.0f;
+    for (int i = 0; i < 16; ++i) {
+      if (allowTransparent && texels[i].a < 0.5f) continue;
+      const float c[3] = {texels[i].r, texels[i].g, texels[i].b};
+      covariance += (c[k] - mean[k]) * (c[widest] - mean[widest]);
+    }
+    if (covariance < 0.0f) std::swap(lo[k], hi[k]);
+  }
   auto pack = [](const float* c) {
     return static_cast<uint16_t>(ToUnorm(c[0], 31) << 11 | ToUnorm(c[1], 63) << 5 | ToUnorm(c[2], 31));
   };
   uint16_t a = pack(hi), b = pack(lo);
-  if (lo[0] > hi[0]) a = b = 0;  // every texel transparent
+  if (opaque == 0) a = b = 0;  // every texel transparent
   // Four colours need c0 > c1, three colours and transparency c0 <= c1.
   if (transparent ? a > b : a < b) std::swap(a, b);
   if (!transparent && a == b) {

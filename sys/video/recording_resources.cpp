@@ -104,27 +104,15 @@ class RecordingBuffer {
   bool locked_ = false;
 };
 
-class RecordingVertexBuffer : public sysVertexBuffer, public sysRecordingResource {
+// A vertex buffer (Base sysVertexBuffer) or an index buffer (sysIndexBuffer).
+template <class Base>
+class RecordingBufferOf : public Base, public sysRecordingResource {
  public:
-  RecordingVertexBuffer(sysRecordingAdapter* adapter, uint32_t length, uint32_t usage, uint32_t pool)
-      : sysVertexBuffer(length, usage, pool),
-        sysRecordingResource(adapter, "VertexBuffer", IsDefaultPool(pool)),
-        buffer_(this, length) {}
-  sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
-    return buffer_.Lock(offset, size, out, flags);
-  }
-  sysResult Unlock() override { return buffer_.Unlock(); }
-
- private:
-  RecordingBuffer buffer_;
-};
-
-class RecordingIndexBuffer : public sysIndexBuffer, public sysRecordingResource {
- public:
-  RecordingIndexBuffer(sysRecordingAdapter* adapter, uint32_t length, uint32_t usage,
-                       uint32_t format, uint32_t pool)
-      : sysIndexBuffer(length, usage, format, pool),
-        sysRecordingResource(adapter, "IndexBuffer", IsDefaultPool(pool)),
+  template <class... BaseArguments>
+  RecordingBufferOf(sysRecordingAdapter* adapter, const char* kind, uint32_t length, uint32_t pool,
+                    BaseArguments... arguments)
+      : Base(arguments...),
+        sysRecordingResource(adapter, kind, IsDefaultPool(pool)),
         buffer_(this, length) {}
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     return buffer_.Lock(offset, size, out, flags);
@@ -242,7 +230,8 @@ sysResult sysRecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage
   adapter_->Record("CreateVertexBuffer #%d length=%u usage=0x%x pool=%u", adapter_->nextResourceId_,
                    length, usage, pool);
   if (adapter_->script_.failResources || length == 0) return sysErrInvalidCall;
-  *out = std::make_unique<RecordingVertexBuffer>(adapter_, length, usage, pool);
+  *out = std::make_unique<RecordingBufferOf<sysVertexBuffer>>(adapter_, "VertexBuffer", length, pool,
+                                                              length, usage, pool);
   return sysOk;
 }
 
@@ -254,7 +243,8 @@ sysResult sysRecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage,
       (format != sysFmtIndex16 && format != sysFmtIndex32)) {
     return sysErrInvalidCall;
   }
-  *out = std::make_unique<RecordingIndexBuffer>(adapter_, length, usage, format, pool);
+  *out = std::make_unique<RecordingBufferOf<sysIndexBuffer>>(adapter_, "IndexBuffer", length, pool,
+                                                             length, usage, format, pool);
   return sysOk;
 }
 

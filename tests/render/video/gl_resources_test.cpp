@@ -24,12 +24,6 @@ namespace {
 class GLResourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buffer[PATH_MAX];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    previous_ = buffer;
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-    qzFileSystem::RemoveAllSources();
-    qzFileSystem::AddSource(new qzFolderSource);
     window_ = qzWindow::Create(u"gl resource test", qzIntRect{0, 0, 64, 48}, false);
     ASSERT_NE(window_, nullptr);
     video_.reset(static_cast<D3D9Video*>(CreateVideo()));
@@ -43,15 +37,8 @@ class GLResourceTest : public ::testing::Test {
     quadFormat_.reset();
     video_.reset();
     delete window_;
-    qzFileSystem::RemoveAllSources();
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
   }
-  void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path full = std::filesystem::path(dir_.Path()) / path;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) { folder_.Write(path, bytes); }
   std::unique_ptr<qzTexture> RenderTarget(int32_t width, int32_t height) {
     qzTextureDesc desc;
     desc.format = qzTextureFormatA8R8G8B8;
@@ -81,8 +68,7 @@ class GLResourceTest : public ::testing::Test {
                                static_cast<uint32_t>(stream_->vertices->BaseVertex()), 2));
   }
 
-  TempDir dir_;
-  std::string previous_;
+  TextureGameFolder folder_;
   qzWindow* window_ = nullptr;
   std::unique_ptr<D3D9Video> video_;
   std::unique_ptr<qzVertexFormat> quadFormat_;
@@ -101,7 +87,6 @@ std::vector<uint32_t> Pattern(int32_t width, int32_t height) {
 }
 
 TEST_F(GLResourceTest, ALoadedTextureDrawsTexelForTexel) {
-  RegisterTextureDecoders();
   const std::vector<uint32_t> texels = Pattern(8, 8);
   struct Case {
     const char* name;
@@ -133,7 +118,6 @@ TEST_F(GLResourceTest, ALoadedTextureDrawsTexelForTexel) {
 }
 
 TEST_F(GLResourceTest, OpenGLDecodesDxtAsImageMagickDoes) {
-  RegisterTextureDecoders();
   for (const char* name : {"Stone", "Glass"}) {
     SCOPED_TRACE(name);
     const std::vector<uint8_t> reference = ImageMagickDecoding(name);
@@ -236,7 +220,7 @@ TEST_F(GLResourceTest, ALevelSavesAsABmpFile) {
   video_->Clear(qzClearTarget, qzColour{1, 0.5f, 0, 1}, 1.0f, 0);
   video_->SetRenderTarget(nullptr);
   ASSERT_TRUE(target->SaveToFile(u"Shot.bmp"));
-  const std::vector<uint8_t> bmp = ReadBytes(dir_.File("Shot.bmp"));
+  const std::vector<uint8_t> bmp = ReadBytes(folder_.File("Shot.bmp"));
   ASSERT_EQ(bmp.size(), 54u + 5 * 3 * 4);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');

@@ -18,23 +18,38 @@
 #include "tests/support/temp_dir.h"
 #include "tools/textures/qzt_writer.h"
 
-class TextureFileTest : public RecordingVideoTest {
- protected:
-  void SetUp() override {
+// A temporary game folder that is the current folder and the file system's
+// only source while it lives, with the ".QZT" decoder registered.
+class TextureGameFolder {
+ public:
+  TextureGameFolder() {
     char buffer[PATH_MAX];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    previous_ = buffer;
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    previous_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    EXPECT_EQ(chdir(dir_.Path().c_str()), 0);
     qzFileSystem::RemoveAllSources();
     qzFileSystem::AddSource(new qzFolderSource);
     RegisterTextureDecoders();
-    RecordingVideoTest::SetUp();
   }
-  void TearDown() override {
-    RecordingVideoTest::TearDown();
+  ~TextureGameFolder() {
     qzFileSystem::RemoveAllSources();
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
   }
+  // Writes bytes to a path below the folder ("/" separators), making folders.
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path full = std::filesystem::path(dir_.Path()) / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+ private:
+  TempDir dir_;
+  std::string previous_;
+};
+
+class TextureFileTest : public RecordingVideoTest {
+ protected:
   // Makes the video on a device that offers these texture formats.
   void MakeDevice(std::set<uint32_t> formats) {
     sysRecordingScript script;
@@ -42,14 +57,9 @@ class TextureFileTest : public RecordingVideoTest {
     MakeVideo(script);
     Create();
   }
-  void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path full = std::filesystem::path(dir_.Path()) / path;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  TempDir dir_;
-  std::string previous_;
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) { folder_.Write(path, bytes); }
+
+  TextureGameFolder folder_;
 };
 
 // Level texels as 32-bit values (4-byte formats).

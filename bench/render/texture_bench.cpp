@@ -97,10 +97,16 @@ double CopySeconds(const std::vector<uint8_t>& bytes, int rounds) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
+double PerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return seconds / static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
+}
+
 void BM_LoadQZT(benchmark::State& state, const char16_t* name) {
   Scene& scene = TheScene();
   const std::vector<uint8_t>* file = scene.source->Find(name);
   int64_t deviceBytes = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::unique_ptr<qzTexture> texture(QZTDecoder().Load(name, scene.video.get()));
     if (!texture) {
@@ -109,12 +115,11 @@ void BM_LoadQZT(benchmark::State& state, const char16_t* name) {
     }
     deviceBytes = static_cast<int64_t>(file->size()) - 48 - 12 * (texture->GetLevelCount() - 1);
   }
-  const double seconds = CopySeconds(*file, 20);
+  const double each = PerIteration(start, state);
   state.counters["device_bytes"] = static_cast<double>(deviceBytes);
   // Levels are sent at unlock and their copies dropped: nothing stays behind.
   state.counters["process_bytes"] = 0;
-  state.counters["vs_copy"] = benchmark::Counter(
-      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["vs_copy"] = each / CopySeconds(*file, 20);
 }
 BENCHMARK_CAPTURE(BM_LoadQZT, A8R8G8B8, u"Argb.QZT")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadQZT, DXT5, u"Dxt5.QZT")->Unit(benchmark::kMillisecond);
@@ -124,6 +129,7 @@ void BM_StreamQuads(benchmark::State& state) {
   std::unique_ptr<qzStreamingBuffer> stream(scene.video->NewStreamingVertexBuffer(24, 16384, true));
   uint8_t quad[kQuadBytes];
   std::memset(quad, 0x3F, sizeof quad);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (int i = 0; i < kQuads; ++i) {
       void* target = stream->Begin(4);
@@ -131,10 +137,9 @@ void BM_StreamQuads(benchmark::State& state) {
       stream->End();
     }
   }
+  const double each = PerIteration(start, state);
   const std::vector<uint8_t> frame(static_cast<size_t>(kQuads) * kQuadBytes, 0x3F);
-  const double seconds = CopySeconds(frame, 200);
-  state.counters["vs_copy"] = benchmark::Counter(
-      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["vs_copy"] = each / CopySeconds(frame, 200);
 }
 BENCHMARK(BM_StreamQuads)->Unit(benchmark::kMicrosecond);
 

@@ -161,7 +161,10 @@ bool qzFixedVertexProgram::Apply(qzShaderParams* block, qzBindingCache&) {
   for (size_t j = 0; j < lights.size() && j < kFixedLightLimit; ++j) {
     const qzFixedLight& description = lights[j];
     // A light of no known type is never sent to the device.
-    if (description.type < sysLightPoint || description.type > sysLightDirectional) continue;
+    if (description.type < static_cast<int32_t>(sysLightPoint) ||
+        description.type > static_cast<int32_t>(sysLightDirectional)) {
+      continue;
+    }
     sysLight light;
     light.type = static_cast<uint32_t>(description.type);
     float v[4];

@@ -7,6 +7,7 @@
 #include "render/shaders/shader_file.h"
 #include "render/shaders/shader_params.h"
 #include "render/video/d3d9_video.h"
+#include "render/video/texture.h"
 #include "render/video/video.h"
 
 namespace {
@@ -97,18 +98,31 @@ bool qzHlslPixelProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
   return true;
 }
 
-// Texture use notifications come with the texture layer; the lookups (and
-// their notices) already happen here.
 void qzHlslPixelProgram::Prepare(qzShaderParams* block, qzBindingCache&) {
   if (!block) return;
   for (const qzConstantBinding& binding : bindings) {
-    if (IsSampler(binding.type) && !block->Find(binding.variableId)) {
+    if (!IsSampler(binding.type)) continue;
+    const qzShaderVariable* variable = block->Find(binding.variableId);
+    if (!variable) {
       LogNotice(g_logHub, "PixelShader Constant %s not found", ShaderVariableName(binding.variableId));
+    } else if (qzTexture* texture = variable->Texture()) {
+      texture->PreLoad();
     }
   }
 }
 
-void qzHlslPixelProgram::Dump() const { ConsolePrintf(g_logHub, "PShader = %s", path); }
+void qzHlslPixelProgram::Dump(const qzShaderParams* block) const {
+  ConsolePrintf(g_logHub, "PShader = %s", path);
+  if (!block) return;
+  for (const qzConstantBinding& binding : bindings) {
+    const qzShaderVariable* variable = block->Find(binding.variableId);
+    if (!variable) {
+      ConsolePrintf(g_logHub, "PixelShader Constant %s not found", ShaderVariableName(binding.variableId));
+    } else if (IsSampler(binding.type) && variable->Texture()) {
+      ConsolePrintf(g_logHub, "Using %s", variable->Texture()->Name());
+    }
+  }
+}
 
 bool qzFixedPixelProgram::IsSupported() const {
   const D3D9Video* d3d = dynamic_cast<const D3D9Video*>(video);
@@ -157,7 +171,13 @@ bool qzFixedPixelProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
   return true;
 }
 
-void qzFixedPixelProgram::Prepare(qzShaderParams*, qzBindingCache&) {}
+void qzFixedPixelProgram::Prepare(qzShaderParams* block, qzBindingCache&) {
+  if (!block) return;
+  for (const qzFixedPixelStage& stage : stages) {
+    const qzShaderVariable* variable = stage.textureId == -1 ? nullptr : block->Find(stage.textureId);
+    if (variable && variable->Texture()) variable->Texture()->PreLoad();
+  }
+}
 
 bool qzShaderFile::ApplyFragment(int32_t style, int32_t technique, int32_t pass, int32_t fragment,
                                  qzShaderParams* block, qzBindingCache& vertexCache,

@@ -49,7 +49,8 @@ class qzPixelProgram : public qzShaderProgram {
   virtual bool Apply(qzShaderParams* block, qzBindingCache& cache) = 0;
   // Tells the textures the program would bind that they are about to be used.
   virtual void Prepare(qzShaderParams* block, qzBindingCache& cache) = 0;
-  virtual void Dump() const = 0;
+  // The program's path, then per input what the block's chain gives it.
+  virtual void Dump(const qzShaderParams* block) const = 0;
 };
 
 // One input of an HLSL program: the variable that feeds it and where it goes
@@ -75,7 +76,7 @@ class qzHlslPixelProgram : public qzPixelProgram {
  public:
   bool Apply(qzShaderParams* block, qzBindingCache& cache) override;
   void Prepare(qzShaderParams* block, qzBindingCache& cache) override;
-  void Dump() const override;
+  void Dump(const qzShaderParams* block) const override;
   qzVideo* video = nullptr;
   sysCompiledShader compiled;
   std::unique_ptr<sysPixelShader> shader;
@@ -128,7 +129,7 @@ class qzFixedPixelProgram : public qzPixelProgram {
  public:
   bool Apply(qzShaderParams* block, qzBindingCache& cache) override;
   void Prepare(qzShaderParams* block, qzBindingCache& cache) override;
-  void Dump() const override {}
+  void Dump(const qzShaderParams*) const override {}
   // Whether the device has the blend stages and texture units it needs.
   bool IsSupported() const;
   qzVideo* video = nullptr;

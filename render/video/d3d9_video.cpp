@@ -2,12 +2,12 @@
 // listeners and shut-down.
 #include "render/video/d3d9_video.h"
 
-#include "render/video/occlusion_query.h"
-
 #include <algorithm>
 
 #include "engine/log/log_hub.h"
+#include "render/shaders/shader_instance.h"
 #include "render/video/buffers.h"
+#include "render/video/occlusion_query.h"
 #include "render/video/qzt_decoder.h"
 #include "render/video/video_window.h"
 
@@ -65,6 +65,7 @@ D3D9Video::D3D9Video(std::unique_ptr<sysVideoAdapter> adapter) : adapter_(std::m
 
 D3D9Video::~D3D9Video() {
   if (device_) UnbindAll();
+  if (debugLine_ && !debugLine_->File()) delete debugLine_;
   DeleteShaderInstances();
   ReleaseDeviceQueries();
   // Handles outlive the video: they must not come back to it.
@@ -164,10 +165,10 @@ bool D3D9Video::CreateDevice(const qzVideoSize& size) {
 
   backBufferWidth_ = size.width;
   backBufferHeight_ = size.height;
-  // Debug lines: position, then a packed colour. Their shader comes with the
-  // shader layer.
+  // Debug lines: position, then a packed colour.
   debugLineFormat_ = CreateVertexFormat({{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
                                          {0, 12, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}});
+  debugLine_ = LoadShader(u"qzLine.QZS");
   maxMipLevel_ = 0;
   return true;
 }

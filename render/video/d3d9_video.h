@@ -91,8 +91,10 @@ class D3D9Video : public qzVideo {
   void SwitchBoundBuffersToSoftware();
   // The base vertex of the buffer on stream 0 (0 without one).
   int32_t StreamBaseVertex() const;
-  // A buffer that goes is no longer bound.
+  // A buffer or texture handle that goes is no longer bound, so another
+  // made at its address is never taken for it.
   void ForgetBuffer(const void* buffer);
+  void ForgetTexture(const qzTexture* texture);
   // The fixed-function program's last applied transforms (reset clears them).
   struct FixedTransform {
     const qzShaderVariable* variable = nullptr;
@@ -137,8 +139,10 @@ class D3D9Video : public qzVideo {
     const void* variable = nullptr;
     int32_t version = -1;
   };
-  // d3d9_video_draw.cpp and d3d9_video_queries.cpp
+  // d3d9_video_draw.cpp, d3d9_video_debug.cpp and d3d9_video_queries.cpp
   void InvalidateShaderCaches();
+  // One primitive of count (1 to 3) points through the debug-line shader.
+  void DrawDebug(uint32_t primitiveType, const qzVector3* points, int count, const qzColour& colour);
   void DeleteShaderInstances();
   void ReleaseDeviceQueries();
   void RecreateDeviceQueries();
@@ -171,7 +175,6 @@ class D3D9Video : public qzVideo {
   sysGammaRamp gamma_;
   qzTexture* currentRenderTarget_ = nullptr;
   qzDepthStencil* currentDepthStencil_ = nullptr;
-  qzShaderParams* debugParams_ = nullptr;
   int32_t maxMipLevel_ = 0;
   std::string pixelProfile_;
   std::string vertexProfile_;
@@ -188,6 +191,8 @@ class D3D9Video : public qzVideo {
   qzIndexBuffer* boundIndices_ = nullptr;
   qzVertexFormatRecord* boundFormat_ = nullptr;
   qzVertexFormat* debugLineFormat_ = nullptr;
+  // "qzLine.QZS"; the video owns it (one that found its file is also listed).
+  qzShaderInstance* debugLine_ = nullptr;
 
   // State caches and constant shadows; 0xFDFDFDFD / 0xFD mark "unknown".
   std::vector<uint32_t> renderStates_;

@@ -48,6 +48,12 @@ void D3D9Video::ForgetBuffer(const void* buffer) {
   if (boundIndices_ == buffer) boundIndices_ = nullptr;
 }
 
+void D3D9Video::ForgetTexture(const qzTexture* texture) {
+  for (qzTexture*& bound : boundTextures_) {
+    if (bound == texture) bound = nullptr;
+  }
+}
+
 // A vertex shader the device must run in software needs its buffers in
 // system memory; each moves there and is bound again.
 void D3D9Video::SwitchBoundBuffersToSoftware() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/shaders/shader_instance.h"
 #include "render/video/depth_stencil.h"
 #include "render/video/texture.h"
 
@@ -40,16 +41,14 @@ void D3D9Video::SetRenderState(uint32_t state, uint32_t value) {
 void D3D9Video::BindTexture(uint32_t stage, qzTexture* texture) {
   if (stage >= sysMaxTextureStages || boundTextures_[stage] == texture) return;
   statistics_.TextureSwitches += 1;
-  if (!texture) {
-    boundTextures_[stage] = nullptr;
-    if (device_) device_->SetTexture(stage, nullptr);
-    return;
-  }
-  qzTexture* resolved = texture->Resolve();
+  // Only 2-D, cube and volume handles stand for a device texture; a face,
+  // slice or surface handle leaves the stage empty.
+  qzTexture* resolved = texture ? texture->Resolve() : nullptr;
+  if (resolved && resolved->Kind() > qzTextureKindVolume) resolved = nullptr;
   boundTextures_[stage] = resolved;
-  if (!device_ || !resolved) return;
-  // Only 2-D, cube and volume handles stand for a device texture; other kinds bind nothing.
-  device_->SetTexture(stage, resolved->Kind() <= qzTextureKindVolume ? resolved->DeviceTexture() : nullptr);
+  if (!device_) return;
+  device_->SetTexture(stage, resolved ? resolved->DeviceTexture() : nullptr);
+  if (!resolved) return;
   uint32_t bias;
   std::memcpy(&bias, &resolved->lodBias, sizeof(bias));
   SetSamplerState(stage, sysSampAddressU, resolved->addressU);
@@ -82,7 +81,7 @@ void D3D9Video::EndScene() {
 }
 
 void D3D9Video::SetViewport(qzShaderParams* params, const qzRect& rect, float minZ, float maxZ) {
-  if (params) debugParams_ = params;
+  if (params && debugLine_) debugLine_->SetParameterSource(params);
   viewport_ = rect;
   viewportWidth_ = static_cast<int32_t>(ViewportValue(rect.right - rect.left));
   viewportHeight_ = static_cast<int32_t>(ViewportValue(rect.bottom - rect.top));

@@ -136,7 +136,10 @@ qzTexture2D::qzTexture2D(qzDeviceTexture2D* record) : qzLevelTexture(qzTextureKi
 }
 
 qzTexture2D::~qzTexture2D() {
-  if (record_->video) record_->video->ForgetCachedTexture(this);
+  if (record_->video) {
+    record_->video->ForgetCachedTexture(this);
+    record_->video->ForgetTexture(this);
+  }
   record_->DropReference();
 }
 
@@ -156,7 +159,10 @@ qzCubeTexture::qzCubeTexture(qzDeviceCubeTexture* record)
   record->AddReference();
 }
 
-qzCubeTexture::~qzCubeTexture() { record_->DropReference(); }
+qzCubeTexture::~qzCubeTexture() {
+  if (record_->video) record_->video->ForgetTexture(this);
+  record_->DropReference();
+}
 
 qzVector2 qzCubeTexture::GetImageSize() const {
   return {static_cast<float>(record_->edge), static_cast<float>(record_->edge)};
@@ -181,7 +187,10 @@ qzVolumeTexture::qzVolumeTexture(qzDeviceVolumeTexture* record)
   record->AddReference();
 }
 
-qzVolumeTexture::~qzVolumeTexture() { record_->DropReference(); }
+qzVolumeTexture::~qzVolumeTexture() {
+  if (record_->video) record_->video->ForgetTexture(this);
+  record_->DropReference();
+}
 
 int32_t qzVolumeTexture::GetFormat() const {
   return record_->device ? TextureFormatFromD3DFormat(record_->device->Format())

@@ -24,7 +24,7 @@ std::string Uniforms() {
        "[8];\nuniform vec4 " + LightAmbient + "[8];\nuniform vec3 " + LightPosition +
        "[8];\nuniform vec3 " + LightDirection + "[8];\nuniform vec4 " + LightAttenuation +
        "[8];\nuniform vec3 " + LightSpot + "[8];\nuniform vec2 " + FogRange + ";\n";
-  u += std::string("uniform vec2 ") + sysHalfPixelUniform + ";\n";
+  u += std::string("uniform vec2 ") + sysHalfPixelUniform + ";\nuniform vec4 " + ScreenViewport + ";\n";
   return u;
 }
 
@@ -60,18 +60,29 @@ std::string sysFixedVertexGlsl(const sysFixedVertexKey& key) {
   for (int stage = 0; stage < 8; ++stage) s += "out vec4 qz_v_TEXCOORD" + Str(stage) + ";\n";
 
   s += "void main()\n{\n";
-  s += std::string("    vec4 worldPos = ") + World + " * vec4(qz_in_POSITION0.xyz, 1.0);\n";
-  s += std::string("    vec4 camPos = ") + View + " * worldPos;\n";
-  s += std::string("    gl_Position = ") + Projection + " * camPos;\n";
+  if (key.positionT) {
+    // x and y are render-target pixels with Direct3D's centres on whole
+    // numbers (the half-pixel shift below adds the rest), z is depth 0..1
+    // and w holds 1 / w; multiplying back by w keeps interpolation perspective-correct.
+    s += std::string("    vec4 p = qz_in_POSITION0;\n") +
+         "    float w = p.w != 0.0 ? 1.0 / p.w : 1.0;\n" +
+         "    vec2 screen = (p.xy - " + ScreenViewport + ".xy) / " + ScreenViewport + ".zw;\n" +
+         "    gl_Position = vec4(screen.x * 2.0 - 1.0, 1.0 - screen.y * 2.0, p.z, 1.0) * w;\n" +
+         "    vec4 camPos = vec4(0.0, 0.0, 0.0, 1.0);\n";
+  } else {
+    s += std::string("    vec4 worldPos = ") + World + " * vec4(qz_in_POSITION0.xyz, 1.0);\n";
+    s += std::string("    vec4 camPos = ") + View + " * worldPos;\n";
+    s += std::string("    gl_Position = ") + Projection + " * camPos;\n";
+  }
   s += std::string("    mat3 worldView = mat3(") + View + " * " + World + ");\n";
   // Direct3D transforms normals by the inverse transpose and does not
   // normalise them unless asked to.
-  s += key.hasNormal ? "    vec3 normal = transpose(inverse(worldView)) * qz_in_NORMAL0;\n"
-                     : "    vec3 normal = vec3(0.0);\n";
+  s += key.hasNormal && !key.positionT ? "    vec3 normal = transpose(inverse(worldView)) * qz_in_NORMAL0;\n"
+                                       : "    vec3 normal = vec3(0.0);\n";
   s += key.hasDiffuse ? "    vec4 diffuse = qz_in_COLOR0;\n" : "    vec4 diffuse = vec4(1.0);\n";
   s += key.hasSpecular ? "    vec4 specular = qz_in_COLOR1;\n" : "    vec4 specular = vec4(0.0);\n";
 
-  if (key.lighting) {
+  if (key.lighting && !key.positionT) {
     s += key.hasDiffuse ? "    vec4 matDiffuse = diffuse;\n"
                         : std::string("    vec4 matDiffuse = ") + MaterialDiffuse + ";\n";
     s += key.hasSpecular ? "    vec4 matSpecular = specular;\n"
@@ -121,7 +132,7 @@ std::string sysFixedVertexGlsl(const sysFixedVertexKey& key) {
     s += "    qz_v_COLOR0 = clamp(diffuse, 0.0, 1.0);\n    qz_v_COLOR1 = clamp(specular, 0.0, 1.0);\n";
   }
 
-  s += key.fog ? std::string("    qz_v_FOG = clamp((") + FogRange + ".y - abs(camPos.z)) / (" + FogRange +
+  s += key.fog && !key.positionT ? std::string("    qz_v_FOG = clamp((") + FogRange + ".y - abs(camPos.z)) / (" + FogRange +
                      ".y - " + FogRange + ".x), 0.0, 1.0);\n"
                : "    qz_v_FOG = 1.0;\n";
 

@@ -14,7 +14,9 @@ struct sysFixedVertexKey {
   uint32_t lighting = 0;
   uint32_t specular = 0;  // SPECULARENABLE
   uint32_t fog = 0;       // linear vertex fog
-  // What the bound vertex declaration supplies.
+  // What the bound vertex declaration supplies. A POSITIONT position is
+  // already on screen: no transform, lighting or vertex fog.
+  uint32_t positionT = 0;
   uint32_t hasNormal = 0;
   uint32_t hasDiffuse = 0;
   uint32_t hasSpecular = 0;
@@ -76,5 +78,7 @@ constexpr const char* LightSpot = "qz_LightSpot";  // vec3[8]: falloff, cos(thet
 constexpr const char* FogColor = "qz_FogColor";    // vec4
 constexpr const char* FogRange = "qz_FogRange";    // vec2: start, end
 constexpr const char* TextureFactor = "qz_TextureFactor";  // vec4
+// vec4: the viewport's x, y, width and height in pixels, for POSITIONT vertices.
+constexpr const char* ScreenViewport = "qz_ScreenViewport";
 constexpr const char* Texture = "qz_Texture";  // qz_Texture0 .. qz_Texture7
 }  // namespace sysFixedUniform

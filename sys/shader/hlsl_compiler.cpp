@@ -73,6 +73,9 @@ bool ToSpirv(const sysHlslSource& source, std::vector<uint32_t>* spirv, std::str
   // Keeps each stage variable's semantic as a decoration, to rename it by.
   shader.setEnvTargetHlslFunctionality1();
   shader.setAutoMapBindings(true);
+  // Samplers number their stages among themselves, as Direct3D 9's sampler
+  // registers do; the constant block binds by name, out of their way.
+  shader.setShiftBinding(glslang::EResUbo, 16);
   shader.setAutoMapLocations(true);
   const auto messages =
       static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgSpvRules);

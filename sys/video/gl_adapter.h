@@ -204,10 +204,11 @@ class sysGLDevice : public sysVideoDevice {
   sysGLIndexBuffer* indices_ = nullptr;
   sysGLVertexDeclaration* declaration_ = nullptr;
   GLuint drawVertexArray_ = 0;
-  GLuint builtInProgram_ = 0;
   uint32_t enabledAttributes_ = 0;
   struct ShaderState;
   ShaderState* shaderState_ = nullptr;
+  // DrawBuiltIn's own fixed-function state, swapped in for its draws.
+  ShaderState* builtInState_ = nullptr;
   ShaderState& Shading();
   // Programs, uniforms, vertex attributes and fixed state for one draw; false
   // when the draw cannot be made.

@@ -23,9 +23,10 @@ bool sysReadWindowPixels(sysVideoDevice* device, std::vector<uint32_t>& out, int
                          int& height);
 
 // Test hook: draws from vertex stream 0 with the bound declaration and the
-// texture of stage 0 through a program of the device's own, for checking
-// resources before shader programs exist. Positions are POSITIONT
-// (x, y in pixels as Direct3D places them, z, rhw) and TEXCOORD0 two floats.
+// texture of stage 0 through the fixed-function pipeline in its starting
+// state, with no depth test, culling or blending, for checking resources
+// without the engine's shader programs. Positions are POSITIONT (x, y in
+// pixels as Direct3D places them, z, rhw) and TEXCOORD0 two floats.
 // False for a device that is not the OpenGL device or a draw it cannot make.
 bool sysDrawBuiltIn(sysVideoDevice* device, uint32_t primitiveType, uint32_t startVertex,
                     uint32_t primitiveCount);

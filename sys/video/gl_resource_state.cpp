@@ -48,8 +48,6 @@ bool sysGLDevice::MakeResourceState() {
 }
 
 void sysGLDevice::FreeResourceState() {
-  if (builtInProgram_) gl.DeleteProgram(builtInProgram_);
-  builtInProgram_ = 0;
   if (samplers_[0]) gl.DeleteSamplers(sysMaxTextureStages, samplers_);
   if (drawVertexArray_) gl.DeleteVertexArrays(1, &drawVertexArray_);
   for (GLuint& sampler : samplers_) sampler = 0;

@@ -142,15 +142,17 @@ sysGLDevice::ShaderState& sysGLDevice::Shading() {
 }
 
 void sysGLDevice::FreeShaderState() {
-  if (!shaderState_) return;
-  ShaderState& s = *shaderState_;
-  for (auto& p : s.programs) gl.DeleteProgram(p.second.name);
-  for (auto& v : s.fixedVertex) gl.DeleteShader(v.second);
-  for (auto& f : s.fixedPixel) gl.DeleteShader(f.second);
-  if (s.vertexBuffer) gl.DeleteBuffers(1, &s.vertexBuffer);
-  if (s.pixelBuffer) gl.DeleteBuffers(1, &s.pixelBuffer);
-  delete shaderState_;
-  shaderState_ = nullptr;
+  for (ShaderState** state : {&shaderState_, &builtInState_}) {
+    if (!*state) continue;
+    ShaderState& s = **state;
+    for (auto& p : s.programs) gl.DeleteProgram(p.second.name);
+    for (auto& v : s.fixedVertex) gl.DeleteShader(v.second);
+    for (auto& f : s.fixedPixel) gl.DeleteShader(f.second);
+    if (s.vertexBuffer) gl.DeleteBuffers(1, &s.vertexBuffer);
+    if (s.pixelBuffer) gl.DeleteBuffers(1, &s.pixelBuffer);
+    delete *state;
+    *state = nullptr;
+  }
 }
 
 void sysGLDevice::ResetShaderState() {
@@ -297,6 +299,7 @@ bool sysGLDevice::PrepareDraw() {
   // What the declaration supplies, for the fixed-function programs.
   sysFixedVertexKey vertexKey;
   for (const sysVertexElement& e : declaration_->Elements()) {
+    if (e.usage == sysDeclUsagePositionT && e.usageIndex == 0) vertexKey.positionT = 1;
     if (e.usage == sysDeclUsageNormal && e.usageIndex == 0) vertexKey.hasNormal = 1;
     if (e.usage == sysDeclUsageColor && e.usageIndex == 0) vertexKey.hasDiffuse = 1;
     if (e.usage == sysDeclUsageColor && e.usageIndex == 1) vertexKey.hasSpecular = 1;
@@ -304,9 +307,10 @@ bool sysGLDevice::PrepareDraw() {
   }
   GLuint vertexStage = s.vertex ? s.vertex->Shader() : 0;
   if (!s.vertex) {
-    vertexKey.lighting = rs(sysRsLighting) != 0;
+    // Screen-space vertices are neither lit nor fogged by the vertex stage.
+    vertexKey.lighting = !vertexKey.positionT && rs(sysRsLighting) != 0;
     vertexKey.specular = rs(sysRsSpecularEnable) != 0;
-    vertexKey.fog = rs(sysRsFogEnable) != 0;
+    vertexKey.fog = !vertexKey.positionT && rs(sysRsFogEnable) != 0;
     for (uint32_t j = 0; j < 8; ++j) vertexKey.lightTypes[j] = s.lightOn[j] ? s.lights[j].type : 0;
     for (uint32_t t = 0; t < 8; ++t) {
       vertexKey.texCoordIndex[t] = s.stages[t][sysTssTexCoordIndex];
@@ -429,6 +433,9 @@ bool sysGLDevice::PrepareDraw() {
                                 (fog & 0xFF) / 255.0f, (fog >> 24) / 255.0f};
     gl.Uniform4fv(gl.GetUniformLocation(p, FogColor), 1, fogColour);
     gl.Uniform2f(gl.GetUniformLocation(p, FogRange), Float(rs(sysRsFogStart)), Float(rs(sysRsFogEnd)));
+    const float screen[4] = {static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
+                             static_cast<float>(viewport_.width), static_cast<float>(viewport_.height)};
+    gl.Uniform4fv(gl.GetUniformLocation(p, ScreenViewport), 1, screen);
   }
   if (s.pixel) {
     if (!s.pixelBuffer) gl.GenBuffers(1, &s.pixelBuffer);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "render/shaders/shader_file.h"
+#include "render/video/buffers.h"
+#include "render/video/texture.h"
 #include "tests/render/shaders/shader_draw_fixture.h"
 
 namespace {
@@ -324,4 +326,136 @@ TEST_F(ShaderDrawTest, FixedFunctionDescriptionsReachTheDevice) {
   adapter_->ClearCalls();
   video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
   EXPECT_EQ(Calls().size(), 1u) << "nothing changed, nothing sent:\n" << All();
+}
+
+// The debug primitives draw from memory through "qzLine.QZS" with the
+// matrices of the block the viewport was set with, one device draw per
+// fragment, and leave the statistics as they were.
+TEST_F(ShaderDrawTest, DebugPrimitivesDrawFromMemoryAndCountNothing) {
+  const qzVector3 a{0, 0, 0}, b{1, 2, 3}, c{3, 2, 1};
+  const qzColour red{1, 0, 0, 1};
+  video_->DrawDebugLine(a, b, red);
+  EXPECT_EQ(Count("DrawPrimitiveUP"), 0) << "no debug-line file, nothing drawn";
+
+  CopySampleShaders(dir_.Path());
+  RemakeVideo();
+  std::unique_ptr<qzVertexBuffer> buffer(video_->CreateVertexBuffer(16, 4, false, true));
+  video_->SetVertexBuffer(0, buffer.get());
+  video_->SetVertexBuffer(1, buffer.get());
+  qzShaderParams camera;
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float half[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1};
+  camera.SetMatrix(camera.AddVariable(u"View", qzShaderMatrix, false), half);
+  camera.SetMatrix(camera.AddVariable(u"Proj", qzShaderMatrix, false), identity);
+  video_->SetViewport(&camera, qzRect{0, 0, 64, 48}, 0.0f, 1.0f);
+  video_->BeginScene();
+  FlatBlock flat;
+  qzShaderInstance* instance = LoadOne();
+  instance->SetParameterSource(&flat);
+  video_->SetShader(instance, 0, 0);
+  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+  const qzVideoStatistics before = video_->Statistics();
+  adapter_->ClearCalls();
+
+  LogCapture log;
+  video_->DrawDebugLine(a, b, red);
+  EXPECT_EQ(Count("SetStreamSource 0 null"), 1) << All();
+  EXPECT_EQ(Count("SetStreamSource 1 null"), 1);
+  EXPECT_EQ(Count("SetVertexDeclaration set"), 1);
+  EXPECT_EQ(Count("SetVertexShaderConstants"), 2) << "View and Proj from the viewport's block\n" << All();
+  EXPECT_EQ(Count("DrawPrimitiveUP 2 1 16"), 1) << All();
+  video_->DrawDebugPoint(a, red);
+  video_->DrawDebugTriangle(a, b, c, red);
+  EXPECT_EQ(Count("DrawPrimitiveUP 1 1 16"), 1);
+  EXPECT_EQ(Count("DrawPrimitiveUP 4 1 16"), 1);
+  EXPECT_EQ(Count("Draw"), 3) << "nothing else drawn:\n" << All();
+  EXPECT_FALSE(log.Saw("not found")) << log.lines.front();
+  const qzVideoStatistics& after = video_->Statistics();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "statistics untouched";
+}
+
+// Prepare tells the textures a pixel program would bind that they are about
+// to be used; Dump lists the program and what each of its inputs finds.
+TEST_F(ShaderDrawTest, PixelProgramsPrepareTheirTexturesAndDumpTheirInputs) {
+  Write("Shaders/FixedP.QZLS", R"(<Root><Stage Texture="Base"/><Stage/></Root>)");
+  Write("Shaders/Both.QZS", R"(<s><Style><Technique><Pass>
+      <Fragment VShader="Flat.vsh" PShader="Flat.psh"/>
+      <Fragment VShader="Flat.vsh" PShader="FixedP.QZLS"/></Pass></Technique></Style></s>)");
+  qzShaderInstance* instance = Load("Both.QZS");
+  ASSERT_NE(instance->File(), nullptr);
+  const auto& fragments = instance->File()->Styles()[0].techniques[0].passes[0].fragments;
+  qzPixelProgram* hlsl = fragments[0].pixelProgram;
+  qzPixelProgram* fixed = fragments[1].pixelProgram;
+  ASSERT_NE(hlsl, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  qzTextureDesc desc;
+  desc.width = desc.height = desc.textureWidth = desc.textureHeight = 4;
+  desc.levels = 1;
+  std::unique_ptr<qzTexture> texture(video_->CreateTexture(&desc));
+  texture->SetName(u"Textures\\Stone.QZT");
+  FlatBlock block;
+  block.SetTexture(block.base, texture.get());
+  qzBindingCache cache;
+
+  adapter_->ClearCalls();
+  hlsl->Prepare(&block, cache);
+  fixed->Prepare(&block, cache);
+  EXPECT_EQ(Count("PreLoad"), 2) << All();
+
+  LogCapture log;
+  qzShaderParams empty;
+  hlsl->Prepare(&empty, cache);
+  EXPECT_EQ(log.Count("PixelShader Constant Base not found"), 1);
+  hlsl->Dump(&block);
+  hlsl->Dump(&empty);
+  const std::vector<std::string> expected = {"PixelShader Constant Base not found",
+                                             "PShader = SHADERS\\FLAT.PSH",
+                                             "Using Textures\\Stone.QZT",
+                                             "PShader = SHADERS\\FLAT.PSH",
+                                             "PixelShader Constant Colour not found",
+                                             "PixelShader Constant Base not found"};
+  EXPECT_EQ(log.lines, expected);
+}
+
+// Draws start where the streaming buffers put their last batch (the base
+// vertex of stream 0 and the index buffer's base index), and a mesh drawn
+// again with nothing changed sends the draw alone.
+TEST_F(ShaderDrawTest, DrawsStartAtTheBuffersBasesAndRepeatOnlyTheDraw) {
+  qzShaderInstance* instance = LoadOne();
+  FlatBlock block;
+  qzTextureDesc desc;
+  desc.width = desc.height = desc.textureWidth = desc.textureHeight = 4;
+  desc.levels = 1;
+  std::unique_ptr<qzTexture> texture(video_->CreateTexture(&desc));
+  block.SetTexture(block.base, texture.get());
+  instance->SetParameterSource(&block);
+  std::unique_ptr<qzStreamingBuffer> vertices(video_->NewStreamingVertexBuffer(16, 64, true));
+  std::unique_ptr<qzStreamingBuffer> indices(video_->NewStreamingIndexBuffer(64, 64, true));
+  std::unique_ptr<qzVertexFormat> format(
+      video_->CreateVertexFormat({{0, 0, sysDeclTypeFloat4, 0, sysDeclUsagePosition, 0}}));
+  for (int batch = 0; batch < 2; ++batch) {
+    ASSERT_NE(vertices->Begin(4), nullptr);
+    vertices->End();
+    ASSERT_NE(indices->Begin(6), nullptr);
+    indices->End();
+  }
+  adapter_->ClearCalls();
+  video_->SetVertexBuffer(0, vertices->vertices);
+  video_->SetIndexBuffer(indices->indices);
+  video_->SetVertexFormat(format.get());
+  video_->SetShader(instance, 0, 0);
+  video_->DrawIndexed(qzRange{1, 3}, qzRange{0, 4}, sysPrimTriangleList);
+  EXPECT_EQ(Count("DrawIndexedPrimitive 4 4 0 4 7 1"), 1) << All();
+  EXPECT_EQ(Count("SetTexture 0 set"), 1) << "Base, through the pixel program's sampler";
+  EXPECT_EQ(Count("SetSamplerState 0 "), 9) << All();
+  video_->Draw(qzRange{2, 3}, sysPrimTriangleList);
+  EXPECT_EQ(Count("DrawPrimitive 4 6 1"), 1) << All();
+
+  adapter_->ClearCalls();
+  video_->SetVertexBuffer(0, vertices->vertices);
+  video_->SetIndexBuffer(indices->indices);
+  video_->SetVertexFormat(format.get());
+  video_->SetShader(instance, 0, 0);
+  video_->DrawIndexed(qzRange{1, 3}, qzRange{0, 4}, sysPrimTriangleList);
+  EXPECT_EQ(All(), "DrawIndexedPrimitive 4 4 0 4 7 1\n");
 }

@@ -1,6 +1,9 @@
-// A lit, textured, fogged quad drawn through shader files on the OpenGL
-// device: once with HLSL programs and once with the fixed-function
-// descriptions, both against colours worked out by hand.
+// Draws on the OpenGL device through the video object's own objects
+// (streaming buffers, a vertex format, a loaded ".QZT"): a lit, textured,
+// fogged quad through shader files, once with HLSL programs and once with
+// the fixed-function descriptions, against colours worked out by hand; the
+// other rasteriser, occlusion queries, screen-space vertices and the debug
+// primitives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,9 +16,12 @@
 #include "sys/video/gl_device.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/render/shaders/shader_folder.h"
+#include "tools/textures/qzt_writer.h"
 #include "engine/platform/window.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/d3d9_video.h"
+#include "render/video/buffers.h"
+#include "render/video/texture.h"
 #include "render/video/occlusion_query.h"
 
 namespace {
@@ -59,15 +65,20 @@ const char* kShaderFile = R"(<Shader>
 
 constexpr int kSize = 16;
 
-// Position, normal and texture coordinates of a quad over the viewport.
+// Position, normal and texture coordinates of a quad over the viewport, as
+// two triangles and as four corners with six indices.
 const float kQuad[6][8] = {{-1, 1, 0, 0, 0, -1, 0, 0}, {1, 1, 0, 0, 0, -1, 1, 0},  {1, -1, 0, 0, 0, -1, 1, 1},
                            {-1, 1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 1, 1}, {-1, -1, 0, 0, 0, -1, 0, 1}};
+const float kCorners[4][8] = {{-1, 1, 0, 0, 0, -1, 0, 0}, {1, 1, 0, 0, 0, -1, 1, 0},
+                              {1, -1, 0, 0, 0, -1, 1, 1}, {-1, -1, 0, 0, 0, -1, 0, 1}};
+const uint16_t kCornerIndices[6] = {0, 1, 2, 0, 2, 3};
 
 class GLShaderDrawTest : public GameFolderTest {
  protected:
   void SetUp() override {
     GameFolderTest::SetUp();
     UseShaderFolder();
+    CopySampleShaders(dir_.Path());
     Write("Shaders/Lit.vsh", kVertex);
     Write("Shaders/Lit.psh", kPixel);
     Write("Shaders/LitV.QZLS", kFixedVertex);
@@ -80,39 +91,51 @@ class GLShaderDrawTest : public GameFolderTest {
   }
   void TearDown() override {
     texture_.reset();
-    declaration_.reset();
-    buffer_.reset();
+    format_.reset();
+    vertices_.reset();
+    indices_.reset();
     video_.reset();
     delete window_;
     GameFolderTest::TearDown();
   }
 
-  // A quad over the whole viewport facing the viewer, and a 2 x 2 texture
-  // of red, green, blue and white, bound straight on the device.
+  // The quad in streaming vertex and index buffers after a batch of junk, so
+  // that its draw starts at a base vertex and base index that are not 0, and
+  // a 2 x 2 ".QZT" of red, green, blue and white, point-sampled, as "Base".
   void MakeScene() {
-    sysVideoDevice* device = video_->Device();
-    const auto& v = kQuad;
-    ASSERT_EQ(device->CreateVertexBuffer(sizeof v, 0, sysPoolManaged, &buffer_), sysOk);
-    void* bytes = nullptr;
-    ASSERT_EQ(buffer_->Lock(0, sizeof v, &bytes, 0), sysOk);
-    std::memcpy(bytes, v, sizeof v);
-    buffer_->Unlock();
-    const sysVertexElement elements[] = {{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
-                                         {0, 12, sysDeclTypeFloat3, 0, sysDeclUsageNormal, 0},
-                                         {0, 24, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0},
-                                         sysDeclEnd};
-    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration_), sysOk);
-    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, sysFmtA8R8G8B8, sysPoolManaged, &texture_), sysOk);
-    sysVideoSurface* level = nullptr;
-    ASSERT_EQ(texture_->GetSurfaceLevel(0, 0, &level), sysOk);
-    sysLockedRect locked;
-    ASSERT_EQ(level->LockRect(&locked, nullptr, 0), sysOk);
-    const uint32_t texels[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFFFFu}};
-    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, texels[y], 8);
-    level->UnlockRect();
-    device->SetStreamSource(0, buffer_.get(), 0, 32);
-    device->SetVertexDeclaration(declaration_.get());
-    device->SetTexture(0, texture_.get());
+    vertices_.reset(video_->NewStreamingVertexBuffer(32, 64, true));
+    indices_.reset(video_->NewStreamingIndexBuffer(64, 64, true));
+    for (int batch = 0; batch < 2; ++batch) {
+      void* v = vertices_->Begin(4);
+      ASSERT_NE(v, nullptr);
+      std::memset(v, 0x7F, sizeof kCorners);
+      if (batch == 1) std::memcpy(v, kCorners, sizeof kCorners);
+      vertices_->End();
+      void* i = indices_->Begin(6);
+      ASSERT_NE(i, nullptr);
+      std::memset(i, batch == 1 ? 0 : 0x3F, sizeof kCornerIndices);
+      if (batch == 1) std::memcpy(i, kCornerIndices, sizeof kCornerIndices);
+      indices_->End();
+    }
+    ASSERT_EQ(vertices_->vertices->BaseVertex(), 4);
+    ASSERT_EQ(indices_->indices->BaseIndex(), 6);
+    format_.reset(video_->CreateVertexFormat({{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
+                                              {0, 12, sysDeclTypeFloat3, 0, sysDeclUsageNormal, 0},
+                                              {0, 24, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0}}));
+    qztImage image = MakeQZTImage({0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}, 2, 2, 0, false);
+    const std::vector<uint8_t> file = WriteQZT(image);
+    Write("Textures/Base.QZT", std::string(file.begin(), file.end()));
+    texture_.reset(video_->LoadTexture(u"Textures\\Base.QZT"));
+    ASSERT_NE(texture_, nullptr);
+    ASSERT_EQ(texture_->GetFormat(), qzTextureFormatA8R8G8B8) << "the file, not the checkerboard";
+    texture_->SetFilter(false);
+    scene_.SetTexture(InternShaderVariable(u"Base"), texture_.get());
+  }
+
+  void BindQuad() {
+    video_->SetVertexBuffer(0, vertices_->vertices);
+    video_->SetIndexBuffer(indices_->indices);
+    video_->SetVertexFormat(format_.get());
   }
 
   // The variables both techniques read. View puts the quad 5000.5 units
@@ -134,6 +157,7 @@ class GLShaderDrawTest : public GameFolderTest {
       data(u"FogRange", fogRange);
       data(u"FogColor", fog);
       data(u"MatEmissive", emissive);
+      AddVariable(u"Base", qzShaderTexture, false);
     }
     float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // Transposed, as matrix variables are: translation in column 3.
@@ -152,23 +176,22 @@ class GLShaderDrawTest : public GameFolderTest {
     instance->SetParameterSource(&scene_);
     video_->BeginScene();
     video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
+    BindQuad();
     video_->SetShader(instance, 0, ShaderStyleId(style));
-    video_->Draw(qzRange{0, 6}, sysPrimTriangleList);
+    video_->DrawIndexed(qzRange{0, 6}, qzRange{0, 4}, sysPrimTriangleList);
     video_->EndScene();
     video_->Present();
     std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
     EXPECT_TRUE(video_->ReadFrontBuffer(pixels));
-    (void)width;
-    (void)height;
     return pixels;
   }
 
   qzWindow* window_ = nullptr;
   std::unique_ptr<D3D9Video> video_;
-  std::unique_ptr<sysVertexBuffer> buffer_;
-  std::unique_ptr<sysVertexDeclaration> declaration_;
-  std::unique_ptr<sysVideoTexture> texture_;
+  std::unique_ptr<qzStreamingBuffer> vertices_;
+  std::unique_ptr<qzStreamingBuffer> indices_;
+  std::unique_ptr<qzVertexFormat> format_;
+  std::unique_ptr<qzTexture> texture_;
   Scene scene_;
 };
 
@@ -268,12 +291,13 @@ TEST_F(GLShaderDrawTest, OcclusionQueriesAndStatisticsOnHiddenAndVisibleQuads) {
   video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
   video_->SetShader(instance, 0, ShaderStyleId(u"Hlsl"));
   scene_.SetMatrix(world, nearWorld);
+  BindQuad();
   front.Begin();
-  video_->Draw(qzRange{0, 6}, sysPrimTriangleList);
+  video_->DrawIndexed(qzRange{0, 6}, qzRange{0, 4}, sysPrimTriangleList);
   front.End();
   scene_.SetMatrix(world, farWorld);
   hidden.Begin();
-  video_->Draw(qzRange{0, 6}, sysPrimTriangleList);
+  video_->DrawIndexed(qzRange{0, 6}, qzRange{0, 4}, sysPrimTriangleList);
   hidden.End();
   const qzVideoStatistics stats = video_->Statistics();
   video_->EndScene();
@@ -283,14 +307,15 @@ TEST_F(GLShaderDrawTest, OcclusionQueriesAndStatisticsOnHiddenAndVisibleQuads) {
   EXPECT_EQ(hidden.results, std::vector<bool>{true});
   EXPECT_EQ(stats.DrawCalls, 2);
   EXPECT_EQ(stats.Primitives, 4);
-  EXPECT_EQ(stats.Vertices, 12);
+  EXPECT_EQ(stats.Vertices, 8);
+  EXPECT_EQ(stats.TextureSwitches, 1) << "Base bound once";
   EXPECT_EQ(stats.ConstantUploads, 8) << "seven constants while validating, then World once more";
   video_->ReleaseQuery(&front);
   video_->ReleaseQuery(&hidden);
 }
 
 // Vertices drawn from memory (the debug primitives' way) give the same frame
-// as the same vertices in a buffer.
+// as the same quad drawn from indexed buffers.
 TEST_F(GLShaderDrawTest, VerticesFromMemoryDrawAsFromABuffer) {
   MakeScene();
   const std::vector<uint32_t> fromBuffer = Render(u"Hlsl");
@@ -303,4 +328,105 @@ TEST_F(GLShaderDrawTest, VerticesFromMemoryDrawAsFromABuffer) {
   ASSERT_TRUE(video_->ReadFrontBuffer(fromMemory));
   EXPECT_EQ(fromMemory, fromBuffer);
   EXPECT_NE(video_->Device()->DrawPrimitiveUP(sysPrimTriangleList, 0, kQuad, 32), sysOk);
+}
+
+// Screen-space (POSITIONT) vertices through a fixed-function technique cover
+// the pixels whose centres they enclose, in render-target pixels whatever
+// the viewport's origin, and nothing outside the viewport.
+TEST_F(GLShaderDrawTest, PreTransformedVerticesCoverTheirPixelsInsideTheViewport) {
+  Write("Shaders/Screen.QZLS", "<Root/>");
+  Write("Shaders/Colour.QZLS",
+        R"(<Root><Stage ColorOp="SelectArg1" ColorArg1="Diffuse" AlphaOp="SelectArg1" AlphaArg1="Diffuse"/></Root>)");
+  Write("Shaders/Screen.QZS", R"(<s><Style><Technique><Pass>
+      <Fragment VShader="Screen.QZLS" PShader="Colour.QZLS" Culling="None" ZTest="Always"/>
+      </Pass></Technique></Style></s>)");
+  struct Vertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+  };
+  // Pixels 5..9 x 3..6 in green; pixels 12..15 x 8..9 in red, of which the
+  // viewport (4, 2)-(14, 12) keeps 12 and 13. A far w must not matter.
+  const struct {
+    float x0, y0, x1, y1, rhw;
+    uint32_t colour;
+  } quads[] = {{4.5f, 2.5f, 9.5f, 6.5f, 1.0f, 0xFF00FF00u}, {11.5f, 7.5f, 15.5f, 9.5f, 0.25f, 0xFFFF0000u}};
+  std::vector<Vertex> vertices;
+  for (const auto& q : quads) {
+    const Vertex a{q.x0, q.y0, 0.5f, q.rhw, q.colour}, b{q.x1, q.y0, 0.5f, q.rhw, q.colour},
+        c{q.x1, q.y1, 0.5f, q.rhw, q.colour}, d{q.x0, q.y1, 0.5f, q.rhw, q.colour};
+    vertices.insert(vertices.end(), {a, b, c, a, c, d});
+  }
+  std::unique_ptr<qzVertexBuffer> buffer(
+      video_->CreateVertexBuffer(sizeof(Vertex), static_cast<int32_t>(vertices.size()), false, true));
+  void* bytes = buffer->Lock(qzRange{0, static_cast<int32_t>(vertices.size())}, 0);
+  ASSERT_NE(bytes, nullptr);
+  std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
+  buffer->Unlock();
+  std::unique_ptr<qzVertexFormat> format(video_->CreateVertexFormat(
+      {{0, 0, sysDeclTypeFloat4, 0, sysDeclUsagePositionT, 0}, {0, 16, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}}));
+  qzShaderInstance* instance = video_->LoadShader(u"Screen.QZS");
+
+  video_->BeginScene();
+  video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
+  video_->SetViewport(nullptr, qzRect{4, 2, 14, 12}, 0.0f, 1.0f);
+  video_->SetVertexBuffer(0, buffer.get());
+  video_->SetVertexFormat(format.get());
+  video_->SetShader(instance, 0, 0);
+  video_->Draw(qzRange{0, static_cast<int32_t>(vertices.size())}, sysPrimTriangleList);
+  video_->EndScene();
+  video_->SetViewport(nullptr, qzRect{0, 0, kSize, kSize}, 0.0f, 1.0f);
+  video_->Present();
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(video_->ReadFrontBuffer(pixels));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  std::string wrong;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const uint32_t expected = x >= 5 && x <= 9 && y >= 3 && y <= 6     ? 0xFF00FF00u
+                                : x >= 12 && x <= 13 && y >= 8 && y <= 9 ? 0xFFFF0000u
+                                                                         : 0xFF000000u;
+      if ((pixels[y * kSize + x] | 0xFF000000u) != expected) {
+        wrong += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, "") << "pixels of the wrong colour";
+  video_->SetVertexBuffer(0, nullptr);
+}
+
+// The sample "qzLine.QZS" draws debug primitives where the View and Proj of
+// the viewport's block put them, in their colour, and counts no draw.
+TEST_F(GLShaderDrawTest, DebugPrimitivesDrawWhereTheViewportsMatricesPutThem) {
+  qzShaderParams camera;
+  // View moves everything 0.25 right; Proj is the identity.
+  const float view[16] = {1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  camera.SetMatrix(camera.AddVariable(u"View", qzShaderMatrix, false), view);
+  camera.SetMatrix(camera.AddVariable(u"Proj", qzShaderMatrix, false), proj);
+  video_->SetViewport(&camera, qzRect{0, 0, kSize, kSize}, 0.0f, 1.0f);
+  video_->BeginScene();
+  video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
+  // Clip x = 2 x / 16 - 1 and y = 1 - 2 y / 16 for Direct3D pixel centre
+  // (x, y), before View's shift.
+  video_->DrawDebugTriangle(qzVector3{-1.25f, 1, 0.5f}, qzVector3{-0.25f, 1, 0.5f}, qzVector3{-1.25f, 0, 0.5f},
+                            qzColour{1, 0, 0, 1});
+  video_->DrawDebugLine(qzVector3{-1.25f, -0.375f, 0.5f}, qzVector3{0.75f, -0.375f, 0.5f},
+                        qzColour{0, 1, 0, 1});
+  video_->DrawDebugPoint(qzVector3{0.25f, 0.5f, 0.5f}, qzColour{0, 0, 1, 1});
+  EXPECT_EQ(video_->Statistics().DrawCalls, 0);
+  EXPECT_EQ(video_->Statistics().Primitives, 0);
+  video_->EndScene();
+  video_->Present();
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(video_->ReadFrontBuffer(pixels));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } expected[] = {{1, 1, 0xFFFF0000u}, {6, 1, 0xFFFF0000u}, {1, 6, 0xFFFF0000u}, {7, 7, 0xFF000000u},
+                  {2, 11, 0xFF00FF00u}, {8, 11, 0xFF00FF00u}, {13, 11, 0xFF00FF00u}, {8, 10, 0xFF000000u},
+                  {8, 12, 0xFF000000u}, {12, 4, 0xFF0000FFu}, {12, 5, 0xFF000000u}, {11, 4, 0xFF000000u}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(pixels[e.y * kSize + e.x] | 0xFF000000u, e.colour) << e.x << "," << e.y;
+  }
 }

@@ -28,6 +28,12 @@ class ShaderDrawTest : public GameFolderTest {
           "float4 Colour;\nsampler2D Base;\n"
           "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Base, uv) * Colour; }\n");
     window_ = qzWindow::Create(u"shader test", qzIntRect{0, 0, 64, 48}, false);
+    RemakeVideo();
+  }
+  // A new video, which loads the shader files it needs at creation.
+  void RemakeVideo() {
+    owned_.clear();
+    video_.reset();
     auto adapter = std::make_unique<sysRecordingAdapter>(script_);
     adapter_ = adapter.get();
     video_ = std::make_unique<D3D9Video>(std::move(adapter));

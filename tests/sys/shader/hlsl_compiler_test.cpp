@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <map>
 
 #include "sys/shader/stage_names.h"
@@ -105,6 +106,32 @@ TEST_F(HlslCompilerTest, ReflectsConstantsSamplersAndSemanticsAndLinks) {
   EXPECT_NE(gl_->GetUniformBlockIndex(program, sysPixelConstantBlock), GL_INVALID_INDEX);
   EXPECT_GE(gl_->GetUniformLocation(program, sysHalfPixelUniform), 0);
   gl_->DeleteProgram(program);
+}
+
+// Sampler stages count samplers only, in declaration order around the ones
+// given a register, whatever constants come before them.
+TEST_F(HlslCompilerTest, SamplersTakeTheStagesDirect3DGivesThem) {
+  const struct {
+    const char* declarations;
+    std::vector<std::pair<std::string, uint32_t>> stages;
+  } cases[] = {
+      {"float4 Tint; sampler2D A;", {{"A", 0}}},
+      {"float4 Tint; sampler2D A; float4 More; sampler2D B;", {{"A", 0}, {"B", 1}}},
+      {"sampler2D A; float4 Tint; sampler2D B : register(s0);", {{"A", 1}, {"B", 0}}},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string(c.declarations) + "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                       "  return tex2D(A, uv)";
+    if (c.stages.size() > 1) text += " + tex2D(B, uv)";
+    if (text.find("Tint") != std::string::npos) text += " * Tint";
+    text += ";\n}\n";
+    const sysCompiledShader ps = sysCompileHlsl(Source(sysShaderStage::Pixel, text.c_str(), "stages.psh"));
+    ASSERT_TRUE(ps.ok) << ps.log;
+    std::vector<std::pair<std::string, uint32_t>> got;
+    for (const sysShaderSampler& sampler : ps.samplers) got.emplace_back(sampler.name, sampler.stage);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.stages) << c.declarations;
+  }
 }
 
 TEST_F(HlslCompilerTest, MacrosReachThePreprocessor) {

@@ -1,0 +1,144 @@
+// Reading ".QZA" files in their two layouts, and sampling channels.
+#include "render/models/animation.h"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/files/file_system.h"
+#include "engine/log/log_hub.h"
+
+namespace {
+
+// Records of count entries of at least minBytes each must fit in what is left.
+bool CountFits(qzReadStream& s, int32_t count, int64_t minBytes) {
+  return count >= 0 && static_cast<int64_t>(count) * minBytes <= s.Remaining();
+}
+
+// Key durations drive the layers' stepping loop: a negative or non-finite
+// one would keep it from ever ending.
+bool DurationIsSound(float d) { return std::isfinite(d) && d >= 0.0f; }
+
+}  // namespace
+
+qzAnimation::qzAnimation(const qzWideString& name, bool report) {
+  if (name.size() < 4) return;
+  const qzWideString path = name.substr(0, name.size() - 4) + u".QZA";
+  if (!qzFileSystem::Exists(path)) return;
+  std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(path));
+  Read(*stream, name, report);
+}
+
+void qzAnimation::Clear() {
+  names_.DeleteAll();
+  keys_.DeleteAll();
+  length_ = lengthToLastKey_ = 0.0f;
+}
+
+bool qzAnimation::Read(qzReadStream& s, const qzWideString& name, bool report) {
+  Clear();
+  if (s.Size() < 10) {
+    if (report) ConsolePrintf(g_logHub, "Failed loading animation %s", name);
+    return false;
+  }
+  char magic[3] = {};
+  s.Read(magic, 3);
+  bool ok = magic[0] == 'Q' && magic[1] == 'Z' && magic[2] == '2';
+  if (ok) ok = s.ReadInt() == kLayoutTag ? ReadCurrent(s) : ReadEarlier(s);
+  if (!ok || s.Overrun()) {
+    Clear();
+    ConsolePrintf(g_logHub, "%s is NOT a QZA File", name);
+    return false;
+  }
+  return true;
+}
+
+bool qzAnimation::ReadCurrent(qzReadStream& s) {
+  const int32_t channels = s.ReadInt();
+  if (!CountFits(s, channels, 4)) return false;
+  names_.Assign(channels, qzWideString());
+  for (qzWideString& n : names_) s.ReadStringInto(n);
+  const int32_t keyCount = s.ReadInt();
+  if (!CountFits(s, keyCount, 4 + 64 * static_cast<int64_t>(channels))) return false;
+  keys_.Assign(keyCount, qzAnimationKey());
+  for (int32_t i = 0; i < keyCount; ++i) {
+    qzAnimationKey& key = keys_[i];
+    key.duration = s.ReadFloat();
+    if (!DurationIsSound(key.duration)) return false;
+    key.samples.Assign(channels, qzAnimationSample());
+    for (qzAnimationSample& sample : key.samples) {
+      qzMatrix m;
+      for (auto& row : m.m)
+        for (float& v : row) v = s.ReadFloat();
+      sample.position = qzVector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+      sample.rotation.FromMatrix(m);
+    }
+    length_ += key.duration;
+    if (i + 1 < keyCount) lengthToLastKey_ += key.duration;
+  }
+  return true;
+}
+
+bool qzAnimation::ReadEarlier(qzReadStream& s) {
+  if (s.ReadInt() != kLayoutTag) return false;
+  s.ReadInt();
+  length_ = s.ReadFloat();
+  s.ReadFloat();
+  const int32_t channels = s.ReadInt();
+  if (!CountFits(s, channels, 32)) return false;
+  names_.Assign(channels, qzWideString());
+  for (qzWideString& n : names_) {
+    s.ReadStringInto(n);
+    // Two vectors and a word per channel that nothing uses.
+    if (s.Remaining() < 28) return false;
+    s.Skip(28);
+  }
+  const int32_t keyCount = s.ReadInt();
+  if (!CountFits(s, keyCount, 4 + 28 * static_cast<int64_t>(channels))) return false;
+  keys_.Assign(keyCount, qzAnimationKey());
+  for (qzAnimationKey& key : keys_) {
+    key.duration = s.ReadFloat();
+    if (!DurationIsSound(key.duration)) return false;
+    key.samples.Assign(channels, qzAnimationSample());
+    for (qzAnimationSample& sample : key.samples) {
+      sample.position.x = s.ReadFloat();
+      sample.position.y = s.ReadFloat();
+      sample.position.z = s.ReadFloat();
+      sample.rotation.x = s.ReadFloat();
+      sample.rotation.y = s.ReadFloat();
+      sample.rotation.z = s.ReadFloat();
+      sample.rotation.w = s.ReadFloat();
+    }
+  }
+  return true;
+}
+
+void qzAnimation::Sample(int32_t channel, int32_t key, float t, bool wrap, qzVector3& position,
+                         qzQuaternion& rotation) const {
+  if (key < 0 || key >= keys_.count || channel < 0 || channel >= names_.count) {
+    position = qzVector3::Zero;
+    rotation = qzQuaternion::Identity;
+    return;
+  }
+  const qzAnimationSample& a = keys_[key].samples[channel];
+  const qzAnimationSample* b = &a;
+  if (wrap) b = &keys_[(key + 1) % keys_.count].samples[channel];
+  else if (key + 1 < keys_.count) b = &keys_[key + 1].samples[channel];
+  // A key of no length has already reached the next one.
+  const float duration = keys_[key].duration;
+  const float f = Clamp(duration > 0.0f ? t / duration : 1.0f, 0.0f, 1.0f);
+  position = a.position + (b->position - a.position) * f;
+  a.rotation.Slerp(b->rotation, f, rotation);
+}
+
+void qzAnimation::GetMotionRange(int32_t channel, qzVector3& first, qzVector3& last) const {
+  first = last = qzVector3::Zero;
+  if (keys_.count == 0 || channel < 0 || channel >= names_.count) return;
+  first = keys_[0].samples[channel].position;
+  last = keys_[keys_.count - 1].samples[channel].position;
+}
+
+int32_t qzAnimation::FindChannel(const qzWideString& name) const {
+  for (int32_t i = 0; i < names_.count; ++i)
+    if (names_[i] == name) return i;
+  return -1;
+}

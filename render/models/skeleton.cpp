@@ -1,0 +1,201 @@
+// Reading ".QZSK" skeletons, bone look-up and transforms, the bone shape
+// frames that layers blend on, and the sphere tests.
+#include "render/models/skeleton.h"
+
+#include <functional>
+#include <memory>
+
+#include "engine/files/file_system.h"
+#include "engine/log/log_hub.h"
+#include "render/models/mesh_file.h"
+
+namespace {
+
+constexpr int32_t kSkeletonFileType = 4;
+
+qzVector3 ReadVector(qzReadStream& s) {
+  qzVector3 v;
+  v.x = s.ReadFloat();
+  v.y = s.ReadFloat();
+  v.z = s.ReadFloat();
+  return v;
+}
+
+void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& visit) {
+  visit(bone);
+  for (const qzBone& child : bone.children) ForEachBone(child, visit);
+}
+
+}  // namespace
+
+bool qzSphere::Contains(const qzVector3& point) const {
+  const qzVector3 d = point - centre;
+  return Dot(d, d) <= radius * radius;
+}
+
+bool qzSphere::Intersects(const qzSphere& other) const {
+  const qzVector3 d = other.centre - centre;
+  const float r = radius + other.radius;
+  return Dot(d, d) <= r * r;
+}
+
+qzSkeleton::qzSkeleton(const qzWideString& fileName, qzShaderParams* mesh) : mesh_(mesh) {
+  std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(fileName));
+  Read(*stream, fileName);
+}
+
+qzSkeleton::~qzSkeleton() = default;
+
+bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone,
+                          int32_t& counter) {
+  // The palette holds kMaxBones matrices; a skeleton may not have more bones.
+  if (counter >= kMaxBones) return false;
+  bone.name = s.ReadString();
+  if (version >= 2) {
+    bone.head = ReadVector(s);
+    bone.tail = ReadVector(s);
+    if (version >= 3) bone.third = ReadVector(s);
+    bone.index = s.ReadInt();
+    if (version >= 4) {
+      bone.shapeCentre = ReadVector(s);
+      bone.shapeSize = ReadVector(s);
+    }
+  } else {
+    bone.index = counter;
+  }
+  ++counter;
+  const int lines = version < 2 ? 1 : version == 2 ? 2 : version == 3 ? 1 : 0;
+  for (int i = 0; i < lines; ++i) ConsolePrintf(g_logHub, "Update your AM exporter");
+  if (parent) bone.parentOffset = bone.head - parent->tail;
+
+  const int32_t childCount = s.ReadInt();
+  if (s.Overrun() || childCount < 0 || childCount > kMaxBones - counter) return false;
+  bone.children.Assign(childCount, qzBone());
+  for (qzBone& child : bone.children)
+    if (!ReadBone(s, version, &bone, child, counter)) return false;
+  return true;
+}
+
+bool qzSkeleton::Read(qzReadStream& s, const qzWideString& name) {
+  roots_.DeleteAll();
+  boneMatrices_.clear();
+  rest_.clear();
+  motionBone_ = nullptr;
+  rootMotion_ = false;
+
+  char magic[3] = {};
+  if (s.Size() >= 10) s.Read(magic, 3);
+  if (magic[0] != 'Q' || magic[1] != 'Z' || magic[2] != '2') {
+    LogWarning(g_logHub, "%s is not a valid skeleton", name);
+    return false;
+  }
+  s.ReadInt();
+  if (s.ReadInt() != kSkeletonFileType) {
+    LogWarning(g_logHub, "%s is not a skeleton", name);
+    return false;
+  }
+  const int32_t version = s.ReadInt();
+  if (version >= 2) s.ReadInt();
+
+  const int32_t rootCount = s.ReadInt();
+  bool ok = !s.Overrun() && rootCount >= 0 && rootCount <= kMaxBones;
+  int32_t counter = 0;
+  if (ok) roots_.Assign(rootCount, qzBone());
+  for (int32_t i = 0; ok && i < rootCount; ++i) {
+    ok = ReadBone(s, version, nullptr, roots_[i], counter) && !s.Overrun();
+    // The last root decides: its first child tops the animated subtree.
+    if (ok) motionBone_ = roots_[i].children.count > 0 ? &roots_[i].children[0] : nullptr;
+  }
+  ok = ok && IndexBones();
+  if (!ok) {
+    roots_.DeleteAll();
+    rest_.clear();
+    motionBone_ = nullptr;
+    LogWarning(g_logHub, "%s is not a valid skeleton", name);
+    return false;
+  }
+  boneMatrices_.assign(rest_.size(), qzMatrix::Identity);
+  rootMotion_ = true;
+  return true;
+}
+
+// Every bone index must name its own slot, 0 to bone count - 1, once.
+bool qzSkeleton::IndexBones() {
+  int32_t total = 0;
+  for (const qzBone& root : roots_) total += CountBones(root);
+  rest_.assign(static_cast<size_t>(total), RestFrame());
+  bool ok = true;
+  for (const qzBone& root : roots_) {
+    ForEachBone(root, [&](const qzBone& bone) {
+      if (bone.index < 0 || bone.index >= total || rest_[static_cast<size_t>(bone.index)].bone) {
+        ok = false;
+        return;
+      }
+      RestFrame& r = rest_[static_cast<size_t>(bone.index)];
+      r.bone = &bone;
+      qzVector3 d = bone.tail - bone.head;
+      d.Normalize();
+      qzMatrix::FromForward(d, r.shapeBasis);
+      qzQuaternion q;
+      q.FromMatrix(r.shapeBasis);
+      q.Conjugate(r.inverseBasis);
+      r.centre = bone.shapeSize != qzVector3::Zero ? bone.shapeCentre.TransformNormal(r.shapeBasis)
+                                                   : (bone.head + bone.tail) * 0.5f;
+    });
+  }
+  return ok;
+}
+
+int32_t qzSkeleton::CountBones(const qzBone& bone) {
+  int32_t n = 1;
+  for (const qzBone& child : bone.children) n += CountBones(child);
+  return n;
+}
+
+const qzBone* qzSkeleton::FindBone(const qzWideString& name) const {
+  if (!motionBone_) return nullptr;
+  qzWideString wanted = name;
+  qzWideUpper(wanted);
+  const qzBone* found = nullptr;
+  ForEachBone(*motionBone_, [&](const qzBone& bone) {
+    if (found) return;
+    qzWideString upper = bone.name;
+    qzWideUpper(upper);
+    if (upper == wanted) found = &bone;
+  });
+  return found;
+}
+
+void qzSkeleton::TransformByBone(const qzBone* bone, qzVector3& point, qzVector3& direction) const {
+  if (!bone) return;
+  const qzMatrix& m = BoneMatrix(bone->index);
+  point = point.Transform(m);
+  direction = direction.TransformNormal(m);
+}
+
+void qzSkeleton::TransformPointByBone(const qzBone* bone, qzVector3& point) const {
+  if (bone) point = point.Transform(BoneMatrix(bone->index));
+}
+
+void qzSkeleton::ShapeFrame(const qzBone& bone, const qzMatrix& m, qzVector3& position,
+                            qzQuaternion& orientation) const {
+  const RestFrame& r = rest_[static_cast<size_t>(bone.index)];
+  position = r.centre.Transform(m);
+  qzMatrix rotation;
+  r.shapeBasis.MultiplyRotation(m, rotation);
+  orientation.FromMatrix(rotation);
+}
+
+qzMatrix qzSkeleton::SkinningMatrix(const qzBone& bone, const qzVector3& p, const qzQuaternion& q) const {
+  const RestFrame& r = rest_[static_cast<size_t>(bone.index)];
+  qzQuaternion delta;
+  r.inverseBasis.Multiply(q, delta);  // undo the rest basis, then the posed one
+  qzMatrix m;
+  delta.ToMatrix(m);
+  const qzVector3 t = p - r.centre.TransformNormal(m);
+  m.m[3][0] = t.x;
+  m.m[3][1] = t.y;
+  m.m[3][2] = t.z;
+  m.m[3][3] = 1.0f;
+  return m;
+}

@@ -86,7 +86,8 @@ int qzWinMain(const qzEntryArguments& arguments) {
 
   g_settings.EnterFrontEndDisplay();
   if (!video->IsDeviceCreated()) {
-    // The device reported its failure; nothing can be drawn.
+    // The device logged why; without one nothing can be drawn.
+    ConsolePrintf(g_logHub, "Shutting down...");
     engine.Shutdown();
     return 1;
   }

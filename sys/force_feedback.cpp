@@ -90,6 +90,15 @@ Uint16 ToUnsigned(int64_t value, int32_t gain) {
   return static_cast<Uint16>(std::clamp<int64_t>(scaled, 0, 65535));
 }
 
+// Direction, length and delay, which every effect but the rumble motors has.
+template <class Effect>
+void SetTiming(Effect& effect, Uint32 length, Uint16 delay) {
+  effect.direction.type = SDL_HAPTIC_CARTESIAN;
+  effect.direction.dir[0] = 1;
+  effect.length = length;
+  effect.delay = delay;
+}
+
 SDL_HapticEffect ToSdl(const sysForceEffect& e) {
   SDL_HapticEffect out{};
   const Uint32 length = e.durationMs == kForceInfinite ? SDL_HAPTIC_INFINITY : e.durationMs;
@@ -98,18 +107,12 @@ SDL_HapticEffect ToSdl(const sysForceEffect& e) {
   switch (e.kind) {
     case sysForceKind::Constant:
       out.type = SDL_HAPTIC_CONSTANT;
-      out.constant.direction.type = SDL_HAPTIC_CARTESIAN;
-      out.constant.direction.dir[0] = 1;
-      out.constant.length = length;
-      out.constant.delay = delay;
+      SetTiming(out.constant, length, delay);
       out.constant.level = ToSigned(e.magnitude, gain);
       break;
     case sysForceKind::Ramp:
       out.type = SDL_HAPTIC_RAMP;
-      out.ramp.direction.type = SDL_HAPTIC_CARTESIAN;
-      out.ramp.direction.dir[0] = 1;
-      out.ramp.length = length;
-      out.ramp.delay = delay;
+      SetTiming(out.ramp, length, delay);
       out.ramp.start = ToSigned(e.magnitude, gain);
       out.ramp.end = ToSigned(e.second, gain);
       break;
@@ -125,10 +128,7 @@ SDL_HapticEffect ToSdl(const sysForceEffect& e) {
                  : e.kind == sysForceKind::SawtoothUp ? SDL_HAPTIC_SAWTOOTHUP
                  : e.kind == sysForceKind::SawtoothDown ? SDL_HAPTIC_SAWTOOTHDOWN
                                                         : SDL_HAPTIC_SINE;  // SDL has no square wave
-      out.periodic.direction.type = SDL_HAPTIC_CARTESIAN;
-      out.periodic.direction.dir[0] = 1;
-      out.periodic.length = length;
-      out.periodic.delay = delay;
+      SetTiming(out.periodic, length, delay);
       out.periodic.period = static_cast<Uint16>(e.periodMs);
       out.periodic.magnitude = ToSigned(e.magnitude, gain);
       out.periodic.offset = ToSigned(e.second, gain);

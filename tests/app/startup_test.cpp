@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/files/file_system.h"
+#include "tests/support/log_capture.h"
 #include "frontend/front_end_standin.h"
 #include "script/script_standin.h"
 
@@ -69,6 +71,20 @@ TEST(TestStart, FourPlayersOneHumanThenTheLoadingScreen) {
   EXPECT_EQ(loading->scriptPath, u"Scripts\\Autoload.qzScript");
   EXPECT_EQ(loading->worldPath, u"Maps\\World.QZW");
   EXPECT_EQ(g_engine->MLPStack(), std::vector<MLP*>{nullptr});
+}
+
+TEST(EditorStart, HandsTheEntryToTheEditorAndReturnsItsResult) {
+  // The editor is not built: its entry says so and fails. Nothing of the
+  // game's start-up runs before or after it.
+  qzFileSystem::RemoveAllSources();
+  LogCapture lines;
+  qzEntryArguments arguments;
+  arguments.commandLine = u"-W3 -me";
+  EXPECT_EQ(qzWinMain(arguments), 1);
+  EXPECT_TRUE(lines.Saw("mission editor is not built"));
+  EXPECT_FALSE(qzFileSystem::HasSources());
+  EXPECT_EQ(g_engine->Window(), nullptr);
+  EXPECT_EQ(g_entryArguments.commandLine, u"-W3 -me");
 }
 
 }  // namespace

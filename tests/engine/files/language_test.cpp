@@ -4,15 +4,14 @@
 
 #include "engine/files/folder_source.h"
 #include "tests/engine/files/files_fixture.h"
+#include "tests/support/qzl_bytes.h"
 
 namespace {
 
 // Stored (scrambled) forms worked out by hand from the unscrambling rule.
-const qzWideString kStoredA = {0xFF7D, 0x0041};              // "A"
-const qzWideString kStoredHi = {0xFF4E, 0x00B1, 0xFF96};     // "Hi"
-const qzWideString kStoredEuro = {0xBEA7, 0x20AC};           // "\u20ac"
-const qzWideString kStoredEAcute = {0xFE2D, 0x00E9};         // "\u00e9"
-const qzWideString kStoredEmpty = {0x0000};                  // ""
+const qzWideString kStoredEuro = {0xBEA7, 0x20AC};    // "\u20ac"
+const qzWideString kStoredEAcute = {0xFE2D, 0x00E9};  // "\u00e9"
+const qzWideString kStoredEmpty = {0x0000};           // ""
 
 TEST(Language, UnscramblingKnownTexts) {
   const struct {
@@ -36,32 +35,6 @@ TEST(Language, UnscramblingKnownTexts) {
     for (char16_t unit : c.stored) low.push_back(unit & 0xFF);
     EXPECT_EQ(qzLanguage::UnscrambleNarrow(low), c.narrow);
   }
-}
-
-struct Entry {
-  int32_t key;
-  qzWideString stored;
-};
-
-// A language file: magic, two unused fields, encoding, count, entries.
-std::string QzlBytes(int32_t encoding, int32_t count, const std::vector<Entry>& entries, const char* magic = "QZ2") {
-  std::string bytes(magic, 3);
-  auto put = [&bytes](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  put(1);
-  put(0);
-  put(static_cast<uint32_t>(encoding));
-  put(static_cast<uint32_t>(count));
-  for (const Entry& e : entries) {
-    put(static_cast<uint32_t>(e.key));
-    put(static_cast<uint32_t>(e.stored.size()));
-    for (char16_t unit : e.stored) {
-      bytes.push_back(static_cast<char>(unit & 0xFF));
-      if (encoding == 1) bytes.push_back(static_cast<char>(unit >> 8));
-    }
-  }
-  return bytes;
 }
 
 class LanguageFiles : public GameFolderTest {

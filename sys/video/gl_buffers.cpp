@@ -1,4 +1,6 @@
 // OpenGL vertex and index buffers and vertex declarations.
+#include <cstring>
+
 #include "sys/video/gl_resources.h"
 
 
@@ -21,9 +23,10 @@ sysGLBufferData::sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t le
 }
 
 sysGLBufferData::~sysGLBufferData() {
-  if (!name) return;
+  if (!name && !unitW_) return;
   device->MakeCurrent();
-  device->GL().DeleteBuffers(1, &name);
+  if (name) device->GL().DeleteBuffers(1, &name);
+  if (unitW_) device->GL().DeleteBuffers(1, &unitW_);
 }
 
 sysResult sysGLBufferData::Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
@@ -42,6 +45,7 @@ sysResult sysGLBufferData::Unlock() {
   if (!locked_) return sysErrInvalidCall;
   locked_ = false;
   if (lockSize_ == 0 && !discard_) return sysOk;
+  ++version_;
   const sysGLFunctions& gl = device->GL();
   device->MakeCurrent();
   gl.BindBuffer(GL_ARRAY_BUFFER, name);
@@ -57,7 +61,39 @@ sysResult sysGLBufferData::Unlock() {
   return sysOk;
 }
 
+GLuint sysGLBufferData::WithUnitW(uint32_t offset, uint32_t stride,
+                                  const std::vector<uint32_t>& words) {
+  if (unitW_ && unitWVersion_ == version_ && unitWOffset_ == offset && unitWStride_ == stride &&
+      unitWWords_ == words) {
+    return unitW_;
+  }
+  std::vector<uint8_t> copy = bytes_;
+  for (uint32_t word : words) {
+    for (uint64_t at = static_cast<uint64_t>(offset) + word; at + 4 <= copy.size(); at += stride) {
+      uint32_t value;
+      std::memcpy(&value, &copy[at], 4);
+      value = (value & 0x3FFFFFFFu) | 0x40000000u;
+      std::memcpy(&copy[at], &value, 4);
+      if (stride == 0) break;
+    }
+  }
+  const sysGLFunctions& gl = device->GL();
+  if (!unitW_) gl.GenBuffers(1, &unitW_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, unitW_);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(copy.size()), copy.data(), GL_DYNAMIC_DRAW);
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  unitWVersion_ = version_;
+  unitWOffset_ = offset;
+  unitWStride_ = stride;
+  unitWWords_ = words;
+  return unitW_;
+}
+
 namespace {
+
+bool IsPacked(uint32_t declType) {
+  return declType == sysDeclTypeUDec3 || declType == sysDeclTypeDec3N;
+}
 
 struct AttributeFormat {
   GLint size;
@@ -101,7 +137,15 @@ uint32_t sysGLVertexDeclaration::Apply(const sysGLFunctions& gl, const sysGLStre
     if (at < 0 || at >= 32 || e.stream >= streamCount || format.size == 0) continue;
     const sysGLStream& stream = streams[e.stream];
     if (!stream.buffer) continue;
-    gl.BindBuffer(GL_ARRAY_BUFFER, stream.buffer->data.name);
+    GLuint source = stream.buffer->data.name;
+    if (IsPacked(e.type)) {
+      std::vector<uint32_t> words;
+      for (const sysVertexElement& other : Elements()) {
+        if (other.stream == e.stream && IsPacked(other.type)) words.push_back(other.offset);
+      }
+      source = stream.buffer->data.WithUnitW(stream.offset, stream.stride, words);
+    }
+    gl.BindBuffer(GL_ARRAY_BUFFER, source);
     const uintptr_t offset = static_cast<uintptr_t>(stream.offset) + e.offset;
     gl.VertexAttribPointer(static_cast<GLuint>(at), format.size, format.type, format.normalized,
                            static_cast<GLsizei>(stream.stride), reinterpret_cast<const void*>(offset));

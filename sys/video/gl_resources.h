@@ -74,6 +74,12 @@ class sysGLBufferData {
   bool IsValid() const { return name != 0; }
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
   sysResult Unlock();
+  // Direct3D reads the fourth component of UDEC3 and DEC3N elements as 1 and
+  // ignores the top two bits of their words; OpenGL reads the component from
+  // those bits. A draw with such elements reads this copy of the buffer, in
+  // which the top bits of the words at these byte offsets (from offset, every
+  // stride bytes) say 1. Made again only when the contents or the layout change.
+  GLuint WithUnitW(uint32_t offset, uint32_t stride, const std::vector<uint32_t>& words);
 
   sysGLDevice* device;
   GLenum target;
@@ -81,6 +87,12 @@ class sysGLBufferData {
 
  private:
   std::vector<uint8_t> bytes_;
+  uint32_t version_ = 0;  // counts unlocks that may have changed the bytes
+  GLuint unitW_ = 0;
+  uint32_t unitWVersion_ = 0;
+  uint32_t unitWOffset_ = 0;
+  uint32_t unitWStride_ = 0;
+  std::vector<uint32_t> unitWWords_;
   bool dynamic_;
   bool locked_ = false;
   bool discard_ = false;

@@ -1,7 +1,8 @@
 // Resources on the OpenGL device, headless: a loaded ".QZT" drawn on a
 // textured quad by the device's own program and read back texel for texel,
-// DXT decoded by OpenGL against ImageMagick, level locks of cube and volume
-// textures, the reset path, and a level saved as a BMP file.
+// DXT decoded by OpenGL against ImageMagick, every vertex element type,
+// level locks of cube and volume textures, the reset path, and a level
+// saved as a BMP file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,94 @@ TEST_F(GLResourceTest, OpenGLDecodesDxtAsImageMagickDoes) {
   }
 }
 
+// Each element type a vertex format may hold reaches the program as
+// Direct3D reads it: a quad over the target whose COLOR0 is one element of
+// the type, drawn by the fixed-function programs without lighting, must
+// come out in the colour Direct3D would give it.
+TEST_F(GLResourceTest, EveryElementTypeReachesTheProgramAsDirect3DReadsIt) {
+  struct Case {
+    const char* name;
+    uint8_t type;
+    std::vector<uint8_t> bytes;
+    uint32_t colour;  // 0xAARRGGBB, each channel within one step
+  };
+  auto shorts = [](std::initializer_list<uint16_t> values) {
+    std::vector<uint8_t> out;
+    for (uint16_t v : values) {
+      out.push_back(static_cast<uint8_t>(v));
+      out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return out;
+  };
+  auto floats = [](std::initializer_list<float> values) {
+    std::vector<uint8_t> out(values.size() * 4);
+    std::memcpy(out.data(), values.begin(), out.size());
+    return out;
+  };
+  const Case cases[] = {
+      // Bytes B, G, R, A against x, y, z, w.
+      {"D3DCOLOR", sysDeclTypeD3DColor, {0x40, 0x80, 0xC0, 0xFF}, 0xFFC08040u},
+      {"UBYTE4N", sysDeclTypeUByte4N, {0x40, 0x80, 0xC0, 0xFF}, 0xFF4080C0u},
+      // Integers arrive as they are, not scaled; missing y, z are 0 and w is 1.
+      {"UBYTE4", sysDeclTypeUByte4, {0, 1, 0, 1}, 0xFF00FF00u},
+      {"SHORT2", sysDeclTypeShort2, shorts({1, 0}), 0xFFFF0000u},
+      {"SHORT4", sysDeclTypeShort4, shorts({0, 0, 1, 1}), 0xFF0000FFu},
+      {"SHORT2N", sysDeclTypeShort2N, shorts({16384, 32767}), 0xFF80FF00u},
+      {"SHORT4N", sysDeclTypeShort4N, shorts({32767, 0, 16384, 32767}), 0xFFFF0080u},
+      {"USHORT2N", sysDeclTypeUShort2N, shorts({65535, 32768}), 0xFFFF8000u},
+      {"USHORT4N", sysDeclTypeUShort4N, shorts({0, 65535, 0, 32768}), 0x8000FF00u},
+      {"FLOAT16_2", sysDeclTypeFloat16x2, shorts({0x3C00, 0x3800}), 0xFFFF8000u},
+      {"FLOAT16_4", sysDeclTypeFloat16x4, shorts({0, 0, 0x3C00, 0x3800}), 0x800000FFu},
+      // Three 10-bit fields; the top two bits mean nothing and w is 1.
+      {"UDEC3", sysDeclTypeUDec3, {1, 0, 0x10, 0}, 0xFFFF00FFu},
+      {"DEC3N", sysDeclTypeDec3N, {0xFF, 0x01, 0, 0xC0}, 0xFFFF0000u},
+      {"FLOAT1", sysDeclTypeFloat1, floats({1}), 0xFFFF0000u},
+      {"FLOAT2", sysDeclTypeFloat2, floats({0, 1}), 0xFF00FF00u},
+      {"FLOAT3", sysDeclTypeFloat3, floats({0.25f, 0, 1}), 0xFF4000FFu},
+      {"FLOAT4", sysDeclTypeFloat4, floats({1, 1, 0, 0.5f}), 0x80FFFF00u},
+  };
+  sysVideoDevice* device = video_->Device();
+  std::unique_ptr<qzTexture> target = RenderTarget(4, 4);
+  video_->SetRenderTarget(target.get());
+  device->SetRenderState(sysRsLighting, 0);
+  device->SetRenderState(sysRsZEnable, 0);
+  device->SetRenderState(sysRsCullMode, sysCullNone);
+  device->SetTextureStageState(0, sysTssColorOp, sysTopSelectArg1);
+  device->SetTextureStageState(0, sysTssColorArg1, sysTaDiffuse);
+  device->SetTextureStageState(0, sysTssAlphaOp, sysTopSelectArg1);
+  device->SetTextureStageState(0, sysTssAlphaArg1, sysTaDiffuse);
+  const float corners[6][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f},
+                               {-1, 1, 0.5f}, {1, -1, 0.5f}, {-1, -1, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint16_t stride = static_cast<uint16_t>(12 + c.bytes.size());
+    std::unique_ptr<qzVertexFormat> format(video_->CreateVertexFormat(
+        {{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0}, {0, 12, c.type, 0, sysDeclUsageColor, 0}}));
+    std::unique_ptr<qzVertexBuffer> buffer(video_->CreateVertexBuffer(stride, 6, false, true));
+    auto* bytes = static_cast<uint8_t*>(buffer->Lock({0, 6}, 0));
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < 6; ++i) {
+      std::memcpy(bytes + i * stride, corners[i], 12);
+      std::memcpy(bytes + i * stride + 12, c.bytes.data(), c.bytes.size());
+    }
+    buffer->Unlock();
+    device->Clear(sysClearTarget, 0xFF123456u, 1.0f, 0);
+    device->SetVertexDeclaration(format->Record()->declaration.get());
+    device->SetStreamSource(0, buffer->DeviceBuffer(), 0, stride);
+    ASSERT_EQ(device->DrawPrimitive(sysPrimTriangleList, 0, 2), sysOk);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetVertexDeclaration(nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(video_->ReadTexture(target.get(), pixels));
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int ours = static_cast<int>((pixels[5] >> shift) & 0xFF);
+      const int expected = static_cast<int>((c.colour >> shift) & 0xFF);
+      EXPECT_LE(std::abs(ours - expected), 1) << std::hex << pixels[5] << " against " << c.colour;
+    }
+  }
+  video_->SetRenderTarget(nullptr);
+}
+
 TEST_F(GLResourceTest, CubeFacesAndVolumeLevelsKeepWhatWasWritten) {
   qzTextureDesc desc;
   desc.format = qzTextureFormatA8R8G8B8;
@@ -195,13 +284,11 @@ TEST_F(GLResourceTest, ResetMakesDefaultPoolResourcesAgainAndTheyStillDraw) {
   std::unique_ptr<qzTexture> target = RenderTarget(8, 8);
   std::unique_ptr<qzDepthStencil> depth(video_->CreateDepthStencil({8, 8}, qzTextureFormatD16, true, target.get()));
   DrawQuad(managed.get(), 0, 0, 4, 4);  // makes the streaming buffer
-  sysVertexBuffer* before = stream_->vertices->DeviceBuffer();
 
   video_->CreateOrReset(nullptr, qzVideoSize{32, 32}, nullptr);
   EXPECT_NE(stream_->vertices->DeviceBuffer(), nullptr);
   EXPECT_TRUE(target->IsValid());
   EXPECT_NE(static_cast<qzDepthStencilSurface*>(depth.get())->surface, nullptr);
-  (void)before;
   video_->SetRenderTarget(target.get());
   video_->SetDepthStencil(depth.get());
   video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
@@ -232,6 +319,24 @@ TEST_F(GLResourceTest, ALevelSavesAsABmpFile) {
   EXPECT_EQ(bmp[55], 0x7F);
   EXPECT_EQ(bmp[56], 0xFF);
   EXPECT_EQ(bmp[57], 0xFF);
+
+  // Only the image part of the level is saved, its bottom row first.
+  qzTextureDesc desc;
+  desc.format = qzTextureFormatA8R8G8B8;
+  desc.width = 3;
+  desc.height = 2;
+  desc.textureWidth = desc.textureHeight = 4;
+  desc.levels = 1;
+  std::unique_ptr<qzTexture> texture(video_->CreateTexture(&desc));
+  const std::vector<uint32_t> texels = Pattern(4, 4);
+  texture->LoadLevelFromMemory(qzIntRect{0, 0, 4, 4}, 0, {const_cast<uint32_t*>(texels.data()), 16},
+                               qzTextureFormatA8R8G8B8);
+  ASSERT_TRUE(texture->SaveToFile(u"Part.bmp"));
+  const std::vector<uint8_t> part = ReadBytes(folder_.File("Part.bmp"));
+  ASSERT_EQ(part.size(), 54u + 3 * 2 * 4);
+  std::vector<uint32_t> stored(6);
+  std::memcpy(stored.data(), part.data() + 54, 24);
+  EXPECT_EQ(stored, (std::vector<uint32_t>{texels[4], texels[5], texels[6], texels[0], texels[1], texels[2]}));
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(GLResourceTest, EveryElementTypeReachesTheProgramAsDirect3DReadsIt) {
   video_->SetRenderTarget(nullptr);
 }
 
-TEST_F(GLResourceTest, CubeFacesAndVolumeLevelsKeepWhatWasWritten) {
+TEST_F(GLResourceTest, CubeFacesAndVolumeLevelsKeepWhatWasWrittenOrDrawn) {
   qzTextureDesc desc;
   desc.format = qzTextureFormatA8R8G8B8;
   desc.type = 1;
@@ -252,6 +252,22 @@ TEST_F(GLResourceTest, CubeFacesAndVolumeLevelsKeepWhatWasWritten) {
     const qzLockedLevel locked = cube->GetFace(face)->LockLevel(&corner, 1);
     EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[0], static_cast<uint32_t>(face * 16 + 1));
     cube->GetFace(face)->UnlockLevel(1);
+  }
+  // A face of a render-target cube is drawn into on its own.
+  desc.renderTarget = 1;
+  desc.levels = 1;
+  std::unique_ptr<qzTexture> target(video_->CreateTexture(&desc));
+  for (int32_t face : {4, 1}) {
+    video_->SetRenderTarget(target->GetFace(face));
+    EXPECT_EQ(video_->ViewportWidth(), 4);
+    video_->Clear(qzClearTarget, qzColour{0, static_cast<float>(face) / 4.0f, 0, 1}, 1.0f, 0);
+  }
+  video_->SetRenderTarget(nullptr);
+  for (int32_t face : {4, 1}) {
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(video_->ReadTexture(target->GetFace(face), pixels));
+    const uint32_t green = face == 4 ? 0xFF00FF00u : 0xFF003F00u;
+    EXPECT_EQ(pixels, std::vector<uint32_t>(16, green)) << face;
   }
 
   desc.type = 2;

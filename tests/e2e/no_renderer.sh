@@ -3,11 +3,7 @@
 # its log and end with a non-zero code instead of crashing.
 # Usage: no_renderer.sh <path of the corvantis executable>
 set -euo pipefail
-game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$(dirname "$game")"/. "$work"/
-cd "$work"
+source "$(dirname "$0")/game_copy.sh" "$1"
 status=0
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=3.0 ./corvantis -F -M -W1 > game.out 2>&1 || status=$?
 [ "$status" -eq 1 ] || { echo "e2e: exit code $status"; tail -n 40 game.out; exit 1; }

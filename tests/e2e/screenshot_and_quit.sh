@@ -4,12 +4,7 @@
 # game to quit and checks that it shut down cleanly.
 # Usage: screenshot_and_quit.sh <path of the corvantis executable>
 set -euo pipefail
-game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# A copy of the game folder, so the shots and the log land in a fresh place.
-cp -r "$(dirname "$game")"/. "$work"/
-cd "$work"
+source "$(dirname "$0")/game_copy.sh" "$1"
 
 cat > run.sh <<'INNER'
 set -euo pipefail

@@ -1,0 +1,8 @@
+# Sourced by the end-to-end scripts with the path of the corvantis executable:
+# the rest of the script runs in a fresh copy of its game folder (so shots and
+# the log land in a clean place), removed when the script ends.
+game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$(dirname "$game")"/. "$work"/
+cd "$work"

@@ -22,7 +22,7 @@ qzEngine* g_engine = &s_engine;
 
 qzWideString EngineLanguageText(int32_t key) { return g_engine->Language().GetString(key); }
 
-qzEngine::qzEngine(qzClockSource& clock) : timer_(clock), language_(&languageTable_) {
+qzEngine::qzEngine(qzClockSource& clock) : clock_(clock), timer_(clock), language_(&languageTable_) {
   SetName(u"qzEngine");
   workingDirectory_ = qzWideFromUtf8(sysGetCurrentDirectory());
   // Sticky keys are a Windows accessibility feature; the desktops this runs

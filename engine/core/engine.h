@@ -131,6 +131,7 @@ class qzEngine : public MLP {
   float rawFrameTime_ = 0.0f;
   float frameTime_ = 0.0f;
   int32_t frameCounter_ = 0;
+  qzClockSource& clock_;
   qzTimer timer_;
   float timeScale_ = 1.0f;
   qzVolumeGroup effectsVolume_;

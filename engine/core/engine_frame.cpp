@@ -44,13 +44,13 @@ void qzEngine::UpdatePhase(bool& noMLP) {
     rawFrameTime_ = timeScale_ * dt;
 
     // A window in the background gets at most about twenty frames a second.
-    if (frameTime_ < 0.1f && !sysIsForeground(window_ ? window_->NativeHandle() : nullptr)) SleepSeconds(0.05f);
-    if (sleepTime_ >= 0.0f) SleepSeconds(sleepTime_);
+    if (frameTime_ < 0.1f && !sysIsForeground(window_ ? window_->NativeHandle() : nullptr)) clock_.Sleep(0.05f);
+    if (sleepTime_ >= 0.0f) clock_.Sleep(sleepTime_);
 
     noMLP = current_ == nullptr;
     if (noMLP) {
       if (console_) console_->Output().Print(u"qzEngine: No MLP loaded!");
-      SleepSeconds(0.1f);
+      clock_.Sleep(0.1f);
     } else {
       LogVerbose(g_logHub, "qzEngine: Using %s for %.2f seconds", current_->Name(), current_->timeInState);
       current_->timeInState += frameTime_;

@@ -22,6 +22,8 @@ class SteadyClock : public qzClockSource {
 
 }  // namespace
 
+void qzClockSource::Sleep(float seconds) { SleepSeconds(seconds); }
+
 qzClockSource& qzSystemClock() {
   static SteadyClock clock;
   return clock;

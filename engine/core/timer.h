@@ -8,6 +8,8 @@
 class qzClockSource {
  public:
   virtual ~qzClockSource() = default;
+  // Waits the given seconds (SleepSeconds); a test clock may only note it.
+  virtual void Sleep(float seconds);
   virtual uint32_t Milliseconds() = 0;  // wraps after 49.7 days, like timeGetTime
   virtual bool HasCounter() = 0;
   virtual int64_t Counter() = 0;

@@ -24,8 +24,11 @@ class ManualClock : public qzClockSource {
   bool HasCounter() override { return true; }
   int64_t Counter() override { return nanoseconds; }
   double CounterFrequency() override { return 1e9; }
+  // The frame's waits are noted, not slept, and take no time.
+  void Sleep(float seconds) override { sleeps.push_back(seconds); }
   void Advance(double seconds) { nanoseconds += static_cast<int64_t>(seconds * 1e9 + 0.5); }
   int64_t nanoseconds = 1000000000;
+  std::vector<float> sleeps;
 };
 
 class RecordingVideo : public qzVideo {

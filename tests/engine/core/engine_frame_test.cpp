@@ -76,6 +76,33 @@ TEST_F(EngineTest, FrameWithoutStateClearsToWhiteAndSaysSo) {
   EXPECT_EQ(input.updates.size(), 1u) << "the input step still runs";
 }
 
+TEST_F(EngineTest, FrameWaitsBehindOtherWindowsWithoutAStateAndForTheSleepTime) {
+  LoggingMLP game("game", log);
+  const struct {
+    const char* what;
+    int foreground;
+    double frame;
+    float sleepTime;
+    bool withState;
+    std::vector<float> sleeps;
+  } cases[] = {
+      {"in front", 1, 0.02, -1.0f, true, {}},
+      {"behind, fast", 0, 0.02, -1.0f, true, {0.05f}},
+      {"behind, 0.1 s frames", 0, 0.1, -1.0f, true, {}},
+      {"sleep time", 1, 0.02, 0.002f, true, {0.002f}},
+      {"behind with sleep time 0", 0, 0.02, 0.0f, true, {0.05f, 0.0f}},
+      {"no state", 1, 0.02, -1.0f, false, {0.1f}},
+  };
+  for (const auto& c : cases) {
+    sysSetForegroundOverride(c.foreground);
+    engine.SetSleepTime(c.sleepTime);
+    engine.SetMLP(c.withState ? &game : nullptr, false);
+    clock.sleeps.clear();
+    Frame(c.frame);
+    EXPECT_EQ(clock.sleeps, c.sleeps) << c.what;
+  }
+}
+
 TEST_F(EngineTest, EveryFrameDrawsOneRandomNumber) {
   LoggingMLP game("game", log);
   engine.SetMLP(&game, false);

@@ -439,23 +439,21 @@ TEST_F(ShaderDrawTest, DrawsStartAtTheBuffersBasesAndRepeatOnlyTheDraw) {
     ASSERT_NE(indices->Begin(6), nullptr);
     indices->End();
   }
-  adapter_->ClearCalls();
-  video_->SetVertexBuffer(0, vertices->vertices);
-  video_->SetIndexBuffer(indices->indices);
-  video_->SetVertexFormat(format.get());
-  video_->SetShader(instance, 0, 0);
-  video_->DrawIndexed(qzRange{1, 3}, qzRange{0, 4}, sysPrimTriangleList);
+  const auto bindAndDraw = [&] {
+    adapter_->ClearCalls();
+    video_->SetVertexBuffer(0, vertices->vertices);
+    video_->SetIndexBuffer(indices->indices);
+    video_->SetVertexFormat(format.get());
+    video_->SetShader(instance, 0, 0);
+    video_->DrawIndexed(qzRange{1, 3}, qzRange{0, 4}, sysPrimTriangleList);
+  };
+  bindAndDraw();
   EXPECT_EQ(Count("DrawIndexedPrimitive 4 4 0 4 7 1"), 1) << All();
   EXPECT_EQ(Count("SetTexture 0 set"), 1) << "Base, through the pixel program's sampler";
   EXPECT_EQ(Count("SetSamplerState 0 "), 9) << All();
   video_->Draw(qzRange{2, 3}, sysPrimTriangleList);
   EXPECT_EQ(Count("DrawPrimitive 4 6 1"), 1) << All();
 
-  adapter_->ClearCalls();
-  video_->SetVertexBuffer(0, vertices->vertices);
-  video_->SetIndexBuffer(indices->indices);
-  video_->SetVertexFormat(format.get());
-  video_->SetShader(instance, 0, 0);
-  video_->DrawIndexed(qzRange{1, 3}, qzRange{0, 4}, sysPrimTriangleList);
+  bindAndDraw();
   EXPECT_EQ(All(), "DrawIndexedPrimitive 4 4 0 4 7 1\n");
 }

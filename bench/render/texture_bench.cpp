@@ -2,10 +2,11 @@
 // a 1024 x 1024 A8R8G8B8 and a DXT5 ".QZT" with full mip chains read from
 // memory into a ready texture, against copying the file's bytes once
 // ("vs_copy"), with the bytes the texture holds ("device_bytes") and the
-// process memory it keeps after loading ("process_bytes"); and streaming
+// heap it keeps once loaded ("process_bytes"); and streaming
 // appends of 1,000 quads a frame against copying the same vertices
 // ("vs_copy").
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -97,6 +98,12 @@ double CopySeconds(const std::vector<uint8_t>& bytes, int rounds) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
+// Bytes in use on the heap, mapped blocks included.
+int64_t HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
 double PerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return seconds / static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
@@ -117,8 +124,11 @@ void BM_LoadQZT(benchmark::State& state, const char16_t* name) {
   }
   const double each = PerIteration(start, state);
   state.counters["device_bytes"] = static_cast<double>(deviceBytes);
-  // Levels are sent at unlock and their copies dropped: nothing stays behind.
-  state.counters["process_bytes"] = 0;
+  // The heap a loaded texture keeps. The loader keeps no copy of its levels;
+  // with Mesa's software rasteriser the texture's own storage is heap too.
+  const int64_t before = HeapBytes();
+  std::unique_ptr<qzTexture> held(QZTDecoder().Load(name, scene.video.get()));
+  state.counters["process_bytes"] = static_cast<double>(HeapBytes() - before);
   state.counters["vs_copy"] = each / CopySeconds(*file, 20);
 }
 BENCHMARK_CAPTURE(BM_LoadQZT, A8R8G8B8, u"Argb.QZT")->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 
 #include "render/video/buffers.h"
 #include "tests/render/video/video_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ const std::vector<qzVertexElement> kPositionUv = {
     {0, 12, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0}};
 
 TEST_F(BufferTest, EqualElementListsShareOneDeclarationUntilTheLastHandleGoes) {
+  LogCapture log;
   std::unique_ptr<qzVertexFormat> a(video_->CreateVertexFormat(kPositionUv));
+  EXPECT_TRUE(log.Saw("D3D9Video: VertexFormat created"));
   std::unique_ptr<qzVertexFormat> b(video_->CreateVertexFormat(kPositionUv));
   std::vector<qzVertexElement> other = kPositionUv;
   other[1].usageIndex = 1;  // one field apart is another format
@@ -60,6 +63,17 @@ TEST_F(BufferTest, EqualElementListsShareOneDeclarationUntilTheLastHandleGoes) {
   // A declaration made after the release is a new one.
   std::unique_ptr<qzVertexFormat> d(video_->CreateVertexFormat(kPositionUv));
   EXPECT_EQ(CountCalls("CreateVertexDeclaration"), 3);
+
+  // A declaration the device refuses still gives a handle, and says so.
+  sysRecordingScript script;
+  script.failResources = true;
+  d.reset();
+  MakeVideo(script);
+  Create();
+  std::unique_ptr<qzVertexFormat> refused(video_->CreateVertexFormat(kPositionUv));
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->Record()->declaration, nullptr);
+  EXPECT_TRUE(log.Saw("D3D9Video: Failed creating vertexformat"));
 }
 
 TEST_F(BufferTest, UsageAndPoolFollowDynamicAndHardware) {

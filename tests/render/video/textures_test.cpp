@@ -235,6 +235,12 @@ TEST_F(TextureTest, RenderTargetsBindTheirSurfaceAndViewport) {
   desc.levels = 1;
   desc.renderTarget = 1;
   std::unique_ptr<qzTexture> target(video_->CreateTexture(&desc));
+  // DEFAULT-pool memory is taken after the managed textures are evicted.
+  std::vector<std::string> order;
+  for (const std::string& call : Calls()) {
+    if (call.rfind("Evict", 0) == 0 || call.rfind("CreateTexture", 0) == 0) order.push_back(call.substr(0, call.find(' ')));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"EvictManagedResources", "CreateTexture"}));
   desc.type = 2;
   desc.textureWidth = 2;
   std::unique_ptr<qzTexture> volume(video_->CreateTexture(&desc));

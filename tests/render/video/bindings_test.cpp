@@ -137,6 +137,15 @@ TEST_F(BindingTest, TexturesBindWithTheirSamplerSettingsAndCountSwitches) {
   video_->BindTexture(2, &frames);
   EXPECT_EQ(stats.TextureSwitches, switches + 5);
   video_->BindTexture(2, nullptr);
+
+  // A texture that goes leaves its stage: the cache no longer holds its
+  // address, for a new handle made there to be taken for it.
+  video_->BindTexture(3, first.get());
+  first.reset();
+  adapter_->ClearCalls();
+  video_->BindTexture(3, nullptr);
+  EXPECT_EQ(All(), "") << "the stage was already empty";
+  EXPECT_EQ(stats.TextureSwitches, switches + 7);
 }
 
 }  // namespace

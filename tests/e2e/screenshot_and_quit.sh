@@ -8,8 +8,11 @@ source "$(dirname "$0")/game_copy.sh" "$1"
 
 cat > run.sh <<'INNER'
 set -euo pipefail
-unset SDL_VIDEODRIVER
+# Only the X server: a game that cannot reach it must not run unseen on
+# another video driver.
+export SDL_VIDEODRIVER=x11
 export SDL_AUDIODRIVER=dummy
+rm -f Console.RTF game.out no_display
 ./corvantis -F -M -W3 > game.out 2>&1 &
 pid=$!
 fail() { echo "e2e: $*"; kill -KILL "$pid" 2>/dev/null || true; tail -n 40 game.out || true; exit 1; }
@@ -18,7 +21,12 @@ window=""
 for _ in $(seq 1 240); do
   window=$(xdotool search --name '^Corvantis$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the game ended before its window appeared"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    # Now and then a fresh virtual X server refuses connections on a busy
+    # machine; the game then has no renderer. That is the server: try another.
+    grep -q "D3D9Video: Cannot create renderer" Console.RTF 2>/dev/null && { echo "e2e: no usable display"; touch no_display; exit 1; }
+    fail "the game ended before its window appeared"
+  fi
   sleep 0.25
 done
 [ -n "$window" ] || fail "no window"
@@ -30,12 +38,16 @@ for _ in $(seq 1 480); do
   sleep 0.25
 done
 grep -q "ENGINE: Keyboard inited" Console.RTF || fail "the keyboard was never set up"
-xdotool windowfocus --sync "$window"
-sleep 0.5
-xdotool key Print
-
-for _ in $(seq 1 240); do
+# A slow frame may miss a key that comes too early after the focus, so Print
+# is pressed again every few seconds until the first shot is there.
+for i in $(seq 0 239); do
   [ -s Shot0001.TGA ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the game ended before its screenshot"
+  if [ $((i % 12)) -eq 0 ]; then
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    xdotool key Print
+  fi
   sleep 0.25
 done
 [ -s Shot0001.TGA ] || fail "no Shot0001.TGA"
@@ -51,4 +63,10 @@ grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Cons
 echo "e2e: screenshot $size, clean exit"
 INNER
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash run.sh
+for attempt in 1 2 3; do
+  status=0
+  xvfb-run -a -s "-screen 0 1024x768x24" bash run.sh || status=$?
+  [ -e no_display ] || exit "$status"
+done
+echo "e2e: no usable virtual X server in three tries"
+exit 1

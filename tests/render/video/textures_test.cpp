@@ -274,6 +274,20 @@ TEST_F(TextureTest, RenderTargetsBindTheirSurfaceAndViewport) {
   EXPECT_EQ(surface->Kind(), qzTextureKindSurface);
   EXPECT_NE(surface->LockLevel(nullptr, 0).bits, nullptr);
   surface->UnlockLevel(0);
+
+  // Read-back copies 32-bit pixels: a target that fell back to a 16-bit
+  // format is refused rather than read past its rows.
+  surface.reset();
+  target.reset();
+  volume.reset();
+  Make({sysFmtA4R4G4B4});
+  desc.type = 0;
+  desc.dynamic = 0;
+  std::unique_ptr<qzTexture> narrow(video_->CreateTexture(&desc));
+  ASSERT_EQ(DeviceFormat(narrow.get()), static_cast<uint32_t>(sysFmtA4R4G4B4));
+  EXPECT_FALSE(video_->ReadTexture(narrow.get(), pixels));
+  EXPECT_TRUE(pixels.empty());
+  EXPECT_FALSE(Called("GetRenderTargetData"));
 }
 
 TEST_F(TextureTest, ResetMakesEveryDefaultPoolResourceAgainAndKeepsManagedOnes) {

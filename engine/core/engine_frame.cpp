@@ -149,11 +149,11 @@ void qzEngine::RenderPhase(bool noMLP) {
 void qzEngine::DrawStatistics() {
   if (!(engineFlags & kEngineStatistics) || !video_ || !spriteBatcher_) return;
   const qzVideoStatistics& s = video_->Statistics();
-  // "Skipped shader-variable sets" is the sum of two counts: uploads whose
-  // bytes equalled the shadow, and uploads stopped earlier because the
-  // variable's version had not changed.
+  // Skipped shader-variable sets are the uploads whose bytes equalled the
+  // shadow; an upload stopped because the variable's version had not changed
+  // counts nothing anywhere, so there is no second count to add.
   const int32_t values[] = {s.Primitives,      s.Vertices, s.DrawCalls, s.ConstantUploads,
-                            s.ConstantSkips + s.ConstantVersionSkips, s.TextureSwitches};
+                            s.ConstantSkips, s.TextureSwitches};
   for (int bit = 2; bit <= 8; ++bit) {
     if (!(engineFlags & (1u << bit))) continue;
     qzWideString text;

@@ -83,8 +83,6 @@ enum : uint32_t {
 struct qzVideoStatistics {
   int32_t ConstantUploads = 0;
   int32_t ConstantSkips = 0;
-  // Uploads stopped because the variable's version had not changed.
-  int32_t ConstantVersionSkips = 0;
   int32_t DrawCalls = 0;
   int32_t Primitives = 0;
   int32_t Vertices = 0;

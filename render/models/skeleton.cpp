@@ -2,12 +2,15 @@
 // frames that layers blend on, and the sphere tests.
 #include "render/models/skeleton.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
+#include "render/models/mesh.h"
 #include "render/models/mesh_file.h"
+#include "render/shaders/shader_params.h"
 
 namespace {
 
@@ -26,6 +29,13 @@ void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& v
   for (const qzBone& child : bone.children) ForEachBone(child, visit);
 }
 
+// One palette for every skeleton: it holds the matrices of the skeleton
+// being drawn, and drawing allocates nothing.
+qzMatrix* PaletteStorage() {
+  static qzMatrix palette[kMaxBones];
+  return palette;
+}
+
 }  // namespace
 
 bool qzSphere::Contains(const qzVector3& point) const {
@@ -39,12 +49,39 @@ bool qzSphere::Intersects(const qzSphere& other) const {
   return Dot(d, d) <= r * r;
 }
 
-qzSkeleton::qzSkeleton(const qzWideString& fileName, qzShaderParams* mesh) : mesh_(mesh) {
+qzSkeleton::qzSkeleton(const qzWideString& fileName, qzSkinnableMesh* mesh) : mesh_(mesh) {
+  if (mesh) BindWorldArray(mesh);
   std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(fileName));
   Read(*stream, fileName);
 }
 
 qzSkeleton::~qzSkeleton() = default;
+
+void qzSkeleton::BindWorldArray(qzShaderParams* block) {
+  worldArrayBlock_ = block;
+  for (int32_t i = 0; i < kMaxBones; ++i) {
+    qzWideString name;
+    qzFormat(name, "WorldArray[%d]", i);
+    worldArray_[i] = block ? block->AddVariable(name, qzShaderMatrix, false) : -1;
+  }
+}
+
+const qzMatrix* qzSkeleton::Palette() { return PaletteStorage(); }
+
+uint32_t qzSkeleton::Draw(const qzMatrix& model, int32_t pass, int32_t styleId) {
+  if (!mesh_) return 0;
+  const uint32_t mask = mesh_->SelectStyle(styleId);
+  if (!(mask & PassBit(pass))) return mask;
+  qzMatrix* palette = PaletteStorage();
+  const int32_t count = std::min(BoneCount(), kMaxBones);
+  for (int32_t i = 0; i < count; ++i) {
+    palette[i] = boneMatrices_[static_cast<size_t>(i)] * model;
+    if (!mesh_->CpuSkinning()) palette[i].Transpose(palette[i]);
+    if (worldArrayBlock_) worldArrayBlock_->SetMatrix(worldArray_[i], &palette[i].m[0][0]);
+  }
+  mesh_->DrawWithMatrices(palette, pass, styleId);
+  return mask;
+}
 
 bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone,
                           int32_t& counter) {

@@ -13,6 +13,7 @@
 
 class qzReadStream;
 class qzShaderParams;
+class qzSkinnableMesh;
 
 struct qzBone {
   qzWideString name;
@@ -78,10 +79,19 @@ class qzSkeleton {
  public:
   // Binds the "WorldArray[%d]" variables when a mesh block is given, then
   // reads the file; a refused file leaves a skeleton without bones.
-  qzSkeleton(const qzWideString& fileName, qzShaderParams* mesh);
+  qzSkeleton(const qzWideString& fileName, qzSkinnableMesh* mesh);
   qzSkeleton(const qzSkeleton&) = delete;
   qzSkeleton& operator=(const qzSkeleton&) = delete;
   ~qzSkeleton();
+
+  // Adds "WorldArray[0]" to "[99]" to the block and keeps their IDs.
+  void BindWorldArray(qzShaderParams* block);
+  // Poses the palette (bone matrix x model matrix, transposed unless the mesh
+  // skins on the processor), sets the WorldArray variables and draws the
+  // mesh; returns the mesh's pass mask for the style.
+  uint32_t Draw(const qzMatrix& model, int32_t pass, int32_t styleId);
+  // The palette the last draw posed (kMaxBones matrices).
+  static const qzMatrix* Palette();
 
   // Reads a skeleton from the stream, naming name in the log.
   bool Read(qzReadStream& stream, const qzWideString& name);
@@ -131,7 +141,9 @@ class qzSkeleton {
   void PoseUnder(qzAnimationLayer& layer, const qzBone& bone, const qzBoneSample& parent);
   void Blend();
 
-  qzShaderParams* mesh_ = nullptr;
+  qzSkinnableMesh* mesh_ = nullptr;
+  qzShaderParams* worldArrayBlock_ = nullptr;
+  int32_t worldArray_[100] = {};
   qzArray<qzBone> roots_;
   std::vector<qzMatrix> boneMatrices_;
   std::vector<RestFrame> rest_;  // by bone index

@@ -487,15 +487,17 @@ sysResult sysGLDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t heig
 
 bool sysGLDevice::ReadColour(const sysGLSurface& from, sysMemorySurface& to) {
   const sysSurfaceDesc desc = to.GetDesc();
+  // 8-bit ARGB, or four floats (R first) from a float target of the same format.
+  const bool floats = desc.format == sysFmtA32B32G32R32F && from.desc.format == sysFmtA32B32G32R32F;
   if (desc.width != from.desc.width || desc.height != from.desc.height ||
-      to.BytesPerPixel() != 4 || (desc.format != sysFmtA8R8G8B8 && desc.format != sysFmtX8R8G8B8)) {
+      (!floats && (to.BytesPerPixel() != 4 || (desc.format != sysFmtA8R8G8B8 && desc.format != sysFmtX8R8G8B8)))) {
     return false;
   }
   MakeCurrent();
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-  gl.ReadPixels(0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), GL_BGRA,
-                GL_UNSIGNED_INT_8_8_8_8_REV, to.Row(0));
+  gl.ReadPixels(0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), floats ? GL_RGBA : GL_BGRA,
+                floats ? GL_FLOAT : GL_UNSIGNED_INT_8_8_8_8_REV, to.Row(0));
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, renderTarget_->framebuffer);
   return gl.GetError() == GL_NO_ERROR;
 }

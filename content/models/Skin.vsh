@@ -1,0 +1,15 @@
+// Skinning on the graphics card: each vertex follows one bone, whose palette
+// matrix (bone pose x model matrix) the skeleton sets in WorldArray.
+float4x4 WorldArray[100];
+float4x4 ViewProj;
+float4 SunDir;
+struct VS_OUT { float4 Pos : POSITION; float4 Light : COLOR0; };
+VS_OUT main(float3 pos : POSITION, float bone : BLENDINDICES, float3 n : NORMAL) {
+  VS_OUT o;
+  float4x4 m = WorldArray[(int)bone];
+  o.Pos = mul(mul(float4(pos, 1), m), ViewProj);
+  float3 worldNormal = normalize(mul(n, (float3x3)m));
+  float light = 0.35 + 0.65 * saturate(dot(worldNormal, -SunDir.xyz));
+  o.Light = float4(light, light, light, 1);
+  return o;
+}

@@ -1,8 +1,10 @@
 // Skinning on the graphics card: each vertex follows one bone, whose palette
-// matrix (bone pose x model matrix) the skeleton sets in WorldArray.
-float4x4 WorldArray[100];
+// matrix (bone pose x model matrix) the skeleton sets in WorldArray. Sixty
+// bones with the camera's matrix and the sun fill Direct3D 9's 256 vertex
+// constant registers.
 float4x4 ViewProj;
 float4 SunDir;
+float4x4 WorldArray[60];
 struct VS_OUT { float4 Pos : POSITION; float4 Light : COLOR0; };
 VS_OUT main(float3 pos : POSITION, float bone : BLENDINDICES, float3 n : NORMAL) {
   VS_OUT o;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -58,7 +59,7 @@ class MeshRenderTest : public ModelFolderTest {
     static bool modelsAdded = false;
     if (!modelsAdded) qzModelFactory().AddFolder(u"Models");
     modelsAdded = true;
-    for (const char* name : {"Model.QZS", "Model.vsh", "Model.psh", "Skin.vsh", "QZSKIN.QZS"}) {
+    for (const char* name : {"Model.QZS", "Model.vsh", "Model.psh", "Skin.vsh", "QZSKIN.QZS", "qzSoftSkin.QZS"}) {
       const std::vector<uint8_t> bytes = ReadBytes(SampleGameDir() + "/Shaders/" + name);
       ASSERT_FALSE(bytes.empty()) << name << " is not in the built game folder";
       WriteBytes(std::string("Shaders/") + name, bytes);
@@ -79,11 +80,14 @@ class MeshRenderTest : public ModelFolderTest {
 
   // Draws the mesh through the camera into the back buffer and reads it back.
   std::vector<uint32_t> Render(qzMesh& mesh, const qzMatrix& transform = qzMatrix::Identity) {
-    scene_.Look(camera_);
     mesh.SetParent(&scene_);
+    return Render([&] { mesh.Render(transform, 0, 0); });
+  }
+  std::vector<uint32_t> Render(const std::function<void()>& draw) {
+    scene_.Look(camera_);
     video_->BeginScene();
     video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
-    mesh.Render(transform, 0, 0);
+    draw();
     video_->EndScene();
     video_->Present();
     std::vector<uint32_t> pixels;
@@ -241,6 +245,43 @@ TEST_F(MeshRenderTest, BunnyFromTheNpmPackageKeepsItsBoundsAndSilhouette) {
   EXPECT_LT(wrong, covered / 25) << covered << " pixels covered";
 }
 
+TEST_F(MeshRenderTest, WalkerLooksTheSameSkinnedOnEitherSide) {
+  for (const char* name : {"Walker.QZM", "Walker.QZSK", "Walk.QZA"})
+    WriteBytes(std::string("Models/") + name, ReadBytes(SampleGameDir() + "/Models/" + name));
+  qzAnimation walk(u"Models\\Walk.QZA", true);
+  Place(0.9f, 3, 0.9f);
+  // Three quarters of a turn about y shows the figure from its side, mid-stride.
+  qzMatrix model;
+  model.FromAxisAngleTranslation(qzVector3(0, 1, 0), 1.2f, qzVector3::Zero);
+  auto pose = [&](qzSkeleton& skeleton) {
+    skeleton.AddAnimation(&walk);
+    skeleton.PlayAnimation(&walk, 0.0f, -1, 0.0f, 1.0f);
+    skeleton.Advance(0.05f);
+  };
+  qzMesh card(u"Walker.QZM", u"");
+  card.SetParent(&scene_);
+  qzSkeleton cardSkeleton(u"Models\\Walker.QZSK", &card);
+  pose(cardSkeleton);
+  const std::vector<uint32_t> gpu = Render([&] { cardSkeleton.Draw(model, 0, 0); });
+  qzSkinnedMesh processor(u"Models\\Walker.QZM");
+  processor.SetParent(&scene_);
+  qzSkeleton processorSkeleton(u"Models\\Walker.QZSK", &processor);
+  pose(processorSkeleton);
+  const std::vector<uint32_t> cpu = Render([&] { processorSkeleton.Draw(model, 0, 0); });
+  if (const char* dump = std::getenv("CORVANTIS_DUMP_WALKER")) {
+    std::ofstream ppm(dump, std::ios::binary);
+    ppm << "P6\n" << kSize << " " << kSize << "\n255\n";
+    for (uint32_t p : gpu) ppm << static_cast<char>(Channel(p, 16)) << static_cast<char>(Channel(p, 8)) << static_cast<char>(Channel(p, 0));
+  }
+  int covered = 0, differ = 0;
+  for (size_t i = 0; i < gpu.size(); ++i) {
+    covered += (gpu[i] & 0xFFFFFFu) != 0;
+    differ += std::abs(Channel(gpu[i], 0) - Channel(cpu[i], 0)) > 3;
+  }
+  EXPECT_GT(covered, 150);
+  EXPECT_LE(differ, 2) << covered << " pixels covered";
+}
+
 // A bone chain with boxes on its three lower bones; each probe point of the
 // figure becomes one tiny triangle (three copies of the point) whose texture
 // coordinates place it over its own pixel of a float render target.
@@ -251,7 +292,7 @@ class SkinningReadBack : public MeshRenderTest {
   void SetUp() override {
     MeshRenderTest::SetUp();
     Write("Shaders/Probe.vsh", R"(
-float4x4 WorldArray[100];
+float4x4 WorldArray[60];
 struct VS_OUT { float4 Pos : POSITION; float4 P : TEXCOORD0; };
 VS_OUT main(float3 pos : POSITION, float bone : BLENDINDICES, float3 n : NORMAL, float2 pixel : TEXCOORD0) {
   VS_OUT o;

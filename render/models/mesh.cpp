@@ -202,19 +202,20 @@ qzBox MeshBounds(const std::vector<qzMeshNode>& nodes) {
 
 qzMesh::qzMesh(const qzWideString& fileName, const qzWideString& suffix) { Open(fileName, suffix); }
 
-qzMesh::~qzMesh() { Release(); }
+qzMesh::~qzMesh() { ReleaseSharedMeshData(data_, this, Cache()); }
 
-void qzMesh::Release() {
-  if (!data_) return;
-  for (qzMeshDrawGroup& g : data_->groups)
+void ForgetMeshUser(qzMeshDataBase& data, qzShaderParams* user) {
+  for (qzMeshDrawGroup& g : data.groups)
     for (qzMeshBatch& b : g.batches)
-      if (b.shader && b.shader->Parent() == this) b.shader->SetParameterSource(nullptr);
-  if (--data_->useCount <= 0) {
-    auto& cache = Cache();
-    cache.erase(std::remove(cache.begin(), cache.end(), data_), cache.end());
-    delete data_;
-  }
-  data_ = nullptr;
+      if (b.shader && b.shader->Parent() == user) b.shader->SetParameterSource(nullptr);
+}
+
+void qzSkinnableMesh::TakeInstanceRecords(const qzMeshDataBase& data) {
+  worldId_ = AddVariable(u"World", qzShaderMatrix, false);
+  nodes_ = data.nodes;
+  tapes_ = data.tapes;
+  bounds_ = MeshBounds(nodes_);
+  groupMasks_.assign(data.groups.size(), 0);
 }
 
 void qzMesh::Open(const qzWideString& fileName, const qzWideString& suffix) {
@@ -223,27 +224,19 @@ void qzMesh::Open(const qzWideString& fileName, const qzWideString& suffix) {
     Attach(new qzMeshData);
     return;
   }
-  const qzWideString key = path + suffix;
-  for (qzMeshData* data : Cache()) {
-    if (data->key == key) {
-      Attach(data);
-      return;
-    }
+  qzMeshData* data = FindSharedMeshData(Cache(), path + suffix);
+  if (!data) {
+    data = new qzMeshData(qzModelVideo(), path, suffix);
+    Cache().push_back(data);
   }
-  auto* data = new qzMeshData(qzModelVideo(), path, suffix);
-  Cache().push_back(data);
   Attach(data);
 }
 
 void qzMesh::Attach(qzMeshData* data) {
-  Release();
-  worldId_ = AddVariable(u"World", qzShaderMatrix, false);
+  ReleaseSharedMeshData(data_, this, Cache());
   data_ = data;
   ++data_->useCount;
-  nodes_ = data->nodes;
-  tapes_ = data->tapes;
-  bounds_ = MeshBounds(nodes_);
-  groupMasks_.assign(data->groups.size(), 0);
+  TakeInstanceRecords(*data);
   batchMasks_.resize(data->groups.size());
   for (size_t g = 0; g < data->groups.size(); ++g) batchMasks_[g].assign(data->groups[g].batches.size(), 0);
   SelectStyle(0);

@@ -4,6 +4,7 @@
 // pass masks. Skinned meshes (skinned_mesh.h) share the records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -112,7 +113,8 @@ class qzMeshData : public qzMeshDataBase {
 };
 
 // A mesh that a skeleton can pose and draw: it reports its pass mask for a
-// style and draws with the skeleton's matrices.
+// style and draws with the skeleton's matrices. It keeps what every instance
+// copies from its shared data, so owners can hide nodes or move markers.
 class qzSkinnableMesh : public qzShaderParams {
  public:
   virtual void DrawWithMatrices(const qzMatrix* matrices, int32_t pass, int32_t styleId) = 0;
@@ -120,9 +122,47 @@ class qzSkinnableMesh : public qzShaderParams {
   // Set: the skeleton hands over untransposed matrices for the processor.
   bool CpuSkinning() const { return cpuSkinning_; }
 
+  std::vector<qzMeshNode>& Nodes() { return nodes_; }
+  std::vector<qzTape>& Tapes() { return tapes_; }
+  uint32_t PassMask() const { return passMask_; }
+  const qzBox& Bounds() const { return bounds_; }
+
  protected:
+  // Adds "World" and copies the data's nodes and tapes; the bounds around them.
+  void TakeInstanceRecords(const qzMeshDataBase& data);
+
   bool cpuSkinning_ = false;
+  int32_t worldId_ = -1;
+  std::vector<qzMeshNode> nodes_;
+  std::vector<qzTape> tapes_;
+  uint32_t passMask_ = 0;
+  std::vector<uint32_t> groupMasks_;  // by draw group, this instance's own
+  qzBox bounds_;
 };
+
+// The instance's batches stop drawing for it before it goes.
+void ForgetMeshUser(qzMeshDataBase& data, qzShaderParams* user);
+
+// Ends an instance's use of shared data; the last use takes the data out of
+// its cache and deletes it.
+template <class Data>
+void ReleaseSharedMeshData(Data*& data, qzShaderParams* user, std::vector<Data*>& cache) {
+  if (!data) return;
+  ForgetMeshUser(*data, user);
+  if (--data->useCount <= 0) {
+    cache.erase(std::remove(cache.begin(), cache.end(), data), cache.end());
+    delete data;
+  }
+  data = nullptr;
+}
+
+// The cached data of exactly that key, or null.
+template <class Data>
+Data* FindSharedMeshData(const std::vector<Data*>& cache, const qzWideString& key) {
+  for (Data* data : cache)
+    if (data->key == key) return data;
+  return nullptr;
+}
 
 class qzMesh : public qzSkinnableMesh {
  public:
@@ -143,24 +183,12 @@ class qzMesh : public qzSkinnableMesh {
   void BuildCollisionMesh(std::vector<qzVector3>& vertices, std::vector<int32_t>& indices) const;
 
   qzMeshData* Data() const { return data_; }
-  std::vector<qzMeshNode>& Nodes() { return nodes_; }
-  std::vector<qzTape>& Tapes() { return tapes_; }
-  uint32_t PassMask() const { return passMask_; }
   int32_t StyleId() const { return styleId_; }
-  const qzBox& Bounds() const { return bounds_; }
 
  private:
-  void Release();
-
   qzMeshData* data_ = nullptr;
-  int32_t worldId_ = -1;
-  std::vector<qzMeshNode> nodes_;
-  std::vector<qzTape> tapes_;
-  uint32_t passMask_ = 0;
-  std::vector<uint32_t> groupMasks_;
   std::vector<std::vector<uint32_t>> batchMasks_;
   int32_t styleId_ = 0;
-  qzBox bounds_;
   qzMatrix world_;  // the "World" value while a node's batches draw
 };
 

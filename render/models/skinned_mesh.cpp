@@ -87,22 +87,9 @@ const std::vector<qzSkinnedMeshData*>& qzSkinnedMeshCache() { return Cache(); }
 
 qzSkinnedMesh::qzSkinnedMesh(const qzWideString& fileName) { Load(fileName); }
 
-qzSkinnedMesh::~qzSkinnedMesh() { Release(); }
-
 // The last instance of a file releases its data, buffers and all, so no
 // device object outlives the meshes that drew with it.
-void qzSkinnedMesh::Release() {
-  if (!data_) return;
-  for (qzMeshDrawGroup& g : data_->groups)
-    for (qzMeshBatch& b : g.batches)
-      if (b.shader && b.shader->Parent() == this) b.shader->SetParameterSource(nullptr);
-  if (--data_->useCount <= 0) {
-    auto& cache = Cache();
-    cache.erase(std::remove(cache.begin(), cache.end(), data_), cache.end());
-    delete data_;
-  }
-  data_ = nullptr;
-}
+qzSkinnedMesh::~qzSkinnedMesh() { ReleaseSharedMeshData(data_, this, Cache()); }
 
 void qzSkinnedMesh::Load(const qzWideString& fileName) {
   const qzWideString path = qzSkinnedMeshFactory().FindFile(fileName, true);
@@ -110,27 +97,20 @@ void qzSkinnedMesh::Load(const qzWideString& fileName) {
     Attach(new qzSkinnedMeshData);
     return;
   }
-  for (qzSkinnedMeshData* data : Cache()) {
-    if (data->key == path) {
-      Attach(data);
-      return;
-    }
+  qzSkinnedMeshData* data = FindSharedMeshData(Cache(), path);
+  if (!data) {
+    data = new qzSkinnedMeshData(qzModelVideo(), path);
+    Cache().push_back(data);
   }
-  auto* data = new qzSkinnedMeshData(qzModelVideo(), path);
-  Cache().push_back(data);
   Attach(data);
 }
 
 void qzSkinnedMesh::Attach(qzSkinnedMeshData* data) {
-  Release();
+  ReleaseSharedMeshData(data_, this, Cache());
   cpuSkinning_ = true;
-  worldId_ = AddVariable(u"World", qzShaderMatrix, false);
   data_ = data;
   ++data_->useCount;
-  nodes_ = data->nodes;
-  tapes_ = data->tapes;
-  bounds_ = MeshBounds(nodes_);
-  groupMasks_.assign(data->groups.size(), 0);
+  TakeInstanceRecords(*data);
   UpdatePassMask(0);
 }
 

@@ -61,21 +61,9 @@ class qzSkinnedMesh : public qzSkinnableMesh {
   }
 
   qzSkinnedMeshData* Data() const { return data_; }
-  std::vector<qzMeshNode>& Nodes() { return nodes_; }
-  std::vector<qzTape>& Tapes() { return tapes_; }
-  uint32_t PassMask() const { return passMask_; }
-  const qzBox& Bounds() const { return bounds_; }
 
  private:
-  void Release();
-
   qzSkinnedMeshData* data_ = nullptr;
-  int32_t worldId_ = -1;
-  std::vector<qzMeshNode> nodes_;
-  std::vector<qzTape> tapes_;
-  uint32_t passMask_ = 0;
-  std::vector<uint32_t> groupMasks_;
-  qzBox bounds_;
 };
 
 const std::vector<qzSkinnedMeshData*>& qzSkinnedMeshCache();

@@ -22,6 +22,7 @@
 #include "render/models/camera.h"
 #include "render/models/mesh.h"
 #include "render/models/skinning.h"
+#include "render/shaders/shader_file.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/d3d9_video.h"
 #include "sys/video/recording_device.h"

@@ -1,11 +1,8 @@
-// qzGUIConsole, the in-game console: the log output that collects lines for
-// the screen, the command line typed into it and the queue of entered
-// commands the engine runs after each frame. It is an MLP whose operations
-// the engine calls directly; its command map is the last one a line is
-// offered to.
-//
-// Temporary stand-in: it keeps lines, reads the typed line and queues it, but
-// draws nothing and has no history; the full console replaces this file.
+// qzGUIConsole, the in-game console: a translucent panel that slides down
+// over the screen with the newest log lines and a command line whose entered
+// lines queue up for the engine to run after the frame. It is an MLP whose
+// operations the engine calls directly; its command map is the last one a
+// line is offered to.
 #pragma once
 
 #include <deque>
@@ -15,22 +12,34 @@
 #include "engine/input/input.h"
 #include "engine/log/log_hub.h"
 
+class qzTexture;
+
 class qzGUIConsole : public MLP {
  public:
+  static constexpr int32_t kLineLimit = 128;
+  static constexpr int32_t kHistoryLimit = 8;
+
   qzGUIConsole();
   ~qzGUIConsole() override;
 
   // Enter opens the console (typed characters go to its line), Leave closes it.
   void Enter() override;
   void Leave() override;
-  // Return queues the typed line, trimmed and upper-cased, and echoes it.
+  // History keys, and Return or keypad Enter queue the typed line trimmed
+  // and upper-cased after echoing it as typed.
   void HandleInput() override;
   void Render() override;
   void Update(float frameTime);
 
   bool IsOpen() const { return open_; }
+  float Slide() const { return slide_; }
   qzConsoleOutput& Output() { return output_; }
+  // Newest first.
   const std::vector<qzWideString>& Lines() const { return output_.lines; }
+  const std::vector<qzWideString>& History() const { return history_; }
+  int32_t HistoryIndex() const { return historyIndex_; }
+  const qzWideString& InputLine() const { return inputLine_.text; }
+  int32_t Cursor() const { return cursor_; }
 
   bool HasCommands() const { return !queue_.empty(); }
   qzWideString TakeCommand();
@@ -44,8 +53,18 @@ class qzGUIConsole : public MLP {
     std::vector<qzWideString> lines;  // newest first
   };
 
+  void PlayToggleSound();
+  void SetInput(const qzWideString& text);
+
+  qzTexture* background_ = nullptr;
   LineOutput output_;
+  std::vector<qzWideString> history_;  // newest first
   qzTextTarget inputLine_;
+  int32_t cursor_ = 0;
+  float runningTime_ = 0.0f;
+  float blink_ = 0.0f;
+  float slide_ = 0.0f;
+  int32_t historyIndex_ = -1;
   std::deque<qzWideString> queue_;
   bool open_ = false;
 };

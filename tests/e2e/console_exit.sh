@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Plays a new user under a virtual X server: starts the game windowed without
+# movies, opens the console with the key left of 1, takes a screenshot with
+# the console open (it must show the log's text), types EXIT and Return, and
+# checks that the game ends with exit code 0.
+# Usage: console_exit.sh <path of the corvantis executable>
+set -euo pipefail
+game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$(dirname "$game")"/. "$work"/
+cd "$work"
+
+cat > run.sh <<'INNER'
+set -euo pipefail
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+./corvantis -F -M -W3 > game.out 2>&1 &
+pid=$!
+fail() { echo "e2e: $*"; kill -KILL "$pid" 2>/dev/null || true; tail -n 40 game.out || true; exit 1; }
+
+window=""
+for _ in $(seq 1 240); do
+  window=$(xdotool search --name '^Corvantis$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the game ended before its window appeared"
+  sleep 0.25
+done
+[ -n "$window" ] || fail "no window"
+for _ in $(seq 1 480); do
+  grep -q "ENGINE: Keyboard inited" Console.RTF 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
+  sleep 0.25
+done
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key grave
+sleep 2  # the panel slides down over one second
+xdotool key Print
+for _ in $(seq 1 240); do
+  [ -s Shot0001.TGA ] && break
+  sleep 0.25
+done
+[ -s Shot0001.TGA ] || fail "no Shot0001.TGA"
+sleep 0.5
+convert Shot0001.TGA console.png
+# The log lines fill the panel above the input line: white text on the dark
+# panel, so a fair share of the lower half is bright.
+bright=$(convert Shot0001.TGA -crop 780x280+10+300 -colorspace gray -threshold 70% -format '%[fx:mean]' info:)
+awk -v b="$bright" 'BEGIN { exit !(b > 0.002) }' || fail "no log text on the console ($bright)"
+
+xdotool type --delay 50 EXIT
+xdotool key Return
+status=0
+for _ in $(seq 1 240); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.25
+done
+kill -0 "$pid" 2>/dev/null && fail "EXIT did not end the game"
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit code $status"
+grep -q "EXIT" Console.RTF || fail "the typed line was not echoed"
+echo "e2e: console showed the log, EXIT ended the game with 0"
+INNER
+
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" bash run.sh || status=$?
+[ -f console.png ] && cp console.png "$pictures/console_e2e.png"
+exit $status

@@ -1,0 +1,224 @@
+// An engine for the text, console and menu tests: a game folder with the
+// sample shaders and short sounds, a D3D9Video on the recording device, the
+// default font (DejaVu Sans, as at start-up), input the test scripts and a
+// sound system that notes every sound it is asked to play.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/files/folder_source.h"
+#include "engine/gui/font.h"
+#include "engine/gui/menu_screen.h"
+#include "engine/gui/slider.h"
+#include "engine/input/input.h"
+#include "engine/log/gui_console.h"
+#include "engine/platform/window.h"
+#include "engine/sound/ds8_audio.h"
+#include "render/video/d3d9_video.h"
+#include "render/video/sprite_batcher.h"
+#include "sys/video/gl_device.h"
+#include "sys/video/recording_device.h"
+#include "sys/window.h"
+#include "tests/engine/core/engine_fixture.h"
+#include "tests/engine/files/files_fixture.h"
+#include "tests/support/png_file.h"
+
+// Pressed, held and mouse state exactly as the test sets it for the next update.
+class GuiInput : public qzInput {
+ public:
+  void Init(qzWindow*, bool) override {}
+  void Update(float) override {
+    pressed = nextPressed;
+    nextPressed.clear();
+  }
+  bool Released(int32_t) override { return false; }
+  bool Held(int32_t code) override { return held.count(code) != 0 || pressed.count(code) != 0; }
+  bool Pressed(int32_t code) override { return pressed.count(code) != 0; }
+  bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
+  bool PressedOrHeldFor(int32_t code, float) override { return Pressed(code); }
+  qzWideString KeyName(int32_t code) override {
+    return code < 0 ? qzWideString(u"None") : qzWideFromUtf8("Key " + std::to_string(code));
+  }
+  void PushTextTarget(qzTextTarget* target) override { textTargets.push_front(target); }
+  void RemoveTextTarget(qzTextTarget* target) override { textTargets.remove(target); }
+  qzVector3 MouseDelta() override { return motion; }
+  qzIntPoint MousePosition() override { return mouse; }
+  void SetMousePosition(const qzIntPoint& point) override { mouse = point; }
+  int32_t JoystickCount() override { return 0; }
+  qzForceEffectSetInterface* LoadForceEffects(int32_t, const qzWideString&) override { return nullptr; }
+  bool GetJoystickInfo(int32_t, qzWideString&, uint32_t&, uint32_t&) override { return false; }
+  qzVector3 JoystickState(int32_t) override { return qzVector3(); }
+  float JoystickAxis(int32_t, int32_t) override { return 0.0f; }
+
+  // Presses the codes for the next update only.
+  void Press(std::initializer_list<int32_t> codes) { nextPressed.insert(codes.begin(), codes.end()); }
+  // Pressed this update, as if Update had run.
+  void PressNow(std::initializer_list<int32_t> codes) { pressed.insert(codes.begin(), codes.end()); }
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) OnCharacter(c);
+  }
+  size_t TargetCount() const { return textTargets.size(); }
+
+  std::set<int32_t> nextPressed;
+  std::set<int32_t> pressed;
+  std::set<int32_t> held;
+  qzIntPoint mouse;
+  qzVector3 motion;
+};
+
+// Notes the file name of every fire-and-forget sound and the volume asked.
+class NotingAudio : public DS8Audio {
+ public:
+  // The name after the last folder separator of a game path, upper-cased
+  // as the factories hand names back.
+  static std::string FileName(const qzWideString& path) {
+    std::string text = qzWideToUtf8(path);
+    const size_t slash = text.find_last_of("\\/");
+    if (slash != std::string::npos) text = text.substr(slash + 1);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
+  void PlayAsync(qzSoundRequest& request, float volume, qzSoundHandle* handle) override {
+    played.push_back(FileName(request.name));
+    volumes.push_back(volume);
+    DS8Audio::PlayAsync(request, volume, handle);
+  }
+  qzSoundInstance* CreateInstance(qzSoundRequest& request) override {
+    created.push_back(FileName(request.name));
+    return DS8Audio::CreateInstance(request);
+  }
+  int Count(const std::string& name) const {
+    const std::string wanted = FileName(qzWideFromUtf8(name));
+    int n = 0;
+    for (const std::string& p : played) n += p == wanted;
+    return n;
+  }
+  std::vector<std::string> played;
+  std::vector<std::string> created;
+  std::vector<float> volumes;
+};
+
+class GuiTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    pictures_ = TestPictureFolder();  // below the folder the tests started in
+    GameFolderTest::SetUp();
+    qzFileSystem::AddSource(new qzFolderSource);
+    const std::filesystem::path source = std::getenv("CORVANTIS_SOURCE_DIR") ? std::getenv("CORVANTIS_SOURCE_DIR") : ".";
+    std::filesystem::create_directories("Shaders");
+    for (const auto& entry : std::filesystem::directory_iterator(source / "content/shaders")) {
+      if (entry.path().extension() != ".txt")
+        std::filesystem::copy_file(entry.path(), "Shaders" / entry.path().filename());
+    }
+    std::filesystem::create_directories("Audio");
+    for (const char* name : {"Console", "Menu", "MenuMove", "Click", "Back", "False", "Slider"})
+      WriteSound(std::string("Audio/") + name + ".WAV");
+    previousEngine_ = g_engine;
+    g_engine = &engine;
+    engine.Setup(0);
+    window = qzWindow::Create(u"gui test", qzIntRect{0, 0, Width(), Height()}, false);
+    engine.SetWindow(window);
+    video = MakeVideo();
+    video->CreateOrReset(window, qzVideoSize{Width(), Height()}, nullptr);
+    audio = new NotingAudio;
+    audio->Init(window);
+    engine.Init(video, audio, &input, u"English");
+    font = qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
+    engine.SetDefaultFont(font);
+    engine.StartLoop();
+    // A state to run, so frames do not report a missing one on the console.
+    idle.SetName(u"idle");
+    engine.SetMLP(&idle, false);
+  }
+  void TearDown() override {
+    qzMenuScreen::ReleaseShared();
+    qzSlider::ReleaseShared();
+    engine.Shutdown();
+    g_engine = previousEngine_;
+    GameFolderTest::TearDown();
+  }
+
+  virtual int32_t Width() const { return 800; }
+  virtual int32_t Height() const { return 600; }
+  virtual qzVideo* MakeVideo() {
+    auto adapter = std::make_unique<sysRecordingAdapter>(script_);
+    adapter_ = adapter.get();
+    return new D3D9Video(std::move(adapter));
+  }
+
+  // A tenth of a second of 8-bit mono silence.
+  static void WriteSound(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    const uint32_t samples = 2205;
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + samples);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(22050);
+    u16(1);
+    u16(8);
+    out << "data";
+    u32(samples);
+    out << std::string(samples, '\x80');
+  }
+
+  // One engine frame of the given length.
+  void Frame(double seconds = 0.02) {
+    clock.Advance(seconds);
+    engine.Frame();
+  }
+  qzGUIConsole& Console() { return *engine.Console(); }
+  qzSpriteBatcher& Batcher() { return *engine.SpriteBatcher(); }
+  const std::vector<std::string>& Calls() const { return adapter_->Calls(); }
+  // Keeps a picture for a person to look at: test-pictures/<name>.png.
+  void SavePicture(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height) {
+    WritePngFile(pictures_ + "/" + name + ".png", pixels, width, height);
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& call : Calls()) n += call.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
+
+  sysRecordingScript script_;
+  sysRecordingAdapter* adapter_ = nullptr;
+  ManualClock clock;
+  MLP idle;  // outlives the engine
+  qzEngine engine{clock};
+  GuiInput input;
+  qzWindow* window = nullptr;
+  qzVideo* video = nullptr;
+  NotingAudio* audio = nullptr;
+  qzFont* font = nullptr;
+
+ private:
+  qzEngine* previousEngine_ = nullptr;
+  std::string pictures_;
+};
+
+// The same on the OpenGL device, for tests that read back what was drawn.
+class GLGuiTest : public GuiTest {
+ protected:
+  qzVideo* MakeVideo() override {
+    sysKeepGLDriverLoaded();
+    // What the window's move handler keeps: the client area's desktop origin.
+    int left = 0, top = 0;
+    sysGetClientOrigin(window->NativeHandle(), left, top);
+    window->clientRect = qzIntRect{left, top, left + Width(), top + Height()};
+    return CreateVideo();
+  }
+};

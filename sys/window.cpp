@@ -108,7 +108,15 @@ void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int wid
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
   SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), left, top, width, height, flags);
-  if (!window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  // A new window reports where it is, as it does on Windows: without a window
+  // manager SDL never sends a move for the position it was created at.
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  Post(window, WM_MOVE, 0, PackPoint(x, y));
   return window;
 }
 

@@ -95,6 +95,7 @@ void qzEngine::Shutdown() {
   if (console_) g_logHub->RemoveOutput(&console_->Output());
   DeleteAndNull(console_);
   DeleteAndNull(defaultFont_);
+  DeleteAndNull(spriteBatcher_);
   DeleteAndNull(sound_);
   DeleteAndNull(video_);
   DeleteAndNull(window_);

@@ -45,10 +45,11 @@ for _ in $(seq 1 240); do
 done
 [ -s Shot0001.TGA ] || fail "no Shot0001.TGA"
 sleep 0.5
-convert Shot0001.TGA console.png
+# The shot is stored bottom row first; -auto-orient puts its top row first.
+convert Shot0001.TGA -auto-orient console.png
 # The log lines fill the panel above the input line: white text on the dark
 # panel, so a fair share of the lower half is bright.
-bright=$(convert Shot0001.TGA -crop 780x280+10+300 -colorspace gray -threshold 70% -format '%[fx:mean]' info:)
+bright=$(convert Shot0001.TGA -auto-orient -crop 780x280+10+300 -colorspace gray -threshold 70% -format '%[fx:mean]' info:)
 awk -v b="$bright" 'BEGIN { exit !(b > 0.002) }' || fail "no log text on the console ($bright)"
 
 xdotool type --delay 50 EXIT
@@ -68,4 +69,5 @@ INNER
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" bash run.sh || status=$?
 [ -f console.png ] && cp console.png "$pictures/console_e2e.png"
+[ -f Shot0001.TGA ] && cp Shot0001.TGA "$pictures/console_e2e.tga"
 exit $status

@@ -130,9 +130,14 @@ TEST_F(GLSpriteTest, ColourCodesTintTheTextThatFollows) {
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < Width(); ++x) {
       const uint32_t p = At(shot, x, y);
-      if (Red(p) > 160 && Green(p) < 40 && Blue(p) < 40) ++red;
-      else if (Green(p) > 40 || Blue(p) > 40) ++other;
-      if (Red(p) > 160) EXPECT_LT(x, right);
+      if (Red(p) > 160 && Green(p) < 40 && Blue(p) < 40) {
+        ++red;
+      } else if (Green(p) > 40 || Blue(p) > 40) {
+        ++other;
+      }
+      if (Red(p) > 160) {
+        EXPECT_LT(x, right);
+      }
     }
   EXPECT_GT(red, 200);
   EXPECT_EQ(other, 0);

@@ -174,3 +174,75 @@ TEST_F(MenuTest, OffscreenTargetsComeFromThePoolAndNeverGoMissing) {
   menu->Leave();
   EXPECT_GE(audio->Count("Menu.WAV"), 2);
 }
+
+namespace {
+
+// A menu on a plain dark blue background, drawn on the OpenGL device.
+class PlainMenu : public qzMenuScreen {
+ public:
+  PlainMenu() : qzMenuScreen(u"plain menu", u"") {}
+  void DrawBackground() override {
+    g_engine->Video()->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0.0f, 0.0f, 0.3f, 1.0f}, 1.0f, 0);
+  }
+};
+
+using GLMenuTest = GLGuiTest;
+
+}  // namespace
+
+// A pushed menu read back after its fade: each widget's text lies in its own
+// rectangle on the background, the title label bright, the selected widget
+// pulsing, the disabled one dimmed, and the rest of the screen untouched.
+TEST_F(GLMenuTest, WidgetsShowTheirTextThroughTheOffscreenTarget) {
+  PlainMenu menu;
+  menu.SetCursorEnabled(0);
+  const std::pair<const char16_t*, int32_t> rows[] = {{u"CORVANTIS", 60}, {u"Start", 160}, {u"Options", 200}};
+  menu.AddWidget(new qzLabel(rows[0].first, false, nullptr));
+  menu.AddWidget(new CountingWidget(rows[1].first));
+  menu.AddWidget(new CountingWidget(rows[2].first));
+  for (size_t i = 0; i < 3; ++i) menu.widgets[i]->SetPosition(qzIntPoint{100, rows[i].second}, false);
+  static_cast<qzWidget*>(menu.widgets[2])->SetEnabled(false);
+  menu.defaultSelection = 1;
+  engine.PushMLP(&menu, true);
+  for (int i = 0; i < 12; ++i) Frame(0.1);
+  std::vector<uint32_t> shot;
+  ASSERT_TRUE(video->ReadFrontBuffer(shot));
+  ASSERT_EQ(shot.size(), static_cast<size_t>(Width() * Height()));
+  SavePicture("menu", shot, Width(), Height());
+
+  // The brightest red and the count of text pixels (bright or dimmed) inside
+  // the rectangle; the background has no red at all.
+  struct Region {
+    uint32_t brightest = 0;
+    int text = 0;
+  };
+  auto scan = [&](int left, int top, int right, int bottom) {
+    Region region;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const uint32_t red = (shot[static_cast<size_t>(y) * Width() + x] >> 16) & 0xFF;
+        region.brightest = std::max(region.brightest, red);
+        region.text += red > 90;
+      }
+    return region;
+  };
+  const int lineHeight = static_cast<int>(font->Height());
+  for (size_t i = 0; i < 3; ++i) {
+    const int width = static_cast<int>(font->Measure(rows[i].first));
+    const Region region = scan(100, rows[i].second, 100 + width + 4, rows[i].second + lineHeight + 4);
+    EXPECT_GT(region.text, 15 * static_cast<int>(qzWideString(rows[i].first).size())) << i;
+    if (i == 0) {
+      EXPECT_GT(region.brightest, 200u);
+    } else if (i == 2) {
+      EXPECT_LT(region.brightest, 150u);  // dimmed: disabled
+    }
+  }
+  EXPECT_EQ(scan(0, 0, Width(), 50).text, 0);
+  EXPECT_EQ(scan(0, 240, Width(), Height()).text, 0);
+  EXPECT_EQ(scan(400, 0, Width(), Height()).text, 0);
+  const uint32_t background = shot[static_cast<size_t>(500) * Width() + 700];
+  EXPECT_EQ((background >> 16) & 0xFF, 0u);
+  EXPECT_NEAR(static_cast<int>(background & 0xFF), 77, 2);
+  engine.SetMLP(&idle, false);
+  menu.Removed();
+}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "tests/engine/gui/gui_fixture.h"
 
 namespace {
@@ -113,4 +116,78 @@ TEST_F(ConsoleTest, AnOverlongInputLineIsCutToTheScreen) {
   const float room = static_cast<float>(video->BackBufferWidth() - 30);
   EXPECT_LE(font->Measure(Console().InputLine()), room);
   EXPECT_GT(font->Measure(Console().InputLine() + u"W"), room);
+}
+
+namespace {
+
+// A state that clears the screen to black, so only the console is bright.
+class ClearingState : public MLP {
+ public:
+  void Render() override {
+    g_engine->Video()->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0, 0, 0, 1}, 1.0f, 0);
+  }
+};
+
+class GLConsoleTest : public GLGuiTest {
+ protected:
+  void SetUp() override {
+    GLGuiTest::SetUp();
+    // The panel's own dark picture from the built game folder.
+    const char* game = std::getenv("CORVANTIS_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    std::filesystem::create_directories("Textures");
+    std::filesystem::copy_file(std::string(game) + "/Textures/Console.QZT", "Textures/Console.QZT");
+    engine.SetMLP(&clearing, false);
+  }
+  void TearDown() override {
+    engine.SetMLP(&idle, false);
+    GLGuiTest::TearDown();
+  }
+  ClearingState clearing;
+};
+
+}  // namespace
+
+// The open console read back: the newest line, too wide for the screen, fills
+// whole rows directly above the input line, the older line sits above it.
+TEST_F(GLConsoleTest, WideLinesWrapIntoRowsAboveTheInputLine) {
+  input.Press({kKeyGrave});
+  for (int i = 0; i < 25; ++i) Frame(0.05);
+  ASSERT_FLOAT_EQ(Console().Slide(), 1.0f);
+  ConsolePrintf(g_logHub, "short");
+  const float room = static_cast<float>(Width() - 20);
+  qzWideString wide;
+  while (font->Measure(wide) < 2.5f * room) wide += u"WIDE ";
+  ConsolePrintf(g_logHub, "%s", wide);
+  Frame(0.05);
+  std::vector<uint32_t> shot;
+  ASSERT_TRUE(video->ReadFrontBuffer(shot));
+  ASSERT_EQ(shot.size(), static_cast<size_t>(Width() * Height()));
+  SavePicture("console", shot, Width(), Height());
+
+  // The rightmost bright (text) pixel in the row of text starting at y.
+  const int lineHeight = static_cast<int>(font->Height());
+  auto rightmost = [&](float top) {
+    int right = -1;
+    for (int y = static_cast<int>(top); y < static_cast<int>(top) + lineHeight; ++y)
+      for (int x = 0; x < Width(); ++x) {
+        const uint32_t p = shot[static_cast<size_t>(y) * Width() + x];
+        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) right = std::max(right, x);
+      }
+    return right;
+  };
+  const float step = font->Height() + 2.0f;
+  const float inputY = static_cast<float>(Height()) - 2.0f * font->Height();
+  const float lastRow = inputY - 2.0f * font->Height() - step;
+  EXPECT_GT(rightmost(inputY), 10);                       // "> _"
+  EXPECT_LT(rightmost(inputY), 60);
+  EXPECT_GT(rightmost(lastRow), 10);                      // the wide line's end
+  EXPECT_LT(rightmost(lastRow), Width() - 20);
+  EXPECT_GT(rightmost(lastRow - step), Width() - 80);     // two full rows
+  EXPECT_LE(rightmost(lastRow - step), Width() - 10);
+  EXPECT_GT(rightmost(lastRow - 2.0f * step), Width() - 80);
+  const int shortRight = rightmost(lastRow - 3.0f * step);  // "short"
+  EXPECT_GT(shortRight, 10);
+  EXPECT_LT(shortRight, 10 + static_cast<int>(font->Measure(u"short")) + 8);
+  EXPECT_EQ(rightmost(lastRow + step), -1);               // the gap above the input line
 }

@@ -16,8 +16,9 @@ namespace {
 // Runs a shell command in the current folder; true when it succeeded.
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-bool MakeMovie(const std::string& name, double seconds, int rate) {
-  return Shell("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=160x120:rate=" + std::to_string(rate) +
+// The rate is pictures a second, a fraction allowed ("1/30").
+bool MakeMovie(const std::string& name, double seconds, const std::string& rate) {
+  return Shell("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=160x120:rate=" + rate +
              " -f lavfi -i sine=frequency=440:sample_rate=22050 -t " + std::to_string(seconds) +
              " -c:v mpeg4 -q:v 1 -c:a pcm_s16le -f avi '" + name + "'");
 }
@@ -31,7 +32,9 @@ class MovieTest : public GLGuiTest {
 }  // namespace
 
 TEST_F(MovieTest, TheFirstPictureShownIsThePatternAndEscapeEndsTheMovie) {
-  ASSERT_TRUE(MakeMovie("Intro1.AVI", 5.0, 1));  // the second picture is due only after a second
+  ASSERT_TRUE(MakeMovie("Intro1.AVI", 31.0, "1/30"));  // the second picture is due after 30 s:
+  // a loaded machine may take seconds over the first one, and after Escape the
+  // player still waits once for the movie, as it does with a filter graph
   ASSERT_TRUE(Shell("ffmpeg -nostdin -y -v error -i Intro1.AVI -frames:v 1 -f rawvideo -pix_fmt bgra first.raw"));
   std::ifstream raw("first.raw", std::ios::binary);
   std::vector<uint32_t> expected(160 * 120);
@@ -64,7 +67,7 @@ TEST_F(MovieTest, TheFirstPictureShownIsThePatternAndEscapeEndsTheMovie) {
 }
 
 TEST_F(MovieTest, AShortMovieEndsByItself) {
-  ASSERT_TRUE(MakeMovie("Intro1.AVI", 0.3, 10));
+  ASSERT_TRUE(MakeMovie("Intro1.AVI", 0.3, "10"));
   qzMoviePlayer player;
   ASSERT_TRUE(player.Open(u"Intro1.AVI"));
   player.Play(window);
@@ -75,7 +78,7 @@ TEST_F(MovieTest, AShortMovieEndsByItself) {
 }
 
 TEST_F(MovieTest, FilesThatAreNoMovieAreSkipped) {
-  ASSERT_TRUE(MakeMovie("Intro2.AVI", 0.2, 10));
+  ASSERT_TRUE(MakeMovie("Intro2.AVI", 0.2, "10"));
   std::ofstream("Intro1.AVI") << "RIFF not really";
   Shell("head -c 3000 Intro2.AVI > Intro3.AVI");  // cut short
   qzMoviePlayer player;

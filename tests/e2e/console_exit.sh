@@ -5,13 +5,9 @@
 # checks that the game ends with exit code 0.
 # Usage: console_exit.sh <path of the corvantis executable>
 set -euo pipefail
-game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$(dirname "$game")"/. "$work"/
-cd "$work"
+source "$(dirname "$0")/game_copy.sh" "$1"
 
 cat > run.sh <<'INNER'
 set -euo pipefail

@@ -63,7 +63,11 @@ TEST_F(GLSpriteTest, VirtualResolutionPutsItsCentreAtTheScreenCentre) {
   Begin();
   Batcher().DrawRect(qzRect{400.0f, 300.0f, 420.0f, 320.0f}, qzColour{1, 1, 1, 1}, Batcher().SolidShader());
   Batcher().ResetVirtualResolution();
+  // Back to pixels: 20 units are 20 pixels again.
+  Batcher().DrawRect(qzRect{20.0f, 20.0f, 40.0f, 40.0f}, qzColour{1, 1, 1, 1}, Batcher().SolidShader());
   const auto shot = End("sprite_virtual_resolution");
+  EXPECT_EQ(At(shot, 39, 39) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(At(shot, 40, 39) & 0xFFFFFF, 0u);
   // 800 x 600 onto 320 x 240: (400, 300) is (160, 120), 20 units are 8 pixels.
   EXPECT_EQ(At(shot, 160, 120) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(At(shot, 167, 127) & 0xFFFFFF, 0xFFFFFFu);

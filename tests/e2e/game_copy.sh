@@ -2,6 +2,7 @@
 # the rest of the script runs in a fresh copy of its game folder (so shots and
 # the log land in a clean place), removed when the script ends.
 game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+x_game=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_game.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$(dirname "$game")"/. "$work"/

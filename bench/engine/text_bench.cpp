@@ -55,7 +55,9 @@ class ConsoleScene {
     window_ = qzWindow::Create(u"text bench", qzIntRect{0, 0, 800, 600}, false);
     engine_.SetWindow(window_);
     if (recording) {
-      video_ = new D3D9Video(std::make_unique<sysRecordingAdapter>(script_));
+      auto adapter = std::make_unique<sysRecordingAdapter>(script_);
+      recording_ = adapter.get();
+      video_ = new D3D9Video(std::move(adapter));
     } else {
       sysKeepGLDriverLoaded();
       video_ = CreateVideo();
@@ -73,12 +75,16 @@ class ConsoleScene {
     g_engine = nullptr;
     qzFileSystem::RemoveAllSources();
   }
+  // The recording device keeps every call it is sent; a frame starts from an
+  // empty record so the benchmark measures one frame, not a growing log.
   void Frame() {
+    if (recording_) recording_->ClearCalls();
     video_->BeginScene();
     engine_.Console()->Render();
     video_->EndScene();
   }
   void Quads(int count) {
+    if (recording_) recording_->ClearCalls();
     video_->BeginScene();
     for (int i = 0; i < count; ++i)
       engine_.SpriteBatcher()->DrawRect(qzRect{0, 0, 8, 8}, kWhite, engine_.SpriteBatcher()->SolidShader());
@@ -87,6 +93,7 @@ class ConsoleScene {
 
  private:
   sysRecordingScript script_;
+  sysRecordingAdapter* recording_ = nullptr;  // owned by the video
   qzEngine engine_;
   qzWindow* window_ = nullptr;
   qzVideo* video_ = nullptr;

@@ -140,10 +140,7 @@ qzMeshData::qzMeshData(qzVideo* video_, const qzWideString& path, const qzWideSt
   for (size_t i = 0; i < file.bufferSets.size(); ++i) {
     const qzMeshFileBufferSet& in = file.bufferSets[i];
     qzMeshBufferSet& set = bufferSets[i];
-    std::vector<qzVertexElement> elements;
-    for (const qzMeshElement& e : in.elements)
-      elements.push_back({e.stream, e.offset, e.type, e.method, e.usage, e.usageIndex});
-    set.format.reset(video->CreateVertexFormat(elements));
+    set.format.reset(video->CreateVertexFormat(in.elements));
     const int32_t count = in.vertexCount;
     for (const qzMeshFileStream& stream : in.streams) {
       qzVertexBuffer* buffer = count > 0 && stream.stride > 0

@@ -35,8 +35,8 @@ qzVector3 ReadVector(qzReadStream& s) {
 // Every element before the end marker must lie inside a stream's stride.
 bool ElementsFit(const qzMeshFileBufferSet& set) {
   for (const qzMeshElement& e : set.elements) {
-    const int32_t size = DeclTypeSize(e.type);
-    if (size < 0 || e.stream >= set.streams.size()) return false;
+    const int32_t size = static_cast<int32_t>(sysDeclTypeSize(e.type));
+    if (size == 0 || e.stream >= set.streams.size()) return false;
     if (e.offset + size > set.streams[e.stream].stride) return false;
   }
   return true;
@@ -210,13 +210,6 @@ bool ReadBody(qzReadStream& s, qzMeshReadMode mode, qzMeshFile& file) {
 }
 
 }  // namespace
-
-int32_t DeclTypeSize(uint8_t type) {
-  // FLOAT1..FLOAT4, D3DCOLOR, UBYTE4, SHORT2, SHORT4, UBYTE4N, SHORT2N,
-  // SHORT4N, USHORT2N, USHORT4N, UDEC3, DEC3N, FLOAT16_2, FLOAT16_4.
-  static const int8_t sizes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
-  return type < sizeof sizes ? sizes[type] : -1;
-}
 
 bool ReadMeshFile(qzReadStream& s, qzMeshReadMode mode, qzMeshFile& out) {
   out = qzMeshFile();

@@ -9,19 +9,13 @@
 #include "engine/core/wide_string.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/small_types.h"
+#include "render/video/buffers.h"
 #include "render/video/video.h"
 
 class qzReadStream;
 
-// The file's vertex element: the 8-byte Direct3D 9 vertex element, field by field.
-struct qzMeshElement {
-  uint16_t stream = 0;
-  uint16_t offset = 0;
-  uint8_t type = 0;
-  uint8_t method = 0;
-  uint8_t usage = 0;
-  uint8_t usageIndex = 0;
-};
+// The file's vertex element is the 8-byte Direct3D 9 element vertex formats take.
+using qzMeshElement = qzVertexElement;
 
 // Element types and usages the readers look at.
 enum : uint8_t {
@@ -37,8 +31,6 @@ enum : uint8_t {
   qzDeclUsageTexCoord = 5,
   qzDeclEndStream = 0xFF,
 };
-// Bytes of one element of a Direct3D declaration type; -1 for no type.
-int32_t DeclTypeSize(uint8_t type);
 
 struct qzMeshFileStream {
   bool dynamic = false;

@@ -1,7 +1,7 @@
 // Temporary stand-in for the front end (see front_end_standin.h).
 #include "frontend/front_end_standin.h"
 
-#include "engine/core/engine.h"
+#include "framework/core/engine.h"
 #include "engine/platform/window.h"
 #include "render/video/video.h"
 

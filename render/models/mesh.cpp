@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/engine.h"
 #include "engine/files/file_system.h"
 #include "engine/files/resource_factory.h"
 #include "engine/log/log_hub.h"
@@ -38,10 +37,7 @@ qzWideString SameShader(const qzWideString&, const qzWideString& asRead) { retur
 
 }  // namespace
 
-qzVideo* qzModelVideo() {
-  if (g_modelVideo) return g_modelVideo;
-  return g_engine ? g_engine->Video() : nullptr;
-}
+qzVideo* qzModelVideo() { return g_modelVideo; }
 
 void qzSetModelVideo(qzVideo* video) { g_modelVideo = video; }
 

@@ -22,8 +22,8 @@ class qzVertexBuffer;
 class qzIndexBuffer;
 class qzVertexFormat;
 
-// The video object meshes make their buffers with and draw through: the one
-// set here, else the engine's.
+// The video object meshes make their buffers with and draw through; the engine
+// sets its own when its video starts, tests and tools set theirs.
 qzVideo* qzModelVideo();
 void qzSetModelVideo(qzVideo* video);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/gui/font.h"
+#include "render/text/font.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/buffers.h"
 #include "render/video/texture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "framework/core/engine.h"
 #include "engine/files/file_system.h"
 #include "tests/support/log_capture.h"
 #include "frontend/front_end_standin.h"

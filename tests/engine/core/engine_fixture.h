@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "framework/core/engine.h"
 #include "engine/input/input.h"
-#include "engine/log/gui_console.h"
+#include "framework/console/gui_console.h"
 #include "render/video/video.h"
 #include "tests/support/temp_dir.h"
 #include "sys/current_directory.h"

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "framework/core/engine.h"
 #include "engine/files/folder_source.h"
-#include "engine/gui/font.h"
-#include "engine/gui/menu_screen.h"
-#include "engine/gui/slider.h"
+#include "render/text/font.h"
+#include "framework/gui/menu_screen.h"
+#include "framework/gui/slider.h"
 #include "engine/input/input.h"
-#include "engine/log/gui_console.h"
+#include "framework/console/gui_console.h"
 #include "engine/platform/window.h"
 #include "engine/sound/ds8_audio.h"
 #include "render/video/d3d9_video.h"

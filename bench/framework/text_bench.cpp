@@ -1,0 +1,124 @@
+// Text on screen: creating the default font (all five sets at 12 points, bold,
+// blurred, bordered) and a 40-point font; and one frame of the open console
+// with 128 log lines (about 2,000 characters) through the sprite batcher, on
+// the recording device (goal: under 1 ms a frame, "console_ms") against as
+// many bare solid quads ("vs_bare_quads"), and on llvmpipe (time only).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/core/engine.h"
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
+#include "render/text/font.h"
+#include "framework/console/gui_console.h"
+#include "engine/platform/window.h"
+#include "render/video/d3d9_video.h"
+#include "render/video/sprite_batcher.h"
+#include "sys/video/gl_device.h"
+#include "sys/video/recording_device.h"
+
+namespace {
+
+const qzColour kWhite{1, 1, 1, 1};
+const qzColour kBlack{0, 0, 0, 1};
+
+void CreateDefaultFont(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<qzFont> font(qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, kWhite, kBlack));
+    benchmark::DoNotOptimize(font->GlyphCount());
+  }
+}
+BENCHMARK(CreateDefaultFont)->Unit(benchmark::kMillisecond);
+
+void CreateFortyPointFont(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<qzFont> font(qzFont::CreateWithSets(31, u"DejaVu Sans", 40, false, 0.0f, 0.0f, kWhite, kBlack));
+    benchmark::DoNotOptimize(font->GlyphCount());
+  }
+}
+BENCHMARK(CreateFortyPointFont)->Unit(benchmark::kMillisecond);
+
+// An engine with its console open over 128 lines, on either device.
+class ConsoleScene {
+ public:
+  explicit ConsoleScene(bool recording) {
+    // The built game folder holds the sprite shaders.
+    std::filesystem::current_path(CORVANTIS_GAME_DIR);
+    qzFileSystem::AddSource(new qzFolderSource);
+    g_engine = &engine_;
+    engine_.Setup(0);
+    window_ = qzWindow::Create(u"text bench", qzIntRect{0, 0, 800, 600}, false);
+    engine_.SetWindow(window_);
+    if (recording) {
+      auto adapter = std::make_unique<sysRecordingAdapter>(script_);
+      recording_ = adapter.get();
+      video_ = new D3D9Video(std::move(adapter));
+    } else {
+      sysKeepGLDriverLoaded();
+      video_ = CreateVideo();
+    }
+    video_->CreateOrReset(window_, qzVideoSize{800, 600}, nullptr);
+    engine_.Init(video_, nullptr, nullptr, u"English");
+    engine_.SetDefaultFont(qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, kWhite, kBlack));
+    engine_.StartLoop();
+    for (int i = 0; i < 128; ++i) ConsolePrintf(g_logHub, "^3line %d^7 of the console", i);
+    engine_.Console()->Enter();
+    engine_.Console()->Update(2.0f);
+  }
+  ~ConsoleScene() {
+    engine_.Shutdown();
+    g_engine = nullptr;
+    qzFileSystem::RemoveAllSources();
+  }
+  // The recording device keeps every call it is sent; a frame starts from an
+  // empty record so the benchmark measures one frame, not a growing log.
+  void Frame() {
+    if (recording_) recording_->ClearCalls();
+    video_->BeginScene();
+    engine_.Console()->Render();
+    video_->EndScene();
+  }
+  void Quads(int count) {
+    if (recording_) recording_->ClearCalls();
+    video_->BeginScene();
+    for (int i = 0; i < count; ++i)
+      engine_.SpriteBatcher()->DrawRect(qzRect{0, 0, 8, 8}, kWhite, engine_.SpriteBatcher()->SolidShader());
+    video_->EndScene();
+  }
+
+ private:
+  sysRecordingScript script_;
+  sysRecordingAdapter* recording_ = nullptr;  // owned by the video
+  qzEngine engine_;
+  qzWindow* window_ = nullptr;
+  qzVideo* video_ = nullptr;
+};
+
+double SecondsOf(const std::function<void()>& work, int rounds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void ConsoleOnRecordingDevice(benchmark::State& state) {
+  ConsoleScene scene(true);
+  for (auto _ : state) scene.Frame();
+  const double console = SecondsOf([&] { scene.Frame(); }, 20);
+  const double quads = SecondsOf([&] { scene.Quads(2000); }, 20);
+  state.counters["console_ms"] = console * 1000.0;
+  state.counters["vs_bare_quads"] = console / quads;
+}
+BENCHMARK(ConsoleOnRecordingDevice)->Unit(benchmark::kMillisecond);
+
+void ConsoleOnLlvmpipe(benchmark::State& state) {
+  ConsoleScene scene(false);
+  for (auto _ : state) scene.Frame();
+}
+BENCHMARK(ConsoleOnLlvmpipe)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "render/text/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/text/glyph_rasteriser.h"
+#include "engine/log/log_hub.h"
+#include "render/video/texture.h"
+#include "sys/font_face.h"
+
+namespace {
+
+constexpr char16_t kCaret = u'^';
+
+// Appends the codes first..last.
+void AppendCodes(qzWideString& out, int first, int last) {
+  for (int c = first; c <= last; ++c) out += static_cast<char16_t>(c);
+}
+
+// GDI's character height for a point size at 96 dots per inch (MulDiv rounds).
+int32_t PixelHeight(int32_t size) {
+  return static_cast<int32_t>(std::lround(static_cast<double>(size) * 96.0 / 72.0));
+}
+
+}  // namespace
+
+namespace {
+qzVideo* g_textVideo = nullptr;
+}  // namespace
+
+qzVideo* qzTextVideo() { return g_textVideo; }
+void qzSetTextVideo(qzVideo* video) { g_textVideo = video; }
+
+qzFont::qzFont(const qzWideString& faceName, int32_t size, bool bold)
+    : faceName_(faceName), size_(size), bold_(bold ? 1 : 0) {}
+
+qzFont::~qzFont() {
+  for (qzTexture* page : pages_) delete page;
+}
+
+qzWideString qzFont::CharacterSet(uint32_t flag) {
+  qzWideString set;
+  switch (flag) {
+    case 1:
+      AppendCodes(set, 97, 122);
+      break;
+    case 2:
+      AppendCodes(set, 65, 90);
+      break;
+    case 4:
+      AppendCodes(set, 48, 57);
+      break;
+    case 8:
+      AppendCodes(set, 32, 47);
+      AppendCodes(set, 58, 64);
+      AppendCodes(set, 91, 96);
+      AppendCodes(set, 123, 126);
+      break;
+    case 16:
+      AppendCodes(set, 127, 287);
+      break;
+    default:
+      break;
+  }
+  return set;
+}
+
+qzFont* qzFont::CreateWithSets(uint32_t flags, const qzWideString& faceName, int32_t size, bool bold,
+                               float blurAmount, float borderWidth, const qzColour& textColour,
+                               const qzColour& borderColour) {
+  qzWideString characters;
+  for (uint32_t flag : {1u, 2u, 4u, 8u, 16u})
+    if (flags & flag) characters += CharacterSet(flag);
+  return Create(characters, faceName, size, bold, blurAmount, borderWidth, textColour, borderColour);
+}
+
+qzFont* qzFont::Create(const qzWideString& characters, const qzWideString& faceName, int32_t size, bool bold,
+                       float blurAmount, float borderWidth, const qzColour& textColour,
+                       const qzColour& borderColour) {
+  qzFont* font = new qzFont(faceName, size, bold);
+  font->blurAmount_ = blurAmount;
+  font->borderWidth_ = borderWidth;
+  font->textColour_ = textColour;
+  font->borderColour_ = borderColour;
+  font->Rasterise(characters, true);
+  return font;
+}
+
+qzFont* qzFont::CreateFromText(const qzWideString& text, const qzWideString& faceName, int32_t size, bool bold,
+                               float borderWidth, const qzColour& textColour, const qzColour& borderColour) {
+  qzFont* font = new qzFont(faceName, size, bold);
+  font->blurAmount_ = 1.0f;
+  font->borderWidth_ = borderWidth;
+  font->textColour_ = textColour;
+  font->borderColour_ = borderColour;
+  font->Rasterise(text, false);
+  return font;
+}
+
+sysFontFace* qzFont::Face() {
+  if (!faceTried_) {
+    faceTried_ = true;
+    face_ = sysFontFace::Open(qzWideToUtf8(faceName_), PixelHeight(size_), bold_ != 0);
+    if (face_) lineHeight_ = face_->CellHeight();
+    else LogWarning(g_logHub, "qzFont: No face found for %s", faceName_);
+  }
+  return face_.get();
+}
+
+qzTexture* qzFont::MakePage(int32_t width, int32_t height, int32_t imageWidth, int32_t imageHeight,
+                            const std::vector<uint32_t>* texels) {
+  qzVideo* video = qzTextVideo();
+  if (!video) return nullptr;
+  qzTextureDesc desc;
+  desc.format = qzTextureFormatA8R8G8B8;
+  desc.type = 0;
+  desc.width = std::max(1, imageWidth);
+  desc.height = std::max(1, imageHeight);
+  desc.textureWidth = width;
+  desc.textureHeight = height;
+  desc.levels = 1;
+  qzTexture* page = video->CreateTexture(&desc);
+  if (!page) return nullptr;
+  page->SetName(faceName_);
+  if (texels) {
+    page->LoadLevelFromMemory(qzIntRect{0, 0, width, height}, 0,
+                              qzLockedLevel{const_cast<uint32_t*>(texels->data()), width * 4},
+                              qzTextureFormatA8R8G8B8);
+  }
+  pages_.push_back(page);
+  return page;
+}
+
+qzGlyphStyle qzFont::Style() const {
+  qzGlyphStyle style;
+  style.padding = offsetX_;
+  style.borderWidth = borderWidth_;
+  style.text = textColour_;
+  style.border = borderColour_;
+  return style;
+}
+
+void qzFont::Rasterise(const qzWideString& characters, bool withOffsets) {
+  sysFontFace* face = Face();
+  if (!face || characters.empty()) return;
+  // Every cell of a font shares one padding, so text drawn with the font's
+  // offsets lines up whichever rasterisation made the glyph.
+  const float padding = rasterised_ ? offsetX_ : (withOffsets ? borderWidth_ : 0.0f);
+  offsetX_ = offsetY_ = padding;
+  rasterised_ = true;
+  for (const qzGlyphPage& image : RasteriseGlyphPages(*face, characters, Style(), blurAmount_)) {
+    qzTexture* page = MakePage(image.width, image.height, image.imageWidth, image.imageHeight, &image.texels);
+    for (const qzGlyphCell& cell : image.cells)
+      glyphs_.emplace(cell.character, qzGlyph{page, cell.x0, cell.y0, cell.x1, cell.y1, cell.advance});
+  }
+}
+
+void qzFont::AddLateGlyph(char16_t character) {
+  sysFontFace* face = Face();
+  if (!face) return;
+  if (!rasterised_) {
+    offsetX_ = offsetY_ = borderWidth_;
+    rasterised_ = true;
+  }
+  const qzGlyphPage image = RasteriseGlyphCell(*face, character, Style());
+  const qzGlyphCell& cell = image.cells.front();
+  if (image.width > kGlyphPageWidth) return;
+  // Late characters share pages of a few rows, so each costs its own cell only.
+  if (lateX_ + static_cast<float>(image.width) > kGlyphPageWidth) {
+    lateX_ = 0.0f;
+    lateY_ += lateRow_ + 2.0f;
+    lateRow_ = 0.0f;
+  }
+  if (latePageHeight_ == 0 || lateY_ + static_cast<float>(image.height) > static_cast<float>(latePageHeight_)) {
+    latePageHeight_ = GlyphPageHeight(std::min(kGlyphPageWidth, 4 * (image.height + 2)));
+    latePageHeight_ = std::max(latePageHeight_, image.height);
+    const std::vector<uint32_t> clear(static_cast<size_t>(kGlyphPageWidth) * latePageHeight_, 0);
+    latePage_ = MakePage(kGlyphPageWidth, latePageHeight_, kGlyphPageWidth, latePageHeight_, &clear);
+    lateX_ = lateY_ = lateRow_ = 0.0f;
+  }
+  const int32_t x = static_cast<int32_t>(lateX_), y = static_cast<int32_t>(lateY_);
+  if (latePage_) {
+    const qzIntRect rect{x, y, x + image.width, y + image.height};
+    const qzLockedLevel locked = latePage_->LockLevel(&rect, 0);
+    if (locked.bits) {
+      for (int32_t row = 0; row < image.height; ++row) {
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + static_cast<ptrdiff_t>(row) * locked.pitch,
+                    &image.texels[static_cast<size_t>(row) * image.width], static_cast<size_t>(image.width) * 4);
+      }
+      latePage_->UnlockLevel(0);
+    }
+  }
+  glyphs_.emplace(character, qzGlyph{latePage_, lateX_ + cell.x0, lateY_ + cell.y0, lateX_ + cell.x1,
+                                     lateY_ + cell.y1, cell.advance});
+  lateX_ += static_cast<float>(image.width) + 4.0f;
+  lateRow_ = std::max(lateRow_, static_cast<float>(image.height));
+}
+
+qzGlyph qzFont::GetGlyph(char16_t character) {
+  auto found = glyphs_.find(character);
+  if (found == glyphs_.end()) {
+    AddLateGlyph(character);
+    found = glyphs_.find(character);
+    if (found == glyphs_.end()) return qzGlyph{};
+  }
+  return found->second;
+}
+
+float qzFont::GetAdvance(char16_t character) { return GetGlyph(character).advance; }
+
+float qzFont::MeasureRange(const qzWideString& text, const qzRange& range) {
+  float width = -offsetX_;
+  const int32_t start = std::max(0, range.first);
+  const int32_t end = std::min(static_cast<int32_t>(text.size()), range.first + std::max(0, range.count));
+  for (int32_t i = start; i < end; ++i) {
+    if (text[i] == kCaret && i + 1 < end) {
+      if (text[i + 1] == kCaret) width += GetAdvance(kCaret);
+      ++i;
+      continue;
+    }
+    width += GetAdvance(text[i]);
+  }
+  return width;
+}
+
+float qzFont::Measure(const qzWideString& text) {
+  return MeasureRange(text, qzRange{0, static_cast<int32_t>(text.size())});
+}
+
+int32_t qzFont::FitIndex(const qzWideString& text, float width, const qzRange& range) {
+  float remaining = width + offsetX_;
+  const int32_t start = std::max(0, range.first);
+  const int32_t end = std::min(static_cast<int32_t>(text.size()), range.first + std::max(0, range.count));
+  for (int32_t i = start; i < end; ++i) {
+    if (text[i] == kCaret && i + 1 < end) {
+      ++i;
+      if (text[i] != kCaret) continue;
+    }
+    remaining -= GetAdvance(text[i]);
+    if (remaining <= 0.0f) return i;
+  }
+  return range.first + range.count;
+}

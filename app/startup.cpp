@@ -2,18 +2,18 @@
 
 #include "editor/editor_standin.h"
 #include "engine/core/command_line.h"
-#include "framework/core/engine.h"
-#include "framework/core/movie_player.h"
 #include "engine/files/archive_source.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
-#include "render/text/font.h"
 #include "engine/input/di8_input.h"
 #include "engine/log/log_hub.h"
 #include "engine/platform/window.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "framework/core/movie_player.h"
 #include "frontend/front_end_standin.h"
+#include "render/text/font.h"
 #include "render/video/video.h"
 #include "script/script_standin.h"
 
@@ -74,8 +74,8 @@ int qzWinMain(const qzEntryArguments& arguments) {
 
   int desktopWidth = 0, desktopHeight = 0;
   sysGetDesktopSize(desktopWidth, desktopHeight);
-  qzWindow* window =
-      qzWindow::Create(u"Corvantis", GameWindowRect(switches.fullScreen, desktopWidth, desktopHeight), switches.fullScreen);
+  qzWindow* window = qzWindow::Create(u"Corvantis", GameWindowRect(switches.fullScreen, desktopWidth, desktopHeight),
+                                      switches.fullScreen);
   engine.SetWindow(window);
   window->Show();
 

@@ -1,8 +1,8 @@
 // Temporary stand-in for the front end (see front_end_standin.h).
 #include "frontend/front_end_standin.h"
 
-#include "framework/core/engine.h"
 #include "engine/platform/window.h"
+#include "framework/core/engine.h"
 #include "render/video/video.h"
 
 namespace {

@@ -17,7 +17,6 @@ const std::string& ArchivePath() {
   return path;
 }
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   if (static_cast<int64_t>(width) * height > 256 * 256) return true;
                   argb.assign(static_cast<size_t>(width) * height, 0);
                   qzConvertPixels(level.data(), static_cast<int32_t>(pitch), format, width, height,
-                                  reinterpret_cast<uint8_t*>(argb.data()), width * 4, sysFmtA8R8G8B8,
-                                  width, height);
+                                  reinterpret_cast<uint8_t*>(argb.data()), width * 4, sysFmtA8R8G8B8, width, height);
                   return true;
                 });
   return 0;

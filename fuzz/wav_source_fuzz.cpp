@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/files/read_stream.h"
+#include "engine/log/log_hub.h"
 #include "engine/sound/sound_system.h"
 #include "engine/sound/sound_voice.h"
 #include "engine/sound/wav_source.h"
-#include "engine/log/log_hub.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;

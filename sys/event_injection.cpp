@@ -114,7 +114,8 @@ void sysDetachVirtualJoysticks() {
 }
 
 void sysSetVirtualJoystickButton(int index, int button, bool down) {
-  if (SDL_Joystick* joystick = Virtual(index)) SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+  if (SDL_Joystick* joystick = Virtual(index))
+    SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
 }
 
 void sysSetVirtualJoystickAxis(int index, int axis, int value) {

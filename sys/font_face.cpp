@@ -77,7 +77,8 @@ std::string FamilyOf(FT_Face face) {
     if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != TT_NAME_ID_FONT_FAMILY) continue;
     int rank = 1;
     if (name.platform_id == TT_PLATFORM_APPLE_UNICODE) rank = 2;
-    if (name.platform_id == TT_PLATFORM_MICROSOFT) rank = name.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 4 : 3;
+    if (name.platform_id == TT_PLATFORM_MICROSOFT)
+      rank = name.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 4 : 3;
     if (rank > bestRank) {
       best = NameText(name);
       bestRank = rank;
@@ -127,7 +128,8 @@ FaceChoice FindRegistered(const std::string& family, bool bold) {
       const bool faceBold = IsBold(face);
       FT_Done_Face(face);
       if (!SameName(name, family)) continue;
-      if (found.index < 0 || (faceBold == bold && found.bold != bold)) found = {path, static_cast<int>(i), name, faceBold};
+      if (found.index < 0 || (faceBold == bold && found.bold != bold))
+        found = {path, static_cast<int>(i), name, faceBold};
       if (faceBold == bold) return found;
     }
   }
@@ -223,9 +225,7 @@ bool sysFontFace::Load(int32_t pixelHeight) {
   return true;
 }
 
-bool sysFontFace::HasCharacter(char32_t character) const {
-  return FT_Get_Char_Index(inside_->face, character) != 0;
-}
+bool sysFontFace::HasCharacter(char32_t character) const { return FT_Get_Char_Index(inside_->face, character) != 0; }
 
 sysGlyphExtent sysFontFace::Extent(char32_t character) {
   FT_Face face = inside_->face;

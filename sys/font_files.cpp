@@ -16,7 +16,8 @@ std::vector<std::string> g_fontFiles;
 bool IsFontFile(FILE* file) {
   unsigned char tag[4];
   if (std::fread(tag, 1, 4, file) != 4) return false;
-  static const unsigned char kTags[][4] = {{0, 1, 0, 0}, {'O', 'T', 'T', 'O'}, {'t', 'r', 'u', 'e'}, {'t', 't', 'c', 'f'}};
+  static const unsigned char kTags[][4] = {
+      {0, 1, 0, 0}, {'O', 'T', 'T', 'O'}, {'t', 'r', 'u', 'e'}, {'t', 't', 'c', 'f'}};
   for (const auto& known : kTags)
     if (std::memcmp(tag, known, 4) == 0) return true;
   return false;

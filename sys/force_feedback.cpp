@@ -22,10 +22,14 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {"constant", sysForceKind::Constant},   {"sine", sysForceKind::Sine},
-    {"square", sysForceKind::Square},       {"triangle", sysForceKind::Triangle},
-    {"sawtoothup", sysForceKind::SawtoothUp}, {"sawtoothdown", sysForceKind::SawtoothDown},
-    {"ramp", sysForceKind::Ramp},           {"leftright", sysForceKind::LeftRight},
+    {"constant", sysForceKind::Constant},
+    {"sine", sysForceKind::Sine},
+    {"square", sysForceKind::Square},
+    {"triangle", sysForceKind::Triangle},
+    {"sawtoothup", sysForceKind::SawtoothUp},
+    {"sawtoothdown", sysForceKind::SawtoothDown},
+    {"ramp", sysForceKind::Ramp},
+    {"leftright", sysForceKind::LeftRight},
 };
 
 bool IsPeriodic(sysForceKind kind) {
@@ -61,8 +65,8 @@ bool ApplyKey(sysForceEffect& e, const std::string& key, const std::string& valu
   if (key == "duration") return ParseTime(value, e.durationMs);
   if (key == "delay") return ParseTime(value, e.delayMs) && e.delayMs != kForceInfinite;
   const bool periodic = IsPeriodic(e.kind);
-  const bool magnitudeKey = (key == "level" && e.kind == sysForceKind::Constant) ||
-                            (key == "magnitude" && periodic) || (key == "start" && e.kind == sysForceKind::Ramp) ||
+  const bool magnitudeKey = (key == "level" && e.kind == sysForceKind::Constant) || (key == "magnitude" && periodic) ||
+                            (key == "start" && e.kind == sysForceKind::Ramp) ||
                             (key == "large" && e.kind == sysForceKind::LeftRight);
   const bool secondKey = (key == "offset" && periodic) || (key == "end" && e.kind == sysForceKind::Ramp) ||
                          (key == "small" && e.kind == sysForceKind::LeftRight);
@@ -123,9 +127,9 @@ SDL_HapticEffect ToSdl(const sysForceEffect& e) {
       out.leftright.small_magnitude = ToUnsigned(e.second, gain);
       break;
     default:
-      out.type = e.kind == sysForceKind::Sine       ? SDL_HAPTIC_SINE
-                 : e.kind == sysForceKind::Triangle ? SDL_HAPTIC_TRIANGLE
-                 : e.kind == sysForceKind::SawtoothUp ? SDL_HAPTIC_SAWTOOTHUP
+      out.type = e.kind == sysForceKind::Sine           ? SDL_HAPTIC_SINE
+                 : e.kind == sysForceKind::Triangle     ? SDL_HAPTIC_TRIANGLE
+                 : e.kind == sysForceKind::SawtoothUp   ? SDL_HAPTIC_SAWTOOTHUP
                  : e.kind == sysForceKind::SawtoothDown ? SDL_HAPTIC_SAWTOOTHDOWN
                                                         : SDL_HAPTIC_SINE;  // SDL has no square wave
       SetTiming(out.periodic, length, delay);
@@ -154,8 +158,8 @@ bool sysParseForceEffects(const std::string& text, std::vector<sysForceEffect>& 
     std::istringstream words(line);
     std::string kindName;
     if (!(words >> kindName)) continue;
-    const KindName* kind = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                        [&](const KindName& k) { return kindName == k.name; });
+    const KindName* kind =
+        std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return kindName == k.name; });
     if (kind == std::end(kKinds)) return fail("unknown effect kind");
     if (parsed.size() >= kMaxForceEffects) return fail("too many effects");
     sysForceEffect effect;

@@ -55,14 +55,17 @@ void sysRouteInputEvent(const SDL_Event& event) {
       const int code = sysScancodeToKeyCode(event.key.keysym.scancode);
       if (code == 0) break;
       const uint32_t data = event.type == SDL_KEYDOWN ? 0x80 : 0;
-      ForEach(sysDeviceKind::Keyboard, [&](sysInputDevice* d) { Append(d, static_cast<uint32_t>(code), data, event.key.timestamp); });
+      ForEach(sysDeviceKind::Keyboard,
+              [&](sysInputDevice* d) { Append(d, static_cast<uint32_t>(code), data, event.key.timestamp); });
       break;
     }
     case SDL_MOUSEMOTION:
       TrackCursor(event.motion.windowID, event.motion.x, event.motion.y);
       ForEach(sysDeviceKind::Mouse, [&](sysInputDevice* d) {
-        if (event.motion.xrel) Append(d, kMouseOffsetX, static_cast<uint32_t>(event.motion.xrel), event.motion.timestamp);
-        if (event.motion.yrel) Append(d, kMouseOffsetY, static_cast<uint32_t>(event.motion.yrel), event.motion.timestamp);
+        if (event.motion.xrel)
+          Append(d, kMouseOffsetX, static_cast<uint32_t>(event.motion.xrel), event.motion.timestamp);
+        if (event.motion.yrel)
+          Append(d, kMouseOffsetY, static_cast<uint32_t>(event.motion.yrel), event.motion.timestamp);
       });
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -108,8 +111,7 @@ void sysRouteInputEvent(const SDL_Event& event) {
         if (driver && std::strcmp(driver, "x11") == 0) SDL_GetGlobalMouseState(&g_cursorX, &g_cursorY);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

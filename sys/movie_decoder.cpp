@@ -83,8 +83,8 @@ std::unique_ptr<sysMovieDecoder> sysMovieDecoder::Open(const std::string& hostPa
   }
   if (avformat_find_stream_info(in.format, nullptr) < 0) return nullptr;
   const AVCodec* codec = nullptr;
-  in.stream = av_find_best_stream(in.format, kind == kPictures ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1,
-                                  &codec, 0);
+  in.stream =
+      av_find_best_stream(in.format, kind == kPictures ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (in.stream < 0 || !codec) return nullptr;
   AVStream* stream = in.format->streams[in.stream];
   in.codec = avcodec_alloc_context3(codec);

@@ -64,20 +64,11 @@ void sysRouteWindowEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           Post(window, WM_SIZE, 0, PackPoint(event.window.data1, event.window.data2));
           break;
-        case SDL_WINDOWEVENT_MOVED:
-          Post(window, WM_MOVE, 0, PackPoint(event.window.data1, event.window.data2));
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          Post(window, WM_CLOSE, 0, 0);
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          Post(window, WM_ACTIVATE, 1, 0);
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          Post(window, WM_ACTIVATE, 0, 0);
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_MOVED: Post(window, WM_MOVE, 0, PackPoint(event.window.data1, event.window.data2)); break;
+        case SDL_WINDOWEVENT_CLOSE: Post(window, WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Post(window, WM_ACTIVATE, 1, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Post(window, WM_ACTIVATE, 0, 0); break;
+        default: break;
       }
       break;
     }
@@ -94,11 +85,8 @@ void sysRouteWindowEvent(const SDL_Event& event) {
       if (event.type == SDL_KEYDOWN && vk == VK_BACK) Post(window, WM_CHAR, VK_BACK, lParam);
       break;
     }
-    case SDL_TEXTINPUT:
-      PostText(EventWindow(event.text.windowID), event.text.text);
-      break;
-    default:
-      break;
+    case SDL_TEXTINPUT: PostText(EventWindow(event.text.windowID), event.text.text); break;
+    default: break;
   }
 }
 
@@ -124,8 +112,7 @@ void sysDestroyWindow(void* window) {
   if (!window) return;
   SDL_DestroyWindow(static_cast<SDL_Window*>(window));
   // Messages still queued for it would reach a dead handle.
-  for (auto it = g_messages.begin(); it != g_messages.end();)
-    it = it->window == window ? g_messages.erase(it) : it + 1;
+  for (auto it = g_messages.begin(); it != g_messages.end();) it = it->window == window ? g_messages.erase(it) : it + 1;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

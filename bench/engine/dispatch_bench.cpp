@@ -54,9 +54,7 @@ class OtherHandler : public Handler {
   }
 };
 
-__attribute__((noinline)) Handler* MakeHandler(int kind) {
-  return kind == 0 ? new Handler : new OtherHandler;
-}
+__attribute__((noinline)) Handler* MakeHandler(int kind) { return kind == 0 ? new Handler : new OtherHandler; }
 
 class Bystander : public qzEntity {
   QZ_DECLARE_TYPE(Bystander)

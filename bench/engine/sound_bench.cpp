@@ -110,7 +110,8 @@ void OggDecode(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const qzWideString name = u"Audio\\MUSIC.OGG";
-    qzOggSoundSource source(name, new qzMemoryReadStream(name, music.bytes.data(), static_cast<int32_t>(music.bytes.size())));
+    qzOggSoundSource source(name,
+                            new qzMemoryReadStream(name, music.bytes.data(), static_cast<int32_t>(music.bytes.size())));
     std::unique_ptr<qzSoundSample> sample(qzSoundSystem::CreateSample(source, false));
     benchmark::DoNotOptimize(sample->data.data());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/engine.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
-#include "render/text/font.h"
-#include "framework/console/gui_console.h"
 #include "engine/platform/window.h"
+#include "framework/console/gui_console.h"
+#include "framework/core/engine.h"
+#include "render/text/font.h"
 #include "render/video/d3d9_video.h"
 #include "render/video/sprite_batcher.h"
 #include "sys/video/gl_device.h"

@@ -88,9 +88,9 @@ struct Scene {
     for (const char16_t* name : {u"World", u"View", u"Proj"}) {
       block.SetMatrix(block.AddVariable(name, qzShaderMatrix, false), matrix);
     }
-    for (const char16_t* name : {u"LightDirection", u"LightDirection[1]", u"LightDirection[2]",
-                                 u"LightDirection[3]", u"LightColour", u"LightColour[1]",
-                                 u"LightColour[2]", u"LightColour[3]", u"FogRange", u"FogColor"}) {
+    for (const char16_t* name :
+         {u"LightDirection", u"LightDirection[1]", u"LightDirection[2]", u"LightDirection[3]", u"LightColour",
+          u"LightColour[1]", u"LightColour[2]", u"LightColour[3]", u"FogRange", u"FogColor"}) {
       block.SetData(block.AddVariable(name, qzShaderData, false), vectors[0], 16);
     }
     instance = video->LoadShader(u"World.QZS");

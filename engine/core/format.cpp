@@ -192,28 +192,48 @@ void qzWideFormatV(qzWideString& out, const char16_t* format, qzFormatArgs args)
           spec.wideForced = true;
           ++f;
           break;
-        case u'L': case u'z': case u'j': case u't':
+        case u'L':
+        case u'z':
+        case u'j':
+        case u't':
           spec.size = Spec::LongLong;
           ++f;
           break;
         case u'I':
-          if (f[1] == u'6' && f[2] == u'4') { spec.size = Spec::LongLong; f += 3; }
-          else if (f[1] == u'3' && f[2] == u'2') { spec.size = Spec::Default; f += 3; }
-          else { spec.size = Spec::LongLong; ++f; }
+          if (f[1] == u'6' && f[2] == u'4') {
+            spec.size = Spec::LongLong;
+            f += 3;
+          } else if (f[1] == u'3' && f[2] == u'2') {
+            spec.size = Spec::Default;
+            f += 3;
+          } else {
+            spec.size = Spec::LongLong;
+            ++f;
+          }
           break;
-        default:
-          more = false;
+        default: more = false;
       }
     }
     const char16_t conversion = *f;
     switch (conversion) {
-      case u'd': case u'i': case u'u': case u'o': case u'x': case u'X':
-        FormatInteger(result, spec, static_cast<char>(conversion), reader.Next());
-        break;
-      case u'e': case u'E': case u'f': case u'F': case u'g': case u'G': case u'a': case u'A':
+      case u'd':
+      case u'i':
+      case u'u':
+      case u'o':
+      case u'x':
+      case u'X': FormatInteger(result, spec, static_cast<char>(conversion), reader.Next()); break;
+      case u'e':
+      case u'E':
+      case u'f':
+      case u'F':
+      case u'g':
+      case u'G':
+      case u'a':
+      case u'A':
         EmitNumber(result, Print(NumberFormat(spec, "", static_cast<char>(conversion)), AsDouble(reader.Next())));
         break;
-      case u'c': case u'C': {
+      case u'c':
+      case u'C': {
         const qzFormatArg* a = reader.Next();
         int64_t v = AsInt(a);
         if (conversion == u'C' || (spec.narrowForced && !spec.wideForced)) v &= 0xFF;
@@ -222,13 +242,14 @@ void qzWideFormatV(qzWideString& out, const char16_t* format, qzFormatArgs args)
         Emit(result, textSpec, qzWideString(1, static_cast<char16_t>(v)));
         break;
       }
-      case u's': case u'S':
+      case u's':
+      case u'S':
         FormatText(result, spec, conversion == u's' ? !spec.narrowForced : spec.wideForced, reader.Next());
         break;
       case u'p': {
         const qzFormatArg* a = reader.Next();
-        const uintptr_t v = a && a->kind == qzFormatArg::Pointer ? reinterpret_cast<uintptr_t>(a->p)
-                                                                 : static_cast<uintptr_t>(AsInt(a));
+        const uintptr_t v =
+            a && a->kind == qzFormatArg::Pointer ? reinterpret_cast<uintptr_t>(a->p) : static_cast<uintptr_t>(AsInt(a));
         Spec hex;
         hex.zero = true;
         hex.width = static_cast<int>(sizeof(void*) * 2);

@@ -23,8 +23,7 @@ constexpr std::array<uint32_t, 256> MakeTable() {
 inline constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 constexpr uint32_t Register(uint32_t h, const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    h = (h << 8) ^ kTable[(static_cast<uint8_t>(text[i]) ^ (h >> 24)) & 0xFF];
+  for (size_t i = 0; i < length; ++i) h = (h << 8) ^ kTable[(static_cast<uint8_t>(text[i]) ^ (h >> 24)) & 0xFF];
   return h;
 }
 

@@ -31,9 +31,9 @@ class qzConsoleCommand {
 
 // Flag bits of an MLP, read by the engine's frame step.
 enum : uint32_t {
-  kMLPOwnInput = 1u << 0,         // the engine skips its input step; the MLP runs it itself
+  kMLPOwnInput = 1u << 0,  // the engine skips its input step; the MLP runs it itself
   kMLPUpdateWhenStacked = 1u << 1,
-  kMLPKeepOnStack = 1u << 2,      // survives an opaque MLP pushed above it
+  kMLPKeepOnStack = 1u << 2,  // survives an opaque MLP pushed above it
 };
 
 class MLP {

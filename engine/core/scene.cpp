@@ -43,8 +43,7 @@ int32_t qzEntityGroup::Send(int32_t id, void* data, int32_t size, int32_t extra)
 void qzScene::Add(qzEntity* entity, int32_t id) {
   entity->entityId_ = id;
   entity->scene_ = this;
-  if (!entities_.emplace(id, entity).second)
-    LogWarning(g_logHub, "qzScene: entity ID %d is already in use", id);
+  if (!entities_.emplace(id, entity).second) LogWarning(g_logHub, "qzScene: entity ID %d is already in use", id);
   for (size_t i = 0; i < observers_.size(); ++i) observers_[i]->EntityAdded(entity);
 }
 

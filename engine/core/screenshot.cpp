@@ -26,9 +26,24 @@ bool WriteScreenshot(const qzWideString& path, const std::vector<uint32_t>& pixe
     return false;
   qzFileWriteStream out(path);
   if (!out.IsOpen()) return false;
-  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                              static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), 32, 0};
+  const uint8_t header[18] = {0,
+                              0,
+                              2,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint8_t>(width),
+                              static_cast<uint8_t>(width >> 8),
+                              static_cast<uint8_t>(height),
+                              static_cast<uint8_t>(height >> 8),
+                              32,
+                              0};
   out.Write(header, sizeof(header));
   std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
   for (int32_t y = height - 1; y >= 0; --y) {

@@ -22,7 +22,8 @@ struct qzTypeRecord {
 // Declares the record of a message name as a compile-time constant:
 // QZ_MESSAGE(qzUpdate) gives `qzUpdateMessage`, named u"qzUpdate"; the name
 // itself stays free for the message's payload record.
-#define QZ_MESSAGE(ident) inline constexpr qzTypeRecord ident##Message{u"" #ident, HashTypeName(#ident)}
+#define QZ_MESSAGE(ident) \
+  inline constexpr qzTypeRecord ident##Message { u"" #ident, HashTypeName(#ident) }
 
 // Taken by every handler registration.
 qzLock& qzRegistrationLock();
@@ -75,10 +76,10 @@ class qzMessageTable {
 };
 
 // Registers a handler in a class's table from its constructor.
-#define QZ_REGISTER_HANDLER(table, id, handler)                    \
-  do {                                                             \
-    static std::atomic<bool> qzHandlerRegistered_{false};          \
-    (table).Register(qzHandlerRegistered_, (id), (handler));       \
+#define QZ_REGISTER_HANDLER(table, id, handler)              \
+  do {                                                       \
+    static std::atomic<bool> qzHandlerRegistered_{false};    \
+    (table).Register(qzHandlerRegistered_, (id), (handler)); \
   } while (0)
 
 // A handler that passes only the payload pointer to one virtual operation of
@@ -89,30 +90,28 @@ int32_t qzForward(T& object, void* data, int32_t, int32_t) {
 }
 
 // Declares a class's type record accessors.
-#define QZ_DECLARE_TYPE(Class)                                                 \
- public:                                                                       \
-  static constexpr qzTypeRecord kType{u"" #Class, HashTypeName(#Class)};      \
-  void GetTypeName(qzWideString& out) const override { out = kType.name; }    \
+#define QZ_DECLARE_TYPE(Class)                                             \
+ public:                                                                   \
+  static constexpr qzTypeRecord kType{u"" #Class, HashTypeName(#Class)};   \
+  void GetTypeName(qzWideString& out) const override { out = kType.name; } \
   int32_t GetTypeId() const override { return kType.id; }
 
 // Defines CanHandle and HandleMessage over the class's table `s_messages`,
 // falling back to Base.
-#define QZ_DECLARE_DISPATCH(Class, Base)                                                  \
- public:                                                                                  \
-  bool CanHandle(int32_t id) override {                                                   \
-    return s_messages.Find(id) != nullptr || Base::CanHandle(id);                         \
-  }                                                                                       \
-  int32_t HandleMessage(int32_t id, void* data, int32_t size, int32_t extra) override {   \
-    if (auto handler = s_messages.Find(id)) {                                             \
-      handler(*this, data, size, extra);                                                  \
-      return 1;                                                                           \
-    }                                                                                     \
-    return Base::HandleMessage(id, data, size, extra);                                    \
-  }                                                                                       \
-                                                                                          \
- protected:                                                                               \
-  static inline qzMessageTable<Class> s_messages;                                         \
-                                                                                          \
+#define QZ_DECLARE_DISPATCH(Class, Base)                                                                \
+ public:                                                                                                \
+  bool CanHandle(int32_t id) override { return s_messages.Find(id) != nullptr || Base::CanHandle(id); } \
+  int32_t HandleMessage(int32_t id, void* data, int32_t size, int32_t extra) override {                 \
+    if (auto handler = s_messages.Find(id)) {                                                           \
+      handler(*this, data, size, extra);                                                                \
+      return 1;                                                                                         \
+    }                                                                                                   \
+    return Base::HandleMessage(id, data, size, extra);                                                  \
+  }                                                                                                     \
+                                                                                                        \
+ protected:                                                                                             \
+  static inline qzMessageTable<Class> s_messages;                                                       \
+                                                                                                        \
  public:
 
 // The process-wide map from message (and language key) ID to name.

@@ -98,8 +98,7 @@ int qzWideToInt(const qzWideString& s, int start) {
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
   uint32_t value = 0;
-  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i)
-    value = value * 10u + static_cast<uint32_t>(s[i] - u'0');
+  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) value = value * 10u + static_cast<uint32_t>(s[i] - u'0');
   return static_cast<int>(negative ? 0u - value : value);
 }
 
@@ -111,10 +110,9 @@ float qzWideToFloat(const qzWideString& s, int start) {
   std::string ascii;
   for (; i < s.size() && s[i] < 0x80; ++i) {
     const char c = static_cast<char>(s[i]);
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' ||
-          c == 'e' || c == 'E' || c == 'x' || c == 'X' || (c >= 'a' && c <= 'f') ||
-          (c >= 'A' && c <= 'F') || c == 'p' || c == 'P' || c == 'i' || c == 'n' ||
-          c == 'I' || c == 'N' || c == 't' || c == 'T' || c == 'y' || c == 'Y'))
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' ||
+          c == 'x' || c == 'X' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'p' || c == 'P' ||
+          c == 'i' || c == 'n' || c == 'I' || c == 'N' || c == 't' || c == 'T' || c == 'y' || c == 'Y'))
       break;
     ascii.push_back(c);
   }
@@ -211,17 +209,36 @@ qzWideString qzWideFromUtf8(const std::string& s) {
     const unsigned char b = p[i];
     uint32_t cp;
     size_t extra;
-    if (b < 0x80) { cp = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
-    else { out.push_back(0xFFFD); ++i; continue; }
+    if (b < 0x80) {
+      cp = b;
+      extra = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      extra = 3;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     bool ok = true;
     for (size_t k = 1; k <= extra; ++k) {
-      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) { ok = false; break; }
+      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     i += extra + 1;
     if (cp >= 0x10000 && cp <= 0x10FFFF) {
       cp -= 0x10000;

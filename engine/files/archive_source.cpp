@@ -158,8 +158,7 @@ qzArchiveSource::qzArchiveSource(const qzWideString& archiveName) : name_(archiv
     rc = unzGoToNextFile(zip);
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE)
-    LogWarning(g_logHub, "qzArchiveSource: %s is damaged; %d members indexed", name_,
-               static_cast<int>(index_.size()));
+    LogWarning(g_logHub, "qzArchiveSource: %s is damaged; %d members indexed", name_, static_cast<int>(index_.size()));
   unzClose(zip);
 }
 
@@ -180,8 +179,7 @@ qzReadStream* qzArchiveSource::Open(const qzWideString& path) const {
   return nullptr;
 }
 
-bool qzArchiveSource::List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder,
-                           bool) const {
+bool qzArchiveSource::List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder, bool) const {
   qzWideString upper = pattern;
   qzWideUpper(upper);
   const NameParts want = Split(upper);
@@ -189,9 +187,9 @@ bool qzArchiveSource::List(std::vector<qzWideString>& names, const qzWideString&
     const NameParts have = Split(entry.first);
     if (have.folder != want.folder) continue;
     // A pattern without an extension ("*") covers the whole name.
-    const bool match = want.hasDot ? MatchWildcardPart(want.stem, have.stem) &&
-                                         MatchWildcardPart(want.extension, have.extension)
-                                   : MatchWildcardPart(want.rest, have.rest);
+    const bool match =
+        want.hasDot ? MatchWildcardPart(want.stem, have.stem) && MatchWildcardPart(want.extension, have.extension)
+                    : MatchWildcardPart(want.rest, have.rest);
     if (match) names.push_back(withFolder ? entry.first : have.rest);
   }
   return !names.empty();

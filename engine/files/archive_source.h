@@ -31,8 +31,7 @@ class qzArchiveSource : public qzFileSource {
   void Close(qzReadStream* stream) const override { delete stream; }
   // Names come back upper-cased with "\" separators, in index order; only
   // members directly in the pattern's folder match.
-  bool List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder,
-            bool sorted) const override;
+  bool List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder, bool sorted) const override;
 
   const qzWideString& ArchiveName() const { return name_; }
   const qzArchiveIndex& Index() const { return index_; }

@@ -11,6 +11,5 @@ class qzFolderSource : public qzFileSource {
   bool CanWrite(const qzWideString& path) const override;
   qzReadStream* Open(const qzWideString& path) const override;
   void Close(qzReadStream* stream) const override { delete stream; }
-  bool List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder,
-            bool sorted) const override;
+  bool List(std::vector<qzWideString>& names, const qzWideString& pattern, bool withFolder, bool sorted) const override;
 };

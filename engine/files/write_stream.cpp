@@ -54,7 +54,8 @@ void qzFileWriteStream::WriteString(const qzWideString& text, int count) {
   WriteInt(count);
   if (text.empty() || count == 0) return;
   std::string bytes(static_cast<size_t>(count), '\0');
-  for (int i = 0; i < count; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(text[static_cast<size_t>(i)] & 0xFF);
+  for (int i = 0; i < count; ++i)
+    bytes[static_cast<size_t>(i)] = static_cast<char>(text[static_cast<size_t>(i)] & 0xFF);
   Write(bytes.data(), count);
 }
 

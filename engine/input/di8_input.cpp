@@ -230,7 +230,8 @@ bool DI8Input::FindEvent(int32_t code, bool pressed) const {
   const Joystick& joystick = joysticks[static_cast<size_t>(j)];
   for (int i = 0; i < joystick.eventCount; ++i) {
     const sysInputRecord& e = joystick.events[static_cast<size_t>(i)];
-    if (static_cast<int32_t>(e.offset) - static_cast<int32_t>(kJoystickOffsetButton0) == button && IsPress(e) == pressed)
+    if (static_cast<int32_t>(e.offset) - static_cast<int32_t>(kJoystickOffsetButton0) == button &&
+        IsPress(e) == pressed)
       return true;
   }
   return false;

@@ -6,7 +6,7 @@
 namespace {
 
 // The engine's colours 1-7: red, green, yellow, blue, cyan, magenta, black.
-const int kColours[7][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255},
+const int kColours[7][3] = {{255, 0, 0},   {0, 255, 0},   {255, 255, 0}, {0, 0, 255},
                             {0, 255, 255}, {255, 0, 255}, {0, 0, 0}};
 
 void WriteText(qzFileWriteStream& stream, const std::string& text) {

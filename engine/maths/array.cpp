@@ -5,7 +5,9 @@
 
 namespace {
 
-uint8_t* AllocateBytes(int32_t n) { return n > 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n))) : nullptr; }
+uint8_t* AllocateBytes(int32_t n) {
+  return n > 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n))) : nullptr;
+}
 
 }  // namespace
 

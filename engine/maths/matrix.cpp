@@ -116,9 +116,7 @@ void qzMatrix::MultiplyRotation(const qzMatrix& b, qzMatrix& out) const {
   }
 }
 
-void qzMatrix::RotateAxis(const qzVector3& axis, float angle) {
-  MultiplyRotation(AxisAngleMatrix(axis, angle), *this);
-}
+void qzMatrix::RotateAxis(const qzVector3& axis, float angle) { MultiplyRotation(AxisAngleMatrix(axis, angle), *this); }
 
 void qzMatrix::Transpose(qzMatrix& out) const {
   qzMatrix t;

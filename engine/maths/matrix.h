@@ -18,7 +18,8 @@ struct qzMatrix3 {
 inline constexpr qzMatrix3 qzMatrix3::Identity{};
 
 struct qzMatrix {
-  float m[4][4] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  float m[4][4] = {
+      {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
 
   static const qzMatrix Identity;
 
@@ -33,11 +34,11 @@ struct qzMatrix {
   qzMatrix operator*(const qzMatrix& b) const;
   qzMatrix& operator*=(const qzMatrix& b);
 
-  void Translate(const qzVector3& v);    // this = this x T(v)
-  void Scale(const qzVector3& v);        // this = this x S(v)
-  void PreTranslate(const qzVector3& v); // this = T(v) x this
-  void PostRotateAxis(const qzVector3& axis, float angle); // this = this x R(q(axis, angle))
-  void PreRotateAxis(const qzVector3& axis, float angle);  // this = R(q(axis, angle)) x this
+  void Translate(const qzVector3& v);                       // this = this x T(v)
+  void Scale(const qzVector3& v);                           // this = this x S(v)
+  void PreTranslate(const qzVector3& v);                    // this = T(v) x this
+  void PostRotateAxis(const qzVector3& axis, float angle);  // this = this x R(q(axis, angle))
+  void PreRotateAxis(const qzVector3& axis, float angle);   // this = R(q(axis, angle)) x this
 
   // Rows 0-2 = the rotation rows of q (fourth column 0); row 3 is kept.
   void SetRotation(const qzQuaternion& q);

@@ -11,10 +11,8 @@ qzQuaternion qzQuaternion::FromAxisAngle(const qzVector3& axis, float angle) {
 }
 
 void qzQuaternion::Multiply(const qzQuaternion& o, qzQuaternion& out) const {
-  out = qzQuaternion(o.w * x + w * o.x + z * o.y - y * o.z,
-                     o.w * y + w * o.y + x * o.z - z * o.x,
-                     o.w * z + w * o.z + y * o.x - x * o.y,
-                     o.w * w - x * o.x - y * o.y - z * o.z);
+  out = qzQuaternion(o.w * x + w * o.x + z * o.y - y * o.z, o.w * y + w * o.y + x * o.z - z * o.x,
+                     o.w * z + w * o.z + y * o.x - x * o.y, o.w * w - x * o.x - y * o.y - z * o.z);
 }
 
 void qzQuaternion::RotateAboutFixedAxis(const qzVector3& axis, float angle) {

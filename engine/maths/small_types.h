@@ -38,7 +38,9 @@ struct qzIntRect {
   int32_t right = 0;
   int32_t bottom = 0;
 
-  constexpr bool Contains(const qzIntPoint& p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
+  constexpr bool Contains(const qzIntPoint& p) const {
+    return left <= p.x && p.x < right && top <= p.y && p.y < bottom;
+  }
   constexpr qzRect ToRect() const {
     return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right), static_cast<float>(bottom)};
   }

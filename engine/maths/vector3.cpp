@@ -19,7 +19,6 @@ qzVector3 qzVector3::Transform(const qzMatrix& m) const {
 }
 
 qzVector3 qzVector3::TransformNormal(const qzMatrix& m) const {
-  return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0],
-          x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1],
+  return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0], x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1],
           x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2]};
 }

@@ -16,10 +16,8 @@ void qzMixContactSurface(dContact& contact, const qzContactInfo& a, const qzCont
     int bit;
     dReal* parameter;
   } sums[] = {
-      {a.slip1 + b.slip1, dContactSlip1, &s.slip1},
-      {a.slip2 + b.slip2, dContactSlip2, &s.slip2},
-      {a.softErp + b.softErp, dContactSoftERP, &s.soft_erp},
-      {a.softCfm + b.softCfm, dContactSoftCFM, &s.soft_cfm},
+      {a.slip1 + b.slip1, dContactSlip1, &s.slip1},          {a.slip2 + b.slip2, dContactSlip2, &s.slip2},
+      {a.softErp + b.softErp, dContactSoftERP, &s.soft_erp}, {a.softCfm + b.softCfm, dContactSoftCFM, &s.soft_cfm},
       {a.bounce + b.bounce, dContactBounce, &s.bounce},
   };
   for (const auto& entry : sums) {

@@ -48,8 +48,8 @@ qzWindow::qzWindow(const qzWideString& title, const qzIntRect& rect, bool fullSc
     g_current = this;
     // The window manager adds its frame outside the client rectangle, so the
     // rectangle is the client area as asked for.
-    handle = sysCreateGLWindow(qzWideToUtf8(title), rect.left, rect.top, rect.right - rect.left,
-                               rect.bottom - rect.top, fullScreen);
+    handle = sysCreateGLWindow(qzWideToUtf8(title), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                               fullScreen);
     g_current = nullptr;
   }
   sysGetClientSize(handle, width, height);
@@ -104,13 +104,11 @@ int64_t qzWindow::WindowProc(void* handle, uint32_t message, uint64_t wParam, in
     case WM_SIZE:
     case WM_ACTIVATE:
     case WM_QUIT:
-    case WM_ENTERSIZEMOVE:
-      return 0;
+    case WM_ENTERSIZEMOVE: return 0;
     case WM_SYSCOMMAND:
       if (wParam == SC_KEYMENU) return 0;
       break;
-    default:
-      break;
+    default: break;
   }
   return sysDefWindowProc(raw);
 }

@@ -164,7 +164,8 @@ qzSoundSample* DS8Audio::FindCached(const qzWideString& name) {
 }
 
 void DS8Audio::FreeOneUnusedSample() {
-  const auto unused = std::find_if(cache_.begin(), cache_.end(), [](const CacheEntry& e) { return e.sample->useCount == 0; });
+  const auto unused =
+      std::find_if(cache_.begin(), cache_.end(), [](const CacheEntry& e) { return e.sample->useCount == 0; });
   if (unused == cache_.end()) return;
   delete unused->sample;
   cache_.erase(unused);
@@ -224,13 +225,13 @@ void DS8Audio::PlayAsync(qzSoundRequest& request, float volume, qzSoundHandle* h
   HandToLoader(request, nullptr, 0.0f, 0.0f, volume, handle);
 }
 
-void DS8Audio::PlayAsyncAt(qzSoundRequest& request, const qzVector3& position, float minDistance,
-                           float maxDistance, float volume, qzSoundHandle* handle) {
+void DS8Audio::PlayAsyncAt(qzSoundRequest& request, const qzVector3& position, float minDistance, float maxDistance,
+                           float volume, qzSoundHandle* handle) {
   HandToLoader(request, &position, minDistance, maxDistance, volume, handle);
 }
 
-void DS8Audio::HandToLoader(qzSoundRequest& request, const qzVector3* position, float minDistance,
-                            float maxDistance, float volume, qzSoundHandle* handle) {
+void DS8Audio::HandToLoader(qzSoundRequest& request, const qzVector3* position, float minDistance, float maxDistance,
+                            float volume, qzSoundHandle* handle) {
   qzLockGuard hold(mainLock_);
   // The source is handed on (or dropped) here in every case.
   qzSoundSource* source = request.source;

@@ -154,6 +154,4 @@ float qzOggSoundSource::Length() {
   return valid_ ? static_cast<float>(ov_time_total(&decoder_->file, -1)) : 0.0f;
 }
 
-qzSoundSource* qzOggLoader::CreateSource(const qzSoundRequest& request) {
-  return new qzOggSoundSource(request.name);
-}
+qzSoundSource* qzOggLoader::CreateSource(const qzSoundRequest& request) { return new qzOggSoundSource(request.name); }

@@ -115,8 +115,8 @@ void qzSoundInstance::SetPosition(float seconds) {
   }
   const qzSoundSample* sample = voice_.sample;
   if (!sample || sample->rate <= 0) return;
-  const float frames = ClampOrLow(static_cast<float>(sample->rate) * seconds, 0.0f,
-                                  static_cast<float>(sample->frameCount));
+  const float frames =
+      ClampOrLow(static_cast<float>(sample->rate) * seconds, 0.0f, static_cast<float>(sample->frameCount));
   qzLockGuard hold(system_.Mixer().Lock());
   voice_.position = static_cast<int32_t>(frames);
 }

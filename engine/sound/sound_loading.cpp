@@ -30,8 +30,7 @@ bool qzSoundSystem::LoadRequest(const qzWideString& name, qzSoundRequest& reques
   return true;
 }
 
-qzSoundInstance* qzSoundSystem::CreateSound(const qzWideString& name, bool positional, bool streamed,
-                                            bool reserved) {
+qzSoundInstance* qzSoundSystem::CreateSound(const qzWideString& name, bool positional, bool streamed, bool reserved) {
   qzSoundRequest request;
   request.positional = positional;
   request.keepSource = streamed;

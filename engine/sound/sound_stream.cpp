@@ -16,8 +16,7 @@ constexpr int kReadsPerPass = 4;
 
 }  // namespace
 
-qzSoundStream::qzSoundStream(qzSoundInstance& instance, qzSoundSource* source)
-    : instance_(instance), source_(source) {
+qzSoundStream::qzSoundStream(qzSoundInstance& instance, qzSoundSource* source) : instance_(instance), source_(source) {
   decodePosition_ = StartFrames();
 }
 

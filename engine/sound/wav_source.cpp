@@ -7,8 +7,7 @@
 #include "engine/log/log_hub.h"
 #include "engine/sound/sound_system.h"
 
-qzWavSoundSource::qzWavSoundSource(const qzWideString& name)
-    : qzWavSoundSource(name, qzFileSystem::Open(name)) {}
+qzWavSoundSource::qzWavSoundSource(const qzWideString& name) : qzWavSoundSource(name, qzFileSystem::Open(name)) {}
 
 qzWavSoundSource::qzWavSoundSource(const qzWideString& name, qzReadStream* stream)
     : qzSoundSource(name), stream_(stream) {
@@ -97,6 +96,4 @@ float qzWavSoundSource::Tell() {
 
 float qzWavSoundSource::Length() { return valid_ ? static_cast<float>(dataSize_) / format_.avgBytesPerSecond : 0.0f; }
 
-qzSoundSource* qzWavLoader::CreateSource(const qzSoundRequest& request) {
-  return new qzWavSoundSource(request.name);
-}
+qzSoundSource* qzWavLoader::CreateSource(const qzSoundRequest& request) { return new qzWavSoundSource(request.name); }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
 #include "render/text/font.h"
-#include "engine/sound/sound_system.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 
@@ -113,8 +113,9 @@ void qzGUIConsole::Render() {
   const qzRect panel{0.0f, -shift, width, height - shift};
   qzShaderInstance* shader = batcher->AlphaShader();
   if (background_) {
-    batcher->DrawSpriteStretched(background_, qzRect{0.0f, 0.0f, background_->GetImageWidth(), background_->GetImageHeight()},
-                                 panel, colour, shader);
+    batcher->DrawSpriteStretched(background_,
+                                 qzRect{0.0f, 0.0f, background_->GetImageWidth(), background_->GetImageHeight()}, panel,
+                                 colour, shader);
   }
   if (!font) return;
   const float lineHeight = font->Height();
@@ -123,7 +124,8 @@ void qzGUIConsole::Render() {
   qzFormat(prompt, "> %s", inputLine_.text);
   batcher->DrawTextAligned(prompt, font, qzVector2{10.0f, inputY}, kTextAnchor, colour, shader, true);
   if (blink_ > 0.0f)
-    batcher->DrawTextAligned(u"_", font, qzVector2{font->Measure(prompt) + 10.0f, inputY}, kTextAnchor, colour, shader, true);
+    batcher->DrawTextAligned(u"_", font, qzVector2{font->Measure(prompt) + 10.0f, inputY}, kTextAnchor, colour, shader,
+                             true);
 
   const float room = width - 20.0f;
   const float step = lineHeight + 2.0f;

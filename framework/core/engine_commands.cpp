@@ -1,7 +1,7 @@
 #include "framework/core/engine_commands.h"
 
-#include "framework/core/engine.h"
 #include "engine/log/log_hub.h"
+#include "framework/core/engine.h"
 #include "render/video/video.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The engine's frame step: timing, the state objects' update and render with
 // the stack rules, the on-screen statistics and the queued console commands.
-#include "framework/core/engine.h"
-#include "render/text/font.h"
-#include "framework/console/gui_console.h"
 #include "engine/maths/random.h"
 #include "engine/platform/window.h"
 #include "engine/sound/sound_system.h"
+#include "framework/console/gui_console.h"
+#include "framework/core/engine.h"
+#include "render/text/font.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/video.h"
 
@@ -152,8 +152,8 @@ void qzEngine::DrawStatistics() {
   // Skipped shader-variable sets are the uploads whose bytes equalled the
   // shadow; an upload stopped because the variable's version had not changed
   // counts nothing anywhere, so there is no second count to add.
-  const int32_t values[] = {s.Primitives,      s.Vertices, s.DrawCalls, s.ConstantUploads,
-                            s.ConstantSkips, s.TextureSwitches};
+  const int32_t values[] = {s.Primitives,      s.Vertices,      s.DrawCalls,
+                            s.ConstantUploads, s.ConstantSkips, s.TextureSwitches};
   for (int bit = 2; bit <= 8; ++bit) {
     if (!(engineFlags & (1u << bit))) continue;
     qzWideString text;

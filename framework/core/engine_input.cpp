@@ -1,9 +1,9 @@
 // The engine's input step: input update, the screenshot key and the console
 // keys, then the current state object's input.
-#include "framework/core/engine.h"
 #include "engine/core/screenshot.h"
 #include "engine/input/input.h"
 #include "framework/console/gui_console.h"
+#include "framework/core/engine.h"
 #include "render/video/video.h"
 
 void qzEngine::ProcessInput(float frameTime) {

@@ -1,8 +1,8 @@
 // The engine's window message handlers: typed characters, size, move and the
 // close request.
-#include "framework/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
+#include "framework/core/engine.h"
 #include "render/video/video.h"
 
 namespace {
@@ -14,8 +14,12 @@ class qzCharHandler : public qzWindowMessageHandler {
     // Tab, line feed, Return and Escape are keys, not text; the grave accent
     // and tilde come from the console key and must not land in its line.
     switch (wParam) {
-      case 9: case 10: case 13: case 27: case 96: case 126:
-        return 0;
+      case 9:
+      case 10:
+      case 13:
+      case 27:
+      case 96:
+      case 126: return 0;
       default:
         if (engine_.Input()) engine_.Input()->OnCharacter(static_cast<char16_t>(wParam));
         return 0;

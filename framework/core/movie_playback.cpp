@@ -7,11 +7,11 @@
 #include <memory>
 #include <thread>
 
-#include "framework/core/engine.h"
-#include "framework/core/movie_player.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_source.h"
 #include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "framework/core/movie_player.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 #include "sys/files.h"
@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 class qzMovieSoundSource : public qzSoundSource {
  public:
   explicit qzMovieSoundSource(const qzWideString& path)
-      : qzSoundSource(path), decoder_(sysMovieDecoder::Open(sysResolveGamePath(qzWideToUtf8(path)), sysMovieDecoder::kSound)) {
+      : qzSoundSource(path),
+        decoder_(sysMovieDecoder::Open(sysResolveGamePath(qzWideToUtf8(path)), sysMovieDecoder::kSound)) {
     format_.formatTag = 1;
     format_.channels = 2;
     format_.sampleRate = 44100;

@@ -1,10 +1,10 @@
 #include "framework/gui/key_bind_widget.h"
 
-#include "framework/core/engine.h"
 #include "engine/core/format.h"
-#include "render/text/font.h"
-#include "framework/gui/menu_screen.h"
 #include "engine/input/input.h"
+#include "framework/core/engine.h"
+#include "framework/gui/menu_screen.h"
+#include "render/text/font.h"
 #include "render/video/sprite_batcher.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/core/engine.h"
 #include "engine/input/input.h"
+#include "framework/core/engine.h"
 #include "render/video/depth_stencil.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
@@ -214,8 +214,8 @@ void qzMenuScreen::Enter() {
       depthStencil_ = g_depthPool.back();
       g_depthPool.pop_back();
     } else {
-      depthStencil_ = video->CreateDepthStencil(qzVideoSize{kTargetSize, kTargetSize}, kDepthFormatD24S8, true,
-                                                renderTarget_);
+      depthStencil_ =
+          video->CreateDepthStencil(qzVideoSize{kTargetSize, kTargetSize}, kDepthFormatD24S8, true, renderTarget_);
     }
   }
   renderTargetUses_ += 1;

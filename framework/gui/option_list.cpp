@@ -1,8 +1,8 @@
 #include "framework/gui/option_list.h"
 
+#include "engine/input/input.h"
 #include "framework/core/engine.h"
 #include "render/text/font.h"
-#include "engine/input/input.h"
 #include "render/video/sprite_batcher.h"
 
 namespace {
@@ -14,7 +14,10 @@ constexpr int32_t kKeyRight = 205;
 
 qzOptionList::qzOptionList(const qzWideString& listText, const std::vector<qzWideString>& listOptions,
                            qzWidgetValue<int32_t>* listModel, qzFont* listFont)
-    : qzTextWidget(listText, listFont), model(listModel), options(listOptions), optionEnabled(listOptions.size(), true) {
+    : qzTextWidget(listText, listFont),
+      model(listModel),
+      options(listOptions),
+      optionEnabled(listOptions.size(), true) {
   if (model) {
     model->widget = this;
     model->Change(model->value);

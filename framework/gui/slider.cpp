@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "framework/core/engine.h"
-#include "render/text/font.h"
 #include "engine/input/input.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "render/text/font.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 
@@ -109,8 +109,8 @@ void qzSlider::Draw() {
     const float width = static_cast<float>(static_cast<int32_t>(g_barTexture->GetImageWidth() * Value()));
     const qzRect source{0.0f, 0.0f, width, g_barTexture->GetImageHeight()};
     const qzColour tint{1.0f, 1.0f, 1.0f, IsEnabled() ? 1.0f : 0.5f};
-    batcher->DrawSprite(g_barTexture, source, qzVector2{static_cast<float>(bar.left), static_cast<float>(bar.top)}, tint,
-                        batcher->AlphaShader());
+    batcher->DrawSprite(g_barTexture, source, qzVector2{static_cast<float>(bar.left), static_cast<float>(bar.top)},
+                        tint, batcher->AlphaShader());
   }
   if (!captionFont) return;
   const float y = static_cast<float>(bar.top) - 1.5f * captionFont->Height();

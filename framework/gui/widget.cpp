@@ -1,9 +1,9 @@
 #include "framework/gui/widget.h"
 
-#include "framework/core/engine.h"
-#include "render/text/font.h"
 #include "engine/input/input.h"
 #include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "render/text/font.h"
 #include "render/video/sprite_batcher.h"
 
 namespace {
@@ -150,8 +150,8 @@ void qzTextWidget::Draw() {
   const qzVector2 at = TextPosition();
   batcher->DrawTextAligned(text, font, at, kTextAnchor, drawColour, batcher->AlphaShader(), true);
   for (const qzExtraText& extra : extraTexts) {
-    batcher->DrawTextAligned(extra.text, extra.font, qzVector2{at.x + extra.x, at.y + extra.y}, kTextAnchor,
-                             drawColour, batcher->AlphaShader(), true);
+    batcher->DrawTextAligned(extra.text, extra.font, qzVector2{at.x + extra.x, at.y + extra.y}, kTextAnchor, drawColour,
+                             batcher->AlphaShader(), true);
   }
 }
 

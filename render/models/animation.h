@@ -16,7 +16,7 @@ struct qzAnimationSample {
 };
 
 struct qzAnimationKey {
-  float duration = 0.0f;  // seconds from this key to the next
+  float duration = 0.0f;               // seconds from this key to the next
   qzArray<qzAnimationSample> samples;  // one per channel
 };
 

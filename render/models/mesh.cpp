@@ -154,7 +154,8 @@ qzMeshData::qzMeshData(qzVideo* video_, const qzWideString& path, const qzWideSt
       const qzMeshFileStream& first = in.streams[0];
       set.positions.resize(static_cast<size_t>(count));
       for (int32_t v = 0; v < count; ++v)
-        std::memcpy(&set.positions[static_cast<size_t>(v)], first.bytes.data() + static_cast<size_t>(v) * first.stride, 12);
+        std::memcpy(&set.positions[static_cast<size_t>(v)], first.bytes.data() + static_cast<size_t>(v) * first.stride,
+                    12);
     }
     const int32_t indexCount = static_cast<int32_t>(in.indices.size());
     if (indexCount > 0) {

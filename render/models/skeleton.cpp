@@ -83,8 +83,7 @@ uint32_t qzSkeleton::Draw(const qzMatrix& model, int32_t pass, int32_t styleId) 
   return mask;
 }
 
-bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone,
-                          int32_t& counter) {
+bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone, int32_t& counter) {
   // The palette holds kMaxBones matrices; a skeleton may not have more bones.
   if (counter >= kMaxBones) return false;
   bone.name = s.ReadString();

@@ -43,7 +43,7 @@ struct qzBoneSample {
 };
 
 struct qzAnimationBinding {
-  qzAnimation* animation = nullptr;  // not owned
+  qzAnimation* animation = nullptr;       // not owned
   std::vector<const qzBone*> channelMap;  // per channel, null without a bone of its name
 };
 
@@ -55,8 +55,8 @@ struct qzAnimationLayer {
   qzVector3 passMotion;
   qzVector3 motionPosition;
   qzVector3 motionStart;
-  int32_t loopsLeft = 0;  // -1 plays without end
-  int32_t binding = 0;    // index into the skeleton's bindings
+  int32_t loopsLeft = 0;              // -1 plays without end
+  int32_t binding = 0;                // index into the skeleton's bindings
   std::vector<qzBoneSample> samples;  // by bone index
   bool fadeOutAtEnd = false;
   bool fixedWeight = false;
@@ -123,9 +123,9 @@ class qzSkeleton {
  private:
   // What posing needs of a bone's rest pose, fixed at load.
   struct RestFrame {
-    qzMatrix shapeBasis;          // B: rows built from the bone's direction
-    qzQuaternion inverseBasis;    // conjugate of B's rotation
-    qzVector3 centre;             // the shape's rest centre
+    qzMatrix shapeBasis;        // B: rows built from the bone's direction
+    qzQuaternion inverseBasis;  // conjugate of B's rotation
+    qzVector3 centre;           // the shape's rest centre
     const qzBone* bone = nullptr;
   };
 

@@ -1,11 +1,11 @@
 // The skeleton's animation layers: registering animations, starting layers,
 // stepping keys and fades, posing each layer bone by bone, blending the
 // layers and turning the blend into skinning matrices and root motion.
-#include "render/models/skeleton.h"
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+#include "render/models/skeleton.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ void qzSkeleton::AddLayer(qzAnimationLayer layer, qzAnimation* animation, bool m
   layers_.push_back(std::move(layer));
 }
 
-void qzSkeleton::PlayAnimation(qzAnimation* animation, float startTime, int32_t loops, float fadeIn,
-                               float speed) {
+void qzSkeleton::PlayAnimation(qzAnimation* animation, float startTime, int32_t loops, float fadeIn, float speed) {
   qzAnimationLayer layer;
   layer.elapsed = layer.timeInKey = startTime;
   layer.loopsLeft = loops;

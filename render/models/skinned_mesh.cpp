@@ -63,8 +63,8 @@ qzSkinnedMeshData::qzSkinnedMeshData(qzVideo* video_, const qzWideString& path) 
       qzSkinnedStream& stream = set.streams[s];
       SkinnedVerticesFromStream(in.streams[s], in.vertexCount, stream.vertices);
       stream.vertexCount = in.vertexCount;
-      stream.buffer.reset(video->NewStreamingVertexBuffer(static_cast<int32_t>(sizeof(qzPosedVertex)),
-                                                          kSkinnedStreamVertices, true));
+      stream.buffer.reset(
+          video->NewStreamingVertexBuffer(static_cast<int32_t>(sizeof(qzPosedVertex)), kSkinnedStreamVertices, true));
     }
     const int32_t indexCount = static_cast<int32_t>(in.indices.size());
     if (indexCount > 0) {
@@ -149,7 +149,8 @@ void qzSkinnedMesh::Draw(const qzMatrix* palette, int32_t pass, int32_t) {
       if (!batch.shader || !(batch.shader->GetPassMask(0) & bit)) continue;
       qzSkinnedBufferSet& set = data_->bufferSets[static_cast<size_t>(batch.bufferSet)];
       for (size_t s = 0; s < set.streams.size(); ++s)
-        video->SetVertexBuffer(static_cast<int32_t>(s), set.streams[s].buffer ? set.streams[s].buffer->vertices : nullptr);
+        video->SetVertexBuffer(static_cast<int32_t>(s),
+                               set.streams[s].buffer ? set.streams[s].buffer->vertices : nullptr);
       video->SetIndexBuffer(set.indices.get());
       video->SetVertexFormat(set.format.get());
       batch.shader->SetParameterSource(this);

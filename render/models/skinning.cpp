@@ -6,8 +6,7 @@
 #include "engine/maths/scalar.h"
 #include "render/models/mesh_file.h"
 
-void SkinnedVerticesFromStream(const qzMeshFileStream& stream, int32_t vertexCount,
-                               std::vector<qzSkinnedVertex>& out) {
+void SkinnedVerticesFromStream(const qzMeshFileStream& stream, int32_t vertexCount, std::vector<qzSkinnedVertex>& out) {
   out.assign(static_cast<size_t>(vertexCount), qzSkinnedVertex());
   for (int32_t i = 0; i < vertexCount; ++i) {
     float f[9];

@@ -19,11 +19,10 @@ struct Ids {
 
 // Interned on first use, as the program needs them.
 const Ids& FixedIds() {
-  static const Ids ids{InternShaderVariable(u"World"),       InternShaderVariable(u"View"),
-                       InternShaderVariable(u"Proj"),        InternShaderVariable(u"MatEmissive"),
-                       InternShaderVariable(u"MatAmbient"),  InternShaderVariable(u"MatDiffuse"),
-                       InternShaderVariable(u"MatSpecular"), InternShaderVariable(u"MatShininess"),
-                       InternShaderVariable(u"FogColor")};
+  static const Ids ids{
+      InternShaderVariable(u"World"),       InternShaderVariable(u"View"),         InternShaderVariable(u"Proj"),
+      InternShaderVariable(u"MatEmissive"), InternShaderVariable(u"MatAmbient"),   InternShaderVariable(u"MatDiffuse"),
+      InternShaderVariable(u"MatSpecular"), InternShaderVariable(u"MatShininess"), InternShaderVariable(u"FogColor")};
   return ids;
 }
 
@@ -105,8 +104,7 @@ bool qzFixedVertexProgram::Apply(qzShaderParams* block, qzBindingCache&) {
   ApplyTransform(d3d, sysTsProjection, find(ids.proj), d3d->FixedTransformCache(2));
   Shared& shared = Caches();
   for (size_t s = 0; s < stages.size() && s < kFixedStageLimit; ++s) {
-    ApplyTransform(d3d, sysTsTexture0 + static_cast<uint32_t>(s), find(stages[s].transformId),
-                   shared.textures[s]);
+    ApplyTransform(d3d, sysTsTexture0 + static_cast<uint32_t>(s), find(stages[s].transformId), shared.textures[s]);
     d3d->SetTextureStageState(static_cast<uint32_t>(s), sysTssTexCoordIndex, stages[s].coordinateSource);
   }
 

@@ -26,8 +26,8 @@ void VertexStart(void* user, const char* element, const char** attributes) {
     }
   } else if (qzXmlStartsWith(element, "Stage")) {
     if (program->stages.size() >= kFixedStageLimit) {
-      LogWarning(g_logHub, "%s has more than %d texture stages; the others are ignored",
-                 program->path, kFixedStageLimit);
+      LogWarning(g_logHub, "%s has more than %d texture stages; the others are ignored", program->path,
+                 kFixedStageLimit);
       return;
     }
     qzFixedVertexStage stage;
@@ -52,8 +52,7 @@ void VertexStart(void* user, const char* element, const char** attributes) {
     program->specular = true;
   } else if (qzXmlStartsWith(element, "Light")) {
     if (program->lights.size() >= kFixedLightLimit) {
-      LogWarning(g_logHub, "%s has more than %d lights; the others are ignored", program->path,
-                 kFixedLightLimit);
+      LogWarning(g_logHub, "%s has more than %d lights; the others are ignored", program->path, kFixedLightLimit);
       return;
     }
     qzFixedLight light;
@@ -89,10 +88,9 @@ struct NamedValue {
 
 // Longer names ahead of the names that begin them.
 const NamedValue kOperations[] = {
-    {"Disable", 1},     {"SelectArg1", 2},  {"SelectArg2", 3},  {"Modulate2x", 5},
-    {"Modulate4x", 6},  {"Modulate", 4},    {"AddSigned2x", 9}, {"AddSigned", 8},
-    {"AddSmooth", 11},  {"Add", 7},         {"Subtract", 10},   {"DotProduct3", 24},
-    {"Mad", 25},        {"Lerp", 26},
+    {"Disable", 1},   {"SelectArg1", 2},   {"SelectArg2", 3}, {"Modulate2x", 5}, {"Modulate4x", 6},
+    {"Modulate", 4},  {"AddSigned2x", 9},  {"AddSigned", 8},  {"AddSmooth", 11}, {"Add", 7},
+    {"Subtract", 10}, {"DotProduct3", 24}, {"Mad", 25},       {"Lerp", 26},
 };
 const NamedValue kArguments[] = {
     {"Current", 1}, {"Diffuse", 0}, {"Texture", 2}, {"Specular", 4}, {"TFactor", 3}, {"Temp", 5},
@@ -123,8 +121,7 @@ void PixelStart(void* user, const char* element, const char** attributes) {
   auto* program = static_cast<qzFixedPixelProgram*>(user);
   if (!qzXmlStartsWith(element, "Stage")) return;
   if (program->stages.size() >= kFixedStageLimit) {
-    LogWarning(g_logHub, "%s has more than %d texture stages; the others are ignored",
-               program->path, kFixedStageLimit);
+    LogWarning(g_logHub, "%s has more than %d texture stages; the others are ignored", program->path, kFixedStageLimit);
     return;
   }
   qzFixedPixelStage stage;
@@ -162,8 +159,7 @@ void PixelStart(void* user, const char* element, const char** attributes) {
       *field = value;
     } else {
       // An unknown name would reach the device as a meaningless number: keep the default.
-      LogWarning(g_logHub, "%s: %hs=\"%hs\" is not a known value; the default is kept",
-                 program->path, a[0], a[1]);
+      LogWarning(g_logHub, "%s: %hs=\"%hs\" is not a known value; the default is kept", program->path, a[0], a[1]);
     }
   }
   program->stages.push_back(stage);

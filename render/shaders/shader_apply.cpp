@@ -180,8 +180,7 @@ void qzFixedPixelProgram::Prepare(qzShaderParams* block, qzBindingCache&) {
 }
 
 bool qzShaderFile::ApplyFragment(int32_t style, int32_t technique, int32_t pass, int32_t fragment,
-                                 qzShaderParams* block, qzBindingCache& vertexCache,
-                                 qzBindingCache& pixelCache) {
+                                 qzShaderParams* block, qzBindingCache& vertexCache, qzBindingCache& pixelCache) {
   const qzShaderPass* found = FindPass(style, technique, pass);
   if (!found || fragment < 0 || fragment >= static_cast<int32_t>(found->fragments.size())) return false;
   const qzShaderFragment& f = found->fragments[fragment];
@@ -244,8 +243,7 @@ bool qzShaderFile::ApplyFragment(int32_t style, int32_t technique, int32_t pass,
   return true;
 }
 
-bool qzShaderFile::ValidateTechnique(int32_t style, int32_t technique, int32_t pass,
-                                     qzShaderParams* block) {
+bool qzShaderFile::ValidateTechnique(int32_t style, int32_t technique, int32_t pass, qzShaderParams* block) {
   qzShaderTechnique& t = styles_[style].techniques[technique];
   t.validated = 1;
   const qzShaderPass* found = FindPass(style, technique, pass);

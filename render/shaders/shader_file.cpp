@@ -33,14 +33,12 @@ const NamedValue kCompares[] = {
     {"Greater", 5}, {"NotEqual", 6}, {"GreaterEqual", 7}, {"Always", 8},
 };
 const NamedValue kStencilOps[] = {
-    {"Keep", 1},    {"Zero", 2},   {"Set", 3},  {"IncrSat", 4},
-    {"DecrSat", 5}, {"Invert", 6}, {"Incr", 7}, {"Decr", 8},
+    {"Keep", 1}, {"Zero", 2}, {"Set", 3}, {"IncrSat", 4}, {"DecrSat", 5}, {"Invert", 6}, {"Incr", 7}, {"Decr", 8},
 };
 const NamedValue kBlends[] = {
-    {"Zero", 1},          {"One", 2},              {"SrcColor", 3},      {"InvSrcColor", 4},
-    {"SrcAlpha", 5},      {"InvSrcAlpha", 6},      {"DestAlpha", 7},     {"InvDestAlpha", 8},
-    {"DestColor", 9},     {"InvDestColor", 10},    {"SrcAlphaSat", 11},  {"BothSrcAlpha", 12},
-    {"BothInvSrcAlpha", 13}, {"BlendFactor", 14},  {"InvBlendFactor", 15},
+    {"Zero", 1},         {"One", 2},           {"SrcColor", 3},         {"InvSrcColor", 4},  {"SrcAlpha", 5},
+    {"InvSrcAlpha", 6},  {"DestAlpha", 7},     {"InvDestAlpha", 8},     {"DestColor", 9},    {"InvDestColor", 10},
+    {"SrcAlphaSat", 11}, {"BothSrcAlpha", 12}, {"BothInvSrcAlpha", 13}, {"BlendFactor", 14}, {"InvBlendFactor", 15},
 };
 const NamedValue kCulling[] = {{"CCW", 3}, {"CW", 2}, {"None", 1}};
 
@@ -73,7 +71,8 @@ struct Field {
   size_t offset;
 };
 
-#define QZ_FIELD(name, kind, member) {name, Field::kind, offsetof(qzShaderFragment, member)}
+#define QZ_FIELD(name, kind, member) \
+  { name, Field::kind, offsetof(qzShaderFragment, member) }
 const Field kFields[] = {
     QZ_FIELD("ZWrite", Flag, depthWrite),
     QZ_FIELD("AlphaBlend", Flag, alphaBlend),
@@ -142,8 +141,7 @@ void qzShaderFile::Parse(const char* data, size_t size) {
 
 void qzShaderFile::Parse(const char* element, const char** attributes) {
   qzShaderStyle* style = styles_.empty() ? nullptr : &styles_.back();
-  qzShaderTechnique* technique =
-      style && !style->techniques.empty() ? &style->techniques.back() : nullptr;
+  qzShaderTechnique* technique = style && !style->techniques.empty() ? &style->techniques.back() : nullptr;
   qzShaderPass* pass = technique && !technique->passes.empty() ? &technique->passes.back() : nullptr;
 
   if (EqualsIgnoreCase(element, "Style")) {
@@ -253,8 +251,7 @@ void qzShaderFile::ReadFragment(qzShaderFragment* fragment, const std::vector<qz
 }
 
 void qzShaderFile::UnknownValue(const char* attribute, const char* value) const {
-  LogWarning(g_logHub, "D3D9Video: %s: %hs=\"%hs\" is not a known value; the default is kept", path_,
-             attribute, value);
+  LogWarning(g_logHub, "D3D9Video: %s: %hs=\"%hs\" is not a known value; the default is kept", path_, attribute, value);
 }
 
 void qzShaderFile::ClearValidation() {

@@ -94,8 +94,8 @@ class qzShaderFile {
   const qzShaderPass* FindPass(int32_t style, int32_t technique, int32_t pass) const;
   // Binds the fragment's programs and render states; false, with nothing
   // changed, when one of its programs is missing.
-  bool ApplyFragment(int32_t style, int32_t technique, int32_t pass, int32_t fragment,
-                     qzShaderParams* block, qzBindingCache& vertexCache, qzBindingCache& pixelCache);
+  bool ApplyFragment(int32_t style, int32_t technique, int32_t pass, int32_t fragment, qzShaderParams* block,
+                     qzBindingCache& vertexCache, qzBindingCache& pixelCache);
   // Makes sure the style's selected technique is usable, re-selecting by the
   // detail level and validating; false when no technique of the style is.
   bool BeginPass(int32_t style, int32_t& selected, int32_t pass, qzShaderParams* block);
@@ -104,8 +104,7 @@ class qzShaderFile {
   friend struct qzShaderFileParser;
   void Parse(const char* data, size_t size);
   void Parse(const char* element, const char** attributes);
-  void ReadFragment(qzShaderFragment* fragment, const std::vector<qzShaderMacro>& macros,
-                    const char** attributes);
+  void ReadFragment(qzShaderFragment* fragment, const std::vector<qzShaderMacro>& macros, const char** attributes);
   void UnknownValue(const char* attribute, const char* value) const;
   bool ValidateTechnique(int32_t style, int32_t technique, int32_t pass, qzShaderParams* block);
 

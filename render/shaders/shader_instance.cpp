@@ -86,9 +86,7 @@ qzShaderInstance* qzShaderInstance::Clone() {
   return new qzShaderInstance(file_ ? file_->Video() : video_, file_ ? file_->GetName() : path_);
 }
 
-void qzShaderInstance::GetName(qzWideString& out) const {
-  out = file_ ? file_->GetName() : qzWideString();
-}
+void qzShaderInstance::GetName(qzWideString& out) const { out = file_ ? file_->GetName() : qzWideString(); }
 
 bool qzShaderInstance::SelectStyle(const qzWideString& name) {
   if (!file_) return false;
@@ -158,8 +156,7 @@ int32_t qzShaderInstance::HasValidTechnique(int32_t styleId) {
 void qzShaderInstance::ApplyAllFragments() {
   const int32_t technique = SelectedTechnique(currentStyle_);
   if (!file_ || technique < 0) return;
-  const int32_t passes =
-      static_cast<int32_t>(file_->Styles()[currentStyle_].techniques[technique].passes.size());
+  const int32_t passes = static_cast<int32_t>(file_->Styles()[currentStyle_].techniques[technique].passes.size());
   for (int32_t pass = 0; pass < passes; ++pass) {
     const int32_t fragments = GetFragmentCount(pass, -2);
     for (int32_t i = 0; i < fragments; ++i) ApplyFragment(pass, i, -2);
@@ -213,8 +210,7 @@ bool qzShaderInstance::ApplyFragment(int32_t pass, int32_t fragment, int32_t row
   if (!file_ || row == -1) return false;
   Fragment* caches = Caches(style, pass, fragment);
   if (!caches) return false;
-  return file_->ApplyFragment(style, SelectedTechnique(style), pass, fragment, this, caches->vertex,
-                              caches->pixel);
+  return file_->ApplyFragment(style, SelectedTechnique(style), pass, fragment, this, caches->vertex, caches->pixel);
 }
 
 qzShaderInstance* D3D9Video::LoadShader(const qzWideString& fileName) {

@@ -129,8 +129,7 @@ qzShaderVariable* qzShaderParams::FindWritable(int32_t id) const {
   return nullptr;
 }
 
-void qzShaderParams::Store(int32_t id, bool isInline, uint32_t scalar, const void* pointer,
-                           uint32_t size) {
+void qzShaderParams::Store(int32_t id, bool isInline, uint32_t scalar, const void* pointer, uint32_t size) {
   qzShaderVariable* variable = FindWritable(id);
   if (!variable) return;
   variable->scalar = scalar;
@@ -152,6 +151,4 @@ void qzShaderParams::SetMatrix(int32_t id, const float* matrix) { Store(id, fals
 
 void qzShaderParams::SetTexture(int32_t id, qzTexture* texture) { Store(id, false, 0, texture, 24); }
 
-void qzShaderParams::SetData(int32_t id, const void* data, uint32_t byteSize) {
-  Store(id, false, 0, data, byteSize);
-}
+void qzShaderParams::SetData(int32_t id, const void* data, uint32_t byteSize) { Store(id, false, 0, data, byteSize); }

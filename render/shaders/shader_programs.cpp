@@ -50,8 +50,7 @@ bool ReadWhole(const qzWideString& path, std::string* out) {
 }
 
 template <class Program>
-Program* Lookup(std::vector<Program*>& cache, const qzWideString& path,
-                const std::vector<qzShaderMacro>& macros) {
+Program* Lookup(std::vector<Program*>& cache, const qzWideString& path, const std::vector<qzShaderMacro>& macros) {
   for (Program* program : cache) {
     if (program->path == path && program->macros == macros) return program;
   }
@@ -137,9 +136,8 @@ std::string PixelProfile(qzVideo* video) {
 // The device's shader object for a translated program; true without a
 // device (programs are then only described).
 template <class Shader>
-bool MakeDeviceShader(qzVideo* video, bool vertex, const qzWideString& path,
-                      const std::vector<qzShaderMacro>& macros, const sysCompiledShader& code,
-                      std::unique_ptr<Shader>* out) {
+bool MakeDeviceShader(qzVideo* video, bool vertex, const qzWideString& path, const std::vector<qzShaderMacro>& macros,
+                      const sysCompiledShader& code, std::unique_ptr<Shader>* out) {
   auto* d3d = dynamic_cast<D3D9Video*>(video);
   if (!d3d || !d3d->Device()) return true;
   sysResult result;
@@ -183,8 +181,7 @@ std::string CompileTarget(const std::string& source, const std::string& profile)
   return target;
 }
 
-qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path,
-                                  const std::vector<qzShaderMacro>& macros) {
+qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path, const std::vector<qzShaderMacro>& macros) {
   std::vector<qzVertexProgram*>& cache = VertexCache();
   if (qzVertexProgram* found = Lookup(cache, path, macros)) {
     ++found->useCount;
@@ -211,8 +208,7 @@ qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path,
   return Register<qzVertexProgram>(cache, program.release(), path, macros);
 }
 
-qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path,
-                                const std::vector<qzShaderMacro>& macros) {
+qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path, const std::vector<qzShaderMacro>& macros) {
   std::vector<qzPixelProgram*>& cache = PixelCache();
   if (qzPixelProgram* found = Lookup(cache, path, macros)) {
     ++found->useCount;

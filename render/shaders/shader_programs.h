@@ -149,10 +149,8 @@ std::string CompileTarget(const std::string& source, const std::string& profile)
 
 // The shared program for a path and macros, made on first use; null when it
 // cannot be made. Every successful call adds a use.
-qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path,
-                                  const std::vector<qzShaderMacro>& macros);
-qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path,
-                                const std::vector<qzShaderMacro>& macros);
+qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path, const std::vector<qzShaderMacro>& macros);
+qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path, const std::vector<qzShaderMacro>& macros);
 // Takes a use away; the last one removes the program from its cache.
 void ReleaseVertexProgram(qzVertexProgram* program);
 void ReleasePixelProgram(qzPixelProgram* program);

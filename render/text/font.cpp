@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/text/glyph_rasteriser.h"
 #include "engine/log/log_hub.h"
+#include "render/text/glyph_rasteriser.h"
 #include "render/video/texture.h"
 #include "sys/font_face.h"
 
@@ -19,9 +19,7 @@ void AppendCodes(qzWideString& out, int first, int last) {
 }
 
 // GDI's character height for a point size at 96 dots per inch (MulDiv rounds).
-int32_t PixelHeight(int32_t size) {
-  return static_cast<int32_t>(std::lround(static_cast<double>(size) * 96.0 / 72.0));
-}
+int32_t PixelHeight(int32_t size) { return static_cast<int32_t>(std::lround(static_cast<double>(size) * 96.0 / 72.0)); }
 
 }  // namespace
 
@@ -42,33 +40,23 @@ qzFont::~qzFont() {
 qzWideString qzFont::CharacterSet(uint32_t flag) {
   qzWideString set;
   switch (flag) {
-    case 1:
-      AppendCodes(set, 97, 122);
-      break;
-    case 2:
-      AppendCodes(set, 65, 90);
-      break;
-    case 4:
-      AppendCodes(set, 48, 57);
-      break;
+    case 1: AppendCodes(set, 97, 122); break;
+    case 2: AppendCodes(set, 65, 90); break;
+    case 4: AppendCodes(set, 48, 57); break;
     case 8:
       AppendCodes(set, 32, 47);
       AppendCodes(set, 58, 64);
       AppendCodes(set, 91, 96);
       AppendCodes(set, 123, 126);
       break;
-    case 16:
-      AppendCodes(set, 127, 287);
-      break;
-    default:
-      break;
+    case 16: AppendCodes(set, 127, 287); break;
+    default: break;
   }
   return set;
 }
 
-qzFont* qzFont::CreateWithSets(uint32_t flags, const qzWideString& faceName, int32_t size, bool bold,
-                               float blurAmount, float borderWidth, const qzColour& textColour,
-                               const qzColour& borderColour) {
+qzFont* qzFont::CreateWithSets(uint32_t flags, const qzWideString& faceName, int32_t size, bool bold, float blurAmount,
+                               float borderWidth, const qzColour& textColour, const qzColour& borderColour) {
   qzWideString characters;
   for (uint32_t flag : {1u, 2u, 4u, 8u, 16u})
     if (flags & flag) characters += CharacterSet(flag);
@@ -76,8 +64,7 @@ qzFont* qzFont::CreateWithSets(uint32_t flags, const qzWideString& faceName, int
 }
 
 qzFont* qzFont::Create(const qzWideString& characters, const qzWideString& faceName, int32_t size, bool bold,
-                       float blurAmount, float borderWidth, const qzColour& textColour,
-                       const qzColour& borderColour) {
+                       float blurAmount, float borderWidth, const qzColour& textColour, const qzColour& borderColour) {
   qzFont* font = new qzFont(faceName, size, bold);
   font->blurAmount_ = blurAmount;
   font->borderWidth_ = borderWidth;
@@ -125,8 +112,7 @@ qzTexture* qzFont::MakePage(int32_t width, int32_t height, int32_t imageWidth, i
   page->SetName(faceName_);
   if (texels) {
     page->LoadLevelFromMemory(qzIntRect{0, 0, width, height}, 0,
-                              qzLockedLevel{const_cast<uint32_t*>(texels->data()), width * 4},
-                              qzTextureFormatA8R8G8B8);
+                              qzLockedLevel{const_cast<uint32_t*>(texels->data()), width * 4}, qzTextureFormatA8R8G8B8);
   }
   pages_.push_back(page);
   return page;
@@ -191,8 +177,8 @@ void qzFont::AddLateGlyph(char16_t character) {
       latePage_->UnlockLevel(0);
     }
   }
-  glyphs_.emplace(character, qzGlyph{latePage_, lateX_ + cell.x0, lateY_ + cell.y0, lateX_ + cell.x1,
-                                     lateY_ + cell.y1, cell.advance});
+  glyphs_.emplace(character, qzGlyph{latePage_, lateX_ + cell.x0, lateY_ + cell.y0, lateX_ + cell.x1, lateY_ + cell.y1,
+                                     cell.advance});
   lateX_ += static_cast<float>(image.width) + 4.0f;
   lateRow_ = std::max(lateRow_, static_cast<float>(image.height));
 }

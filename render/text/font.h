@@ -24,7 +24,7 @@ void qzSetTextVideo(qzVideo* video);
 struct qzGlyph {
   qzTexture* page = nullptr;
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;  // texels on the page
-  float advance = 0.0f;                             // pixels
+  float advance = 0.0f;                              // pixels
 };
 
 class qzFont {
@@ -38,13 +38,11 @@ class qzFont {
   // printable punctuation, 16 codes 127 to 287; any other flag none.
   static qzWideString CharacterSet(uint32_t flag);
   // The sets of the flags 1, 2, 4, 8 and 16 present, in that order.
-  static qzFont* CreateWithSets(uint32_t flags, const qzWideString& faceName, int32_t size, bool bold,
-                                float blurAmount, float borderWidth, const qzColour& textColour,
-                                const qzColour& borderColour);
+  static qzFont* CreateWithSets(uint32_t flags, const qzWideString& faceName, int32_t size, bool bold, float blurAmount,
+                                float borderWidth, const qzColour& textColour, const qzColour& borderColour);
   // Rasterises the characters with cells padded by the border width.
   static qzFont* Create(const qzWideString& characters, const qzWideString& faceName, int32_t size, bool bold,
-                        float blurAmount, float borderWidth, const qzColour& textColour,
-                        const qzColour& borderColour);
+                        float blurAmount, float borderWidth, const qzColour& textColour, const qzColour& borderColour);
   // The characters of the text, blurred once, in cells without padding.
   static qzFont* CreateFromText(const qzWideString& text, const qzWideString& faceName, int32_t size, bool bold,
                                 float borderWidth, const qzColour& textColour, const qzColour& borderColour);

@@ -54,7 +54,8 @@ void BlurGlyphAlpha(std::vector<uint8_t>& alpha, int32_t width, int32_t height, 
         const int32_t left = std::max(x - 1, 0), right = std::min(x + 1, width - 1);
         const size_t at = static_cast<size_t>(y) * width + x;
         const int32_t sum = alpha[static_cast<size_t>(up) * width + x] + alpha[static_cast<size_t>(down) * width + x] +
-                            alpha[static_cast<size_t>(y) * width + left] + alpha[static_cast<size_t>(y) * width + right];
+                            alpha[static_cast<size_t>(y) * width + left] +
+                            alpha[static_cast<size_t>(y) * width + right];
         const int32_t spread = static_cast<int32_t>(l * static_cast<float>(sum) + static_cast<float>(alpha[at]));
         alpha[at] = static_cast<uint8_t>(static_cast<int32_t>(static_cast<float>(spread) / (4.0f * l + 1.0f)));
       }
@@ -109,7 +110,7 @@ std::vector<uint32_t> OutlineGlyphImage(const std::vector<uint8_t>& alpha, int32
 }
 
 std::vector<qzGlyphPage> RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters,
-                                            const qzGlyphStyle& style, float& blurAmount) {
+                                             const qzGlyphStyle& style, float& blurAmount) {
   const float p = style.padding;
   std::vector<PageLayout> layouts(1);
   float x = style.borderWidth, y = style.borderWidth;

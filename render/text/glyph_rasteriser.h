@@ -24,9 +24,9 @@ struct qzGlyphCell {
 struct qzGlyphPage {
   int32_t width = kGlyphPageWidth;
   int32_t height = 0;
-  int32_t imageWidth = 0;               // largest column holding a visible texel
-  int32_t imageHeight = 0;              // largest row holding a visible texel
-  std::vector<uint32_t> texels;         // 0xAARRGGBB, top row first
+  int32_t imageWidth = 0;        // largest column holding a visible texel
+  int32_t imageHeight = 0;       // largest row holding a visible texel
+  std::vector<uint32_t> texels;  // 0xAARRGGBB, top row first
   std::vector<qzGlyphCell> cells;
 };
 
@@ -41,7 +41,7 @@ struct qzGlyphStyle {
 // rows start a new page, so no glyph is drawn off its page. The blur amount
 // is consumed by the passes made.
 std::vector<qzGlyphPage> RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters,
-                                            const qzGlyphStyle& style, float& blurAmount);
+                                             const qzGlyphStyle& style, float& blurAmount);
 
 // One character alone in an image the size of its cell, the cell at (0, 0):
 // what a character found missing later costs. No blur is applied.

@@ -16,8 +16,7 @@ uint32_t DeviceLockFlags(uint32_t flags) {
 
 // A range of count elements of size bytes from first, inside total elements.
 bool RangeInside(const qzRange& range, int32_t total) {
-  return range.first >= 0 && range.count >= 0 && range.first <= total &&
-         range.count <= total - range.first;
+  return range.first >= 0 && range.count >= 0 && range.first <= total && range.count <= total - range.first;
 }
 
 template <class T>
@@ -41,13 +40,11 @@ void CopyContents(Buffer* from, Buffer* to) {
 }  // namespace
 
 void qzBufferUsageAndPool(bool dynamic, bool hardware, uint32_t* usage, uint32_t* pool) {
-  *usage = sysUsageWriteOnly | (dynamic ? sysUsageDynamic : 0u) |
-           (hardware ? 0u : sysUsageSoftwareProcessing);
+  *usage = sysUsageWriteOnly | (dynamic ? sysUsageDynamic : 0u) | (hardware ? 0u : sysUsageSoftwareProcessing);
   *pool = hardware ? (dynamic ? sysPoolDefault : sysPoolManaged) : sysPoolSystemMem;
 }
 
-qzVertexBuffer::qzVertexBuffer(D3D9Video* video, int32_t vertexSize, int32_t vertexCount,
-                               uint32_t usage, uint32_t pool)
+qzVertexBuffer::qzVertexBuffer(D3D9Video* video, int32_t vertexSize, int32_t vertexCount, uint32_t usage, uint32_t pool)
     : vertexCount_(vertexCount), vertexSize_(vertexSize), video_(video), usage_(usage), pool_(pool) {
   Make();
   video_->VertexBuffers().push_back(this);
@@ -67,16 +64,14 @@ bool qzVertexBuffer::Make() {
   if (!video_ || !video_->Device() || vertexSize_ <= 0 || vertexCount_ <= 0 || bytes > INT32_MAX) {
     return false;
   }
-  return sysSucceeded(video_->Device()->CreateVertexBuffer(static_cast<uint32_t>(bytes), usage_,
-                                                          pool_, &device_));
+  return sysSucceeded(video_->Device()->CreateVertexBuffer(static_cast<uint32_t>(bytes), usage_, pool_, &device_));
 }
 
 void* qzVertexBuffer::Lock(const qzRange& range, uint32_t flags) {
   if (!device_ || lock_ || !RangeInside(range, vertexCount_)) return nullptr;
   void* bits = nullptr;
   if (!sysSucceeded(device_->Lock(static_cast<uint32_t>(range.first * vertexSize_),
-                                  static_cast<uint32_t>(range.count * vertexSize_), &bits,
-                                  DeviceLockFlags(flags)))) {
+                                  static_cast<uint32_t>(range.count * vertexSize_), &bits, DeviceLockFlags(flags)))) {
     return nullptr;
   }
   lock_ = static_cast<uint8_t*>(bits);
@@ -111,8 +106,7 @@ void qzVertexBuffer::Detach() {
   video_ = nullptr;
 }
 
-qzIndexBuffer::qzIndexBuffer(D3D9Video* video, int32_t indexCount, int32_t indexBytes,
-                             uint32_t usage, uint32_t pool)
+qzIndexBuffer::qzIndexBuffer(D3D9Video* video, int32_t indexCount, int32_t indexBytes, uint32_t usage, uint32_t pool)
     : indexCount_(indexCount), indexBytes_(indexBytes), video_(video), usage_(usage), pool_(pool) {
   Make();
   video_->IndexBuffers().push_back(this);
@@ -131,16 +125,14 @@ bool qzIndexBuffer::Make() {
   const int64_t bytes = static_cast<int64_t>(indexBytes_) * indexCount_;
   if (!video_ || !video_->Device() || indexCount_ <= 0 || bytes > INT32_MAX) return false;
   return sysSucceeded(video_->Device()->CreateIndexBuffer(
-      static_cast<uint32_t>(bytes), usage_, indexBytes_ == 2 ? sysFmtIndex16 : sysFmtIndex32, pool_,
-      &device_));
+      static_cast<uint32_t>(bytes), usage_, indexBytes_ == 2 ? sysFmtIndex16 : sysFmtIndex32, pool_, &device_));
 }
 
 void* qzIndexBuffer::Lock(const qzRange& range, uint32_t flags) {
   if (!device_ || lock_ || !RangeInside(range, indexCount_)) return nullptr;
   void* bits = nullptr;
   if (!sysSucceeded(device_->Lock(static_cast<uint32_t>(range.first * indexBytes_),
-                                  static_cast<uint32_t>(range.count * indexBytes_), &bits,
-                                  DeviceLockFlags(flags)))) {
+                                  static_cast<uint32_t>(range.count * indexBytes_), &bits, DeviceLockFlags(flags)))) {
     return nullptr;
   }
   lock_ = static_cast<uint8_t*>(bits);
@@ -167,8 +159,7 @@ void qzIndexBuffer::RestoreDevice() { Make(); }
 void qzIndexBuffer::ConvertToSoftware() {
   if (!device_ || !video_ || !video_->Device()) return;
   std::unique_ptr<sysIndexBuffer> moved;
-  if (!sysSucceeded(video_->Device()->CreateIndexBuffer(device_->Length(), usage_,
-                                                       device_->Format(), pool_, &moved))) {
+  if (!sysSucceeded(video_->Device()->CreateIndexBuffer(device_->Length(), usage_, device_->Format(), pool_, &moved))) {
     return;
   }
   CopyContents(device_.get(), moved.get());
@@ -242,8 +233,7 @@ void qzStreamingBuffer::End() {
   pending_ = 0;
 }
 
-qzVertexFormatRecord::qzVertexFormatRecord(D3D9Video* video,
-                                           const std::vector<qzVertexElement>& elements)
+qzVertexFormatRecord::qzVertexFormatRecord(D3D9Video* video, const std::vector<qzVertexElement>& elements)
     : video(video), elements(elements) {}
 
 qzVertexFormatRecord::~qzVertexFormatRecord() = default;

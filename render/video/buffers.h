@@ -65,8 +65,7 @@ void qzBufferUsageAndPool(bool dynamic, bool hardware, uint32_t* usage, uint32_t
 
 class qzVertexBuffer {
  public:
-  qzVertexBuffer(D3D9Video* video, int32_t vertexSize, int32_t vertexCount, uint32_t usage,
-                 uint32_t pool);
+  qzVertexBuffer(D3D9Video* video, int32_t vertexSize, int32_t vertexCount, uint32_t usage, uint32_t pool);
   virtual ~qzVertexBuffer();
   qzVertexBuffer(const qzVertexBuffer&) = delete;
   qzVertexBuffer& operator=(const qzVertexBuffer&) = delete;
@@ -110,8 +109,7 @@ class qzVertexBuffer {
 
 class qzIndexBuffer {
  public:
-  qzIndexBuffer(D3D9Video* video, int32_t indexCount, int32_t indexBytes, uint32_t usage,
-                uint32_t pool);
+  qzIndexBuffer(D3D9Video* video, int32_t indexCount, int32_t indexBytes, uint32_t usage, uint32_t pool);
   virtual ~qzIndexBuffer();
   qzIndexBuffer(const qzIndexBuffer&) = delete;
   qzIndexBuffer& operator=(const qzIndexBuffer&) = delete;

@@ -25,13 +25,11 @@ bool PrefersSoftwareVertexShaders(uint32_t vendor, uint32_t device) {
 
 std::string ShaderProfile(const char* prefix, uint32_t version) {
   const uint32_t major = std::min<uint32_t>(sysShaderVersionMajor(version), 2);
-  return std::string(prefix) + "_" + std::to_string(major) + "_" +
-         std::to_string(sysShaderVersionMinor(version));
+  return std::string(prefix) + "_" + std::to_string(major) + "_" + std::to_string(sysShaderVersionMinor(version));
 }
 
 int32_t ShaderVersionNumber(uint32_t version) {
-  return static_cast<int32_t>(sysShaderVersionMajor(version) * 10 +
-                              sysShaderVersionMinor(version));
+  return static_cast<int32_t>(sysShaderVersionMajor(version) * 10 + sysShaderVersionMinor(version));
 }
 
 int32_t BitsOfDisplayFormat(uint32_t format) {
@@ -75,8 +73,7 @@ D3D9Video::~D3D9Video() {
   device_.reset();
 }
 
-void D3D9Video::CreateOrReset(qzWindow* window, const qzVideoSize& size,
-                              std::vector<qzTexture*>* backBufferSlots) {
+void D3D9Video::CreateOrReset(qzWindow* window, const qzVideoSize& size, std::vector<qzTexture*>* backBufferSlots) {
   if (window) {
     window_ = window;
   } else if (!window_) {
@@ -95,8 +92,7 @@ void D3D9Video::CreateOrReset(qzWindow* window, const qzVideoSize& size,
   params_.windowed = !facts.fullScreen;
   params_.enableAutoDepthStencil = true;
   params_.autoDepthStencilFormat = sysFmtD24S8;
-  params_.flags = sysPresentFlagDiscardDepthStencil |
-                  (slotCount > 0 ? sysPresentFlagLockableBackBuffer : 0u);
+  params_.flags = sysPresentFlagDiscardDepthStencil | (slotCount > 0 ? sysPresentFlagLockableBackBuffer : 0u);
   params_.fullScreenRefreshRate = 0;
   params_.presentationInterval = sysPresentIntervalImmediate;
 
@@ -129,8 +125,7 @@ bool D3D9Video::CreateDevice(const qzVideoSize& size) {
                         ~static_cast<uint32_t>(qzVideoHardwareVertexProcessing);
     } else {
       processing = sysCreateSoftwareVertexProcessing;
-      behaviourFlags_ &= ~static_cast<uint32_t>(qzVideoHardwareVertexProcessing |
-                                                qzVideoHardwareTransformAndLight);
+      behaviourFlags_ &= ~static_cast<uint32_t>(qzVideoHardwareVertexProcessing | qzVideoHardwareTransformAndLight);
     }
     vertexConstantCount_ = kSoftwareVertexConstants;
   } else {
@@ -166,8 +161,8 @@ bool D3D9Video::CreateDevice(const qzVideoSize& size) {
   backBufferWidth_ = size.width;
   backBufferHeight_ = size.height;
   // Debug lines: position, then a packed colour.
-  debugLineFormat_ = CreateVertexFormat({{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
-                                         {0, 12, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}});
+  debugLineFormat_ = CreateVertexFormat(
+      {{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0}, {0, 12, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}});
   debugLine_ = LoadShader(u"qzLine.QZS");
   maxMipLevel_ = 0;
   return true;
@@ -199,13 +194,10 @@ void D3D9Video::ResetDevice(const qzVideoSize& size) {
   }
 }
 
-void D3D9Video::AfterCreateOrReset(const qzVideoSize& size,
-                                   std::vector<qzTexture*>* backBufferSlots) {
+void D3D9Video::AfterCreateOrReset(const qzVideoSize& size, std::vector<qzTexture*>* backBufferSlots) {
   FillBackBufferSlots(backBufferSlots);
   deviceCreated_ = true;
-  SetViewport(nullptr, qzRect{0.0f, 0.0f, static_cast<float>(size.width),
-                              static_cast<float>(size.height)},
-              0.0f, 1.0f);
+  SetViewport(nullptr, qzRect{0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height)}, 0.0f, 1.0f);
   formatChecks_.clear();
   backBufferSurface_ = nullptr;
   depthSurface_ = nullptr;
@@ -229,8 +221,8 @@ void D3D9Video::ReadDisplayModes() {
   for (uint32_t i = 0; i < count; ++i) {
     sysDisplayMode mode;
     if (!sysSucceeded(adapter_->EnumAdapterModes(sysFmtX8R8G8B8, i, &mode))) continue;
-    displayModes_.push_back({static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
-                             BitsOfDisplayFormat(mode.format)});
+    displayModes_.push_back(
+        {static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height), BitsOfDisplayFormat(mode.format)});
   }
 }
 

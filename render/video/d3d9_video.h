@@ -23,8 +23,7 @@ class D3D9Video : public qzVideo {
   explicit D3D9Video(std::unique_ptr<sysVideoAdapter> adapter);
   ~D3D9Video() override;
 
-  void CreateOrReset(qzWindow* window, const qzVideoSize& size,
-                     std::vector<qzTexture*>* backBufferSlots) override;
+  void CreateOrReset(qzWindow* window, const qzVideoSize& size, std::vector<qzTexture*>* backBufferSlots) override;
   void AddDeviceListener(qzDeviceListener* listener) override;
   void RemoveDeviceListener(qzDeviceListener* listener) override;
   int32_t SetGamma(float blackLevel, float clip) override;
@@ -32,10 +31,8 @@ class D3D9Video : public qzVideo {
   qzTexture* CreateTexture(const qzTextureDesc* desc) override;
   qzTexture* CreateRenderTargetSurface(const qzTextureDesc* desc) override;
   qzShaderInstance* LoadShader(const qzWideString& fileName) override;
-  qzVertexBuffer* CreateVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool dynamic,
-                                     bool hardware) override;
-  qzIndexBuffer* CreateIndexBuffer(int32_t indexCount, int32_t vertexCount, bool dynamic,
-                                   bool hardware) override;
+  qzVertexBuffer* CreateVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool dynamic, bool hardware) override;
+  qzIndexBuffer* CreateIndexBuffer(int32_t indexCount, int32_t vertexCount, bool dynamic, bool hardware) override;
   qzVertexFormat* CreateVertexFormat(const std::vector<qzVertexElement>& elements) override;
   qzDepthStencil* CreateDepthStencil(const qzVideoSize& size, int32_t depthFormat, bool discard,
                                      qzTexture* colourTexture) override;
@@ -70,8 +67,7 @@ class D3D9Video : public qzVideo {
   void Draw(const qzRange& vertices, int32_t primitiveType) override;
   void DrawDebugPoint(const qzVector3& position, const qzColour& colour) override;
   void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& colour) override;
-  void DrawDebugTriangle(const qzVector3& a, const qzVector3& b, const qzVector3& c,
-                         const qzColour& colour) override;
+  void DrawDebugTriangle(const qzVector3& a, const qzVector3& b, const qzVector3& c, const qzColour& colour) override;
 
   // Cached device state: only a change reaches the device.
   void SetRenderState(uint32_t state, uint32_t value);

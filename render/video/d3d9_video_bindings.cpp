@@ -37,9 +37,7 @@ void D3D9Video::SetVertexFormat(qzVertexFormat* format) {
   if (device_) device_->SetVertexDeclaration(record ? record->declaration.get() : nullptr);
 }
 
-int32_t D3D9Video::StreamBaseVertex() const {
-  return !streams_.empty() && streams_[0] ? streams_[0]->BaseVertex() : 0;
-}
+int32_t D3D9Video::StreamBaseVertex() const { return !streams_.empty() && streams_[0] ? streams_[0]->BaseVertex() : 0; }
 
 void D3D9Video::ForgetBuffer(const void* buffer) {
   for (qzVertexBuffer*& stream : streams_) {

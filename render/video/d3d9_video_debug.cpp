@@ -15,8 +15,7 @@ static_assert(sizeof(DebugVertex) == 16, "debug vertices are a position and a pa
 
 }  // namespace
 
-void D3D9Video::DrawDebug(uint32_t primitiveType, const qzVector3* points, int count,
-                          const qzColour& colour) {
+void D3D9Video::DrawDebug(uint32_t primitiveType, const qzVector3* points, int count, const qzColour& colour) {
   if (!device_ || !debugLine_) return;
   DebugVertex vertices[3];
   const uint32_t packed = PackColour(colour);
@@ -44,8 +43,7 @@ void D3D9Video::DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzCo
   DrawDebug(sysPrimLineList, points, 2, colour);
 }
 
-void D3D9Video::DrawDebugTriangle(const qzVector3& a, const qzVector3& b, const qzVector3& c,
-                                  const qzColour& colour) {
+void D3D9Video::DrawDebugTriangle(const qzVector3& a, const qzVector3& b, const qzVector3& c, const qzColour& colour) {
   const qzVector3 points[3] = {a, b, c};
   DrawDebug(sysPrimTriangleList, points, 3, colour);
 }

@@ -62,8 +62,7 @@ void D3D9Video::Draw(const qzRange& vertices, int32_t primitiveType) {
   statistics_.Primitives += primitives;
   const int32_t baseVertex = StreamBaseVertex();
   DrawFragments([&] {
-    device_->DrawPrimitive(static_cast<uint32_t>(primitiveType),
-                           static_cast<uint32_t>(baseVertex + vertices.first),
+    device_->DrawPrimitive(static_cast<uint32_t>(primitiveType), static_cast<uint32_t>(baseVertex + vertices.first),
                            static_cast<uint32_t>(primitives));
   });
 }
@@ -77,10 +76,8 @@ void D3D9Video::DrawIndexed(const qzRange& indices, const qzRange& vertices, int
   const int32_t baseIndex = boundIndices_ ? boundIndices_->BaseIndex() : 0;
   DrawFragments([&] {
     device_->DrawIndexedPrimitive(static_cast<uint32_t>(primitiveType), baseVertex,
-                                  static_cast<uint32_t>(vertices.first),
-                                  static_cast<uint32_t>(vertices.count),
-                                  static_cast<uint32_t>(baseIndex + indices.first),
-                                  static_cast<uint32_t>(primitives));
+                                  static_cast<uint32_t>(vertices.first), static_cast<uint32_t>(vertices.count),
+                                  static_cast<uint32_t>(baseIndex + indices.first), static_cast<uint32_t>(primitives));
   });
 }
 
@@ -128,8 +125,7 @@ void D3D9Video::UploadPixelConstants(uint32_t offset, uint32_t size, const qzSha
   UploadConstants(false, offset, size, variable);
 }
 
-void D3D9Video::UploadConstants(bool vertex, uint32_t offset, uint32_t size,
-                                const qzShaderVariable* variable) {
+void D3D9Video::UploadConstants(bool vertex, uint32_t offset, uint32_t size, const qzShaderVariable* variable) {
   const void* data = variable ? variable->Data() : nullptr;
   if (!data || size == 0) return;
   std::vector<uint8_t>& shadow = vertex ? vertexConstants_ : pixelConstants_;

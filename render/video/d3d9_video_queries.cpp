@@ -39,8 +39,7 @@ void D3D9Video::ReleaseQuery(qzOcclusionQuery* query) {
   query->video = nullptr;
   query->pending = 0;
   query->awaitingQuery = false;
-  activeQueries_.erase(std::remove(activeQueries_.begin(), activeQueries_.end(), query),
-                       activeQueries_.end());
+  activeQueries_.erase(std::remove(activeQueries_.begin(), activeQueries_.end(), query), activeQueries_.end());
 }
 
 void D3D9Video::BeginQuery(qzOcclusionQuery* query) {

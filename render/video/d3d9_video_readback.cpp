@@ -1,9 +1,8 @@
 // D3D9Video's pixel read-back: the shown frame for screenshots and render
 // targets for the tools that save them.
-#include "render/video/d3d9_video.h"
-
 #include <cstring>
 
+#include "render/video/d3d9_video.h"
 #include "render/video/texture.h"
 #include "render/video/video_window.h"
 
@@ -13,8 +12,8 @@ bool D3D9Video::ReadFrontBuffer(std::vector<uint32_t>& out) {
   sysDisplayMode mode;
   if (!sysSucceeded(adapter_->GetAdapterDisplayMode(&mode))) return false;
   std::unique_ptr<sysVideoSurface> surface;
-  if (!sysSucceeded(device_->CreateOffscreenPlainSurface(mode.width, mode.height, sysFmtA8R8G8B8,
-                                                         sysPoolSystemMem, &surface)) ||
+  if (!sysSucceeded(
+          device_->CreateOffscreenPlainSurface(mode.width, mode.height, sysFmtA8R8G8B8, sysPoolSystemMem, &surface)) ||
       !surface) {
     return false;
   }
@@ -56,8 +55,7 @@ bool D3D9Video::ReadTexture(qzTexture* texture, std::vector<uint32_t>& out) {
   // The copy takes 32 bits a pixel: other formats would be read past their rows.
   if (sysFormatBitsPerPixel(format) != 32 || sysFormatIsBlockCompressed(format)) return false;
   std::unique_ptr<sysVideoSurface> surface;
-  if (!sysSucceeded(device_->CreateOffscreenPlainSurface(static_cast<uint32_t>(w),
-                                                         static_cast<uint32_t>(h), format,
+  if (!sysSucceeded(device_->CreateOffscreenPlainSurface(static_cast<uint32_t>(w), static_cast<uint32_t>(h), format,
                                                          sysPoolSystemMem, &surface)) ||
       !surface || !sysSucceeded(device_->GetRenderTargetData(level, surface.get()))) {
     return false;

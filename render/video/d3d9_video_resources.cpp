@@ -14,22 +14,17 @@ namespace {
 // The formats tried, in order, for a requested colour format.
 std::vector<uint32_t> Fallbacks(uint32_t format) {
   switch (format) {
-    case sysFmtR8G8B8:
-      return {sysFmtR8G8B8, sysFmtX8R8G8B8, sysFmtDXT1, sysFmtDXT3, sysFmtDXT5, sysFmtR5G6B5};
-    case sysFmtA8R8G8B8:
-      return {sysFmtA8R8G8B8, sysFmtDXT3, sysFmtDXT5, sysFmtA4R4G4B4, sysFmtDXT1};
-    case sysFmtX8R8G8B8:
-      return {sysFmtX8R8G8B8, sysFmtR8G8B8, sysFmtDXT1, sysFmtDXT3, sysFmtDXT5, sysFmtR5G6B5};
+    case sysFmtR8G8B8: return {sysFmtR8G8B8, sysFmtX8R8G8B8, sysFmtDXT1, sysFmtDXT3, sysFmtDXT5, sysFmtR5G6B5};
+    case sysFmtA8R8G8B8: return {sysFmtA8R8G8B8, sysFmtDXT3, sysFmtDXT5, sysFmtA4R4G4B4, sysFmtDXT1};
+    case sysFmtX8R8G8B8: return {sysFmtX8R8G8B8, sysFmtR8G8B8, sysFmtDXT1, sysFmtDXT3, sysFmtDXT5, sysFmtR5G6B5};
     case sysFmtA8: return {sysFmtL8, sysFmtA8};
     case sysFmtD32: return {sysFmtD32, sysFmtD24S8, sysFmtD16};
     case sysFmtD24S8: return {sysFmtD24S8, sysFmtD32, sysFmtD16};
     case sysFmtD16: return {sysFmtD16, sysFmtD24S8, sysFmtD32};
     case sysFmtA16B16G16R16F: return {sysFmtA16B16G16R16F, sysFmtA32B32G32R32F};
-    case sysFmtR32F:
-      return {sysFmtR32F, sysFmtR16F, sysFmtL16, sysFmtL8, sysFmtA8, sysFmtA8R8G8B8};
+    case sysFmtR32F: return {sysFmtR32F, sysFmtR16F, sysFmtL16, sysFmtL8, sysFmtA8, sysFmtA8R8G8B8};
     case sysFmtA32B32G32R32F: return {sysFmtA32B32G32R32F, sysFmtA16B16G16R16F};
-    case sysFmtDXT1:
-      return {sysFmtDXT1, sysFmtDXT3, sysFmtDXT5, sysFmtX8R8G8B8, sysFmtR8G8B8, sysFmtR5G6B5};
+    case sysFmtDXT1: return {sysFmtDXT1, sysFmtDXT3, sysFmtDXT5, sysFmtX8R8G8B8, sysFmtR8G8B8, sysFmtR5G6B5};
     case sysFmtDXT3: return {sysFmtDXT3, sysFmtDXT5, sysFmtA8R8G8B8, sysFmtA4R4G4B4};
     case sysFmtDXT5: return {sysFmtDXT5, sysFmtDXT3, sysFmtA8R8G8B8, sysFmtA4R4G4B4};
     default: return {};
@@ -39,9 +34,7 @@ std::vector<uint32_t> Fallbacks(uint32_t format) {
 // More slices than any device makes in a volume get no slice handles.
 constexpr int32_t kMaxSlices = 16384;
 
-bool IsDepth(uint32_t format) {
-  return format == sysFmtD32 || format == sysFmtD24S8 || format == sysFmtD16;
-}
+bool IsDepth(uint32_t format) { return format == sysFmtD32 || format == sysFmtD24S8 || format == sysFmtD16; }
 
 template <class T>
 void Unlist(std::vector<T*>& list, T* item) {
@@ -71,8 +64,7 @@ uint32_t D3D9Video::ChooseDepthFormat(uint32_t format, uint32_t colourFormat) {
 
 qzTexture* D3D9Video::CreateTexture(const qzTextureDesc* desc) {
   if (!desc || !device_) return nullptr;
-  const uint32_t usage = (desc->dynamic ? sysUsageDynamic : 0u) |
-                         (desc->renderTarget ? sysUsageRenderTarget : 0u) |
+  const uint32_t usage = (desc->dynamic ? sysUsageDynamic : 0u) | (desc->renderTarget ? sysUsageRenderTarget : 0u) |
                          (desc->generateMips ? sysUsageAutoGenMipMap : 0u);
   const uint32_t pool = desc->renderTarget || desc->dynamic ? sysPoolDefault : sysPoolManaged;
   const uint32_t requested = D3DFormatFromTextureFormat(desc->format);
@@ -108,16 +100,14 @@ qzTexture* D3D9Video::CreateTexture(const qzTextureDesc* desc) {
       record->width = desc->width;
       record->height = desc->height;
       record->depth = desc->textureWidth;
-      for (int32_t slice = 0; slice < std::min(record->depth, kMaxSlices);
-           ++slice) {
+      for (int32_t slice = 0; slice < std::min(record->depth, kMaxSlices); ++slice) {
         record->slices.push_back(std::make_unique<qzVolumeSlice>(record, slice));
       }
       record->Create();
       deviceTextures_.push_back(record);
       return new qzVolumeTexture(record);
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -126,15 +116,15 @@ qzTexture* D3D9Video::CreateRenderTargetSurface(const qzTextureDesc* desc) {
   std::unique_ptr<sysVideoSurface> surface;
   const uint32_t width = desc->width > 0 ? static_cast<uint32_t>(desc->width) : 0u;
   const uint32_t height = desc->height > 0 ? static_cast<uint32_t>(desc->height) : 0u;
-  if (!sysSucceeded(device_->CreateRenderTarget(width, height, D3DFormatFromTextureFormat(desc->format),
-                                                0, desc->dynamic != 0, &surface))) {
+  if (!sysSucceeded(device_->CreateRenderTarget(width, height, D3DFormatFromTextureFormat(desc->format), 0,
+                                                desc->dynamic != 0, &surface))) {
     surface.reset();
   }
   return new qzSurfaceTexture(std::move(surface), nullptr);
 }
 
-qzDepthStencilSurface::qzDepthStencilSurface(D3D9Video* video, int32_t width, int32_t height,
-                                             uint32_t d3dFormat, bool discard)
+qzDepthStencilSurface::qzDepthStencilSurface(D3D9Video* video, int32_t width, int32_t height, uint32_t d3dFormat,
+                                             bool discard)
     : width(width), height(height), d3dFormat(d3dFormat), discard(discard), video(video) {
   video->DepthSurfaces().push_back(this);
 }
@@ -148,9 +138,9 @@ qzDepthStencilSurface::~qzDepthStencilSurface() {
 bool qzDepthStencilSurface::Create() {
   surface.reset();
   if (!video || !video->Device()) return false;
-  const sysResult result = video->Device()->CreateDepthStencilSurface(
-      width > 0 ? static_cast<uint32_t>(width) : 0u, height > 0 ? static_cast<uint32_t>(height) : 0u,
-      d3dFormat, 0, discard, &surface);
+  const sysResult result = video->Device()->CreateDepthStencilSurface(width > 0 ? static_cast<uint32_t>(width) : 0u,
+                                                                      height > 0 ? static_cast<uint32_t>(height) : 0u,
+                                                                      d3dFormat, 0, discard, &surface);
   if (!sysSucceeded(result) || !surface) {
     surface.reset();
     LogWarning(g_logHub, "D3D9Video: Failed creating DepthStencil surface");
@@ -163,8 +153,8 @@ bool qzDepthStencilSurface::Create() {
   return true;
 }
 
-qzDepthStencil* D3D9Video::CreateDepthStencil(const qzVideoSize& size, int32_t depthFormat,
-                                              bool discard, qzTexture* colourTexture) {
+qzDepthStencil* D3D9Video::CreateDepthStencil(const qzVideoSize& size, int32_t depthFormat, bool discard,
+                                              qzTexture* colourTexture) {
   if (!device_) return nullptr;
   uint32_t colourFormat = backBufferFormat_;
   if (colourTexture && colourTexture->DeviceTexture()) {
@@ -179,15 +169,13 @@ qzDepthStencil* D3D9Video::CreateDepthStencil(const qzVideoSize& size, int32_t d
   return surface;
 }
 
-qzVertexBuffer* D3D9Video::CreateVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool dynamic,
-                                              bool hardware) {
+qzVertexBuffer* D3D9Video::CreateVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool dynamic, bool hardware) {
   uint32_t usage, pool;
   qzBufferUsageAndPool(dynamic, hardware, &usage, &pool);
   return new qzVertexBuffer(this, vertexSize, vertexCount, usage, pool);
 }
 
-qzIndexBuffer* D3D9Video::CreateIndexBuffer(int32_t indexCount, int32_t vertexCount, bool dynamic,
-                                            bool hardware) {
+qzIndexBuffer* D3D9Video::CreateIndexBuffer(int32_t indexCount, int32_t vertexCount, bool dynamic, bool hardware) {
   uint32_t usage, pool;
   qzBufferUsageAndPool(dynamic, hardware, &usage, &pool);
   // 16-bit indices address vertices 0 to 65535.
@@ -215,15 +203,13 @@ qzVertexFormat* D3D9Video::CreateVertexFormat(const std::vector<qzVertexElement>
   return new qzVertexFormat(record);
 }
 
-qzStreamingBuffer* qzVideo::NewStreamingVertexBuffer(int32_t vertexSize, int32_t vertexCount,
-                                                     bool hardware) {
+qzStreamingBuffer* qzVideo::NewStreamingVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool hardware) {
   auto* buffer = new qzStreamingBuffer;
   buffer->vertices = CreateVertexBuffer(vertexSize, vertexCount, true, hardware);
   return buffer;
 }
 
-qzStreamingBuffer* qzVideo::NewStreamingIndexBuffer(int32_t indexCount, int32_t vertexCount,
-                                                    bool hardware) {
+qzStreamingBuffer* qzVideo::NewStreamingIndexBuffer(int32_t indexCount, int32_t vertexCount, bool hardware) {
   auto* buffer = new qzStreamingBuffer;
   buffer->indices = CreateIndexBuffer(indexCount, vertexCount, true, hardware);
   return buffer;

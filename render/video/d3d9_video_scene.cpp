@@ -1,20 +1,17 @@
 // D3D9Video's per-frame work: scene begin/clear/end, viewport, render-target
 // and depth-stencil binding, the render-state cache, gamma and format checks.
-#include "render/video/d3d9_video.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "render/shaders/shader_instance.h"
+#include "render/video/d3d9_video.h"
 #include "render/video/depth_stencil.h"
 #include "render/video/texture.h"
 
 namespace {
 
 // Depth formats are checked as depth-stencil usage, never as render targets.
-bool IsDepthFormat(uint32_t format) {
-  return format == sysFmtD32 || format == sysFmtD24S8 || format == sysFmtD16;
-}
+bool IsDepthFormat(uint32_t format) { return format == sysFmtD32 || format == sysFmtD24S8 || format == sysFmtD16; }
 
 uint32_t ViewportValue(float v) {
   // Truncated toward zero; a negative edge or extent means nothing on screen.
@@ -72,8 +69,7 @@ void D3D9Video::BeginScene() {
 
 void D3D9Video::Clear(uint32_t flags, const qzColour& colour, float depth, uint32_t stencil) {
   if (!device_) return;
-  device_->Clear(flags & (qzClearTarget | qzClearDepth | qzClearStencil), PackColour(colour), depth,
-                 stencil);
+  device_->Clear(flags & (qzClearTarget | qzClearDepth | qzClearStencil), PackColour(colour), depth, stencil);
 }
 
 void D3D9Video::EndScene() {
@@ -105,9 +101,8 @@ void D3D9Video::SetRenderTarget(qzTexture* texture) {
   if (!texture) {
     if (backBufferSurface_) device_->SetRenderTarget(0, backBufferSurface_);
     SetViewport(nullptr,
-                qzRect{0.0f, 0.0f, static_cast<float>(backBufferWidth_),
-                       static_cast<float>(backBufferHeight_)},
-                0.0f, 1.0f);
+                qzRect{0.0f, 0.0f, static_cast<float>(backBufferWidth_), static_cast<float>(backBufferHeight_)}, 0.0f,
+                1.0f);
     return;
   }
   // 2-D textures give level 0, cube faces their face's level 0, surface
@@ -161,8 +156,7 @@ bool D3D9Video::CheckFormat(uint32_t usage, uint32_t resourceType, uint32_t form
       return sysSucceeded(check.result);
     }
   }
-  const sysResult result =
-      adapter_->CheckDeviceFormat(displayMode_.format, usage, resourceType, format);
+  const sysResult result = adapter_->CheckDeviceFormat(displayMode_.format, usage, resourceType, format);
   formatChecks_.push_back({usage, resourceType, format, result});
   return sysSucceeded(result);
 }

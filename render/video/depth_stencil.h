@@ -15,8 +15,7 @@ class qzDepthStencil {
 
 class qzDepthStencilSurface : public qzDepthStencil {
  public:
-  qzDepthStencilSurface(D3D9Video* video, int32_t width, int32_t height, uint32_t d3dFormat,
-                        bool discard);
+  qzDepthStencilSurface(D3D9Video* video, int32_t width, int32_t height, uint32_t d3dFormat, bool discard);
   ~qzDepthStencilSurface() override;
   // Makes the device surface from the kept fields; warnings on failure.
   bool Create();

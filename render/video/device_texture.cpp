@@ -46,8 +46,8 @@ bool qzDeviceTexture2D::Create() {
   if (!video || !video->Device()) return false;
   // DEFAULT-pool memory is taken before managed textures come back.
   if (pool == sysPoolDefault) video->Device()->EvictManagedResources();
-  const sysResult result = video->Device()->CreateTexture(
-      Side(textureWidth), Side(textureHeight), Levels(levels), usage, d3dFormat, pool, &device);
+  const sysResult result = video->Device()->CreateTexture(Side(textureWidth), Side(textureHeight), Levels(levels),
+                                                          usage, d3dFormat, pool, &device);
   return Finish(this, result, "D3D9Video: Failed creating texture", "D3D9Video: Texture created");
 }
 
@@ -56,10 +56,9 @@ qzDeviceCubeTexture::~qzDeviceCubeTexture() = default;
 bool qzDeviceCubeTexture::Create() {
   device.reset();
   if (!video || !video->Device()) return false;
-  const sysResult result = video->Device()->CreateCubeTexture(Side(edge), Levels(levels), usage,
-                                                              d3dFormat, pool, &device);
-  return Finish(this, result, "D3D9Video: Failed creating cube texture",
-                "D3D9Video: Cube texture created");
+  const sysResult result =
+      video->Device()->CreateCubeTexture(Side(edge), Levels(levels), usage, d3dFormat, pool, &device);
+  return Finish(this, result, "D3D9Video: Failed creating cube texture", "D3D9Video: Cube texture created");
 }
 
 qzDeviceVolumeTexture::~qzDeviceVolumeTexture() = default;
@@ -67,10 +66,9 @@ qzDeviceVolumeTexture::~qzDeviceVolumeTexture() = default;
 bool qzDeviceVolumeTexture::Create() {
   device.reset();
   if (!video || !video->Device()) return false;
-  const sysResult result = video->Device()->CreateVolumeTexture(
-      Side(width), Side(height), Side(depth), Levels(levels), usage, d3dFormat, pool, &device);
-  return Finish(this, result, "D3D9Video: Failed creating volume texture",
-                "D3D9Video: Volume texture created");
+  const sysResult result = video->Device()->CreateVolumeTexture(Side(width), Side(height), Side(depth), Levels(levels),
+                                                                usage, d3dFormat, pool, &device);
+  return Finish(this, result, "D3D9Video: Failed creating volume texture", "D3D9Video: Volume texture created");
 }
 
 sysVideoSurface* qzLevelTexture::Level(int32_t level) const {
@@ -83,8 +81,7 @@ sysVideoSurface* qzLevelTexture::Level(int32_t level) const {
 }
 
 int32_t qzLevelTexture::GetFormat() const {
-  return record_->device ? TextureFormatFromD3DFormat(record_->device->Format())
-                         : qzTextureFormatUnknown;
+  return record_->device ? TextureFormatFromD3DFormat(record_->device->Format()) : qzTextureFormatUnknown;
 }
 
 qzLockedLevel qzLevelTexture::LockLevel(const qzIntRect* rect, int32_t level) {
@@ -101,29 +98,27 @@ void qzLevelTexture::UnlockLevel(int32_t level) {
   if (sysVideoSurface* surface = Level(level)) surface->UnlockRect();
 }
 
-void qzLevelTexture::LoadLevelFromMemory(const qzIntRect& rect, int32_t level,
-                                         const qzLockedLevel& source, int32_t sourceFormat) {
+void qzLevelTexture::LoadLevelFromMemory(const qzIntRect& rect, int32_t level, const qzLockedLevel& source,
+                                         int32_t sourceFormat) {
   sysVideoSurface* surface = Level(level);
   const uint32_t from = D3DFormatFromTextureFormat(sourceFormat);
-  if (!surface || !source.bits || from == sysFmtUnknown || rect.left < 0 || rect.top < 0 ||
-      rect.right <= rect.left || rect.bottom <= rect.top) {
+  if (!surface || !source.bits || from == sysFmtUnknown || rect.left < 0 || rect.top < 0 || rect.right <= rect.left ||
+      rect.bottom <= rect.top) {
     return;
   }
   // The rectangle starts on a texel (a block corner for DXT) of the source.
   const bool blocks = sysFormatIsBlockCompressed(from);
   if (blocks && (rect.left % 4 != 0 || rect.top % 4 != 0)) return;
-  const size_t offset =
-      blocks ? static_cast<size_t>(rect.top / 4) * source.pitch +
-                   static_cast<size_t>(rect.left / 4) * sysFormatBlockBytes(from)
-             : static_cast<size_t>(rect.top) * source.pitch +
-                   static_cast<size_t>(rect.left) * (sysFormatBitsPerPixel(from) / 8);
+  const size_t offset = blocks ? static_cast<size_t>(rect.top / 4) * source.pitch +
+                                     static_cast<size_t>(rect.left / 4) * sysFormatBlockBytes(from)
+                               : static_cast<size_t>(rect.top) * source.pitch +
+                                     static_cast<size_t>(rect.left) * (sysFormatBitsPerPixel(from) / 8);
   const sysSurfaceDesc desc = surface->GetDesc();
   sysLockedRect locked;
   if (!sysSucceeded(surface->LockRect(&locked, nullptr, sysLockDiscard))) return;
-  qzConvertPixels(static_cast<const uint8_t*>(source.bits) + offset, source.pitch, from,
-                  rect.right - rect.left, rect.bottom - rect.top, static_cast<uint8_t*>(locked.bits),
-                  locked.pitch, desc.format, static_cast<int32_t>(desc.width),
-                  static_cast<int32_t>(desc.height));
+  qzConvertPixels(static_cast<const uint8_t*>(source.bits) + offset, source.pitch, from, rect.right - rect.left,
+                  rect.bottom - rect.top, static_cast<uint8_t*>(locked.bits), locked.pitch, desc.format,
+                  static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height));
   surface->UnlockRect();
 }
 
@@ -154,8 +149,7 @@ qzVector2 qzCubeFace::GetImageSize() const {
   return {edge, edge};
 }
 
-qzCubeTexture::qzCubeTexture(qzDeviceCubeTexture* record)
-    : qzTexture(qzTextureKindCube), record_(record) {
+qzCubeTexture::qzCubeTexture(qzDeviceCubeTexture* record) : qzTexture(qzTextureKindCube), record_(record) {
   record->AddReference();
 }
 
@@ -169,8 +163,7 @@ qzVector2 qzCubeTexture::GetImageSize() const {
 }
 
 int32_t qzCubeTexture::GetFormat() const {
-  return record_->device ? TextureFormatFromD3DFormat(record_->device->Format())
-                         : qzTextureFormatUnknown;
+  return record_->device ? TextureFormatFromD3DFormat(record_->device->Format()) : qzTextureFormatUnknown;
 }
 
 void qzCubeTexture::PreLoad() {
@@ -182,8 +175,7 @@ qzTexture* qzCubeTexture::GetFace(int32_t index) {
   return record_->faces[static_cast<size_t>(index)].get();
 }
 
-qzVolumeTexture::qzVolumeTexture(qzDeviceVolumeTexture* record)
-    : qzTexture(qzTextureKindVolume), record_(record) {
+qzVolumeTexture::qzVolumeTexture(qzDeviceVolumeTexture* record) : qzTexture(qzTextureKindVolume), record_(record) {
   record->AddReference();
 }
 
@@ -193,8 +185,7 @@ qzVolumeTexture::~qzVolumeTexture() {
 }
 
 int32_t qzVolumeTexture::GetFormat() const {
-  return record_->device ? TextureFormatFromD3DFormat(record_->device->Format())
-                         : qzTextureFormatUnknown;
+  return record_->device ? TextureFormatFromD3DFormat(record_->device->Format()) : qzTextureFormatUnknown;
 }
 
 void qzVolumeTexture::PreLoad() {
@@ -207,8 +198,7 @@ qzTexture* qzVolumeTexture::GetSlice(int32_t index) {
 }
 
 bool qzVolumeTexture::LockBox(int32_t level, sysLockedBox* out) {
-  return record_->device && level >= 0 &&
-         sysSucceeded(record_->device->LockBox(static_cast<uint32_t>(level), out, 0));
+  return record_->device && level >= 0 && sysSucceeded(record_->device->LockBox(static_cast<uint32_t>(level), out, 0));
 }
 
 void qzVolumeTexture::UnlockBox(int32_t level) {

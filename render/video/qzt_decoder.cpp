@@ -55,8 +55,7 @@ void RegisterTextureDecoders() {
 
 bool ReadQZTHeader(qzReadStream& stream, const qzWideString& path, qzQZTHeader* out) {
   char magic[3] = {};
-  if (stream.Size() < 10 || stream.Read(magic, 3) != 3 || magic[0] != 'Q' || magic[1] != 'Z' ||
-      magic[2] != '2') {
+  if (stream.Size() < 10 || stream.Read(magic, 3) != 3 || magic[0] != 'Q' || magic[1] != 'Z' || magic[2] != '2') {
     ConsolePrintf(g_logHub, "%s is not a valid texture", path);
     return false;
   }
@@ -108,13 +107,11 @@ bool ReadQZTLevels(qzReadStream& stream, const qzWideString& path, const qzQZTHe
   for (int32_t level = 0; level < header.levels; ++level) {
     const int32_t bytes = stream.ReadInt();
     const uint32_t pitch = sysFormatRowPitch(format, static_cast<uint32_t>(width));
-    const uint64_t expected =
-        static_cast<uint64_t>(pitch) * sysFormatRowCount(format, static_cast<uint32_t>(height));
+    const uint64_t expected = static_cast<uint64_t>(pitch) * sysFormatRowCount(format, static_cast<uint32_t>(height));
     // The reader trusts no count: each level must be the size the chain gives
     // it, hold exactly its texels, and be in the file.
-    if (stream.Overrun() || width != LevelSide(header.width, level) ||
-        height != LevelSide(header.height, level) || bytes < 0 ||
-        static_cast<uint64_t>(bytes) != expected || bytes > stream.Remaining()) {
+    if (stream.Overrun() || width != LevelSide(header.width, level) || height != LevelSide(header.height, level) ||
+        bytes < 0 || static_cast<uint64_t>(bytes) != expected || bytes > stream.Remaining()) {
       LogWarning(g_logHub, "%s: level %d does not match its size or is cut short", path, level);
       return false;
     }
@@ -158,14 +155,12 @@ qzTexture* qzQZTDecoder::Load(const qzWideString& path, qzVideo* video) {
   const bool direct = texture->GetFormat() == header.format;
   std::vector<uint8_t> buffer;
   const bool read = ReadQZTLevels(
-      *stream, path, header,
-      [&](int32_t level, int32_t width, int32_t height, uint32_t pitch, int32_t bytes) {
+      *stream, path, header, [&](int32_t level, int32_t width, int32_t height, uint32_t pitch, int32_t bytes) {
         const qzIntRect rect{0, 0, width, height};
         if (!direct) {
           buffer.assign(static_cast<size_t>(bytes), 0);
           stream->Read(buffer.data(), bytes);
-          texture->LoadLevelFromMemory(rect, level, {buffer.data(), static_cast<int32_t>(pitch)},
-                                       header.format);
+          texture->LoadLevelFromMemory(rect, level, {buffer.data(), static_cast<int32_t>(pitch)}, header.format);
           return true;
         }
         const qzLockedLevel locked = texture->LockLevel(&rect, level);

@@ -39,7 +39,6 @@ bool ReadQZTHeader(qzReadStream& stream, const qzWideString& path, qzQZTHeader* 
 // exactly its texels, all within the file; fill then reads its bytes from
 // the stream (tightly packed rows of pitch bytes). False after a line naming
 // the file, or when fill says so.
-using qzQZTLevelFill = std::function<bool(int32_t level, int32_t width, int32_t height,
-                                          uint32_t pitch, int32_t bytes)>;
+using qzQZTLevelFill = std::function<bool(int32_t level, int32_t width, int32_t height, uint32_t pitch, int32_t bytes)>;
 bool ReadQZTLevels(qzReadStream& stream, const qzWideString& path, const qzQZTHeader& header,
                    const qzQZTLevelFill& fill);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render/text/font.h"
 #include "render/shaders/shader_instance.h"
+#include "render/text/font.h"
 #include "render/video/buffers.h"
 #include "render/video/texture.h"
 #include "sys/video/device_values.h"
@@ -194,8 +194,8 @@ void qzSpriteBatcher::DrawSpriteAligned(qzTexture* texture, const qzRect& source
                                         const qzVector2& position, uint32_t anchor, const qzColour& colour,
                                         qzShaderInstance* shader) {
   if (!Begin(1, texture, shader)) return;
-  const qzVector2 p = Anchored(
-      Aligned(position, alignment, source.right - source.left, source.bottom - source.top), anchor);
+  const qzVector2 p =
+      Anchored(Aligned(position, alignment, source.right - source.left, source.bottom - source.top), anchor);
   PlainQuad(source, p, PackColour(colour));
   Flush();
 }
@@ -224,9 +224,8 @@ void qzSpriteBatcher::DrawSpriteRotated(qzTexture* texture, const qzRect& source
   Flush();
 }
 
-void qzSpriteBatcher::TextRange(const qzWideString& text, const qzRange& range, qzFont* font,
-                                const qzVector2& position, uint32_t anchor, const qzColour& colour,
-                                qzShaderInstance* shader, bool shadow) {
+void qzSpriteBatcher::TextRange(const qzWideString& text, const qzRange& range, qzFont* font, const qzVector2& position,
+                                uint32_t anchor, const qzColour& colour, qzShaderInstance* shader, bool shadow) {
   if (!font || range.count <= 0) return;
   qzColour code{1.0f, 1.0f, 1.0f, 1.0f};
   qzVector2 pen{position.x - font->OffsetX(), position.y - font->OffsetY()};
@@ -242,10 +241,9 @@ void qzSpriteBatcher::TextRange(const qzWideString& text, const qzRange& range, 
     }
     const qzGlyph glyph = font->GetGlyph(c);
     if (glyph.page && Begin(shadow ? 2 : 1, glyph.page, shader)) {
-      const qzRect source{static_cast<float>(static_cast<int32_t>(glyph.x0)),
-                          static_cast<float>(static_cast<int32_t>(glyph.y0)),
-                          static_cast<float>(static_cast<int32_t>(glyph.x1)),
-                          static_cast<float>(static_cast<int32_t>(glyph.y1))};
+      const qzRect source{
+          static_cast<float>(static_cast<int32_t>(glyph.x0)), static_cast<float>(static_cast<int32_t>(glyph.y0)),
+          static_cast<float>(static_cast<int32_t>(glyph.x1)), static_cast<float>(static_cast<int32_t>(glyph.y1))};
       const qzVector2 at = Anchored(pen, anchor);
       if (shadow) PlainQuad(source, {at.x + 5.0f, at.y + 2.0f}, PackColour({0.0f, 0.0f, 0.0f, colour.a * 0.5f}));
       PlainQuad(source, at, PackColour(code * colour));
@@ -267,8 +265,7 @@ void qzSpriteBatcher::DrawTextRange(const qzWideString& text, const qzRange& ran
 }
 
 void qzSpriteBatcher::DrawTextAligned(const qzWideString& text, qzFont* font, const qzVector2& position,
-                                      uint32_t anchor, const qzColour& colour, qzShaderInstance* shader,
-                                      bool shadow) {
+                                      uint32_t anchor, const qzColour& colour, qzShaderInstance* shader, bool shadow) {
   TextRange(text, qzRange{0, static_cast<int32_t>(text.size())}, font, position, anchor, colour, shader, shadow);
 }
 

@@ -48,8 +48,8 @@ class qzSpriteBatcher : public qzShaderParams {
 
   void DrawSprite(qzTexture* texture, const qzRect& source, const qzVector2& position, const qzColour& colour,
                   qzShaderInstance* shader);
-  void DrawSpriteStretched(qzTexture* texture, const qzRect& source, const qzRect& destination,
-                           const qzColour& colour, qzShaderInstance* shader);
+  void DrawSpriteStretched(qzTexture* texture, const qzRect& source, const qzRect& destination, const qzColour& colour,
+                           qzShaderInstance* shader);
   void DrawRect(const qzRect& rect, const qzColour& colour, qzShaderInstance* shader);
   void DrawSpriteAligned(qzTexture* texture, const qzRect& source, uint32_t alignment, const qzVector2& position,
                          uint32_t anchor, const qzColour& colour, qzShaderInstance* shader);
@@ -67,9 +67,8 @@ class qzSpriteBatcher : public qzShaderParams {
                      const qzColour& colour, qzShaderInstance* shader, bool shadow);
   void DrawTextAligned(const qzWideString& text, qzFont* font, const qzVector2& position, uint32_t anchor,
                        const qzColour& colour, qzShaderInstance* shader, bool shadow);
-  void DrawTextRangeAligned(const qzWideString& text, const qzRange& range, qzFont* font,
-                            const qzVector2& position, uint32_t anchor, const qzColour& colour,
-                            qzShaderInstance* shader, bool shadow);
+  void DrawTextRangeAligned(const qzWideString& text, const qzRange& range, qzFont* font, const qzVector2& position,
+                            uint32_t anchor, const qzColour& colour, qzShaderInstance* shader, bool shadow);
 
   // "qzSprite_Solid.QZS", "qzSprite_Alpha.QZS", "qzSprite_Add.QZS".
   qzShaderInstance* SolidShader() const { return solid_; }

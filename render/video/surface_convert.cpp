@@ -78,13 +78,11 @@ float ReadFloat(const uint8_t* p) {
 }
 
 Rgba FromArgb(uint32_t c) {
-  return {Unorm((c >> 16) & 0xFF, 255), Unorm((c >> 8) & 0xFF, 255), Unorm(c & 0xFF, 255),
-          Unorm(c >> 24, 255)};
+  return {Unorm((c >> 16) & 0xFF, 255), Unorm((c >> 8) & 0xFF, 255), Unorm(c & 0xFF, 255), Unorm(c >> 24, 255)};
 }
 
 uint32_t ToArgb(const Rgba& c) {
-  return ToUnorm(c.a, 255) << 24 | ToUnorm(c.r, 255) << 16 | ToUnorm(c.g, 255) << 8 |
-         ToUnorm(c.b, 255);
+  return ToUnorm(c.a, 255) << 24 | ToUnorm(c.r, 255) << 16 | ToUnorm(c.g, 255) << 8 | ToUnorm(c.b, 255);
 }
 
 float Luminance(const Rgba& c) { return 0.2125f * c.r + 0.7154f * c.g + 0.0721f * c.b; }
@@ -95,8 +93,7 @@ bool DecodeTexel(uint32_t format, const uint8_t* p, Rgba& out) {
     case sysFmtX8R8G8B8: out = FromArgb(Read32(p) | 0xFF000000u); return true;
     case sysFmtA8B8G8R8: {
       const uint32_t c = Read32(p);
-      out = {Unorm(c & 0xFF, 255), Unorm((c >> 8) & 0xFF, 255), Unorm((c >> 16) & 0xFF, 255),
-             Unorm(c >> 24, 255)};
+      out = {Unorm(c & 0xFF, 255), Unorm((c >> 8) & 0xFF, 255), Unorm((c >> 16) & 0xFF, 255), Unorm(c >> 24, 255)};
       return true;
     }
     case sysFmtR8G8B8: out = {Unorm(p[2], 255), Unorm(p[1], 255), Unorm(p[0], 255), 1.0f}; return true;
@@ -114,8 +111,7 @@ bool DecodeTexel(uint32_t format, const uint8_t* p, Rgba& out) {
     }
     case sysFmtA4R4G4B4: {
       const uint16_t c = Read16(p);
-      out = {Unorm((c >> 8) & 0xF, 15), Unorm((c >> 4) & 0xF, 15), Unorm(c & 0xF, 15),
-             Unorm(c >> 12, 15)};
+      out = {Unorm((c >> 8) & 0xF, 15), Unorm((c >> 4) & 0xF, 15), Unorm(c & 0xF, 15), Unorm(c >> 12, 15)};
       return true;
     }
     case sysFmtA8: out = {0.0f, 0.0f, 0.0f, Unorm(p[0], 255)}; return true;
@@ -131,9 +127,7 @@ bool DecodeTexel(uint32_t format, const uint8_t* p, Rgba& out) {
       out = {HalfToFloat(Read16(p)), HalfToFloat(Read16(p + 2)), HalfToFloat(Read16(p + 4)),
              HalfToFloat(Read16(p + 6))};
       return true;
-    case sysFmtA32B32G32R32F:
-      out = {ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8), ReadFloat(p + 12)};
-      return true;
+    case sysFmtA32B32G32R32F: out = {ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8), ReadFloat(p + 12)}; return true;
     default: return false;
   }
 }
@@ -143,25 +137,21 @@ bool EncodeTexel(uint32_t format, const Rgba& c, uint8_t* p) {
     case sysFmtA8R8G8B8: Write32(p, ToArgb(c)); return true;
     case sysFmtX8R8G8B8: Write32(p, ToArgb(c) | 0xFF000000u); return true;
     case sysFmtA8B8G8R8:
-      Write32(p, ToUnorm(c.a, 255) << 24 | ToUnorm(c.b, 255) << 16 | ToUnorm(c.g, 255) << 8 |
-                     ToUnorm(c.r, 255));
+      Write32(p, ToUnorm(c.a, 255) << 24 | ToUnorm(c.b, 255) << 16 | ToUnorm(c.g, 255) << 8 | ToUnorm(c.r, 255));
       return true;
     case sysFmtR8G8B8:
       p[0] = static_cast<uint8_t>(ToUnorm(c.b, 255));
       p[1] = static_cast<uint8_t>(ToUnorm(c.g, 255));
       p[2] = static_cast<uint8_t>(ToUnorm(c.r, 255));
       return true;
-    case sysFmtR5G6B5:
-      Write16(p, ToUnorm(c.r, 31) << 11 | ToUnorm(c.g, 63) << 5 | ToUnorm(c.b, 31));
-      return true;
+    case sysFmtR5G6B5: Write16(p, ToUnorm(c.r, 31) << 11 | ToUnorm(c.g, 63) << 5 | ToUnorm(c.b, 31)); return true;
     case sysFmtX1R5G5B5:
     case sysFmtA1R5G5B5:
-      Write16(p, (format == sysFmtX1R5G5B5 || c.a >= 0.5f ? 1u : 0u) << 15 |
-                     ToUnorm(c.r, 31) << 10 | ToUnorm(c.g, 31) << 5 | ToUnorm(c.b, 31));
+      Write16(p, (format == sysFmtX1R5G5B5 || c.a >= 0.5f ? 1u : 0u) << 15 | ToUnorm(c.r, 31) << 10 |
+                     ToUnorm(c.g, 31) << 5 | ToUnorm(c.b, 31));
       return true;
     case sysFmtA4R4G4B4:
-      Write16(p, ToUnorm(c.a, 15) << 12 | ToUnorm(c.r, 15) << 8 | ToUnorm(c.g, 15) << 4 |
-                     ToUnorm(c.b, 15));
+      Write16(p, ToUnorm(c.a, 15) << 12 | ToUnorm(c.r, 15) << 8 | ToUnorm(c.g, 15) << 4 | ToUnorm(c.b, 15));
       return true;
     case sysFmtA8: p[0] = static_cast<uint8_t>(ToUnorm(c.a, 255)); return true;
     case sysFmtL8: p[0] = static_cast<uint8_t>(ToUnorm(Luminance(c), 255)); return true;
@@ -279,8 +269,7 @@ void EncodeColourBlock(const Rgba* texels, bool allowTransparent, uint8_t* block
   Expand565(a, colours[0]);
   Expand565(b, colours[1]);
   for (int k = 0; k < 3; ++k) {
-    colours[2][k] = transparent ? (colours[0][k] + colours[1][k]) / 2
-                                : (2 * colours[0][k] + colours[1][k]) / 3;
+    colours[2][k] = transparent ? (colours[0][k] + colours[1][k]) / 2 : (2 * colours[0][k] + colours[1][k]) / 3;
     colours[3][k] = transparent ? 0 : (colours[0][k] + 2 * colours[1][k]) / 3;
   }
   uint32_t indices = 0;
@@ -290,8 +279,7 @@ void EncodeColourBlock(const Rgba* texels, bool allowTransparent, uint8_t* block
       best = 3;
     } else {
       int bestDistance = 1 << 30;
-      const int c[3] = {static_cast<int>(ToUnorm(texels[i].r, 255)),
-                        static_cast<int>(ToUnorm(texels[i].g, 255)),
+      const int c[3] = {static_cast<int>(ToUnorm(texels[i].r, 255)), static_cast<int>(ToUnorm(texels[i].g, 255)),
                         static_cast<int>(ToUnorm(texels[i].b, 255))};
       for (uint32_t p = 0; p < (transparent ? 3u : 4u); ++p) {
         int d = 0;
@@ -377,9 +365,8 @@ void qzDecodeDXTBlock(uint32_t format, const uint8_t* block, uint32_t texels[16]
   for (int i = 0; i < 16; ++i) SetAlpha(texels[i], static_cast<uint32_t>(alphas[(bits >> (3 * i)) & 7]));
 }
 
-bool qzConvertPixels(const uint8_t* src, int32_t srcPitch, uint32_t srcFormat, int32_t srcWidth,
-                     int32_t srcHeight, uint8_t* dst, int32_t dstPitch, uint32_t dstFormat,
-                     int32_t dstWidth, int32_t dstHeight) {
+bool qzConvertPixels(const uint8_t* src, int32_t srcPitch, uint32_t srcFormat, int32_t srcWidth, int32_t srcHeight,
+                     uint8_t* dst, int32_t dstPitch, uint32_t dstFormat, int32_t dstWidth, int32_t dstHeight) {
   if (!src || !dst || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0) {
     return false;
   }
@@ -400,10 +387,10 @@ bool qzConvertPixels(const uint8_t* src, int32_t srcPitch, uint32_t srcFormat, i
       if (srcBlocks) {
         if (x % 4 != 0 || y % 4 != 0) continue;
         uint32_t texels[16];
-        qzDecodeDXTBlock(srcFormat,
-                         src + static_cast<size_t>(y / 4) * srcPitch +
-                             static_cast<size_t>(x / 4) * sysFormatBlockBytes(srcFormat),
-                         texels);
+        qzDecodeDXTBlock(
+            srcFormat,
+            src + static_cast<size_t>(y / 4) * srcPitch + static_cast<size_t>(x / 4) * sysFormatBlockBytes(srcFormat),
+            texels);
         for (int i = 0; i < 16; ++i) {
           const int32_t tx = x + i % 4, ty = y + i / 4;
           if (tx < srcWidth && ty < srcHeight) {

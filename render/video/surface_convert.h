@@ -8,9 +8,8 @@
 
 // The caller guarantees pitch x rows bytes at src and dst (rows of 4 x 4
 // blocks for DXT). False when a format cannot be converted.
-bool qzConvertPixels(const uint8_t* src, int32_t srcPitch, uint32_t srcFormat, int32_t srcWidth,
-                     int32_t srcHeight, uint8_t* dst, int32_t dstPitch, uint32_t dstFormat,
-                     int32_t dstWidth, int32_t dstHeight);
+bool qzConvertPixels(const uint8_t* src, int32_t srcPitch, uint32_t srcFormat, int32_t srcWidth, int32_t srcHeight,
+                     uint8_t* dst, int32_t dstPitch, uint32_t dstFormat, int32_t dstWidth, int32_t dstHeight);
 
 // One 4 x 4 DXT block (format sysFmtDXT1, DXT3 or DXT5) as 16 0xAARRGGBB
 // texels, row by row.

@@ -16,10 +16,10 @@ class sysVideoTexture;
 class sysVideoSurface;
 
 struct qzTextureDesc {
-  int32_t format = 0;  // a qzTextureFormat number
-  int32_t type = 0;    // 0 2-D, 1 cube, 2 volume
-  int32_t width = 0;   // 2-D: image width; cube: edge; volume: width
-  int32_t height = 0;  // 2-D: image height; volume: height
+  int32_t format = 0;         // a qzTextureFormat number
+  int32_t type = 0;           // 0 2-D, 1 cube, 2 volume
+  int32_t width = 0;          // 2-D: image width; cube: edge; volume: width
+  int32_t height = 0;         // 2-D: image height; volume: height
   int32_t textureWidth = 0;   // 2-D: width of the device texture; volume: depth
   int32_t textureHeight = 0;  // 2-D: height of the device texture
   int32_t levels = 0;

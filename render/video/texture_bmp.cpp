@@ -19,11 +19,11 @@ bool qzTexture2D::SaveToFile(const qzWideString& fileName) {
   if (!sysSucceeded(level->LockRect(&locked, nullptr, sysLockReadOnly))) return false;
   // The whole level is converted; the image is its top-left part.
   std::vector<uint32_t> pixels(static_cast<size_t>(desc.width) * desc.height);
-  const bool converted = qzConvertPixels(
-      static_cast<const uint8_t*>(locked.bits), locked.pitch, desc.format,
-      static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height),
-      reinterpret_cast<uint8_t*>(pixels.data()), static_cast<int32_t>(desc.width) * 4,
-      sysFmtA8R8G8B8, static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height));
+  const bool converted =
+      qzConvertPixels(static_cast<const uint8_t*>(locked.bits), locked.pitch, desc.format,
+                      static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height),
+                      reinterpret_cast<uint8_t*>(pixels.data()), static_cast<int32_t>(desc.width) * 4, sysFmtA8R8G8B8,
+                      static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height));
   level->UnlockRect();
   if (!converted) return false;
 

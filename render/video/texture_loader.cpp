@@ -26,8 +26,8 @@ qzTexture* MakeCheckerboard(qzVideo* video) {
       std::fill_n(&texels[static_cast<size_t>(y * kCheckerSide + x) * 3], 3, value);
     }
   }
-  texture->LoadLevelFromMemory(qzIntRect{0, 0, kCheckerSide, kCheckerSide}, 0,
-                               {texels.data(), kCheckerSide * 3}, qzTextureFormatR8G8B8);
+  texture->LoadLevelFromMemory(qzIntRect{0, 0, kCheckerSide, kCheckerSide}, 0, {texels.data(), kCheckerSide * 3},
+                               qzTextureFormatR8G8B8);
   return texture;
 }
 
@@ -58,8 +58,7 @@ qzTexture* qzVideo::LoadTexture(const qzWideString& name) {
 
 void qzVideo::ForgetCachedTexture(qzTexture* texture) {
   for (TextureCacheEntry& entry : textureCache_) {
-    entry.textures.erase(std::remove(entry.textures.begin(), entry.textures.end(), texture),
-                         entry.textures.end());
+    entry.textures.erase(std::remove(entry.textures.begin(), entry.textures.end(), texture), entry.textures.end());
   }
   textureCache_.erase(std::remove_if(textureCache_.begin(), textureCache_.end(),
                                      [](const TextureCacheEntry& e) { return e.textures.empty(); }),

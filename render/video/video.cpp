@@ -6,8 +6,8 @@
 
 namespace {
 const uint32_t kD3DFormats[] = {
-    sysFmtA8R8G8B8, sysFmtX8R8G8B8, sysFmtR8G8B8, sysFmtA8, sysFmtDXT1, sysFmtDXT3, sysFmtDXT5,
-    sysFmtR32F, sysFmtA16B16G16R16F, sysFmtA32B32G32R32F, sysFmtD32, sysFmtD24S8, sysFmtD16,
+    sysFmtA8R8G8B8, sysFmtX8R8G8B8,      sysFmtR8G8B8,        sysFmtA8,  sysFmtDXT1,  sysFmtDXT3, sysFmtDXT5,
+    sysFmtR32F,     sysFmtA16B16G16R16F, sysFmtA32B32G32R32F, sysFmtD32, sysFmtD24S8, sysFmtD16,
 };
 constexpr int32_t kFormatCount = sizeof(kD3DFormats) / sizeof(kD3DFormats[0]);
 }  // namespace
@@ -73,6 +73,5 @@ uint32_t PackChannel(float channel) {
 }  // namespace
 
 uint32_t PackColour(const qzColour& colour) {
-  return PackChannel(colour.a) << 24 | PackChannel(colour.r) << 16 | PackChannel(colour.g) << 8 |
-         PackChannel(colour.b);
+  return PackChannel(colour.a) << 24 | PackChannel(colour.r) << 16 | PackChannel(colour.g) << 8 | PackChannel(colour.b);
 }

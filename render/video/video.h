@@ -110,8 +110,7 @@ class qzVideo {
   // SDL_WINDOW_OPENGL), the full-screen flag and the client area's screen
   // origin (for ReadFrontBuffer). Back-buffer slots, when given, receive surface handles on the back
   // buffers; null or empty asks for one back buffer.
-  virtual void CreateOrReset(qzWindow* window, const qzVideoSize& size,
-                             std::vector<qzTexture*>* backBufferSlots) = 0;
+  virtual void CreateOrReset(qzWindow* window, const qzVideoSize& size, std::vector<qzTexture*>* backBufferSlots) = 0;
   virtual void AddDeviceListener(qzDeviceListener* listener) = 0;
   virtual void RemoveDeviceListener(qzDeviceListener* listener) = 0;
   // Builds and sets the gamma ramp; returns the device's result (negative on failure).
@@ -120,13 +119,11 @@ class qzVideo {
   virtual qzTexture* CreateTexture(const qzTextureDesc* desc) = 0;
   virtual qzTexture* CreateRenderTargetSurface(const qzTextureDesc* desc) = 0;
   virtual qzShaderInstance* LoadShader(const qzWideString& fileName) = 0;
-  virtual qzVertexBuffer* CreateVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool dynamic,
-                                             bool hardware) = 0;
-  virtual qzIndexBuffer* CreateIndexBuffer(int32_t indexCount, int32_t vertexCount, bool dynamic,
-                                           bool hardware) = 0;
+  virtual qzVertexBuffer* CreateVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool dynamic, bool hardware) = 0;
+  virtual qzIndexBuffer* CreateIndexBuffer(int32_t indexCount, int32_t vertexCount, bool dynamic, bool hardware) = 0;
   virtual qzVertexFormat* CreateVertexFormat(const std::vector<qzVertexElement>& elements) = 0;
-  virtual qzDepthStencil* CreateDepthStencil(const qzVideoSize& size, int32_t depthFormat,
-                                             bool discard, qzTexture* colourTexture) = 0;
+  virtual qzDepthStencil* CreateDepthStencil(const qzVideoSize& size, int32_t depthFormat, bool discard,
+                                             qzTexture* colourTexture) = 0;
 
   // Null is the back buffer / the device's own depth surface.
   virtual void SetRenderTarget(qzTexture* texture) = 0;
@@ -159,8 +156,7 @@ class qzVideo {
   virtual void EndQuery(qzOcclusionQuery* query) = 0;
   virtual void PollQueries(bool flush) = 0;
 
-  virtual void DrawIndexed(const qzRange& indices, const qzRange& vertices,
-                           int32_t primitiveType) = 0;
+  virtual void DrawIndexed(const qzRange& indices, const qzRange& vertices, int32_t primitiveType) = 0;
   virtual void Draw(const qzRange& vertices, int32_t primitiveType) = 0;
   virtual void DrawDebugPoint(const qzVector3& position, const qzColour& colour) = 0;
   virtual void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& colour) = 0;
@@ -173,10 +169,8 @@ class qzVideo {
   qzTexture* LoadTexture(const qzWideString& name);
   // A released handle leaves every cache entry that lists it.
   void ForgetCachedTexture(qzTexture* texture);
-  struct qzStreamingBuffer* NewStreamingVertexBuffer(int32_t vertexSize, int32_t vertexCount,
-                                                     bool hardware);
-  struct qzStreamingBuffer* NewStreamingIndexBuffer(int32_t indexCount, int32_t vertexCount,
-                                                    bool hardware);
+  struct qzStreamingBuffer* NewStreamingVertexBuffer(int32_t vertexSize, int32_t vertexCount, bool hardware);
+  struct qzStreamingBuffer* NewStreamingIndexBuffer(int32_t indexCount, int32_t vertexCount, bool hardware);
 
   // Render-target and depth-stencil stacks: Set replaces the top entry, Push
   // and Pop bind the new top.

@@ -15,15 +15,15 @@ std::string Str(uint32_t v) { return std::to_string(v); }
 std::string Uniforms() {
   using namespace sysFixedUniform;
   std::string u;
-  u += std::string("uniform mat4 ") + World + ";\nuniform mat4 " + View + ";\nuniform mat4 " +
-       Projection + ";\nuniform mat4 " + TextureMatrix + "[8];\n";
-  u += std::string("uniform vec4 ") + MaterialDiffuse + ";\nuniform vec4 " + MaterialAmbient +
-       ";\nuniform vec4 " + MaterialSpecular + ";\nuniform vec4 " + MaterialEmissive +
-       ";\nuniform float " + MaterialPower + ";\nuniform vec4 " + Ambient + ";\n";
-  u += std::string("uniform vec4 ") + LightDiffuse + "[8];\nuniform vec4 " + LightSpecular +
-       "[8];\nuniform vec4 " + LightAmbient + "[8];\nuniform vec3 " + LightPosition +
-       "[8];\nuniform vec3 " + LightDirection + "[8];\nuniform vec4 " + LightAttenuation +
-       "[8];\nuniform vec3 " + LightSpot + "[8];\nuniform vec2 " + FogRange + ";\n";
+  u += std::string("uniform mat4 ") + World + ";\nuniform mat4 " + View + ";\nuniform mat4 " + Projection +
+       ";\nuniform mat4 " + TextureMatrix + "[8];\n";
+  u += std::string("uniform vec4 ") + MaterialDiffuse + ";\nuniform vec4 " + MaterialAmbient + ";\nuniform vec4 " +
+       MaterialSpecular + ";\nuniform vec4 " + MaterialEmissive + ";\nuniform float " + MaterialPower +
+       ";\nuniform vec4 " + Ambient + ";\n";
+  u += std::string("uniform vec4 ") + LightDiffuse + "[8];\nuniform vec4 " + LightSpecular + "[8];\nuniform vec4 " +
+       LightAmbient + "[8];\nuniform vec3 " + LightPosition + "[8];\nuniform vec3 " + LightDirection +
+       "[8];\nuniform vec4 " + LightAttenuation + "[8];\nuniform vec3 " + LightSpot + "[8];\nuniform vec2 " + FogRange +
+       ";\n";
   u += std::string("uniform vec2 ") + sysHalfPixelUniform + ";\nuniform vec4 " + ScreenViewport + ";\n";
   return u;
 }
@@ -64,8 +64,7 @@ std::string sysFixedVertexGlsl(const sysFixedVertexKey& key) {
     // x and y are render-target pixels with Direct3D's centres on whole
     // numbers (the half-pixel shift below adds the rest), z is depth 0..1
     // and w holds 1 / w; multiplying back by w keeps interpolation perspective-correct.
-    s += std::string("    vec4 p = qz_in_POSITION0;\n") +
-         "    float w = p.w != 0.0 ? 1.0 / p.w : 1.0;\n" +
+    s += std::string("    vec4 p = qz_in_POSITION0;\n") + "    float w = p.w != 0.0 ? 1.0 / p.w : 1.0;\n" +
          "    vec2 screen = (p.xy - " + ScreenViewport + ".xy) / " + ScreenViewport + ".zw;\n" +
          "    gl_Position = vec4(screen.x * 2.0 - 1.0, 1.0 - screen.y * 2.0, p.z, 1.0) * w;\n" +
          "    vec4 camPos = vec4(0.0, 0.0, 0.0, 1.0);\n";
@@ -103,38 +102,42 @@ std::string sysFixedVertexGlsl(const sysFixedVertexKey& key) {
              "        vec3 toLight = lightPos - camPos.xyz;\n"
              "        float d = length(toLight);\n"
              "        L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, 1.0);\n"
-             "        vec4 a = " + LightAttenuation + J + ";\n"
+             "        vec4 a = " +
+             LightAttenuation + J +
+             ";\n"
              "        float denom = a.x + a.y * d + a.z * d * d;\n"
              "        atten = d > a.w ? 0.0 : (denom > 0.0 ? 1.0 / denom : 1.0);\n";
         if (type == 2) {
-          s += std::string("        vec3 spot = ") + LightSpot + J + ";\n"
-               "        float rho = dot(-L, normalize(mat3(" + View + ") * " + LightDirection + J + "));\n"
+          s += std::string("        vec3 spot = ") + LightSpot + J +
+               ";\n"
+               "        float rho = dot(-L, normalize(mat3(" +
+               View + ") * " + LightDirection + J +
+               "));\n"
                "        float factor = rho > spot.y ? 1.0 : (rho <= spot.z ? 0.0 :\n"
                "            pow(clamp((rho - spot.z) / max(spot.y - spot.z, 1e-6), 0.0, 1.0), spot.x));\n"
                "        atten *= factor;\n";
         }
       }
-      s += std::string("        float nDotL = max(dot(normal, L), 0.0);\n") +
-           "        ambientSum += atten * " + LightAmbient + J + ".rgb;\n" +
-           "        diffuseSum += atten * nDotL * " + LightDiffuse + J + ".rgb;\n";
+      s += std::string("        float nDotL = max(dot(normal, L), 0.0);\n") + "        ambientSum += atten * " +
+           LightAmbient + J + ".rgb;\n" + "        diffuseSum += atten * nDotL * " + LightDiffuse + J + ".rgb;\n";
       if (key.specular) {
         s += std::string("        float nDotH = max(dot(normal, normalize(toEye + L)), 0.0);\n") +
              "        float power = " + MaterialPower + ";\n" +
-             "        specularSum += atten * (power > 0.0 ? pow(nDotH, power) : 1.0) * " +
-             LightSpecular + J + ".rgb;\n";
+             "        specularSum += atten * (power > 0.0 ? pow(nDotH, power) : 1.0) * " + LightSpecular + J +
+             ".rgb;\n";
       }
       s += "    }\n";
     }
-    s += std::string("    qz_v_COLOR0 = clamp(vec4(") + MaterialEmissive + ".rgb + " + MaterialAmbient +
-         ".rgb * (" + Ambient + ".rgb + ambientSum) + matDiffuse.rgb * diffuseSum, matDiffuse.a), 0.0, 1.0);\n";
+    s += std::string("    qz_v_COLOR0 = clamp(vec4(") + MaterialEmissive + ".rgb + " + MaterialAmbient + ".rgb * (" +
+         Ambient + ".rgb + ambientSum) + matDiffuse.rgb * diffuseSum, matDiffuse.a), 0.0, 1.0);\n";
     s += "    qz_v_COLOR1 = clamp(vec4(matSpecular.rgb * specularSum, matSpecular.a), 0.0, 1.0);\n";
   } else {
     s += "    qz_v_COLOR0 = clamp(diffuse, 0.0, 1.0);\n    qz_v_COLOR1 = clamp(specular, 0.0, 1.0);\n";
   }
 
-  s += key.fog && !key.positionT ? std::string("    qz_v_FOG = clamp((") + FogRange + ".y - abs(camPos.z)) / (" + FogRange +
-                     ".y - " + FogRange + ".x), 0.0, 1.0);\n"
-               : "    qz_v_FOG = 1.0;\n";
+  s += key.fog && !key.positionT ? std::string("    qz_v_FOG = clamp((") + FogRange + ".y - abs(camPos.z)) / (" +
+                                       FogRange + ".y - " + FogRange + ".x), 0.0, 1.0);\n"
+                                 : "    qz_v_FOG = 1.0;\n";
 
   for (uint32_t stage = 0; stage < 8; ++stage) {
     const uint32_t set = key.texCoordIndex[stage] & 7;
@@ -144,9 +147,7 @@ std::string sysFixedVertexGlsl(const sysFixedVertexKey& key) {
       case 1: coord = "vec4(normal, 1.0)"; break;
       case 2: coord = "vec4(camPos.xyz, 1.0)"; break;
       case 3: coord = "vec4(reflect(normalize(camPos.xyz), normalize(normal)), 1.0)"; break;
-      case 4:
-        coord = "qz_SphereMap(reflect(normalize(camPos.xyz), normalize(normal)))";
-        break;
+      case 4: coord = "qz_SphereMap(reflect(normalize(camPos.xyz), normalize(normal)))"; break;
       default: coord = Padded(set, key.texCoordSize[set]); break;
     }
     const uint32_t count = key.transformFlags[stage] & 0xFF;
@@ -226,13 +227,14 @@ std::string sysFixedPixelGlsl(const sysFixedPixelKey& key) {
   s += std::string("uniform int ") + sysAlphaFuncUniform + ";\nuniform float " + sysAlphaRefUniform + ";\n";
   std::string body =
       "    vec4 diffuse = qz_v_COLOR0;\n    vec4 specular = qz_v_COLOR1;\n"
-      "    vec4 factor = " + std::string(TextureFactor) + ";\n"
+      "    vec4 factor = " +
+      std::string(TextureFactor) +
+      ";\n"
       "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex;\n";
   for (uint32_t i = 0; i < 8; ++i) {
     const sysFixedPixelStage& stage = key.stages[i];
     const std::string colour =
-        Operation(stage.colorOp, Argument(stage.colorArg[0]), Argument(stage.colorArg[1]),
-                  Argument(stage.colorArg[2]));
+        Operation(stage.colorOp, Argument(stage.colorArg[0]), Argument(stage.colorArg[1]), Argument(stage.colorArg[2]));
     // Disable (or an operation this pipeline lacks) ends the chain.
     if (colour.empty()) break;
     const std::string sampler = std::string(Texture) + Str(i);
@@ -243,8 +245,8 @@ std::string sysFixedPixelGlsl(const sysFixedPixelKey& key) {
     switch (stage.textureKind) {
       case sysFixedTexture2D:
         s += "uniform sampler2D " + sampler + ";\n";
-        body += "    tex = texture(" + sampler + ", " + coord + ".xy" +
-                (projected ? " / " + divisor : std::string()) + ");\n";
+        body += "    tex = texture(" + sampler + ", " + coord + ".xy" + (projected ? " / " + divisor : std::string()) +
+                ");\n";
         break;
       case sysFixedTextureCube:
         s += "uniform samplerCube " + sampler + ";\n";
@@ -255,19 +257,17 @@ std::string sysFixedPixelGlsl(const sysFixedPixelKey& key) {
         body += "    tex = texture(" + sampler + ", " + coord + ".xyz" +
                 (projected && count == 4 ? " / " + divisor : std::string()) + ");\n";
         break;
-      default:
-        body += "    tex = vec4(1.0);\n";
-        break;
+      default: body += "    tex = vec4(1.0);\n"; break;
     }
-    std::string alpha = stage.colorOp == 24 ? "" :
-        Operation(stage.alphaOp, Argument(stage.alphaArg[0]), Argument(stage.alphaArg[1]),
-                  Argument(stage.alphaArg[2]));
+    std::string alpha = stage.colorOp == 24 ? ""
+                                            : Operation(stage.alphaOp, Argument(stage.alphaArg[0]),
+                                                        Argument(stage.alphaArg[1]), Argument(stage.alphaArg[2]));
     // The dot product goes to all four channels; a disabled alpha operation
     // passes the alpha on.
-    const std::string result =
-        stage.colorOp == 24 ? "clamp(" + colour + ", 0.0, 1.0)"
-                            : "clamp(vec4((" + colour + ").rgb, " +
-                                  (alpha.empty() ? "current.a" : "(" + alpha + ").a") + "), 0.0, 1.0)";
+    const std::string result = stage.colorOp == 24
+                                   ? "clamp(" + colour + ", 0.0, 1.0)"
+                                   : "clamp(vec4((" + colour + ").rgb, " +
+                                         (alpha.empty() ? "current.a" : "(" + alpha + ").a") + "), 0.0, 1.0)";
     body += std::string("    ") + (stage.resultArg == 5 ? "temp" : "current") + " = " + result + ";\n";
   }
   if (key.specular) body += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";

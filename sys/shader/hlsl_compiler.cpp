@@ -29,9 +29,7 @@ class Includer : public glslang::TShader::Includer {
  public:
   explicit Includer(const sysHlslSource& source) : source_(source) {}
 
-  IncludeResult* includeLocal(const char* name, const char* includer, size_t) override {
-    return Serve(name, includer);
-  }
+  IncludeResult* includeLocal(const char* name, const char* includer, size_t) override { return Serve(name, includer); }
   IncludeResult* includeSystem(const char* name, const char* includer, size_t) override {
     return Serve(name, includer);
   }
@@ -56,8 +54,7 @@ class Includer : public glslang::TShader::Includer {
 
 bool ToSpirv(const sysHlslSource& source, std::vector<uint32_t>* spirv, std::string* log) {
   EnsureGlslang();
-  const EShLanguage language =
-      source.stage == sysShaderStage::Vertex ? EShLangVertex : EShLangFragment;
+  const EShLanguage language = source.stage == sysShaderStage::Vertex ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
   const char* text = source.text.c_str();
   const int length = static_cast<int>(source.text.size());
@@ -77,8 +74,7 @@ bool ToSpirv(const sysHlslSource& source, std::vector<uint32_t>* spirv, std::str
   // registers do; the constant block binds by name, out of their way.
   shader.setShiftBinding(glslang::EResUbo, 16);
   shader.setAutoMapLocations(true);
-  const auto messages =
-      static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgSpvRules);
+  const auto messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgSpvRules);
   Includer includer(source);
   if (!shader.parse(GetDefaultResources(), 100, false, messages, includer)) {
     *log = shader.getInfoLog();
@@ -130,15 +126,14 @@ uint32_t ElementSize(spvc_compiler compiler, spvc_type block, unsigned member, s
     unsigned stride = 16;
     spvc_compiler_type_struct_member_matrix_stride(compiler, block, member, &stride);
     const spvc_type_id blockId = spvc_type_get_base_type_id(block);
-    const bool rowMajor =
-        spvc_compiler_has_member_decoration(compiler, blockId, member, SpvDecorationRowMajor);
+    const bool rowMajor = spvc_compiler_has_member_decoration(compiler, blockId, member, SpvDecorationRowMajor);
     return stride * (rowMajor ? vecsize : columns);
   }
   return vecsize * 4;
 }
 
-bool ReflectConstants(spvc_compiler compiler, const spvc_reflected_resource& block,
-                      const char* blockName, sysCompiledShader* out) {
+bool ReflectConstants(spvc_compiler compiler, const spvc_reflected_resource& block, const char* blockName,
+                      sysCompiledShader* out) {
   spvc_type type = spvc_compiler_get_type_handle(compiler, block.base_type_id);
   size_t blockSize = 0;
   spvc_compiler_get_declared_struct_size(compiler, type, &blockSize);
@@ -211,15 +206,13 @@ const char* Swizzle(uint32_t size) {
 }
 
 // Collects the stage variables of one kind, renamed after their semantics.
-bool StageVariables(spvc_compiler compiler, spvc_resources resources, spvc_resource_type kind,
-                    const char* prefix, std::vector<Varying>* out, std::vector<std::string>* names,
-                    std::string* log) {
+bool StageVariables(spvc_compiler compiler, spvc_resources resources, spvc_resource_type kind, const char* prefix,
+                    std::vector<Varying>* out, std::vector<std::string>* names, std::string* log) {
   const spvc_reflected_resource* list = nullptr;
   size_t count = 0;
   spvc_resources_get_resource_list_for_type(resources, kind, &list, &count);
   for (size_t i = 0; i < count; ++i) {
-    const char* semantic =
-        spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationHlslSemanticGOOGLE);
+    const char* semantic = spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationHlslSemanticGOOGLE);
     if (!semantic || !*semantic) {
       *log += std::string("stage variable ") + list[i].name + " has no semantic\n";
       return false;
@@ -247,8 +240,8 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
   spvc_parsed_ir ir = nullptr;
   spvc_compiler compiler = nullptr;
   if (spvc_context_parse_spirv(ctx.context, spirv.data(), spirv.size(), &ir) != SPVC_SUCCESS ||
-      spvc_context_create_compiler(ctx.context, SPVC_BACKEND_GLSL, ir,
-                                   SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) != SPVC_SUCCESS) {
+      spvc_context_create_compiler(ctx.context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+          SPVC_SUCCESS) {
     out->log += spvc_context_get_last_error_string(ctx.context);
     return false;
   }
@@ -291,15 +284,14 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
 
   std::vector<Varying> inputs;
   std::vector<Varying> outputs;
-  if (!StageVariables(compiler, resources, SPVC_RESOURCE_TYPE_STAGE_INPUT,
-                      vertex ? "qz_in_" : "qz_ps_", &inputs, &out->inputs, &out->log) ||
-      !StageVariables(compiler, resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT,
-                      vertex ? "qz_vs_" : "qz_out_", &outputs, &out->outputs, &out->log)) {
+  if (!StageVariables(compiler, resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, vertex ? "qz_in_" : "qz_ps_", &inputs,
+                      &out->inputs, &out->log) ||
+      !StageVariables(compiler, resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, vertex ? "qz_vs_" : "qz_out_", &outputs,
+                      &out->outputs, &out->log)) {
     return false;
   }
-  spvc_resources_get_resource_list_for_type(resources, vertex ? SPVC_RESOURCE_TYPE_STAGE_INPUT
-                                                              : SPVC_RESOURCE_TYPE_STAGE_OUTPUT,
-                                            &list, &count);
+  spvc_resources_get_resource_list_for_type(
+      resources, vertex ? SPVC_RESOURCE_TYPE_STAGE_INPUT : SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
   for (size_t i = 0; i < count; ++i) {
     const std::string& canonical = (vertex ? inputs : outputs)[i].canonical;
     int location = -1;
@@ -314,8 +306,7 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
       out->log += (vertex ? "vertex input " : "pixel output ") + canonical + " is not supported\n";
       return false;
     }
-    spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation,
-                                 static_cast<unsigned>(location));
+    spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation, static_cast<unsigned>(location));
   }
 
   spvc_compiler_options options = nullptr;
@@ -359,8 +350,8 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
     text += "\n" + declarations + "\nvoid main()\n{\n    qz_main();\n" + body +
             "    gl_Position.xy += " + sysHalfPixelUniform + " * gl_Position.w;\n}\n";
   } else {
-    declarations += std::string("uniform int ") + sysAlphaFuncUniform + ";\nuniform float " +
-                    sysAlphaRefUniform + ";\n";
+    declarations +=
+        std::string("uniform int ") + sysAlphaFuncUniform + ";\nuniform float " + sysAlphaRefUniform + ";\n";
     for (const Varying& v : inputs) {
       ReplaceDeclaration(&text, v.local, std::string(VectorType(v.size)) + " " + v.local + ";");
       const std::string shared = sysVaryingName(v.canonical);
@@ -373,9 +364,8 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
       const std::string alpha = v.size == 4 ? v.local + ".a" : "1.0";
       alphaTest = std::string("    if (!qz_AlphaPasses(") + alpha + ")) discard;\n";
     }
-    text += "\n" + declarations +
-            "\n" + sysAlphaTestGlsl() +
-            "\nvoid main()\n{\n" + body + "    qz_main();\n" + alphaTest + "}\n";
+    text += "\n" + declarations + "\n" + sysAlphaTestGlsl() + "\nvoid main()\n{\n" + body + "    qz_main();\n" +
+            alphaTest + "}\n";
   }
   out->glsl = std::move(text);
   return true;

@@ -49,8 +49,7 @@ struct sysHlslSource {
   std::vector<std::pair<std::string, std::string>> macros;
   // Serves "#include" (the name as written, the including file's name);
   // false when the file cannot be had, which fails the compile.
-  std::function<bool(const std::string& name, const std::string& includer, std::string* content)>
-      include;
+  std::function<bool(const std::string& name, const std::string& includer, std::string* content)> include;
 };
 
 struct sysCompiledShader {

@@ -33,9 +33,8 @@ void sysHalfPixelOffset(int width, int height, float out[2]) {
 std::string sysAlphaTestGlsl() {
   // Direct3D compares the 8-bit alpha with the reference.
   return std::string("bool qz_AlphaPasses(float alpha)\n{\n") +
-         "    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);\n" +
-         "    float r = " + sysAlphaRefUniform + ";\n" +
-         "    switch (" + sysAlphaFuncUniform + ") {\n" +
+         "    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);\n" + "    float r = " + sysAlphaRefUniform +
+         ";\n" + "    switch (" + sysAlphaFuncUniform + ") {\n" +
          "    case 1: return false;\n    case 2: return a < r;\n    case 3: return a == r;\n" +
          "    case 4: return a <= r;\n    case 5: return a > r;\n    case 6: return a != r;\n" +
          "    case 7: return a >= r;\n    default: return true;\n    }\n}\n";
@@ -48,13 +47,20 @@ struct SemanticName {
 };
 // Longer names first where one begins another (POSITIONT, POSITION).
 const SemanticName kSemantics[] = {
-    {"POSITIONT", sysDeclUsagePositionT}, {"POSITION", sysDeclUsagePosition},
-    {"SV_POSITION", sysDeclUsagePosition}, {"BLENDWEIGHT", sysDeclUsageBlendWeight},
-    {"BLENDINDICES", sysDeclUsageBlendIndices}, {"NORMAL", sysDeclUsageNormal},
-    {"PSIZE", sysDeclUsagePSize}, {"TEXCOORD", sysDeclUsageTexCoord},
-    {"TANGENT", sysDeclUsageTangent}, {"BINORMAL", sysDeclUsageBinormal},
-    {"TESSFACTOR", sysDeclUsageTessFactor}, {"COLOR", sysDeclUsageColor},
-    {"FOG", sysDeclUsageFog}, {"DEPTH", sysDeclUsageDepth},
+    {"POSITIONT", sysDeclUsagePositionT},
+    {"POSITION", sysDeclUsagePosition},
+    {"SV_POSITION", sysDeclUsagePosition},
+    {"BLENDWEIGHT", sysDeclUsageBlendWeight},
+    {"BLENDINDICES", sysDeclUsageBlendIndices},
+    {"NORMAL", sysDeclUsageNormal},
+    {"PSIZE", sysDeclUsagePSize},
+    {"TEXCOORD", sysDeclUsageTexCoord},
+    {"TANGENT", sysDeclUsageTangent},
+    {"BINORMAL", sysDeclUsageBinormal},
+    {"TESSFACTOR", sysDeclUsageTessFactor},
+    {"COLOR", sysDeclUsageColor},
+    {"FOG", sysDeclUsageFog},
+    {"DEPTH", sysDeclUsageDepth},
 };
 
 std::string Upper(const std::string& s) {
@@ -100,6 +106,4 @@ std::string sysCanonicalSemantic(const std::string& semantic) {
   return base + (end == upper.size() ? std::string("0") : upper.substr(end));
 }
 
-std::string sysVaryingName(const std::string& canonicalSemantic) {
-  return "qz_v_" + canonicalSemantic;
-}
+std::string sysVaryingName(const std::string& canonicalSemantic) { return "qz_v_" + canonicalSemantic; }

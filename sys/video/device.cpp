@@ -9,8 +9,8 @@ sysVideoBuffer::~sysVideoBuffer() = default;
 sysVertexDeclaration::~sysVertexDeclaration() = default;
 sysVideoTexture::~sysVideoTexture() = default;
 
-sysVideoTexture::sysVideoTexture(uint32_t type, uint32_t width, uint32_t height, uint32_t depth,
-                                 uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool)
+sysVideoTexture::sysVideoTexture(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                 uint32_t usage, uint32_t format, uint32_t pool)
     : type_(type),
       width_(width),
       height_(height),
@@ -57,10 +57,8 @@ int sysFormatBitsPerPixel(uint32_t format) {
     case sysFmtD24S8:
     case sysFmtD24X8:
     case sysFmtR32F:
-    case sysFmtIndex32:
-      return 32;
-    case sysFmtR8G8B8:
-      return 24;
+    case sysFmtIndex32: return 32;
+    case sysFmtR8G8B8: return 24;
     case sysFmtR5G6B5:
     case sysFmtX1R5G5B5:
     case sysFmtA1R5G5B5:
@@ -68,18 +66,13 @@ int sysFormatBitsPerPixel(uint32_t format) {
     case sysFmtD16:
     case sysFmtL16:
     case sysFmtR16F:
-    case sysFmtIndex16:
-      return 16;
+    case sysFmtIndex16: return 16;
     case sysFmtA8:
     case sysFmtL8:
-    case sysFmtP8:
-      return 8;
-    case sysFmtA16B16G16R16F:
-      return 64;
-    case sysFmtA32B32G32R32F:
-      return 128;
-    default:
-      return 0;
+    case sysFmtP8: return 8;
+    case sysFmtA16B16G16R16F: return 64;
+    case sysFmtA32B32G32R32F: return 128;
+    default: return 0;
   }
 }
 
@@ -131,14 +124,11 @@ uint32_t sysDeclTypeSize(uint32_t type) {
     case sysDeclTypeUShort2N:
     case sysDeclTypeUDec3:
     case sysDeclTypeDec3N:
-    case sysDeclTypeFloat16x2:
-      return 4;
+    case sysDeclTypeFloat16x2: return 4;
     case sysDeclTypeShort4:
     case sysDeclTypeShort4N:
     case sysDeclTypeUShort4N:
-    case sysDeclTypeFloat16x4:
-      return 8;
-    default:
-      return 0;
+    case sysDeclTypeFloat16x4: return 8;
+    default: return 0;
   }
 }

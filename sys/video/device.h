@@ -117,8 +117,8 @@ struct sysVertexElement {
 };
 static_assert(sizeof(sysVertexElement) == 8, "vertex elements are 8 bytes");
 inline bool operator==(const sysVertexElement& a, const sysVertexElement& b) {
-  return a.stream == b.stream && a.offset == b.offset && a.type == b.type &&
-         a.method == b.method && a.usage == b.usage && a.usageIndex == b.usageIndex;
+  return a.stream == b.stream && a.offset == b.offset && a.type == b.type && a.method == b.method &&
+         a.usage == b.usage && a.usageIndex == b.usageIndex;
 }
 constexpr sysVertexElement sysDeclEnd{0xFF, 0, sysDeclTypeUnused, 0, 0, 0};
 
@@ -147,8 +147,7 @@ class sysVideoBuffer {
   virtual sysResult Unlock() = 0;
 
  protected:
-  sysVideoBuffer(uint32_t length, uint32_t usage, uint32_t pool)
-      : length_(length), usage_(usage), pool_(pool) {}
+  sysVideoBuffer(uint32_t length, uint32_t usage, uint32_t pool) : length_(length), usage_(usage), pool_(pool) {}
 
  private:
   uint32_t length_;
@@ -180,8 +179,7 @@ class sysVertexDeclaration {
   const std::vector<sysVertexElement>& Elements() const { return elements_; }
 
  protected:
-  explicit sysVertexDeclaration(std::vector<sysVertexElement> elements)
-      : elements_(std::move(elements)) {}
+  explicit sysVertexDeclaration(std::vector<sysVertexElement> elements) : elements_(std::move(elements)) {}
 
  private:
   std::vector<sysVertexElement> elements_;
@@ -208,8 +206,8 @@ class sysVideoTexture {
   virtual void PreLoad() = 0;
 
  protected:
-  sysVideoTexture(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                  uint32_t usage, uint32_t format, uint32_t pool);
+  sysVideoTexture(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                  uint32_t format, uint32_t pool);
 
  private:
   uint32_t type_;
@@ -248,8 +246,7 @@ class sysVideoDevice {
   virtual sysResult SetDepthStencilSurface(sysVideoSurface* surface) = 0;
 
   // A lockable surface in system memory.
-  virtual sysResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
-                                                uint32_t pool,
+  virtual sysResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                                 std::unique_ptr<sysVideoSurface>* out) = 0;
   // The last presented frame, placed at the window's position on a surface of
   // the display's size.
@@ -260,45 +257,38 @@ class sysVideoDevice {
   // Resources. levels 0 asks for the full mip chain. Sizes, counts and
   // formats the device cannot make give sysErrInvalidCall or
   // sysErrNotAvailable and no object.
-  virtual sysResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                  uint32_t format, uint32_t pool,
-                                  std::unique_ptr<sysVideoTexture>* out) = 0;
-  virtual sysResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
-                                      uint32_t format, uint32_t pool,
+  virtual sysResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                                  uint32_t pool, std::unique_ptr<sysVideoTexture>* out) = 0;
+  virtual sysResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                                       std::unique_ptr<sysVideoTexture>* out) = 0;
-  virtual sysResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
-                                        uint32_t levels, uint32_t usage, uint32_t format,
-                                        uint32_t pool, std::unique_ptr<sysVideoTexture>* out) = 0;
+  virtual sysResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                        uint32_t usage, uint32_t format, uint32_t pool,
+                                        std::unique_ptr<sysVideoTexture>* out) = 0;
   virtual sysResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
                                        std::unique_ptr<sysVertexBuffer>* out) = 0;
   // format: sysFmtIndex16 or sysFmtIndex32.
-  virtual sysResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format,
-                                      uint32_t pool, std::unique_ptr<sysIndexBuffer>* out) = 0;
+  virtual sysResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                      std::unique_ptr<sysIndexBuffer>* out) = 0;
   // elements ends with sysDeclEnd.
   virtual sysResult CreateVertexDeclaration(const sysVertexElement* elements,
                                             std::unique_ptr<sysVertexDeclaration>* out) = 0;
   // A colour surface to render into; lockable ones may be locked read-only.
-  virtual sysResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
-                                       uint32_t multiSample, bool lockable,
-                                       std::unique_ptr<sysVideoSurface>* out) = 0;
-  virtual sysResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
-                                              uint32_t multiSample, bool discard,
-                                              std::unique_ptr<sysVideoSurface>* out) = 0;
+  virtual sysResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                       bool lockable, std::unique_ptr<sysVideoSurface>* out) = 0;
+  virtual sysResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                              bool discard, std::unique_ptr<sysVideoSurface>* out) = 0;
 
   virtual sysResult SetTexture(uint32_t stage, sysVideoTexture* texture) = 0;
   virtual sysResult SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) = 0;
-  virtual sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset,
-                                    uint32_t stride) = 0;
+  virtual sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset, uint32_t stride) = 0;
   virtual sysResult SetIndices(sysIndexBuffer* buffer) = 0;
   virtual sysResult SetVertexDeclaration(sysVertexDeclaration* declaration) = 0;
   virtual sysResult SetVertexShader(sysVertexShader* shader) = 0;
   virtual sysResult SetPixelShader(sysPixelShader* shader) = 0;
 
   // Shaders, fixed-function state, draws and queries (device_shaders.h).
-  virtual sysResult CreateVertexShader(const sysCompiledShader& code,
-                                       std::unique_ptr<sysVertexShader>* out) = 0;
-  virtual sysResult CreatePixelShader(const sysCompiledShader& code,
-                                      std::unique_ptr<sysPixelShader>* out) = 0;
+  virtual sysResult CreateVertexShader(const sysCompiledShader& code, std::unique_ptr<sysVertexShader>* out) = 0;
+  virtual sysResult CreatePixelShader(const sysCompiledShader& code, std::unique_ptr<sysPixelShader>* out) = 0;
   // Bytes of the stage's constant registers, from a byte offset on.
   virtual sysResult SetVertexShaderConstants(uint32_t offset, const void* data, uint32_t size) = 0;
   virtual sysResult SetPixelShaderConstants(uint32_t offset, const void* data, uint32_t size) = 0;
@@ -312,12 +302,10 @@ class sysVideoDevice {
   // Whether the current state can be drawn; passes receives the pass count.
   virtual sysResult ValidateDevice(uint32_t* passes) = 0;
   virtual sysResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
-  virtual sysResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
-                                         uint32_t vertexCount, uint32_t startIndex,
-                                         uint32_t primitiveCount) = 0;
+  virtual sysResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                         uint32_t startIndex, uint32_t primitiveCount) = 0;
   // Vertices from memory, stream 0 unbound afterwards.
-  virtual sysResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
-                                    uint32_t stride) = 0;
+  virtual sysResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
   virtual sysResult CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>* out) = 0;
   virtual sysResult EvictManagedResources() = 0;
 
@@ -347,12 +335,10 @@ class sysVideoAdapter {
   virtual sysResult EnumAdapterModes(uint32_t format, uint32_t index, sysDisplayMode* out) = 0;
   // sysOk when a resource of this type, usage and format can be made;
   // sysErrNotAvailable otherwise.
-  virtual sysResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t type,
-                                      uint32_t format) = 0;
+  virtual sysResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t type, uint32_t format) = 0;
   virtual sysResult CheckDepthStencilMatch(uint32_t adapterFormat, uint32_t renderTargetFormat,
                                            uint32_t depthFormat) = 0;
-  virtual sysResult CreateDevice(void* window, uint32_t behaviourFlags,
-                                 sysPresentParameters* params,
+  virtual sysResult CreateDevice(void* window, uint32_t behaviourFlags, sysPresentParameters* params,
                                  std::unique_ptr<sysVideoDevice>* out) = 0;
 };
 

@@ -20,10 +20,8 @@ constexpr sysResult sysErrInvalidCall = static_cast<int32_t>(0x8876086Cu);
 inline bool sysSucceeded(sysResult r) { return r >= 0; }
 
 constexpr uint32_t sysFourCC(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
-         static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
 }
 
 // Surface and texture formats (D3DFORMAT).
@@ -145,12 +143,8 @@ enum : uint32_t {
 enum : uint32_t {
   sysDevCapsHwTransformAndLight = 0x10000,
 };
-constexpr uint32_t sysVertexShaderVersion(uint32_t major, uint32_t minor) {
-  return 0xFFFE0000u | (major << 8) | minor;
-}
-constexpr uint32_t sysPixelShaderVersion(uint32_t major, uint32_t minor) {
-  return 0xFFFF0000u | (major << 8) | minor;
-}
+constexpr uint32_t sysVertexShaderVersion(uint32_t major, uint32_t minor) { return 0xFFFE0000u | (major << 8) | minor; }
+constexpr uint32_t sysPixelShaderVersion(uint32_t major, uint32_t minor) { return 0xFFFF0000u | (major << 8) | minor; }
 constexpr uint32_t sysShaderVersionMajor(uint32_t version) { return (version >> 8) & 0xFF; }
 constexpr uint32_t sysShaderVersionMinor(uint32_t version) { return version & 0xFF; }
 

@@ -127,12 +127,10 @@ sysResult sysGLAdapter::CheckDeviceFormat(uint32_t, uint32_t usage, uint32_t typ
 }
 
 // Framebuffer objects combine any colour attachment with any depth one.
-sysResult sysGLAdapter::CheckDepthStencilMatch(uint32_t, uint32_t renderTargetFormat,
-                                               uint32_t depthFormat) {
+sysResult sysGLAdapter::CheckDepthStencilMatch(uint32_t, uint32_t renderTargetFormat, uint32_t depthFormat) {
   const sysGLFormat* colour = sysFindGLFormat(renderTargetFormat);
   const sysGLFormat* depth = sysFindGLFormat(depthFormat);
-  return colour && colour->renderTarget && depth && depth->depthStencil ? sysOk
-                                                                        : sysErrNotAvailable;
+  return colour && colour->renderTarget && depth && depth->depthStencil ? sysOk : sysErrNotAvailable;
 }
 
 sysResult sysGLAdapter::CreateDevice(void* window, uint32_t, sysPresentParameters* params,

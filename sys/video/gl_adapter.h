@@ -45,10 +45,8 @@ class sysGLAdapter : public sysVideoAdapter {
   sysResult GetAdapterDisplayMode(sysDisplayMode* out) override;
   uint32_t GetAdapterModeCount(uint32_t format) override;
   sysResult EnumAdapterModes(uint32_t format, uint32_t index, sysDisplayMode* out) override;
-  sysResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t type,
-                              uint32_t format) override;
-  sysResult CheckDepthStencilMatch(uint32_t adapterFormat, uint32_t renderTargetFormat,
-                                   uint32_t depthFormat) override;
+  sysResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t type, uint32_t format) override;
+  sysResult CheckDepthStencilMatch(uint32_t adapterFormat, uint32_t renderTargetFormat, uint32_t depthFormat) override;
   sysResult CreateDevice(void* window, uint32_t behaviourFlags, sysPresentParameters* params,
                          std::unique_ptr<sysVideoDevice>* out) override;
 
@@ -103,35 +101,29 @@ class sysGLDevice : public sysVideoDevice {
   sysResult SetRenderTarget(uint32_t index, sysVideoSurface* surface) override;
   sysResult GetDepthStencilSurface(sysVideoSurface** out) override;
   sysResult SetDepthStencilSurface(sysVideoSurface* surface) override;
-  sysResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
-                                        uint32_t pool,
+  sysResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                         std::unique_ptr<sysVideoSurface>* out) override;
   sysResult GetFrontBufferData(sysVideoSurface* dest) override;
   sysResult GetRenderTargetData(sysVideoSurface* renderTarget, sysVideoSurface* dest) override;
-  sysResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                          uint32_t format, uint32_t pool,
-                          std::unique_ptr<sysVideoTexture>* out) override;
-  sysResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                              uint32_t pool, std::unique_ptr<sysVideoTexture>* out) override;
-  sysResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                uint32_t usage, uint32_t format, uint32_t pool,
-                                std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                          uint32_t pool, std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                              std::unique_ptr<sysVideoTexture>* out) override;
+  sysResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                                uint32_t format, uint32_t pool, std::unique_ptr<sysVideoTexture>* out) override;
   sysResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
                                std::unique_ptr<sysVertexBuffer>* out) override;
   sysResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                               std::unique_ptr<sysIndexBuffer>* out) override;
   sysResult CreateVertexDeclaration(const sysVertexElement* elements,
                                     std::unique_ptr<sysVertexDeclaration>* out) override;
-  sysResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
-                               uint32_t multiSample, bool lockable,
+  sysResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool lockable,
                                std::unique_ptr<sysVideoSurface>* out) override;
-  sysResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
-                                      uint32_t multiSample, bool discard,
-                                      std::unique_ptr<sysVideoSurface>* out) override;
+  sysResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                      bool discard, std::unique_ptr<sysVideoSurface>* out) override;
   sysResult SetTexture(uint32_t stage, sysVideoTexture* texture) override;
   sysResult SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override;
-  sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset,
-                            uint32_t stride) override;
+  sysResult SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
   sysResult SetIndices(sysIndexBuffer* buffer) override;
   sysResult SetVertexDeclaration(sysVertexDeclaration* declaration) override;
   sysResult SetVertexShader(sysVertexShader* shader) override;
@@ -140,10 +132,8 @@ class sysGLDevice : public sysVideoDevice {
 
   // gl_device_shaders.cpp and gl_shader_draw.cpp: shaders, the fixed-function
   // state and the draws that put programs, buffers and state together.
-  sysResult CreateVertexShader(const sysCompiledShader& code,
-                               std::unique_ptr<sysVertexShader>* out) override;
-  sysResult CreatePixelShader(const sysCompiledShader& code,
-                              std::unique_ptr<sysPixelShader>* out) override;
+  sysResult CreateVertexShader(const sysCompiledShader& code, std::unique_ptr<sysVertexShader>* out) override;
+  sysResult CreatePixelShader(const sysCompiledShader& code, std::unique_ptr<sysPixelShader>* out) override;
   sysResult SetVertexShaderConstants(uint32_t offset, const void* data, uint32_t size) override;
   sysResult SetPixelShaderConstants(uint32_t offset, const void* data, uint32_t size) override;
   sysResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override;
@@ -154,11 +144,9 @@ class sysGLDevice : public sysVideoDevice {
   sysResult SetSoftwareVertexProcessing(bool software) override;
   sysResult ValidateDevice(uint32_t* passes) override;
   sysResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
-  sysResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
-                                 uint32_t vertexCount, uint32_t startIndex,
-                                 uint32_t primitiveCount) override;
-  sysResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
-                            uint32_t stride) override;
+  sysResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                 uint32_t startIndex, uint32_t primitiveCount) override;
+  sysResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
   sysResult CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>* out) override;
 
  private:

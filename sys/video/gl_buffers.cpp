@@ -3,7 +3,6 @@
 
 #include "sys/video/gl_resources.h"
 
-
 sysGLBufferData::sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t length, bool dynamic)
     : device(device), target(target), bytes_(length), dynamic_(dynamic) {
   const sysGLFunctions& gl = device->GL();
@@ -13,8 +12,7 @@ sysGLBufferData::sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t le
   // Index buffers bind to the draw vertex array's element slot, so they are
   // filled through the array-buffer slot, which no vertex array remembers.
   gl.BindBuffer(GL_ARRAY_BUFFER, name);
-  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), nullptr,
-                dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
   if (gl.GetError() != GL_NO_ERROR && name) {
     gl.DeleteBuffers(1, &name);
@@ -51,8 +49,7 @@ sysResult sysGLBufferData::Unlock() {
   gl.BindBuffer(GL_ARRAY_BUFFER, name);
   if (discard_) {
     // A fresh store, so the driver need not wait for draws still reading the old one.
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes_.size()), nullptr,
-                  GL_DYNAMIC_DRAW);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes_.size()), nullptr, GL_DYNAMIC_DRAW);
     lockOffset_ = 0;
     lockSize_ = static_cast<uint32_t>(bytes_.size());
   }
@@ -61,10 +58,8 @@ sysResult sysGLBufferData::Unlock() {
   return sysOk;
 }
 
-GLuint sysGLBufferData::WithUnitW(uint32_t offset, uint32_t stride,
-                                  const std::vector<uint32_t>& words) {
-  if (unitW_ && unitWVersion_ == version_ && unitWOffset_ == offset && unitWStride_ == stride &&
-      unitWWords_ == words) {
+GLuint sysGLBufferData::WithUnitW(uint32_t offset, uint32_t stride, const std::vector<uint32_t>& words) {
+  if (unitW_ && unitWVersion_ == version_ && unitWOffset_ == offset && unitWStride_ == stride && unitWWords_ == words) {
     return unitW_;
   }
   std::vector<uint8_t> copy = bytes_;
@@ -91,9 +86,7 @@ GLuint sysGLBufferData::WithUnitW(uint32_t offset, uint32_t stride,
 
 namespace {
 
-bool IsPacked(uint32_t declType) {
-  return declType == sysDeclTypeUDec3 || declType == sysDeclTypeDec3N;
-}
+bool IsPacked(uint32_t declType) { return declType == sysDeclTypeUDec3 || declType == sysDeclTypeDec3N; }
 
 struct AttributeFormat {
   GLint size;
@@ -127,8 +120,7 @@ AttributeFormat FormatOf(uint32_t declType) {
 
 }  // namespace
 
-uint32_t sysGLVertexDeclaration::Apply(const sysGLFunctions& gl, const sysGLStream* streams,
-                                       uint32_t streamCount,
+uint32_t sysGLVertexDeclaration::Apply(const sysGLFunctions& gl, const sysGLStream* streams, uint32_t streamCount,
                                        int (*location)(uint32_t usage, uint32_t usageIndex)) const {
   uint32_t enabled = 0;
   for (const sysVertexElement& e : Elements()) {

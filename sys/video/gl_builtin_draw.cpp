@@ -11,8 +11,8 @@ bool sysGLDevice::DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint
   const struct {
     uint32_t state;
     uint32_t value;
-  } plain[] = {{sysRsZEnable, 0},          {sysRsCullMode, sysCullNone}, {sysRsAlphaBlendEnable, 0},
-               {sysRsAlphaTestEnable, 0},  {sysRsStencilEnable, 0},      {sysRsFogEnable, 0}};
+  } plain[] = {{sysRsZEnable, 0},         {sysRsCullMode, sysCullNone}, {sysRsAlphaBlendEnable, 0},
+               {sysRsAlphaTestEnable, 0}, {sysRsStencilEnable, 0},      {sysRsFogEnable, 0}};
   uint32_t kept[sizeof plain / sizeof plain[0]];
   for (size_t i = 0; i < sizeof plain / sizeof plain[0]; ++i) {
     kept[i] = renderStates_[plain[i].state];
@@ -25,8 +25,7 @@ bool sysGLDevice::DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint
   return drawn;
 }
 
-bool sysDrawBuiltIn(sysVideoDevice* device, uint32_t primitiveType, uint32_t startVertex,
-                    uint32_t primitiveCount) {
+bool sysDrawBuiltIn(sysVideoDevice* device, uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount) {
   auto* gl = dynamic_cast<sysGLDevice*>(device);
   return gl && gl->DrawBuiltIn(primitiveType, startVertex, primitiveCount);
 }

@@ -47,9 +47,7 @@ sysGLSurface::~sysGLSurface() {
 }
 
 // GPU surfaces are read through GetRenderTargetData, never locked.
-sysResult sysGLSurface::LockRect(sysLockedRect*, const sysRect*, uint32_t) {
-  return sysErrInvalidCall;
-}
+sysResult sysGLSurface::LockRect(sysLockedRect*, const sysRect*, uint32_t) { return sysErrInvalidCall; }
 sysResult sysGLSurface::UnlockRect() { return sysErrInvalidCall; }
 
 void sysKeepGLDriverLoaded() {
@@ -163,8 +161,7 @@ bool sysGLDevice::MakeWindowPass() {
   return true;
 }
 
-std::unique_ptr<sysGLSurface> sysGLDevice::MakeColourSurface(uint32_t width, uint32_t height,
-                                                              uint32_t format) {
+std::unique_ptr<sysGLSurface> sysGLDevice::MakeColourSurface(uint32_t width, uint32_t height, uint32_t format) {
   const sysGLFormat* glFormat = sysFindGLFormat(format);
   if (!glFormat || !glFormat->renderTarget) glFormat = sysFindGLFormat(sysFmtA8R8G8B8);
   auto surface = std::make_unique<sysGLSurface>();
@@ -177,9 +174,8 @@ std::unique_ptr<sysGLSurface> sysGLDevice::MakeColourSurface(uint32_t width, uin
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat->internalFormat),
-                static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, glFormat->format,
-                glFormat->type, nullptr);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat->internalFormat), static_cast<GLsizei>(width),
+                static_cast<GLsizei>(height), 0, glFormat->format, glFormat->type, nullptr);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl.GenFramebuffers(1, &surface->framebuffer);
   gl.BindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
@@ -194,15 +190,13 @@ bool sysGLDevice::MakeFramebuffers(const sysPresentParameters& params) {
   params_ = params;
   const uint32_t width = params.backBufferWidth;
   const uint32_t height = params.backBufferHeight;
-  if (width == 0 || height == 0 || width > caps_.maxTextureWidth ||
-      height > caps_.maxTextureHeight) {
+  if (width == 0 || height == 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) {
     return false;
   }
   if (params.enableAutoDepthStencil) {
     depth_ = std::make_unique<sysGLSurface>();
     depth_->gl = &gl;
-    depth_->desc = {params.autoDepthStencilFormat, sysUsageDepthStencil, sysPoolDefault, width,
-                    height};
+    depth_->desc = {params.autoDepthStencilFormat, sysUsageDepthStencil, sysPoolDefault, width, height};
     gl.GenRenderbuffers(1, &depth_->renderbuffer);
     gl.BindRenderbuffer(GL_RENDERBUFFER, depth_->renderbuffer);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(width),
@@ -238,15 +232,13 @@ void sysGLDevice::BindTargets() {
   const auto* depth = dynamic_cast<const sysGLSurface*>(depthTarget_);
   // Direct3D cannot draw into a target larger than its depth surface; OpenGL
   // would draw only where the two overlap. Such a pair draws without depth.
-  if (depth && (depth->desc.width < renderTarget_->desc.width ||
-                depth->desc.height < renderTarget_->desc.height)) {
+  if (depth && (depth->desc.width < renderTarget_->desc.width || depth->desc.height < renderTarget_->desc.height)) {
     depth = nullptr;
   }
   const GLuint renderbuffer = depth ? depth->renderbuffer : 0;
   // Depth-only formats leave the stencil attachment empty.
   const bool stencil = depth && depth->desc.format == sysFmtD24S8;
-  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                             stencil ? renderbuffer : 0);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil ? renderbuffer : 0);
   if (!stencil) {
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
   }
@@ -290,15 +282,13 @@ sysResult sysGLDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t 
   MakeCurrent();
   // Direct3D clears the viewport's rectangle, not the whole surface.
   gl.Enable(GL_SCISSOR_TEST);
-  gl.Scissor(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
-             static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
+  gl.Scissor(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y), static_cast<GLsizei>(viewport_.width),
+             static_cast<GLsizei>(viewport_.height));
   GLbitfield bits = 0;
   if (flags & sysClearTarget) {
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.ClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                  static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>(colour & 0xFF) / 255.0f,
-                  static_cast<float>(colour >> 24) / 255.0f);
+    gl.ClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f);
     bits |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & sysClearZBuffer) {
@@ -336,8 +326,8 @@ sysResult sysGLDevice::SetViewport(const sysViewport& viewport) {
   MakeCurrent();
   viewport_ = viewport;
   // Frame rows run top-first, so Direct3D's y is the framebuffer row as it is.
-  gl.Viewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y),
-              static_cast<GLsizei>(viewport.width), static_cast<GLsizei>(viewport.height));
+  gl.Viewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
+              static_cast<GLsizei>(viewport.height));
   gl.DepthRange(viewport.minZ, viewport.maxZ);
   return sysOk;
 }
@@ -392,8 +382,8 @@ void sysGLDevice::DrawWindowPass(int& width, int& height) {
 // Puts back what the window pass changed.
 void sysGLDevice::RestoreAfterWindowPass() {
   BindTargets();
-  gl.Viewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
-              static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
+  gl.Viewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y), static_cast<GLsizei>(viewport_.width),
+              static_cast<GLsizei>(viewport_.height));
   gl.DepthRange(viewport_.minZ, viewport_.maxZ);
   SetRenderState(sysRsFillMode, renderStates_[sysRsFillMode]);
   if (textures_[0]) RebindStage(0);
@@ -428,14 +418,13 @@ bool sysGLDevice::ReadWindowPixels(std::vector<uint32_t>& out, int& width, int& 
   RestoreAfterWindowPass();
   out.resize(rows.size());
   for (int y = 0; y < height; ++y) {
-    std::memcpy(&out[static_cast<size_t>(y) * width],
-                &rows[static_cast<size_t>(height - 1 - y) * width], static_cast<size_t>(width) * 4);
+    std::memcpy(&out[static_cast<size_t>(y) * width], &rows[static_cast<size_t>(height - 1 - y) * width],
+                static_cast<size_t>(width) * 4);
   }
   return true;
 }
 
-bool sysReadWindowPixels(sysVideoDevice* device, std::vector<uint32_t>& out, int& width,
-                         int& height) {
+bool sysReadWindowPixels(sysVideoDevice* device, std::vector<uint32_t>& out, int& width, int& height) {
   auto* gl = dynamic_cast<sysGLDevice*>(device);
   return gl && gl->ReadWindowPixels(out, width, height);
 }
@@ -476,8 +465,7 @@ sysResult sysGLDevice::SetDepthStencilSurface(sysVideoSurface* surface) {
   return sysOk;
 }
 
-sysResult sysGLDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
-                                                   uint32_t format, uint32_t pool,
+sysResult sysGLDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                                    std::unique_ptr<sysVideoSurface>* out) {
   auto surface = std::make_unique<sysMemorySurface>(width, height, format, pool, 0);
   if (!surface->IsValid()) return sysErrInvalidCall;
@@ -506,8 +494,7 @@ sysResult sysGLDevice::GetFrontBufferData(sysVideoSurface* dest) {
   auto* surface = dynamic_cast<sysMemorySurface*>(dest);
   sysDisplayMode display;
   adapter_->GetAdapterDisplayMode(&display);
-  if (!surface || !front_ || surface->GetDesc().width != display.width ||
-      surface->GetDesc().height != display.height ||
+  if (!surface || !front_ || surface->GetDesc().width != display.width || surface->GetDesc().height != display.height ||
       surface->GetDesc().format != sysFmtA8R8G8B8) {
     return sysErrInvalidCall;
   }
@@ -515,8 +502,7 @@ sysResult sysGLDevice::GetFrontBufferData(sysVideoSurface* dest) {
   if (!frame.IsValid() || !ReadColour(*front_, frame)) return sysErrInvalidCall;
   int left = 0, top = 0;
   SDL_GetWindowPosition(static_cast<SDL_Window*>(window_), &left, &top);
-  surface->Fill({0, 0, static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)},
-                0xFF000000u);
+  surface->Fill({0, 0, static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)}, 0xFF000000u);
   surface->Blit(frame, left, top);
   return sysOk;
 }

@@ -19,8 +19,7 @@ void sysKeepGLDriverLoaded();
 // Test hook: the frame as the window shows it after the last Present (flip
 // and gamma applied), top row first, one 0xAARRGGBB value per pixel of the
 // window's drawable area. False for a device that is not the OpenGL device.
-bool sysReadWindowPixels(sysVideoDevice* device, std::vector<uint32_t>& out, int& width,
-                         int& height);
+bool sysReadWindowPixels(sysVideoDevice* device, std::vector<uint32_t>& out, int& width, int& height);
 
 // Test hook: draws from vertex stream 0 with the bound declaration and the
 // texture of stage 0 through the fixed-function pipeline in its starting
@@ -28,5 +27,4 @@ bool sysReadWindowPixels(sysVideoDevice* device, std::vector<uint32_t>& out, int
 // without the engine's shader programs. Positions are POSITIONT (x, y in
 // pixels as Direct3D places them, z, rhw) and TEXCOORD0 two floats.
 // False for a device that is not the OpenGL device or a draw it cannot make.
-bool sysDrawBuiltIn(sysVideoDevice* device, uint32_t primitiveType, uint32_t startVertex,
-                    uint32_t primitiveCount);
+bool sysDrawBuiltIn(sysVideoDevice* device, uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);

@@ -54,8 +54,7 @@ GLuint sysCompileGLStage(const sysGLFunctions& gl, GLenum kind, const std::strin
   return 0;
 }
 
-sysResult sysGLDevice::CreateVertexShader(const sysCompiledShader& code,
-                                          std::unique_ptr<sysVertexShader>* out) {
+sysResult sysGLDevice::CreateVertexShader(const sysCompiledShader& code, std::unique_ptr<sysVertexShader>* out) {
   MakeCurrent();
   const GLuint shader = sysCompileGLStage(gl, GL_VERTEX_SHADER, code.glsl);
   if (!shader) return sysErrInvalidCall;
@@ -63,8 +62,7 @@ sysResult sysGLDevice::CreateVertexShader(const sysCompiledShader& code,
   return sysOk;
 }
 
-sysResult sysGLDevice::CreatePixelShader(const sysCompiledShader& code,
-                                         std::unique_ptr<sysPixelShader>* out) {
+sysResult sysGLDevice::CreatePixelShader(const sysCompiledShader& code, std::unique_ptr<sysPixelShader>* out) {
   MakeCurrent();
   const GLuint shader = sysCompileGLStage(gl, GL_FRAGMENT_SHADER, code.glsl);
   if (!shader) return sysErrInvalidCall;
@@ -88,4 +86,3 @@ sysResult sysGLDevice::CreateQuery(uint32_t type, std::unique_ptr<sysVideoQuery>
   *out = std::make_unique<GLQuery>(this, name);
   return sysOk;
 }
-

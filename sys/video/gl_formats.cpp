@@ -53,14 +53,10 @@ bool sysGLFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t d3dFor
   // Mipmaps are generated only for uncompressed colour formats.
   if ((usage & sysUsageAutoGenMipMap) && (f->needsS3TC || f->depthStencil)) return false;
   switch (resourceType) {
-    case sysRtypeSurface:
-      return true;
+    case sysRtypeSurface: return true;
     case sysRtypeTexture:
-    case sysRtypeCubeTexture:
-      return f->texture;
-    case sysRtypeVolumeTexture:
-      return f->volume;
-    default:
-      return false;
+    case sysRtypeCubeTexture: return f->texture;
+    case sysRtypeVolumeTexture: return f->volume;
+    default: return false;
   }
 }

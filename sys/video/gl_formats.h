@@ -13,7 +13,7 @@ struct sysGLFormat {
   bool volume;              // 3-D textures
   bool renderTarget;
   bool depthStencil;
-  bool needsS3TC;           // only with EXT_texture_compression_s3tc
+  bool needsS3TC;  // only with EXT_texture_compression_s3tc
 };
 
 // Null for a format the device cannot hold at all.

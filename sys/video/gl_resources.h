@@ -34,8 +34,8 @@ class sysGLTextureLevel : public sysGLSurface {
 
 class sysGLTexture : public sysVideoTexture {
  public:
-  sysGLTexture(sysGLDevice* device, uint32_t type, uint32_t width, uint32_t height, uint32_t depth,
-               uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool);
+  sysGLTexture(sysGLDevice* device, uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+               uint32_t usage, uint32_t format, uint32_t pool);
   ~sysGLTexture() override;
   // Allocates every level; false when OpenGL refused.
   bool Init();
@@ -103,8 +103,7 @@ class sysGLBufferData {
 class sysGLVertexBuffer : public sysVertexBuffer {
  public:
   sysGLVertexBuffer(sysGLDevice* device, uint32_t length, uint32_t usage, uint32_t pool)
-      : sysVertexBuffer(length, usage, pool),
-        data(device, GL_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0) {}
+      : sysVertexBuffer(length, usage, pool), data(device, GL_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0) {}
   ~sysGLVertexBuffer() override { data.device->Forget(this); }
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     return data.Lock(offset, size, out, flags);
@@ -115,8 +114,7 @@ class sysGLVertexBuffer : public sysVertexBuffer {
 
 class sysGLIndexBuffer : public sysIndexBuffer {
  public:
-  sysGLIndexBuffer(sysGLDevice* device, uint32_t length, uint32_t usage, uint32_t format,
-                   uint32_t pool)
+  sysGLIndexBuffer(sysGLDevice* device, uint32_t length, uint32_t usage, uint32_t format, uint32_t pool)
       : sysIndexBuffer(length, usage, format, pool),
         data(device, GL_ELEMENT_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0) {}
   ~sysGLIndexBuffer() override { data.device->Forget(this); }

@@ -39,8 +39,10 @@ GLenum Blend(uint32_t d3d) {
     case 2: return GL_ONE;
     case 3: return GL_SRC_COLOR;
     case 4: return GL_ONE_MINUS_SRC_COLOR;
-    case 5: case 12: return GL_SRC_ALPHA;
-    case 6: case 13: return GL_ONE_MINUS_SRC_ALPHA;
+    case 5:
+    case 12: return GL_SRC_ALPHA;
+    case 6:
+    case 13: return GL_ONE_MINUS_SRC_ALPHA;
     case 7: return GL_DST_ALPHA;
     case 8: return GL_ONE_MINUS_DST_ALPHA;
     case 9: return GL_DST_COLOR;
@@ -63,7 +65,7 @@ GLenum BlendOp(uint32_t d3d) {
 }
 
 GLenum StencilOp(uint32_t d3d) {
-  static const GLenum kOps[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR,
+  static const GLenum kOps[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
                                 GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
   return d3d <= 8 ? kOps[d3d] : GL_KEEP;
 }
@@ -90,9 +92,14 @@ float Float(uint32_t bits) {
 uint32_t Components(uint32_t type) {
   switch (type) {
     case sysDeclTypeFloat1: return 1;
-    case sysDeclTypeFloat2: case sysDeclTypeShort2: case sysDeclTypeShort2N:
-    case sysDeclTypeUShort2N: case sysDeclTypeFloat16x2: return 2;
-    case sysDeclTypeFloat3: case sysDeclTypeUDec3: case sysDeclTypeDec3N: return 3;
+    case sysDeclTypeFloat2:
+    case sysDeclTypeShort2:
+    case sysDeclTypeShort2N:
+    case sysDeclTypeUShort2N:
+    case sysDeclTypeFloat16x2: return 2;
+    case sysDeclTypeFloat3:
+    case sysDeclTypeUDec3:
+    case sysDeclTypeDec3N: return 3;
     default: return 4;
   }
 }
@@ -205,11 +212,11 @@ sysResult sysGLDevice::SetTextureStageState(uint32_t stage, uint32_t state, uint
 
 sysResult sysGLDevice::SetTransform(uint32_t state, const float* matrix) {
   ShaderState& s = Shading();
-  float* target = state == sysTsWorld ? s.world
-                  : state == sysTsView ? s.view
-                  : state == sysTsProjection ? s.projection
+  float* target = state == sysTsWorld                                   ? s.world
+                  : state == sysTsView                                  ? s.view
+                  : state == sysTsProjection                            ? s.projection
                   : state >= sysTsTexture0 && state < sysTsTexture0 + 8 ? s.texture[state - sysTsTexture0]
-                                                                          : nullptr;
+                                                                        : nullptr;
   if (!target) return sysErrInvalidCall;
   std::memcpy(target, matrix, 16 * sizeof(float));
   return sysOk;
@@ -234,7 +241,8 @@ sysResult sysGLDevice::LightEnable(uint32_t index, bool enable) {
 
 void sysGLDevice::ApplyPipelineState() {
   const auto rs = [this](uint32_t state) { return renderStates_[state]; };
-  if (rs(sysRsZEnable)) gl.Enable(GL_DEPTH_TEST); else gl.Disable(GL_DEPTH_TEST);
+  if (rs(sysRsZEnable)) gl.Enable(GL_DEPTH_TEST);
+  else gl.Disable(GL_DEPTH_TEST);
   gl.DepthMask(rs(sysRsZWriteEnable) ? GL_TRUE : GL_FALSE);
   gl.DepthFunc(Compare(rs(sysRsZFunc)));
   // Direct3D's front faces wind clockwise on screen; the top-left clip
@@ -336,10 +344,10 @@ bool sysGLDevice::PrepareDraw() {
       p.resultArg = s.stages[t][sysTssResultArg];
       p.transformFlags = s.stages[t][sysTssTextureTransformFlags];
       const sysGLTexture* texture = textures_[t];
-      p.textureKind = !texture ? sysFixedTextureNone
+      p.textureKind = !texture                                     ? sysFixedTextureNone
                       : texture->bindTarget == GL_TEXTURE_CUBE_MAP ? sysFixedTextureCube
-                      : texture->bindTarget == GL_TEXTURE_3D ? sysFixedTextureVolume
-                                                             : sysFixedTexture2D;
+                      : texture->bindTarget == GL_TEXTURE_3D       ? sysFixedTextureVolume
+                                                                   : sysFixedTexture2D;
     }
     // Fog and specular come from the fixed-function vertex stage only.
     pixelKey.specular = !s.vertex && rs(sysRsSpecularEnable) != 0;
@@ -391,7 +399,8 @@ bool sysGLDevice::PrepareDraw() {
     if (!s.vertexBuffer) gl.GenBuffers(1, &s.vertexBuffer);
     gl.BindBuffer(GL_UNIFORM_BUFFER, s.vertexBuffer);
     if (s.vertexDirty) {
-      gl.BufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(s.vertexConstants.size()), s.vertexConstants.data(), GL_DYNAMIC_DRAW);
+      gl.BufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(s.vertexConstants.size()), s.vertexConstants.data(),
+                    GL_DYNAMIC_DRAW);
       s.vertexDirty = false;
     }
     gl.BindBufferBase(GL_UNIFORM_BUFFER, sysVertexConstantBinding, s.vertexBuffer);
@@ -429,8 +438,8 @@ bool sysGLDevice::PrepareDraw() {
       gl.Uniform3fv(gl.GetUniformLocation(p, (std::string(LightSpot) + at).c_str()), 1, spot);
     }
     const uint32_t fog = rs(sysRsFogColor);
-    const float fogColour[4] = {((fog >> 16) & 0xFF) / 255.0f, ((fog >> 8) & 0xFF) / 255.0f,
-                                (fog & 0xFF) / 255.0f, (fog >> 24) / 255.0f};
+    const float fogColour[4] = {((fog >> 16) & 0xFF) / 255.0f, ((fog >> 8) & 0xFF) / 255.0f, (fog & 0xFF) / 255.0f,
+                                (fog >> 24) / 255.0f};
     gl.Uniform4fv(gl.GetUniformLocation(p, FogColor), 1, fogColour);
     gl.Uniform2f(gl.GetUniformLocation(p, FogRange), Float(rs(sysRsFogStart)), Float(rs(sysRsFogEnd)));
     const float screen[4] = {static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
@@ -441,14 +450,15 @@ bool sysGLDevice::PrepareDraw() {
     if (!s.pixelBuffer) gl.GenBuffers(1, &s.pixelBuffer);
     gl.BindBuffer(GL_UNIFORM_BUFFER, s.pixelBuffer);
     if (s.pixelDirty) {
-      gl.BufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(s.pixelConstants.size()), s.pixelConstants.data(), GL_DYNAMIC_DRAW);
+      gl.BufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(s.pixelConstants.size()), s.pixelConstants.data(),
+                    GL_DYNAMIC_DRAW);
       s.pixelDirty = false;
     }
     gl.BindBufferBase(GL_UNIFORM_BUFFER, sysPixelConstantBinding, s.pixelBuffer);
   } else {
     const uint32_t factor = rs(sysRsTextureFactor);
-    const float tf[4] = {((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f,
-                         (factor & 0xFF) / 255.0f, (factor >> 24) / 255.0f};
+    const float tf[4] = {((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f, (factor & 0xFF) / 255.0f,
+                         (factor >> 24) / 255.0f};
     gl.Uniform4fv(gl.GetUniformLocation(program.name, sysFixedUniform::TextureFactor), 1, tf);
   }
   gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -476,8 +486,8 @@ sysResult sysGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32
   return gl.GetError() == GL_NO_ERROR ? sysOk : sysErrInvalidCall;
 }
 
-sysResult sysGLDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t,
-                                            uint32_t, uint32_t startIndex, uint32_t primitiveCount) {
+sysResult sysGLDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t, uint32_t, uint32_t startIndex,
+                                            uint32_t primitiveCount) {
   GLsizei count = 0;
   const GLenum mode = Mode(type, primitiveCount, &count);
   if (count == 0 || !indices_) return sysErrInvalidCall;
@@ -497,8 +507,7 @@ sysResult sysGLDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, u
 
 // Vertices from memory go through a buffer of their own on stream 0, which
 // is unbound afterwards, as Direct3D leaves it.
-sysResult sysGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
-                                       uint32_t stride) {
+sysResult sysGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
   GLsizei count = 0;
   const GLenum mode = Mode(type, primitiveCount, &count);
   if (count == 0 || !vertices || stride == 0 || stride > 1024) return sysErrInvalidCall;

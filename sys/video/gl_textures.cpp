@@ -21,8 +21,7 @@ void SetSwizzle(const sysGLFunctions& gl, GLenum target, uint32_t format) {
       // Direct3D reads the missing channels of a red-only format as 1.
       swizzle[1] = swizzle[2] = swizzle[3] = GL_ONE;
       break;
-    default:
-      return;
+    default: return;
   }
   gl.TexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
@@ -32,14 +31,13 @@ GLenum FaceTarget(uint32_t type, uint32_t face) {
 }
 
 size_t LevelBytes(uint32_t format, const sysSurfaceDesc& desc) {
-  return static_cast<size_t>(sysFormatRowPitch(format, desc.width)) *
-         sysFormatRowCount(format, desc.height) * desc.depth;
+  return static_cast<size_t>(sysFormatRowPitch(format, desc.width)) * sysFormatRowCount(format, desc.height) *
+         desc.depth;
 }
 
 }  // namespace
 
-sysGLTextureLevel::sysGLTextureLevel(sysGLTexture* owner, uint32_t face, uint32_t level,
-                                     GLenum target)
+sysGLTextureLevel::sysGLTextureLevel(sysGLTexture* owner, uint32_t face, uint32_t level, GLenum target)
     : owner(owner), face(face), level(level), target(target) {
   gl = &owner->device->GL();
   desc = owner->LevelDesc(level);
@@ -54,8 +52,7 @@ sysGLTextureLevel::~sysGLTextureLevel() {
 
 sysResult sysGLTextureLevel::LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) {
   if (!out || staging_) return sysErrInvalidCall;
-  staging_ = std::make_unique<sysMemorySurface>(desc.width, desc.height, desc.format, desc.pool,
-                                                desc.usage);
+  staging_ = std::make_unique<sysMemorySurface>(desc.width, desc.height, desc.format, desc.pool, desc.usage);
   if (!staging_->IsValid()) {
     staging_.reset();
     return sysErrInvalidCall;
@@ -83,9 +80,8 @@ sysResult sysGLTextureLevel::UnlockRect() {
   return sysOk;
 }
 
-sysGLTexture::sysGLTexture(sysGLDevice* device, uint32_t type, uint32_t width, uint32_t height,
-                           uint32_t depth, uint32_t levels, uint32_t usage, uint32_t format,
-                           uint32_t pool)
+sysGLTexture::sysGLTexture(sysGLDevice* device, uint32_t type, uint32_t width, uint32_t height, uint32_t depth,
+                           uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool)
     : sysVideoTexture(type, width, height, depth, levels, usage, format, pool),
       device(device),
       glFormat(sysFindGLFormat(format)) {
@@ -123,8 +119,7 @@ bool sysGLTexture::Init() {
     const GLsizei w = static_cast<GLsizei>(desc.width);
     const GLsizei h = static_cast<GLsizei>(desc.height);
     if (Type() == sysRtypeVolumeTexture) {
-      gl.TexImage3D(GL_TEXTURE_3D, static_cast<GLint>(level),
-                    static_cast<GLint>(glFormat->internalFormat), w, h,
+      gl.TexImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), static_cast<GLint>(glFormat->internalFormat), w, h,
                     static_cast<GLsizei>(desc.depth), 0, glFormat->format, glFormat->type, nullptr);
       continue;
     }
@@ -132,12 +127,11 @@ bool sysGLTexture::Init() {
     for (uint32_t face = 0; face < faces; ++face) {
       const GLenum target = FaceTarget(Type(), face);
       if (compressed) {
-        gl.CompressedTexImage2D(target, static_cast<GLint>(level), glFormat->internalFormat, w, h,
-                                0, static_cast<GLsizei>(zeros.size()), zeros.data());
+        gl.CompressedTexImage2D(target, static_cast<GLint>(level), glFormat->internalFormat, w, h, 0,
+                                static_cast<GLsizei>(zeros.size()), zeros.data());
       } else {
-        gl.TexImage2D(target, static_cast<GLint>(level),
-                      static_cast<GLint>(glFormat->internalFormat), w, h, 0, glFormat->format,
-                      glFormat->type, nullptr);
+        gl.TexImage2D(target, static_cast<GLint>(level), static_cast<GLint>(glFormat->internalFormat), w, h, 0,
+                      glFormat->format, glFormat->type, nullptr);
       }
     }
   }
@@ -145,14 +139,12 @@ bool sysGLTexture::Init() {
   if (ok && Type() != sysRtypeVolumeTexture) {
     for (uint32_t face = 0; face < faces; ++face) {
       for (uint32_t level = 0; level < LevelCount(); ++level) {
-        levels_.push_back(std::make_unique<sysGLTextureLevel>(this, face, level,
-                                                              FaceTarget(Type(), face)));
+        levels_.push_back(std::make_unique<sysGLTextureLevel>(this, face, level, FaceTarget(Type(), face)));
         if (!(Usage() & sysUsageRenderTarget)) continue;
         sysGLTextureLevel& surface = *levels_.back();
         gl.GenFramebuffers(1, &surface.framebuffer);
         gl.BindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface.target, name,
-                                static_cast<GLint>(level));
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface.target, name, static_cast<GLint>(level));
         ok = ok && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
       }
     }
@@ -177,8 +169,8 @@ sysResult sysGLTexture::LockBox(uint32_t level, sysLockedBox* out, uint32_t flag
     return sysErrInvalidCall;
   }
   const sysSurfaceDesc desc = LevelDesc(level);
-  auto box = std::make_unique<sysMemorySurface>(desc.width, desc.height, desc.format, desc.pool,
-                                                desc.usage, desc.depth);
+  auto box =
+      std::make_unique<sysMemorySurface>(desc.width, desc.height, desc.format, desc.pool, desc.usage, desc.depth);
   if (!box->IsValid()) return sysErrInvalidCall;
   if (Written(0, level) && !(flags & sysLockDiscard)) Download(GL_TEXTURE_3D, level, *box);
   box->LockBox(out);
@@ -221,16 +213,13 @@ void sysGLTexture::Upload(GLenum target, uint32_t level, const sysMemorySurface&
   gl.BindTexture(bindTarget, name);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (target == GL_TEXTURE_3D) {
-    gl.TexSubImage3D(target, static_cast<GLint>(level), 0, 0, 0, w, h,
-                     static_cast<GLsizei>(desc.depth), glFormat->format, glFormat->type,
-                     from.Bytes());
+    gl.TexSubImage3D(target, static_cast<GLint>(level), 0, 0, 0, w, h, static_cast<GLsizei>(desc.depth),
+                     glFormat->format, glFormat->type, from.Bytes());
   } else if (sysFormatIsBlockCompressed(Format())) {
-    gl.CompressedTexSubImage2D(target, static_cast<GLint>(level), 0, 0, w, h,
-                               glFormat->internalFormat, static_cast<GLsizei>(from.ByteSize()),
-                               from.Bytes());
+    gl.CompressedTexSubImage2D(target, static_cast<GLint>(level), 0, 0, w, h, glFormat->internalFormat,
+                               static_cast<GLsizei>(from.ByteSize()), from.Bytes());
   } else {
-    gl.TexSubImage2D(target, static_cast<GLint>(level), 0, 0, w, h, glFormat->format,
-                     glFormat->type, from.Bytes());
+    gl.TexSubImage2D(target, static_cast<GLint>(level), 0, 0, w, h, glFormat->format, glFormat->type, from.Bytes());
   }
   if (level == 0 && (Usage() & sysUsageAutoGenMipMap)) gl.GenerateMipmap(bindTarget);
   device->RebindStage(0);

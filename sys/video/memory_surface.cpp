@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                   uint32_t usage, uint32_t depth) {
+sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
+                                   uint32_t depth) {
   desc_.format = format;
   desc_.usage = usage;
   desc_.pool = pool;
@@ -36,8 +36,8 @@ sysResult sysMemorySurface::LockRect(sysLockedRect* out, const sysRect* rect, ui
   size_t offset;
   if (bytesPerPixel_ == 0) {
     if (r.left % 4 != 0 || r.top % 4 != 0) return sysErrInvalidCall;
-    offset = static_cast<size_t>(r.top / 4) * pitch_ +
-             static_cast<size_t>(r.left / 4) * sysFormatBlockBytes(desc_.format);
+    offset =
+        static_cast<size_t>(r.top / 4) * pitch_ + static_cast<size_t>(r.left / 4) * sysFormatBlockBytes(desc_.format);
   } else {
     offset = static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * bytesPerPixel_;
   }
@@ -87,8 +87,8 @@ void sysMemorySurface::Blit(const sysMemorySurface& src, int32_t left, int32_t t
   const int32_t y1 = std::min<int64_t>(static_cast<int64_t>(top) + src.desc_.height, desc_.height);
   if (x0 >= x1 || y0 >= y1) return;
   for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* from = src.bytes_.data() + static_cast<size_t>(y - top) * src.pitch_ +
-                          static_cast<size_t>(x0 - left) * bytesPerPixel_;
+    const uint8_t* from =
+        src.bytes_.data() + static_cast<size_t>(y - top) * src.pitch_ + static_cast<size_t>(x0 - left) * bytesPerPixel_;
     std::memcpy(Row(static_cast<uint32_t>(y)) + static_cast<size_t>(x0) * bytesPerPixel_, from,
                 static_cast<size_t>(x1 - x0) * bytesPerPixel_);
   }

@@ -11,8 +11,7 @@
 class sysMemorySurface : public sysVideoSurface {
  public:
   // Formats with a whole number of bytes per pixel and the DXT formats; see IsValid.
-  sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
-                   uint32_t depth = 1);
+  sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage, uint32_t depth = 1);
   bool IsValid() const { return !bytes_.empty(); }
 
   sysSurfaceDesc GetDesc() const override { return desc_; }

@@ -10,9 +10,9 @@ std::string DescribeParameters(const sysPresentParameters& p) {
   std::snprintf(text, sizeof(text),
                 "size=%ux%u format=%u count=%u swap=%u windowed=%d depth=%d/%u flags=0x%x "
                 "interval=0x%x",
-                p.backBufferWidth, p.backBufferHeight, p.backBufferFormat, p.backBufferCount,
-                p.swapEffect, p.windowed ? 1 : 0, p.enableAutoDepthStencil ? 1 : 0,
-                p.autoDepthStencilFormat, p.flags, p.presentationInterval);
+                p.backBufferWidth, p.backBufferHeight, p.backBufferFormat, p.backBufferCount, p.swapEffect,
+                p.windowed ? 1 : 0, p.enableAutoDepthStencil ? 1 : 0, p.autoDepthStencilFormat, p.flags,
+                p.presentationInterval);
   return text;
 }
 
@@ -52,8 +52,7 @@ uint32_t sysRecordingAdapter::GetAdapterModeCount(uint32_t format) {
   return count;
 }
 
-sysResult sysRecordingAdapter::EnumAdapterModes(uint32_t format, uint32_t index,
-                                                sysDisplayMode* out) {
+sysResult sysRecordingAdapter::EnumAdapterModes(uint32_t format, uint32_t index, sysDisplayMode* out) {
   for (const sysDisplayMode& mode : script_.modes) {
     if (mode.format != format) continue;
     if (index-- == 0) {
@@ -64,8 +63,7 @@ sysResult sysRecordingAdapter::EnumAdapterModes(uint32_t format, uint32_t index,
   return sysErrInvalidCall;
 }
 
-sysResult sysRecordingAdapter::CheckDeviceFormat(uint32_t, uint32_t usage, uint32_t type,
-                                                 uint32_t format) {
+sysResult sysRecordingAdapter::CheckDeviceFormat(uint32_t, uint32_t usage, uint32_t type, uint32_t format) {
   Record("CheckDeviceFormat usage=0x%x type=%u format=%u", usage, type, format);
   return script_.formats.count(format) ? sysOk : sysErrNotAvailable;
 }
@@ -74,13 +72,11 @@ sysResult sysRecordingAdapter::CheckDepthStencilMatch(uint32_t, uint32_t, uint32
   return script_.depthMatches.count(depthFormat) ? sysOk : sysErrNotAvailable;
 }
 
-sysResult sysRecordingAdapter::CreateDevice(void* window, uint32_t behaviourFlags,
-                                            sysPresentParameters* params,
+sysResult sysRecordingAdapter::CreateDevice(void* window, uint32_t behaviourFlags, sysPresentParameters* params,
                                             std::unique_ptr<sysVideoDevice>* out) {
   Record("CreateDevice behaviour=0x%x window=%s %s", behaviourFlags, SetOrNull(window),
          DescribeParameters(*params).c_str());
-  if (script_.failCreate || !window || params->backBufferWidth == 0 ||
-      params->backBufferHeight == 0) {
+  if (script_.failCreate || !window || params->backBufferWidth == 0 || params->backBufferHeight == 0) {
     return sysErrNotAvailable;
   }
   auto device = std::make_unique<sysRecordingDevice>(this, *params);
@@ -89,8 +85,7 @@ sysResult sysRecordingAdapter::CreateDevice(void* window, uint32_t behaviourFlag
   return sysOk;
 }
 
-sysRecordingDevice::sysRecordingDevice(sysRecordingAdapter* adapter,
-                                       const sysPresentParameters& params)
+sysRecordingDevice::sysRecordingDevice(sysRecordingAdapter* adapter, const sysPresentParameters& params)
     : adapter_(adapter), params_(params) {
   for (int i = 0; i < 256; ++i) {
     const uint16_t v = static_cast<uint16_t>(i * 257);
@@ -109,17 +104,16 @@ void sysRecordingDevice::MakeSurfaces() {
   backBuffers_.clear();
   const uint32_t count = params_.backBufferCount == 0 ? 1 : params_.backBufferCount;
   for (uint32_t i = 0; i < count; ++i) {
-    backBuffers_.push_back(std::make_unique<sysMemorySurface>(
-        params_.backBufferWidth, params_.backBufferHeight, params_.backBufferFormat,
-        sysPoolDefault, sysUsageRenderTarget));
+    backBuffers_.push_back(std::make_unique<sysMemorySurface>(params_.backBufferWidth, params_.backBufferHeight,
+                                                              params_.backBufferFormat, sysPoolDefault,
+                                                              sysUsageRenderTarget));
   }
   front_ = std::make_unique<sysMemorySurface>(params_.backBufferWidth, params_.backBufferHeight,
                                               params_.backBufferFormat, sysPoolDefault, 0);
   depth_.reset();
   if (params_.enableAutoDepthStencil) {
     depth_ = std::make_unique<sysMemorySurface>(params_.backBufferWidth, params_.backBufferHeight,
-                                                params_.autoDepthStencilFormat, sysPoolDefault,
-                                                sysUsageDepthStencil);
+                                                params_.autoDepthStencilFormat, sysPoolDefault, sysUsageDepthStencil);
   }
   renderTarget_ = backBuffers_[0].get();
   depthTarget_ = depth_.get();
@@ -139,8 +133,7 @@ uint32_t sysRecordingDevice::RenderState(uint32_t state) const {
 sysResult sysRecordingDevice::Reset(sysPresentParameters* params) {
   adapter_->Record("Reset %s", DescribeParameters(*params).c_str());
   if (TestCooperativeLevel() == sysErrDeviceLost) return sysErrDeviceLost;
-  if (adapter_->script_.failReset || params->backBufferWidth == 0 ||
-      params->backBufferHeight == 0) {
+  if (adapter_->script_.failReset || params->backBufferWidth == 0 || params->backBufferHeight == 0) {
     return sysErrInvalidCall;
   }
   // Direct3D refuses to reset while DEFAULT-pool resources are alive.
@@ -208,8 +201,8 @@ sysResult sysRecordingDevice::SetRenderState(uint32_t state, uint32_t value) {
 }
 
 sysResult sysRecordingDevice::SetViewport(const sysViewport& viewport) {
-  adapter_->Record("SetViewport %u %u %u %u %g %g", viewport.x, viewport.y, viewport.width,
-                   viewport.height, viewport.minZ, viewport.maxZ);
+  adapter_->Record("SetViewport %u %u %u %u %g %g", viewport.x, viewport.y, viewport.width, viewport.height,
+                   viewport.minZ, viewport.maxZ);
   const sysSurfaceDesc target = renderTarget_->GetDesc();
   if (static_cast<uint64_t>(viewport.x) + viewport.width > target.width ||
       static_cast<uint64_t>(viewport.y) + viewport.height > target.height) {
@@ -255,17 +248,14 @@ sysResult sysRecordingDevice::GetDepthStencilSurface(sysVideoSurface** out) {
 }
 
 sysResult sysRecordingDevice::SetDepthStencilSurface(sysVideoSurface* surface) {
-  adapter_->Record("SetDepthStencilSurface %s",
-                   surface && surface == depth_.get() ? "default" : SetOrNull(surface));
+  adapter_->Record("SetDepthStencilSurface %s", surface && surface == depth_.get() ? "default" : SetOrNull(surface));
   depthTarget_ = surface;
   return sysOk;
 }
 
-sysResult sysRecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
-                                                          uint32_t format, uint32_t pool,
-                                                          std::unique_ptr<sysVideoSurface>* out) {
-  adapter_->Record("CreateOffscreenPlainSurface %ux%u format=%u pool=%u", width, height, format,
-                   pool);
+sysResult sysRecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                          uint32_t pool, std::unique_ptr<sysVideoSurface>* out) {
+  adapter_->Record("CreateOffscreenPlainSurface %ux%u format=%u pool=%u", width, height, format, pool);
   if (adapter_->script_.failPlainSurface) return sysErrOutOfMemory;
   auto surface = std::make_unique<sysMemorySurface>(width, height, format, pool, 0);
   if (!surface->IsValid()) return sysErrInvalidCall;
@@ -278,24 +268,20 @@ sysResult sysRecordingDevice::GetFrontBufferData(sysVideoSurface* dest) {
   auto* surface = dynamic_cast<sysMemorySurface*>(dest);
   const sysDisplayMode& display = adapter_->script_.displayMode;
   if (adapter_->script_.failFrontBuffer) return sysErrDeviceLost;
-  if (!surface || surface->GetDesc().width != display.width ||
-      surface->GetDesc().height != display.height ||
+  if (!surface || surface->GetDesc().width != display.width || surface->GetDesc().height != display.height ||
       surface->GetDesc().format != sysFmtA8R8G8B8) {
     return sysErrInvalidCall;
   }
-  surface->Fill({0, 0, static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)},
-                0xFF000000u);
+  surface->Fill({0, 0, static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)}, 0xFF000000u);
   surface->Blit(*front_, adapter_->script_.windowLeft, adapter_->script_.windowTop);
   return sysOk;
 }
 
-sysResult sysRecordingDevice::GetRenderTargetData(sysVideoSurface* renderTarget,
-                                                  sysVideoSurface* dest) {
+sysResult sysRecordingDevice::GetRenderTargetData(sysVideoSurface* renderTarget, sysVideoSurface* dest) {
   adapter_->Record("GetRenderTargetData");
   auto* from = dynamic_cast<sysMemorySurface*>(renderTarget);
   auto* to = dynamic_cast<sysMemorySurface*>(dest);
-  if (!from || !to || from->GetDesc().width != to->GetDesc().width ||
-      from->GetDesc().height != to->GetDesc().height ||
+  if (!from || !to || from->GetDesc().width != to->GetDesc().width || from->GetDesc().height != to->GetDesc().height ||
       from->GetDesc().format != to->GetDesc().format) {
     return sysErrInvalidCall;
   }
@@ -310,8 +296,8 @@ sysResult sysRecordingDevice::SetTexture(uint32_t stage, sysVideoTexture* textur
   return sysOk;
 }
 
-sysResult sysRecordingDevice::SetStreamSource(uint32_t stream, sysVertexBuffer* buffer,
-                                              uint32_t offset, uint32_t stride) {
+sysResult sysRecordingDevice::SetStreamSource(uint32_t stream, sysVertexBuffer* buffer, uint32_t offset,
+                                              uint32_t stride) {
   adapter_->Record("SetStreamSource %u %s %u %u", stream, SetOrNull(buffer), offset, stride);
   return stream < sysMaxVertexStreams ? sysOk : sysErrInvalidCall;
 }

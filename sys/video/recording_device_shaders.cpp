@@ -38,17 +38,14 @@ sysResult sysRecordingQuery::GetData(uint32_t* out, uint32_t flags) {
   return sysOk;
 }
 
-sysResult sysRecordingDevice::CreateVertexShader(const sysCompiledShader& code,
-                                                 std::unique_ptr<sysVertexShader>* out) {
+sysResult sysRecordingDevice::CreateVertexShader(const sysCompiledShader& code, std::unique_ptr<sysVertexShader>* out) {
   adapter_->Record("CreateVertexShader constants=%zu", code.constants.size());
   *out = std::make_unique<RecordingVertexShader>();
   return sysOk;
 }
 
-sysResult sysRecordingDevice::CreatePixelShader(const sysCompiledShader& code,
-                                                std::unique_ptr<sysPixelShader>* out) {
-  adapter_->Record("CreatePixelShader constants=%zu samplers=%zu", code.constants.size(),
-                   code.samplers.size());
+sysResult sysRecordingDevice::CreatePixelShader(const sysCompiledShader& code, std::unique_ptr<sysPixelShader>* out) {
+  adapter_->Record("CreatePixelShader constants=%zu samplers=%zu", code.constants.size(), code.samplers.size());
   *out = std::make_unique<RecordingPixelShader>();
   return sysOk;
 }
@@ -69,23 +66,21 @@ sysResult sysRecordingDevice::SetTextureStageState(uint32_t stage, uint32_t stat
 }
 
 sysResult sysRecordingDevice::SetTransform(uint32_t state, const float* m) {
-  adapter_->Record("SetTransform %u %g,%g,%g,%g %g,%g,%g,%g %g,%g,%g,%g %g,%g,%g,%g", state, m[0], m[1],
-                   m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14],
-                   m[15]);
+  adapter_->Record("SetTransform %u %g,%g,%g,%g %g,%g,%g,%g %g,%g,%g,%g %g,%g,%g,%g", state, m[0], m[1], m[2], m[3],
+                   m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13], m[14], m[15]);
   return sysOk;
 }
 
 sysResult sysRecordingDevice::SetMaterial(const sysMaterial& m) {
-  adapter_->Record("SetMaterial diffuse=%s ambient=%s specular=%s emissive=%s power=%g",
-                   Colour(m.diffuse).c_str(), Colour(m.ambient).c_str(), Colour(m.specular).c_str(),
-                   Colour(m.emissive).c_str(), m.power);
+  adapter_->Record("SetMaterial diffuse=%s ambient=%s specular=%s emissive=%s power=%g", Colour(m.diffuse).c_str(),
+                   Colour(m.ambient).c_str(), Colour(m.specular).c_str(), Colour(m.emissive).c_str(), m.power);
   return sysOk;
 }
 
 sysResult sysRecordingDevice::SetLight(uint32_t index, const sysLight& l) {
-  adapter_->Record("SetLight %u type=%u diffuse=%s specular=%s ambient=%s direction=%g,%g,%g", index,
-                   l.type, Colour(l.diffuse).c_str(), Colour(l.specular).c_str(),
-                   Colour(l.ambient).c_str(), l.direction[0], l.direction[1], l.direction[2]);
+  adapter_->Record("SetLight %u type=%u diffuse=%s specular=%s ambient=%s direction=%g,%g,%g", index, l.type,
+                   Colour(l.diffuse).c_str(), Colour(l.specular).c_str(), Colour(l.ambient).c_str(), l.direction[0],
+                   l.direction[1], l.direction[2]);
   return sysOk;
 }
 
@@ -110,16 +105,14 @@ sysResult sysRecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex,
   return sysOk;
 }
 
-sysResult sysRecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex,
-                                                   uint32_t minIndex, uint32_t vertexCount,
-                                                   uint32_t startIndex, uint32_t count) {
-  adapter_->Record("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, vertexCount,
-                   startIndex, count);
+sysResult sysRecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                                   uint32_t vertexCount, uint32_t startIndex, uint32_t count) {
+  adapter_->Record("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, vertexCount, startIndex,
+                   count);
   return sysOk;
 }
 
-sysResult sysRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t count, const void*,
-                                              uint32_t stride) {
+sysResult sysRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t count, const void*, uint32_t stride) {
   adapter_->Record("DrawPrimitiveUP %u %u %u", type, count, stride);
   return sysOk;
 }

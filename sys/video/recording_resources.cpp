@@ -12,15 +12,13 @@ bool IsDefaultPool(uint32_t pool) { return pool == sysPoolDefault; }
 // A level image of a recorded texture, which names its texture when locked.
 class RecordingLevel : public sysMemorySurface {
  public:
-  RecordingLevel(const sysRecordingResource* owner, uint32_t face, uint32_t level,
-                 const sysSurfaceDesc& desc)
+  RecordingLevel(const sysRecordingResource* owner, uint32_t face, uint32_t level, const sysSurfaceDesc& desc)
       : sysMemorySurface(desc.width, desc.height, desc.format, desc.pool, desc.usage, desc.depth),
         owner_(owner),
         face_(face),
         level_(level) {}
   sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) override {
-    owner_->Adapter()->Record("LockRect #%d face=%u level=%u flags=0x%x", owner_->Id(), face_,
-                              level_, flags);
+    owner_->Adapter()->Record("LockRect #%d face=%u level=%u flags=0x%x", owner_->Id(), face_, level_, flags);
     return sysMemorySurface::LockRect(out, rect, flags);
   }
   sysResult UnlockRect() override {
@@ -36,8 +34,8 @@ class RecordingLevel : public sysMemorySurface {
 
 class RecordingTexture : public sysVideoTexture, public sysRecordingResource {
  public:
-  RecordingTexture(sysRecordingAdapter* adapter, uint32_t type, uint32_t width, uint32_t height,
-                   uint32_t depth, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool)
+  RecordingTexture(sysRecordingAdapter* adapter, uint32_t type, uint32_t width, uint32_t height, uint32_t depth,
+                   uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool)
       : sysVideoTexture(type, width, height, depth, levels, usage, format, pool),
         sysRecordingResource(adapter, "Texture", IsDefaultPool(pool)) {
     const uint32_t faces = type == sysRtypeCubeTexture ? sysCubeFaceCount : 1;
@@ -81,10 +79,8 @@ class RecordingBuffer {
  public:
   RecordingBuffer(sysRecordingResource* owner, uint32_t length) : owner_(owner), bytes_(length) {}
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
-    owner_->Adapter()->Record("Lock #%d offset=%u size=%u flags=0x%x", owner_->Id(), offset, size,
-                              flags);
-    if (!out || locked_ || offset > bytes_.size() ||
-        (size != 0 && size > bytes_.size() - offset)) {
+    owner_->Adapter()->Record("Lock #%d offset=%u size=%u flags=0x%x", owner_->Id(), offset, size, flags);
+    if (!out || locked_ || offset > bytes_.size() || (size != 0 && size > bytes_.size() - offset)) {
       return sysErrInvalidCall;
     }
     locked_ = true;
@@ -111,9 +107,7 @@ class RecordingBufferOf : public Base, public sysRecordingResource {
   template <class... BaseArguments>
   RecordingBufferOf(sysRecordingAdapter* adapter, const char* kind, uint32_t length, uint32_t pool,
                     BaseArguments... arguments)
-      : Base(arguments...),
-        sysRecordingResource(adapter, kind, IsDefaultPool(pool)),
-        buffer_(this, length) {}
+      : Base(arguments...), sysRecordingResource(adapter, kind, IsDefaultPool(pool)), buffer_(this, length) {}
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     return buffer_.Lock(offset, size, out, flags);
   }
@@ -126,14 +120,13 @@ class RecordingBufferOf : public Base, public sysRecordingResource {
 class RecordingDeclaration : public sysVertexDeclaration, public sysRecordingResource {
  public:
   RecordingDeclaration(sysRecordingAdapter* adapter, std::vector<sysVertexElement> elements)
-      : sysVertexDeclaration(std::move(elements)),
-        sysRecordingResource(adapter, "VertexDeclaration", false) {}
+      : sysVertexDeclaration(std::move(elements)), sysRecordingResource(adapter, "VertexDeclaration", false) {}
 };
 
 class RecordingSurface : public sysMemorySurface, public sysRecordingResource {
  public:
-  RecordingSurface(sysRecordingAdapter* adapter, const char* kind, uint32_t width, uint32_t height,
-                   uint32_t format, uint32_t usage, bool lockable)
+  RecordingSurface(sysRecordingAdapter* adapter, const char* kind, uint32_t width, uint32_t height, uint32_t format,
+                   uint32_t usage, bool lockable)
       : sysMemorySurface(width, height, format, sysPoolDefault, usage),
         sysRecordingResource(adapter, kind, true),
         lockable_(lockable) {}
@@ -155,8 +148,7 @@ uint32_t LevelsFor(uint32_t levels, uint32_t width, uint32_t height, uint32_t de
 
 }  // namespace
 
-sysRecordingResource::sysRecordingResource(sysRecordingAdapter* adapter, const char* kind,
-                                           bool defaultPool)
+sysRecordingResource::sysRecordingResource(sysRecordingAdapter* adapter, const char* kind, bool defaultPool)
     : adapter_(adapter), kind_(kind), defaultPool_(defaultPool), id_(adapter->nextResourceId_++) {
   adapter_->liveResources_ += 1;
   adapter_->liveDefault_ += defaultPool_ ? 1 : 0;
@@ -170,8 +162,7 @@ sysRecordingResource::~sysRecordingResource() {
 
 namespace {
 
-sysResult FinishTexture(std::unique_ptr<RecordingTexture> texture,
-                        std::unique_ptr<sysVideoTexture>* out) {
+sysResult FinishTexture(std::unique_ptr<RecordingTexture> texture, std::unique_ptr<sysVideoTexture>* out) {
   if (!texture->IsValid()) return sysErrInvalidCall;
   *out = std::move(texture);
   return sysOk;
@@ -179,72 +170,64 @@ sysResult FinishTexture(std::unique_ptr<RecordingTexture> texture,
 
 }  // namespace
 
-sysResult sysRecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
-                                            uint32_t usage, uint32_t format, uint32_t pool,
-                                            std::unique_ptr<sysVideoTexture>* out) {
-  adapter_->Record("CreateTexture #%d %ux%u levels=%u usage=0x%x format=%u pool=%u",
-                   adapter_->nextResourceId_, width, height, levels, usage, format, pool);
+sysResult sysRecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                            uint32_t format, uint32_t pool, std::unique_ptr<sysVideoTexture>* out) {
+  adapter_->Record("CreateTexture #%d %ux%u levels=%u usage=0x%x format=%u pool=%u", adapter_->nextResourceId_, width,
+                   height, levels, usage, format, pool);
   if (adapter_->script_.failResources || !SideOk(width) || !SideOk(height) ||
       !adapter_->script_.formats.count(format)) {
     return sysErrNotAvailable;
   }
-  return FinishTexture(std::make_unique<RecordingTexture>(adapter_, sysRtypeTexture, width, height,
-                                                          1, LevelsFor(levels, width, height, 1),
-                                                          usage, format, pool),
+  return FinishTexture(std::make_unique<RecordingTexture>(adapter_, sysRtypeTexture, width, height, 1,
+                                                          LevelsFor(levels, width, height, 1), usage, format, pool),
                        out);
 }
 
-sysResult sysRecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
-                                                uint32_t format, uint32_t pool,
-                                                std::unique_ptr<sysVideoTexture>* out) {
-  adapter_->Record("CreateCubeTexture #%d %u levels=%u usage=0x%x format=%u pool=%u",
-                   adapter_->nextResourceId_, edge, levels, usage, format, pool);
+sysResult sysRecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                                uint32_t pool, std::unique_ptr<sysVideoTexture>* out) {
+  adapter_->Record("CreateCubeTexture #%d %u levels=%u usage=0x%x format=%u pool=%u", adapter_->nextResourceId_, edge,
+                   levels, usage, format, pool);
   if (adapter_->script_.failResources || !SideOk(edge) || !adapter_->script_.formats.count(format)) {
     return sysErrNotAvailable;
   }
-  return FinishTexture(std::make_unique<RecordingTexture>(adapter_, sysRtypeCubeTexture, edge, edge,
-                                                          1, LevelsFor(levels, edge, edge, 1),
-                                                          usage, format, pool),
+  return FinishTexture(std::make_unique<RecordingTexture>(adapter_, sysRtypeCubeTexture, edge, edge, 1,
+                                                          LevelsFor(levels, edge, edge, 1), usage, format, pool),
                        out);
 }
 
-sysResult sysRecordingDevice::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
-                                                  uint32_t levels, uint32_t usage, uint32_t format,
-                                                  uint32_t pool,
+sysResult sysRecordingDevice::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                                  uint32_t usage, uint32_t format, uint32_t pool,
                                                   std::unique_ptr<sysVideoTexture>* out) {
-  adapter_->Record("CreateVolumeTexture #%d %ux%ux%u levels=%u usage=0x%x format=%u pool=%u",
-                   adapter_->nextResourceId_, width, height, depth, levels, usage, format, pool);
+  adapter_->Record("CreateVolumeTexture #%d %ux%ux%u levels=%u usage=0x%x format=%u pool=%u", adapter_->nextResourceId_,
+                   width, height, depth, levels, usage, format, pool);
   if (adapter_->script_.failResources || !SideOk(width) || !SideOk(height) || !SideOk(depth) ||
       !adapter_->script_.formats.count(format)) {
     return sysErrNotAvailable;
   }
-  return FinishTexture(
-      std::make_unique<RecordingTexture>(adapter_, sysRtypeVolumeTexture, width, height, depth,
-                                         LevelsFor(levels, width, height, depth), usage, format,
-                                         pool),
-      out);
+  return FinishTexture(std::make_unique<RecordingTexture>(adapter_, sysRtypeVolumeTexture, width, height, depth,
+                                                          LevelsFor(levels, width, height, depth), usage, format, pool),
+                       out);
 }
 
 sysResult sysRecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
                                                  std::unique_ptr<sysVertexBuffer>* out) {
-  adapter_->Record("CreateVertexBuffer #%d length=%u usage=0x%x pool=%u", adapter_->nextResourceId_,
-                   length, usage, pool);
+  adapter_->Record("CreateVertexBuffer #%d length=%u usage=0x%x pool=%u", adapter_->nextResourceId_, length, usage,
+                   pool);
   if (adapter_->script_.failResources || length == 0) return sysErrInvalidCall;
-  *out = std::make_unique<RecordingBufferOf<sysVertexBuffer>>(adapter_, "VertexBuffer", length, pool,
-                                                              length, usage, pool);
+  *out =
+      std::make_unique<RecordingBufferOf<sysVertexBuffer>>(adapter_, "VertexBuffer", length, pool, length, usage, pool);
   return sysOk;
 }
 
-sysResult sysRecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format,
-                                                uint32_t pool, std::unique_ptr<sysIndexBuffer>* out) {
-  adapter_->Record("CreateIndexBuffer #%d length=%u usage=0x%x format=%u pool=%u",
-                   adapter_->nextResourceId_, length, usage, format, pool);
-  if (adapter_->script_.failResources || length == 0 ||
-      (format != sysFmtIndex16 && format != sysFmtIndex32)) {
+sysResult sysRecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                                std::unique_ptr<sysIndexBuffer>* out) {
+  adapter_->Record("CreateIndexBuffer #%d length=%u usage=0x%x format=%u pool=%u", adapter_->nextResourceId_, length,
+                   usage, format, pool);
+  if (adapter_->script_.failResources || length == 0 || (format != sysFmtIndex16 && format != sysFmtIndex32)) {
     return sysErrInvalidCall;
   }
-  *out = std::make_unique<RecordingBufferOf<sysIndexBuffer>>(adapter_, "IndexBuffer", length, pool,
-                                                             length, usage, format, pool);
+  *out = std::make_unique<RecordingBufferOf<sysIndexBuffer>>(adapter_, "IndexBuffer", length, pool, length, usage,
+                                                             format, pool);
   return sysOk;
 }
 
@@ -252,18 +235,16 @@ sysResult sysRecordingDevice::CreateVertexDeclaration(const sysVertexElement* el
                                                       std::unique_ptr<sysVertexDeclaration>* out) {
   std::vector<sysVertexElement> list;
   for (; elements && elements->stream != 0xFF; ++elements) list.push_back(*elements);
-  adapter_->Record("CreateVertexDeclaration #%d elements=%zu", adapter_->nextResourceId_,
-                   list.size());
+  adapter_->Record("CreateVertexDeclaration #%d elements=%zu", adapter_->nextResourceId_, list.size());
   if (adapter_->script_.failResources || !elements) return sysErrInvalidCall;
   *out = std::make_unique<RecordingDeclaration>(adapter_, std::move(list));
   return sysOk;
 }
 
-sysResult sysRecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
-                                                 uint32_t multiSample, bool lockable,
-                                                 std::unique_ptr<sysVideoSurface>* out) {
-  adapter_->Record("CreateRenderTarget #%d %ux%u format=%u multisample=%u lockable=%d",
-                   adapter_->nextResourceId_, width, height, format, multiSample, lockable ? 1 : 0);
+sysResult sysRecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                                 bool lockable, std::unique_ptr<sysVideoSurface>* out) {
+  adapter_->Record("CreateRenderTarget #%d %ux%u format=%u multisample=%u lockable=%d", adapter_->nextResourceId_,
+                   width, height, format, multiSample, lockable ? 1 : 0);
   if (adapter_->script_.failResources || !adapter_->script_.formats.count(format)) {
     return sysErrNotAvailable;
   }
@@ -274,17 +255,16 @@ sysResult sysRecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height
   return sysOk;
 }
 
-sysResult sysRecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height,
-                                                        uint32_t format, uint32_t multiSample,
-                                                        bool discard,
+sysResult sysRecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                        uint32_t multiSample, bool discard,
                                                         std::unique_ptr<sysVideoSurface>* out) {
-  adapter_->Record("CreateDepthStencilSurface #%d %ux%u format=%u multisample=%u discard=%d",
-                   adapter_->nextResourceId_, width, height, format, multiSample, discard ? 1 : 0);
+  adapter_->Record("CreateDepthStencilSurface #%d %ux%u format=%u multisample=%u discard=%d", adapter_->nextResourceId_,
+                   width, height, format, multiSample, discard ? 1 : 0);
   if (adapter_->script_.failResources || !adapter_->script_.formats.count(format)) {
     return sysErrNotAvailable;
   }
-  auto surface = std::make_unique<RecordingSurface>(adapter_, "DepthStencil", width, height, format,
-                                                    sysUsageDepthStencil, false);
+  auto surface =
+      std::make_unique<RecordingSurface>(adapter_, "DepthStencil", width, height, format, sysUsageDepthStencil, false);
   if (!surface->IsValid()) return sysErrInvalidCall;
   *out = std::move(surface);
   return sysOk;
@@ -302,6 +282,5 @@ sysVideoTexture* sysRecordingDevice::BoundTexture(uint32_t stage) const {
 }
 
 uint32_t sysRecordingDevice::SamplerState(uint32_t sampler, uint32_t state) const {
-  return sampler < sysMaxTextureStages && state < sysSamplerStateCount ? samplers_[sampler][state]
-                                                                       : 0;
+  return sampler < sysMaxTextureStages && state < sysSamplerStateCount ? samplers_[sampler][state] : 0;
 }

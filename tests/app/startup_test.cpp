@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/engine.h"
 #include "engine/files/file_system.h"
-#include "tests/support/log_capture.h"
+#include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
 #include "script/script_standin.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -16,10 +16,8 @@ TEST(GameWindowRect, FullScreenAtTheOriginElseCentredWithTruncation) {
     int desktopWidth, desktopHeight;
     qzIntRect expected;
   } cases[] = {
-      {true, 1920, 1080, {0, 0, 800, 600}},
-      {false, 1920, 1080, {560, 240, 1360, 840}},
-      {false, 1025, 769, {112, 84, 912, 684}},
-      {false, 700, 500, {-50, -50, 750, 550}},  // toward zero, not down
+      {true, 1920, 1080, {0, 0, 800, 600}},    {false, 1920, 1080, {560, 240, 1360, 840}},
+      {false, 1025, 769, {112, 84, 912, 684}}, {false, 700, 500, {-50, -50, 750, 550}},  // toward zero, not down
       {false, 699, 499, {-50, -50, 750, 550}},
   };
   for (const auto& c : cases) {

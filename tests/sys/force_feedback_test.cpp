@@ -58,10 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadFile{"spring coefficient=3", "line 1: unknown effect kind"},
                     BadFile{"constant level=5000\nconstant magnitude=1", "line 2: bad value"},  // key of another kind
                     BadFile{"constant level=10001", "line 1: bad value"},
-                    BadFile{"leftright large=-1", "line 1: bad value"},
-                    BadFile{"sine period=0", "line 1: bad value"},
-                    BadFile{"constant level=5x", "line 1: bad value"},
-                    BadFile{"constant level", "line 1: bad value"},
+                    BadFile{"leftright large=-1", "line 1: bad value"}, BadFile{"sine period=0", "line 1: bad value"},
+                    BadFile{"constant level=5x", "line 1: bad value"}, BadFile{"constant level", "line 1: bad value"},
                     BadFile{"constant delay=inf", "line 1: bad value"},
                     BadFile{"constant level=99999999999999999999", "line 1: bad value"},
                     BadFile{"constant duration=-1", "line 1: bad value"}));

@@ -26,27 +26,25 @@ TEST_P(KeyCodeTable, MapsScancodeToOffsetAndVirtualKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyCodeTable,
-    testing::Values(KeyFact{SDL_SCANCODE_ESCAPE, 1, 27}, KeyFact{SDL_SCANCODE_1, 2, '1'},
-                    KeyFact{SDL_SCANCODE_0, 11, '0'}, KeyFact{SDL_SCANCODE_BACKSPACE, 14, 8},
-                    KeyFact{SDL_SCANCODE_Q, 16, 'Q'}, KeyFact{SDL_SCANCODE_RETURN, 28, 13},
-                    KeyFact{SDL_SCANCODE_LCTRL, 29, 17}, KeyFact{SDL_SCANCODE_A, 30, 'A'},
-                    KeyFact{SDL_SCANCODE_GRAVE, 41, 0xC0}, KeyFact{SDL_SCANCODE_LSHIFT, 42, 16},
-                    KeyFact{SDL_SCANCODE_Z, 44, 'Z'}, KeyFact{SDL_SCANCODE_M, 50, 'M'},
-                    KeyFact{SDL_SCANCODE_SPACE, 57, 32}, KeyFact{SDL_SCANCODE_F1, 59, 0x70},
-                    KeyFact{SDL_SCANCODE_F10, 68, 0x79}, KeyFact{SDL_SCANCODE_KP_7, 71, 0x67},
-                    KeyFact{SDL_SCANCODE_KP_0, 82, 0x60}, KeyFact{SDL_SCANCODE_KP_PERIOD, 83, 0x6E},
-                    KeyFact{SDL_SCANCODE_NONUSBACKSLASH, 86, 0xE2}, KeyFact{SDL_SCANCODE_F11, 87, 0x7A},
-                    KeyFact{SDL_SCANCODE_F12, 88, 0x7B}, KeyFact{SDL_SCANCODE_KP_ENTER, 156, 13},
-                    KeyFact{SDL_SCANCODE_RCTRL, 157, 17}, KeyFact{SDL_SCANCODE_KP_DIVIDE, 181, 0x6F},
-                    KeyFact{SDL_SCANCODE_PRINTSCREEN, 183, 0x2C}, KeyFact{SDL_SCANCODE_RALT, 184, 18},
-                    KeyFact{SDL_SCANCODE_PAUSE, 197, 0x13}, KeyFact{SDL_SCANCODE_HOME, 199, 0x24},
-                    KeyFact{SDL_SCANCODE_UP, 200, 0x26}, KeyFact{SDL_SCANCODE_PAGEUP, 201, 0x21},
-                    KeyFact{SDL_SCANCODE_LEFT, 203, 0x25}, KeyFact{SDL_SCANCODE_RIGHT, 205, 0x27},
-                    KeyFact{SDL_SCANCODE_END, 207, 0x23}, KeyFact{SDL_SCANCODE_DOWN, 208, 0x28},
-                    KeyFact{SDL_SCANCODE_PAGEDOWN, 209, 0x22}, KeyFact{SDL_SCANCODE_INSERT, 210, 0x2D},
-                    KeyFact{SDL_SCANCODE_DELETE, 211, 0x2E}, KeyFact{SDL_SCANCODE_LGUI, 219, 0x5B},
-                    KeyFact{SDL_SCANCODE_APPLICATION, 221, 0x5D}, KeyFact{SDL_SCANCODE_F24, 0, 0},
-                    KeyFact{SDL_SCANCODE_UNKNOWN, 0, 0}));
+    testing::Values(
+        KeyFact{SDL_SCANCODE_ESCAPE, 1, 27}, KeyFact{SDL_SCANCODE_1, 2, '1'}, KeyFact{SDL_SCANCODE_0, 11, '0'},
+        KeyFact{SDL_SCANCODE_BACKSPACE, 14, 8}, KeyFact{SDL_SCANCODE_Q, 16, 'Q'}, KeyFact{SDL_SCANCODE_RETURN, 28, 13},
+        KeyFact{SDL_SCANCODE_LCTRL, 29, 17}, KeyFact{SDL_SCANCODE_A, 30, 'A'}, KeyFact{SDL_SCANCODE_GRAVE, 41, 0xC0},
+        KeyFact{SDL_SCANCODE_LSHIFT, 42, 16}, KeyFact{SDL_SCANCODE_Z, 44, 'Z'}, KeyFact{SDL_SCANCODE_M, 50, 'M'},
+        KeyFact{SDL_SCANCODE_SPACE, 57, 32}, KeyFact{SDL_SCANCODE_F1, 59, 0x70}, KeyFact{SDL_SCANCODE_F10, 68, 0x79},
+        KeyFact{SDL_SCANCODE_KP_7, 71, 0x67}, KeyFact{SDL_SCANCODE_KP_0, 82, 0x60},
+        KeyFact{SDL_SCANCODE_KP_PERIOD, 83, 0x6E}, KeyFact{SDL_SCANCODE_NONUSBACKSLASH, 86, 0xE2},
+        KeyFact{SDL_SCANCODE_F11, 87, 0x7A}, KeyFact{SDL_SCANCODE_F12, 88, 0x7B},
+        KeyFact{SDL_SCANCODE_KP_ENTER, 156, 13}, KeyFact{SDL_SCANCODE_RCTRL, 157, 17},
+        KeyFact{SDL_SCANCODE_KP_DIVIDE, 181, 0x6F}, KeyFact{SDL_SCANCODE_PRINTSCREEN, 183, 0x2C},
+        KeyFact{SDL_SCANCODE_RALT, 184, 18}, KeyFact{SDL_SCANCODE_PAUSE, 197, 0x13},
+        KeyFact{SDL_SCANCODE_HOME, 199, 0x24}, KeyFact{SDL_SCANCODE_UP, 200, 0x26},
+        KeyFact{SDL_SCANCODE_PAGEUP, 201, 0x21}, KeyFact{SDL_SCANCODE_LEFT, 203, 0x25},
+        KeyFact{SDL_SCANCODE_RIGHT, 205, 0x27}, KeyFact{SDL_SCANCODE_END, 207, 0x23},
+        KeyFact{SDL_SCANCODE_DOWN, 208, 0x28}, KeyFact{SDL_SCANCODE_PAGEDOWN, 209, 0x22},
+        KeyFact{SDL_SCANCODE_INSERT, 210, 0x2D}, KeyFact{SDL_SCANCODE_DELETE, 211, 0x2E},
+        KeyFact{SDL_SCANCODE_LGUI, 219, 0x5B}, KeyFact{SDL_SCANCODE_APPLICATION, 221, 0x5D},
+        KeyFact{SDL_SCANCODE_F24, 0, 0}, KeyFact{SDL_SCANCODE_UNKNOWN, 0, 0}));
 
 TEST(KeyCodes, EveryCodeBelongsToOneKeyExceptTheKnownTwins) {
   std::map<int, int> firstScancode;

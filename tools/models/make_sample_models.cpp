@@ -49,7 +49,7 @@ qzMeshFile CarBody() {
   builder.AddFloats(u"Colour", {0.7f, 0.1f, 0.1f, 1});
   const int32_t glass = builder.AddMaterial(u"Model.QZS");
   builder.AddFloats(u"Colour", {0.2f, 0.25f, 0.3f, 1});
-  AddBox(builder, paint, {0, 0.55f, 0}, {0.9f, 0.3f, 2.2f});      // body
+  AddBox(builder, paint, {0, 0.55f, 0}, {0.9f, 0.3f, 2.2f});       // body
   AddBox(builder, glass, {0, 1.1f, -0.2f}, {0.75f, 0.25f, 1.1f});  // cabin
   return builder.Build(u"Body");
 }
@@ -75,13 +75,14 @@ qzBone Bone(const char16_t* name, int32_t index, qzVector3 head, qzVector3 tail,
 
 // ROOT -> HIPS (the motion bone) -> TORSO -> HEAD, arms; thighs -> shins.
 std::vector<qzBone> FigureSkeleton() {
-  qzBone torso = Bone(u"TORSO", 2, {0, 1, 0}, {0, 1.5f, 0},
-                      {Bone(u"HEAD", 3, {0, 1.5f, 0}, {0, 1.8f, 0}),
-                       Bone(u"LEFTARM", 4, {-0.25f, 1.45f, 0}, {-0.25f, 0.9f, 0}),
-                       Bone(u"RIGHTARM", 5, {0.25f, 1.45f, 0}, {0.25f, 0.9f, 0})});
+  qzBone torso =
+      Bone(u"TORSO", 2, {0, 1, 0}, {0, 1.5f, 0},
+           {Bone(u"HEAD", 3, {0, 1.5f, 0}, {0, 1.8f, 0}), Bone(u"LEFTARM", 4, {-0.25f, 1.45f, 0}, {-0.25f, 0.9f, 0}),
+            Bone(u"RIGHTARM", 5, {0.25f, 1.45f, 0}, {0.25f, 0.9f, 0})});
   qzBone hips = Bone(u"HIPS", 1, {0, 0.95f, 0}, {0, 1, 0},
-                     {torso, Bone(u"LEFTTHIGH", 6, {-0.1f, 0.95f, 0}, {-0.1f, 0.5f, 0},
-                                  {Bone(u"LEFTSHIN", 7, {-0.1f, 0.5f, 0}, {-0.1f, 0, 0})}),
+                     {torso,
+                      Bone(u"LEFTTHIGH", 6, {-0.1f, 0.95f, 0}, {-0.1f, 0.5f, 0},
+                           {Bone(u"LEFTSHIN", 7, {-0.1f, 0.5f, 0}, {-0.1f, 0, 0})}),
                       Bone(u"RIGHTTHIGH", 8, {0.1f, 0.95f, 0}, {0.1f, 0.5f, 0},
                            {Bone(u"RIGHTSHIN", 9, {0.1f, 0.5f, 0}, {0.1f, 0, 0})})});
   return {Bone(u"ROOT", 0, {0, 0, 0}, {0, 0, 0}, {hips})};
@@ -122,10 +123,10 @@ qzAnimationClip Walk() {
     qzAnimationSample hips;
     hips.position = qzVector3(0, 0, 0.35f * static_cast<float>(k));
     const float a = swing[k];
-    clip.keys.push_back({0.25f,
-                         {hips, Swing({-0.1f, 0.95f, 0}, a), Swing({-0.1f, 0.5f, 0}, a > 0 ? -a : 0.0f),
-                          Swing({0.1f, 0.95f, 0}, -a), Swing({0.1f, 0.5f, 0}, a < 0 ? a : 0.0f),
-                          Swing({-0.25f, 1.45f, 0}, -a), Swing({0.25f, 1.45f, 0}, a)}});
+    clip.keys.push_back(
+        {0.25f,
+         {hips, Swing({-0.1f, 0.95f, 0}, a), Swing({-0.1f, 0.5f, 0}, a > 0 ? -a : 0.0f), Swing({0.1f, 0.95f, 0}, -a),
+          Swing({0.1f, 0.5f, 0}, a < 0 ? a : 0.0f), Swing({-0.25f, 1.45f, 0}, -a), Swing({0.25f, 1.45f, 0}, a)}});
   }
   return clip;
 }

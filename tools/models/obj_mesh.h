@@ -10,7 +10,7 @@
 #include "render/models/mesh_file.h"
 
 struct qzObjModel {
-  std::vector<qzVector3> positions;  // as the file gives them (right-handed)
+  std::vector<qzVector3> positions;               // as the file gives them (right-handed)
   std::vector<std::array<int32_t, 3>> triangles;  // 0-based; polygons as fans
 };
 

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "obj_to_qzm: %s: %s\n", argv[1], error.empty() ? "no triangles" : error.c_str());
     return 1;
   }
-  const float colour[4] = {std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr),
-                           std::strtof(argv[6], nullptr), std::strtof(argv[7], nullptr)};
+  const float colour[4] = {std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr), std::strtof(argv[6], nullptr),
+                           std::strtof(argv[7], nullptr)};
   const std::vector<uint8_t> bytes = WriteMeshFile(MeshFromObj(model, qzWideFromUtf8(argv[3]), colour));
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -15,7 +15,8 @@ uint32_t GetInt(const std::vector<uint8_t>& in, size_t at) {
 
 uint32_t FourCC(const char* s) {
   return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
+         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
 }
 
 }  // namespace
@@ -72,12 +73,10 @@ bool ReadDDS(const std::vector<uint8_t>& file, qztImage* out, std::string* error
       *error = "compression other than DXT1, DXT3 or DXT5";
       return false;
     }
-  } else if (bits == 32 && GetInt(file, 92) == 0xFF0000 && GetInt(file, 96) == 0xFF00 &&
-             GetInt(file, 100) == 0xFF) {
+  } else if (bits == 32 && GetInt(file, 92) == 0xFF0000 && GetInt(file, 96) == 0xFF00 && GetInt(file, 100) == 0xFF) {
     out->formatCode = 0;
     texelBytes = 4;
-  } else if (bits == 24 && GetInt(file, 92) == 0xFF0000 && GetInt(file, 96) == 0xFF00 &&
-             GetInt(file, 100) == 0xFF) {
+  } else if (bits == 24 && GetInt(file, 92) == 0xFF0000 && GetInt(file, 96) == 0xFF00 && GetInt(file, 100) == 0xFF) {
     out->formatCode = 5;
     texelBytes = 3;
   } else {
@@ -99,9 +98,9 @@ bool ReadDDS(const std::vector<uint8_t>& file, qztImage* out, std::string* error
       *error = "cut short";
       return false;
     }
-    qztLevel out_level{static_cast<int32_t>(w), static_cast<int32_t>(h),
-                       std::vector<uint8_t>(file.begin() + static_cast<long>(at),
-                                            file.begin() + static_cast<long>(at + bytes))};
+    qztLevel out_level{
+        static_cast<int32_t>(w), static_cast<int32_t>(h),
+        std::vector<uint8_t>(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + bytes))};
     if (opaque) {
       for (size_t i = 3; i < out_level.bytes.size(); i += 4) out_level.bytes[i] = 0xFF;
     }
@@ -112,8 +111,8 @@ bool ReadDDS(const std::vector<uint8_t>& file, qztImage* out, std::string* error
   return true;
 }
 
-qztImage MakeQZTImage(const std::vector<uint32_t>& texels, int32_t width, int32_t height,
-                      uint8_t formatCode, bool mips) {
+qztImage MakeQZTImage(const std::vector<uint32_t>& texels, int32_t width, int32_t height, uint8_t formatCode,
+                      bool mips) {
   qztImage image;
   image.formatCode = formatCode;
   image.imageWidth = width;

@@ -30,5 +30,5 @@ bool ReadDDS(const std::vector<uint8_t>& file, qztImage* out, std::string* error
 
 // An uncompressed image of width x height texels 0xAARRGGBB, with every mip
 // level down to 1 x 1 (box-filtered), as A8R8G8B8 (code 0) or R8G8B8 (5).
-qztImage MakeQZTImage(const std::vector<uint32_t>& texels, int32_t width, int32_t height,
-                      uint8_t formatCode, bool mips);
+qztImage MakeQZTImage(const std::vector<uint32_t>& texels, int32_t width, int32_t height, uint8_t formatCode,
+                      bool mips);

@@ -31,21 +31,21 @@ TEST_P(CommandLineTable, AppliesEachOptionInOrder) {
   qzTestMode = false;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, CommandLineTable,
-    testing::Values(
-        //              line                 full   movies level editor test  mode
-        CommandLineCase{u"",                 true,  true,  0,    false, false, false},
-        CommandLineCase{u"-F -M -W3",        false, false, 3,    false, false, false},
-        CommandLineCase{u"-f -m",            false, false, 0,    false, false, false},  // upper-cased
-        CommandLineCase{u"-F -F",            true,  true,  0,    false, false, false},  // toggles back
-        CommandLineCase{u"-W2 -W1",          true,  true,  1,    false, false, false},  // last wins
-        CommandLineCase{u"-TEST",            true,  true,  0,    false, true,  true},
-        CommandLineCase{u"-TEST -test",      true,  true,  0,    false, false, true},   // mode stays on
-        CommandLineCase{u"-ME",              true,  true,  0,    true,  false, false},
-        CommandLineCase{u"-F  -M",           false, false, 0,    false, false, false},  // empty token ignored
-        CommandLineCase{u"-FX -W4 -W -MEE x",true,  true,  0,    false, false, false},  // whole tokens only
-        CommandLineCase{u" -F ",             false, true,  0,    false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Switches, CommandLineTable,
+                         testing::Values(
+                             //              line                 full   movies level editor test  mode
+                             CommandLineCase{u"", true, true, 0, false, false, false},
+                             CommandLineCase{u"-F -M -W3", false, false, 3, false, false, false},
+                             CommandLineCase{u"-f -m", false, false, 0, false, false, false},  // upper-cased
+                             CommandLineCase{u"-F -F", true, true, 0, false, false, false},    // toggles back
+                             CommandLineCase{u"-W2 -W1", true, true, 1, false, false, false},  // last wins
+                             CommandLineCase{u"-TEST", true, true, 0, false, true, true},
+                             CommandLineCase{u"-TEST -test", true, true, 0, false, false, true},  // mode stays on
+                             CommandLineCase{u"-ME", true, true, 0, true, false, false},
+                             CommandLineCase{u"-F  -M", false, false, 0, false, false, false},  // empty token ignored
+                             CommandLineCase{u"-FX -W4 -W -MEE x", true, true, 0, false, false,
+                                             false},  // whole tokens only
+                             CommandLineCase{u" -F ", false, true, 0, false, false, false}));
 
 TEST(JoinArguments, JoinsWithSingleBlanksAfterTheProgramName) {
   char program[] = "corvantis", a[] = "-F", b[] = "-W3";

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/engine.h"
 #include "engine/input/input.h"
 #include "framework/console/gui_console.h"
+#include "framework/core/engine.h"
 #include "render/video/video.h"
-#include "tests/support/temp_dir.h"
 #include "sys/current_directory.h"
 #include "sys/window.h"
+#include "tests/support/temp_dir.h"
 
 // Time moves only when the test says so; both clocks agree.
 class ManualClock : public qzClockSource {
@@ -131,8 +131,14 @@ class ScriptedInput : public qzInput {
 class LoggingMLP : public MLP {
  public:
   LoggingMLP(const char* name, std::vector<std::string>& log) : log_(log), tag_(name) { SetName(qzWideFromUtf8(name)); }
-  void HandleInput() override { Note("input"); if (onInput) onInput(); }
-  void Update() override { Note("update"); if (onUpdate) onUpdate(); }
+  void HandleInput() override {
+    Note("input");
+    if (onInput) onInput();
+  }
+  void Update() override {
+    Note("update");
+    if (onUpdate) onUpdate();
+  }
   void Render() override { Note("render"); }
   void Enter() override { Note("enter"); }
   void Leave() override { Note("leave"); }

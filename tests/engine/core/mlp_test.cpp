@@ -54,8 +54,8 @@ TEST(MLPCommands, MapIsOrderedByUnsignedUnits) {
   std::vector<std::string> log;
   RecordingCommand a(u"\u00C4X", log, ""), b(u"ZZ", log, ""), c(u"AB", log, "");
   MLP mlp;
-  for (qzConsoleCommand* command : {static_cast<qzConsoleCommand*>(&a), static_cast<qzConsoleCommand*>(&b),
-                                    static_cast<qzConsoleCommand*>(&c)})
+  for (qzConsoleCommand* command :
+       {static_cast<qzConsoleCommand*>(&a), static_cast<qzConsoleCommand*>(&b), static_cast<qzConsoleCommand*>(&c)})
     mlp.AddCommand(command);
   std::vector<qzWideString> names;
   for (const auto& entry : mlp.Commands()) names.push_back(entry.first);
@@ -76,7 +76,9 @@ struct SwitchCase {
   bool after;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << '"' << qzWideToUtf8(c.argument) << "\" from " << c.before; }
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << '"' << qzWideToUtf8(c.argument) << "\" from " << c.before;
+}
 
 class SwitchArgument : public testing::TestWithParam<SwitchCase> {};
 

@@ -17,7 +17,10 @@ QZ_MESSAGE(qzTestOther);
 // Records log lines for assertions.
 class CaptureOutput : public qzConsoleOutput {
  public:
-  CaptureOutput() { g_logHub->AddOutput(this); SetLevel(3); }
+  CaptureOutput() {
+    g_logHub->AddOutput(this);
+    SetLevel(3);
+  }
   ~CaptureOutput() override { g_logHub->RemoveOutput(this); }
   void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
   std::vector<std::string> lines;
@@ -164,8 +167,7 @@ TEST_F(SceneTest, BroadcastDefersDeletionToTheOutermostBroadcast) {
   const int32_t sum = scene.Broadcast(qzTestPingMessage.id, &g_noMessageData, 1, 0);
   // Outer: a, b, c; nested from a: b, c (a is already out of the map).
   EXPECT_EQ(sum, 3) << "each handling entity counts 1";
-  EXPECT_EQ(events, (std::vector<std::string>{"ping a", "del a", "ping b", "ping c", "ping b", "ping c",
-                                              "delete a"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"ping a", "del a", "ping b", "ping c", "ping b", "ping c", "delete a"}));
   EXPECT_EQ(scene.FindEntity(1), nullptr);
   EXPECT_EQ(scene.Broadcast(qzTestOtherMessage.id, &g_noMessageData, 1, 0), 0);
 
@@ -260,9 +262,9 @@ TEST_F(SceneTest, MoveAllToCarriesEntitiesCounterAndObservers) {
 TEST_F(SceneTest, EntityDumpLines) {
   CaptureOutput log;
   scene.EntityDump();
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"^1EntityDump list (0 entities active)",
-                                                 "^1EntityDump stats (0 types active)",
-                                                 "^1EntityDump complete (0 entities active) (0 types active)"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"^1EntityDump list (0 entities active)", "^1EntityDump stats (0 types active)",
+                                      "^1EntityDump complete (0 entities active) (0 types active)"}));
   log.lines.clear();
   Pinger a("a"), b("b");
   Plain p;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <chrono>
+#include <thread>
 
 #include "engine/core/lock.h"
 #include "engine/core/thread.h"
@@ -63,9 +63,8 @@ TEST(Threads, PriorityMapping) {
     float priority;
     int expected;
   };
-  for (const Case& c : {Case{0.0f, -15}, Case{0.2f, -1}, Case{0.33f, -1}, Case{0.5f, 0}, Case{0.66f, 0},
-                        Case{0.8f, 1}, Case{0.99f, 1}, Case{1.0f, 15}, Case{0.995f, 0}, Case{2.0f, 0},
-                        Case{-0.5f, -1}}) {
+  for (const Case& c : {Case{0.0f, -15}, Case{0.2f, -1}, Case{0.33f, -1}, Case{0.5f, 0}, Case{0.66f, 0}, Case{0.8f, 1},
+                        Case{0.99f, 1}, Case{1.0f, 15}, Case{0.995f, 0}, Case{2.0f, 0}, Case{-0.5f, -1}}) {
     EXPECT_EQ(MapThreadPriority(c.priority), c.expected) << c.priority;
   }
 }

@@ -51,8 +51,8 @@ TEST(WideString, Numbers) {
     int start;
     int expected;
   };
-  for (const Case& c : {Case{u"  -42abc", 0, -42}, Case{u"x=17", 2, 17}, Case{u"+8", 0, 8}, Case{u"abc", 0, 0},
-                        Case{u"", 0, 0}}) {
+  for (const Case& c :
+       {Case{u"  -42abc", 0, -42}, Case{u"x=17", 2, 17}, Case{u"+8", 0, 8}, Case{u"abc", 0, 0}, Case{u"", 0, 0}}) {
     EXPECT_EQ(qzWideToInt(c.text, c.start), c.expected) << std::string(c.text, c.text + qzWideLength(c.text)).c_str();
   }
   EXPECT_FLOAT_EQ(qzWideToFloat(u" 2.5e1x"), 25.0f);
@@ -80,7 +80,9 @@ TEST(WideString, NarrowAndUtf8Conversions) {
   EXPECT_FALSE(EqualsIgnoreCase("Pass", "Passes"));
 
   const qzWideString text = u"Stra\u00dfe \u4e2d\u6587 \U0001F600";
-  EXPECT_EQ(qzWideToUtf8(text), "Stra\xc3\x9f" "e \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80");
+  EXPECT_EQ(qzWideToUtf8(text),
+            "Stra\xc3\x9f"
+            "e \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80");
   EXPECT_EQ(qzWideFromUtf8(qzWideToUtf8(text)), text);
   EXPECT_EQ(qzWideFromUtf8("ab\xe4\xb8"), u"ab\ufffd\ufffd") << "a cut sequence becomes replacement characters";
 }

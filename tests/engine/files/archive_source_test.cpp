@@ -52,10 +52,8 @@ TEST_F(ArchiveSource, InfoZipMembersReadAsUnzipPrintsThem) {
       const char16_t* path;
       const char* member;
     } cases[] = {
-        {u"Textures\\Road.QZT", "Textures/Road.QZT"},
-        {u"textures\\road.qzt", "Textures/Road.QZT"},
-        {u"MISC\\ENGLISH.QZL", "Misc/English.QZL"},
-        {u"Models\\Cars\\Van.QZM", "Models/Cars/Van.QZM"},
+        {u"Textures\\Road.QZT", "Textures/Road.QZT"}, {u"textures\\road.qzt", "Textures/Road.QZT"},
+        {u"MISC\\ENGLISH.QZL", "Misc/English.QZL"},   {u"Models\\Cars\\Van.QZM", "Models/Cars/Van.QZM"},
         {u"Audio\\Boom.WAV", "Audio/Boom.WAV"},  // stored
     };
     for (const auto& c : cases) {
@@ -76,9 +74,9 @@ TEST_F(ArchiveSource, KeysAreUpperCaseWithBackslashes) {
   qzArchiveSource source(u"Data.QZP");
   std::set<qzWideString> keys;
   for (const auto& entry : source.Index()) keys.insert(entry.first);
-  const std::set<qzWideString> expected = {u"AUDIO\\BOOM.WAV", u"MAPS", u"MISC", u"MISC\\ENGLISH.QZL",
-                                           u"MODELS", u"MODELS\\CARS", u"MODELS\\CARS\\VAN.QZM",
-                                           u"TEXTURES", u"TEXTURES\\ROAD.QZT"};
+  const std::set<qzWideString> expected = {u"AUDIO\\BOOM.WAV",       u"MAPS",     u"MISC",
+                                           u"MISC\\ENGLISH.QZL",     u"MODELS",   u"MODELS\\CARS",
+                                           u"MODELS\\CARS\\VAN.QZM", u"TEXTURES", u"TEXTURES\\ROAD.QZT"};
   EXPECT_EQ(keys, expected);
   EXPECT_TRUE(source.CanRead(u"Maps")) << "a folder entry is found by its name";
   EXPECT_TRUE(source.CanRead(u"textures\\road.qzt"));
@@ -153,7 +151,8 @@ TEST_F(ArchiveSource, SeekingWithinADeflatedMember) {
   }
   in->Seek(196, 0);
   const uint32_t expected = static_cast<uint8_t>(bytes[196]) | static_cast<uint8_t>(bytes[197]) << 8 |
-                            static_cast<uint8_t>(bytes[198]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[199])) << 24;
+                            static_cast<uint8_t>(bytes[198]) << 16 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(bytes[199])) << 24;
   EXPECT_EQ(static_cast<uint32_t>(in->ReadInt()), expected);
   EXPECT_NE(in->Seek(-1, 0), 0);
   EXPECT_NE(in->Seek(10, 2), 0) << "no position past the end";
@@ -183,7 +182,8 @@ TEST_F(ArchiveSource, DamagedArchivesAreRefusedOrCutShort) {
       {"Empty.QZP", "d = b''", "Empty.QZP is not a readable archive", 0, 0},
       {"Noise.QZP", "d = bytes(range(256)) * 8", "Noise.QZP is not a readable archive", 0, 0},
       {"Cut.QZP", "d = d[:-30]", "Cut.QZP is not a readable archive", 0, 0},
-      {"Broken.QZP", "d = d[:central(1)] + b'XX' + d[central(1) + 2:]", "Broken.QZP is damaged; 1 members indexed", 1, 1},
+      {"Broken.QZP", "d = d[:central(1)] + b'XX' + d[central(1) + 2:]", "Broken.QZP is damaged; 1 members indexed", 1,
+       1},
       // Every size of 10000 becomes 1 MB.
       {"Lying.QZP", "d = d.replace(struct.pack('<I', 10000), struct.pack('<I', 1 << 20))", "", 3, 3},
       {"Wiped.QZP", "d = bytes(30) + b'\\xaa' * (central(0) - 30) + d[central(0):]", "", 3, 0},

@@ -67,8 +67,7 @@ TEST_F(FileSystem, FindFilesTakesTheFirstSourceThatHasMatches) {
   Register();
   // Only the archive has matches: upper-cased names, without folder, and
   // QZLX is not QZL.
-  EXPECT_EQ(Names(qzFileSystem::FindFiles(u"Misc\\*.QZL")),
-            (std::vector<qzWideString>{u"ENGLISH.QZL", u"GERMAN.QZL"}));
+  EXPECT_EQ(Names(qzFileSystem::FindFiles(u"Misc\\*.QZL")), (std::vector<qzWideString>{u"ENGLISH.QZL", u"GERMAN.QZL"}));
   Write("Misc/b.QZL", "");
   Write("Misc/A.QZL", "");
   // Loose matches hide every archive name.
@@ -108,9 +107,9 @@ TEST(MatchWildcardPart, ThePartMustMatchToItsEnd) {
     const char16_t* name;
     bool match;
   } cases[] = {
-      {u"QZT", u"QZT", true},  {u"QZT", u"QZTX", false}, {u"QZT", u"QZ", false}, {u"QZ?", u"QZ", true},
-      {u"A?", u"A", true},     {u"A?", u"AB", true},     {u"A?", u"ABC", false}, {u"A*", u"ABC", true},
-      {u"*", u"", true},       {u"", u"", true},         {u"", u"X", false},     {u"?", u"", true},
+      {u"QZT", u"QZT", true}, {u"QZT", u"QZTX", false}, {u"QZT", u"QZ", false}, {u"QZ?", u"QZ", true},
+      {u"A?", u"A", true},    {u"A?", u"AB", true},     {u"A?", u"ABC", false}, {u"A*", u"ABC", true},
+      {u"*", u"", true},      {u"", u"", true},         {u"", u"X", false},     {u"?", u"", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchWildcardPart(c.pattern, c.name), c.match)

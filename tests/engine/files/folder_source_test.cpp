@@ -27,10 +27,14 @@ TEST_F(FolderSource, GamePathsResolveWithBackslashesInAnyCase) {
     const char16_t* path;
     const char* bytes;
   } cases[] = {
-      {u"Misc\\English.QZL", "english"},     {u"MISC\\english.qzl", "english"},
-      {u"Textures\\Road.QZT", "road"},       {u"textures/road.qzt", "road"},
-      {u"models\\CARS\\van.qzm", "van"},     {u"Misc\\Missing.QZL", "<none>"},
-      {u"Nowhere\\Road.QZT", "<none>"},      {u"Misc", "<none>"},
+      {u"Misc\\English.QZL", "english"},
+      {u"MISC\\english.qzl", "english"},
+      {u"Textures\\Road.QZT", "road"},
+      {u"textures/road.qzt", "road"},
+      {u"models\\CARS\\van.qzm", "van"},
+      {u"Misc\\Missing.QZL", "<none>"},
+      {u"Nowhere\\Road.QZT", "<none>"},
+      {u"Misc", "<none>"},
       {u"", "<none>"},
   };
   for (const auto& c : cases) {

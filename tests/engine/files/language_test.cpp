@@ -27,7 +27,11 @@ TEST(Language, UnscramblingKnownTexts) {
       {kStoredEmpty, u"", u""},
       {u"", u"", u""},
       // The chain starts from the last unit, complemented when its index is even.
-      {{0xFF7D, 0x0041, 0x1234}, u"\u12b7\ued8a" u"A", u"\u00b7\u008a" u"A"},
+      {{0xFF7D, 0x0041, 0x1234},
+       u"\u12b7\ued8a"
+       u"A",
+       u"\u00b7\u008a"
+       u"A"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(qzLanguage::UnscrambleWide(c.stored), c.wide);
@@ -59,8 +63,7 @@ TEST_F(LanguageFiles, LoadingFillsTheTableAndCollectsWideCharacters) {
   LogLines log;
   qzLanguage english = qzLanguage::Load(u"misc\\english.qzl", &table_);
   EXPECT_EQ(table_.Size(), 3u);
-  EXPECT_EQ(Contents(table_, {7, -3, 9}),
-            (std::map<int32_t, qzWideString>{{7, u"Hi"}, {-3, u"\u20ac"}, {9, u""}}))
+  EXPECT_EQ(Contents(table_, {7, -3, 9}), (std::map<int32_t, qzWideString>{{7, u"Hi"}, {-3, u"\u20ac"}, {9, u""}}))
       << "the first entry of a key wins";
   EXPECT_EQ(std::u16string(english.Characters().begin(), english.Characters().end()), u"\u20ac");
   EXPECT_EQ(english.Name(), u"");

@@ -30,7 +30,12 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamKinds, ::testing::Values("memory", "file
 
 TEST_P(StreamKinds, TypedReadsAreLittleEndian) {
   const std::string bytes(
-      "\xfe" "\x34\x12" "\xff\xff" "\xfe\xff\xff\xff" "\x00\x00\x80\x3f" "\x78\x56\x34\x12",
+      "\xfe"
+      "\x34\x12"
+      "\xff\xff"
+      "\xfe\xff\xff\xff"
+      "\x00\x00\x80\x3f"
+      "\x78\x56\x34\x12",
       17);
   auto in = Over(bytes);
   EXPECT_EQ(in->Size(), 17);
@@ -63,10 +68,22 @@ TEST_P(StreamKinds, StringsAreBoundedByWhatRemains) {
       {"wide empty", std::string("\0\0\0\0", 4), true, u"", false},
       {"wide", std::string("\2\0\0\0a\0\xac\x20", 8), true, u"a\u20ac", false},
       {"count past the end", std::string("\5\0\0\0abc", 7), false, u"", true},
-      {"negative count", std::string("\xff\xff\xff\xff" "abc", 7), false, u"", true},
-      {"huge count", std::string("\xff\xff\xff\x7f" "abc", 7), false, u"", true},
+      {"negative count",
+       std::string("\xff\xff\xff\xff"
+                   "abc",
+                   7),
+       false, u"", true},
+      {"huge count",
+       std::string("\xff\xff\xff\x7f"
+                   "abc",
+                   7),
+       false, u"", true},
       {"wide count past the end", std::string("\2\0\0\0a\0b", 7), true, u"", true},
-      {"wide count doubling past 2 GB", std::string("\0\0\0\x40" "abcd", 8), true, u"", true},
+      {"wide count doubling past 2 GB",
+       std::string("\0\0\0\x40"
+                   "abcd",
+                   8),
+       true, u"", true},
       {"count cut short", std::string("\3\0", 2), false, u"", true},
   };
   for (const StringCase& c : cases) {

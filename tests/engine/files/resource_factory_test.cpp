@@ -66,8 +66,10 @@ TEST(ResourceFactories, TheProcessWideFactoriesAndTheirNames) {
     const char16_t* name;
     const char16_t* type;
   } cases[] = {
-      {qzTextureFactory(), u"TextureFactory", u"Texture"}, {qzShaderFactory(), u"ShaderFactory", u"Shader"},
-      {qzSoundFactory(), u"SoundFactory", u"Sound"},       {qzModelFactory(), u"ResourceFactory", u"Resource"},
+      {qzTextureFactory(), u"TextureFactory", u"Texture"},
+      {qzShaderFactory(), u"ShaderFactory", u"Shader"},
+      {qzSoundFactory(), u"SoundFactory", u"Sound"},
+      {qzModelFactory(), u"ResourceFactory", u"Resource"},
       {qzSkinnedMeshFactory(), u"ResourceFactory", u"Resource"},
   };
   for (const auto& c : cases) {

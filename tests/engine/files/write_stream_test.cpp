@@ -30,12 +30,20 @@ TEST(FileWriteStream, TypedWritesHaveTheirExactBytes) {
     out.Flush();
   }
   const std::string expected(
-      "\x04\x00\x00\x00" "Abc"
-      "\x03\x00\x00\x00" "a\0b\0c\0"
+      "\x04\x00\x00\x00"
+      "Abc"
+      "\x03\x00\x00\x00"
+      "a\0b\0c\0"
       "\x00\x00\x00\x00"
-      "\x02\x00\x00\x00" "\xac\xe9"
-      "\xfe" "\x34\x12" "\xfe\xff\xff\xff" "\xd0\xc0\xb0\xa0" "\x00\x00\x80\x3f"
-      "\x02\x00\x00\x00" "ab",
+      "\x02\x00\x00\x00"
+      "\xac\xe9"
+      "\xfe"
+      "\x34\x12"
+      "\xfe\xff\xff\xff"
+      "\xd0\xc0\xb0\xa0"
+      "\x00\x00\x80\x3f"
+      "\x02\x00\x00\x00"
+      "ab",
       48);
   EXPECT_EQ(ReadFileBytes(path), expected);
 }

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/engine.h"
 #include "engine/files/folder_source.h"
-#include "render/text/font.h"
-#include "framework/gui/menu_screen.h"
-#include "framework/gui/slider.h"
 #include "engine/input/input.h"
-#include "framework/console/gui_console.h"
 #include "engine/platform/window.h"
 #include "engine/sound/ds8_audio.h"
+#include "framework/console/gui_console.h"
+#include "framework/core/engine.h"
+#include "framework/gui/menu_screen.h"
+#include "framework/gui/slider.h"
+#include "render/text/font.h"
 #include "render/video/d3d9_video.h"
 #include "render/video/sprite_batcher.h"
 #include "sys/video/gl_device.h"
@@ -113,7 +113,8 @@ class GuiTest : public GameFolderTest {
     pictures_ = TestPictureFolder();  // below the folder the tests started in
     GameFolderTest::SetUp();
     qzFileSystem::AddSource(new qzFolderSource);
-    const std::filesystem::path source = std::getenv("CORVANTIS_SOURCE_DIR") ? std::getenv("CORVANTIS_SOURCE_DIR") : ".";
+    const std::filesystem::path source =
+        std::getenv("CORVANTIS_SOURCE_DIR") ? std::getenv("CORVANTIS_SOURCE_DIR") : ".";
     std::filesystem::create_directories("Shaders");
     for (const auto& entry : std::filesystem::directory_iterator(source / "content/shaders")) {
       if (entry.path().extension() != ".txt")
@@ -132,7 +133,8 @@ class GuiTest : public GameFolderTest {
     audio = new NotingAudio;
     audio->Init(window);
     engine.Init(video, audio, &input, u"English");
-    font = qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
+    font =
+        qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
     engine.SetDefaultFont(font);
     engine.StartLoop();
     // A state to run, so frames do not report a missing one on the console.

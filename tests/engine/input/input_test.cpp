@@ -1,11 +1,10 @@
-#include "engine/input/di8_input.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/input/di8_input.h"
 #include "engine/platform/window.h"
 #include "sys/event_injection.h"
 
@@ -180,14 +179,15 @@ class KeyNames : public InputTest, public testing::WithParamInterface<NameCase> 
 
 TEST_P(KeyNames, NameEveryKindOfCode) { EXPECT_EQ(input_->KeyName(GetParam().code), GetParam().name); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, KeyNames,
-    testing::Values(NameCase{-1, u"L32768"}, NameCase{-7, u"L32768"}, NameCase{1, u"Escape"},
-                    NameCase{0x54, u"L32769 84"}, NameCase{255, u"L32770"}, NameCase{256, u"L32771"},
-                    NameCase{268, u"L32783"}, NameCase{269 + 138 + 4, u"L327842 L32791 5"},
-                    NameCase{269 + 127, u"L327841 L32791 128"}, NameCase{269 + 128, u"L327841 L32785"},
-                    NameCase{269 + 133, u"L327841 L32790"}, NameCase{269 + 134, u"L327841 L32787"},
-                    NameCase{269 + 138 * 3 + 137, u"L327844 L32790"}));
+INSTANTIATE_TEST_SUITE_P(Codes, KeyNames,
+                         testing::Values(NameCase{-1, u"L32768"}, NameCase{-7, u"L32768"}, NameCase{1, u"Escape"},
+                                         NameCase{0x54, u"L32769 84"}, NameCase{255, u"L32770"},
+                                         NameCase{256, u"L32771"}, NameCase{268, u"L32783"},
+                                         NameCase{269 + 138 + 4, u"L327842 L32791 5"},
+                                         NameCase{269 + 127, u"L327841 L32791 128"},
+                                         NameCase{269 + 128, u"L327841 L32785"}, NameCase{269 + 133, u"L327841 L32790"},
+                                         NameCase{269 + 134, u"L327841 L32787"},
+                                         NameCase{269 + 138 * 3 + 137, u"L327844 L32790"}));
 
 TEST_F(InputTest, ControllersReportButtonsAxesAndBoundsOfTheirIndex) {
   const int first = sysAttachVirtualJoystick(5, 16);

@@ -1,11 +1,11 @@
 #include "engine/maths/array.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -89,8 +89,8 @@ TEST(Array, StringsAndOwningRecordsCopyDeeply) {
   copy[1][0] = u'X';
   EXPECT_EQ(names[1][0], u'a') << "the copy owns its own text";
   names.Resize(3, u"C.QZT");
-  EXPECT_EQ(Elements(names), (std::vector<qzWideString>{u"A.QZT", u"a name long enough to live outside the string object",
-                                                        u"C.QZT"}));
+  EXPECT_EQ(Elements(names),
+            (std::vector<qzWideString>{u"A.QZT", u"a name long enough to live outside the string object", u"C.QZT"}));
   names.Resize(1, u"");
   copy = names;
   EXPECT_EQ(Elements(copy), std::vector<qzWideString>{u"A.QZT"});

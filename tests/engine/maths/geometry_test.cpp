@@ -17,7 +17,8 @@ TEST(Geometry, TransformBoxBoundsEveryTransformedCorner) {
     // The oracle: transform the eight corners with GLM and bound them.
     glm::dvec3 low(1e30), high(-1e30);
     for (int i = 0; i < 8; ++i) {
-      const glm::dvec3 corner = ToGlm(box.centre) + ToGlm(box.halfExtents) * glm::dvec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+      const glm::dvec3 corner =
+          ToGlm(box.centre) + ToGlm(box.halfExtents) * glm::dvec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
       const glm::dvec3 moved(ToGlm(m) * glm::dvec4(corner, 1.0));
       low = glm::min(low, moved);
       high = glm::max(high, moved);
@@ -64,8 +65,13 @@ TEST(Geometry, OrthonormalBasis) {
   }
 
   // Both branches (|n.z| above and below 0.70710677), including the axes.
-  const qzVector3 normals[] = {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0.6f, 0.0f, 0.8f}, {0.0f, 0.8f, -0.6f},
-                               {0.48f, 0.6f, 0.64f}, {-0.7071f, 0.0f, 0.7071f}};
+  const qzVector3 normals[] = {{0, 0, -1},
+                               {1, 0, 0},
+                               {0, 1, 0},
+                               {0.6f, 0.0f, 0.8f},
+                               {0.0f, 0.8f, -0.6f},
+                               {0.48f, 0.6f, 0.64f},
+                               {-0.7071f, 0.0f, 0.7071f}};
   for (const qzVector3& n : normals) {
     MakeOrthonormalBasis(n, q, p);
     EXPECT_NEAR(p.Length(), 1.0f, 1e-5f);

@@ -69,10 +69,11 @@ TEST(Matrix, BuildersAgainstGlm) {
          translation * g},
         {"Scale: this x S(v)", [](qzMatrix& m, const qzVector3& v, const qzVector3&, float) { m.Scale(v); },
          glm::scale(glm::dmat4(1.0), ToGlm(v)) * g},
-        {"PreTranslate: T(v) x this", [](qzMatrix& m, const qzVector3& v, const qzVector3&, float) { m.PreTranslate(v); },
-         g * translation},
+        {"PreTranslate: T(v) x this",
+         [](qzMatrix& m, const qzVector3& v, const qzVector3&, float) { m.PreTranslate(v); }, g * translation},
         {"PostRotateAxis: this x R",
-         [](qzMatrix& m, const qzVector3&, const qzVector3& axis, float a) { m.PostRotateAxis(axis, a); }, rotation * g},
+         [](qzMatrix& m, const qzVector3&, const qzVector3& axis, float a) { m.PostRotateAxis(axis, a); },
+         rotation * g},
         {"PreRotateAxis: R x this",
          [](qzMatrix& m, const qzVector3&, const qzVector3& axis, float a) { m.PreRotateAxis(axis, a); }, g * rotation},
     };
@@ -173,7 +174,11 @@ TEST(Matrix, FrameBuilders) {
   };
   const Case cases[] = {
       {"FromForwardUp", qzMatrix::FromForwardUp, {0, 0, 2}, {0, 1, 0}, {{1, 0, 0}, {0, 2, 0}, {0, 0, 2}}},
-      {"FromUpForward", qzMatrix::FromUpForward, {0.6f, 0.0f, 0.8f}, {0, 2, 0}, {{0.8f, 0.0f, -0.6f}, {0, 2, 0}, {0.6f, 0.0f, 0.8f}}},
+      {"FromUpForward",
+       qzMatrix::FromUpForward,
+       {0.6f, 0.0f, 0.8f},
+       {0, 2, 0},
+       {{0.8f, 0.0f, -0.6f}, {0, 2, 0}, {0.6f, 0.0f, 0.8f}}},
   };
   for (const Case& c : cases) {
     qzMatrix m;

@@ -81,8 +81,9 @@ TEST(Quaternion, FixedAxisAppliesAfterAndAxisAngleBefore) {
     void (qzQuaternion::*rotate)(float);
     qzVector3 axis;
   };
-  for (const Named& n : {Named{&qzQuaternion::RotateAboutFixedY, {0, 1, 0}}, Named{&qzQuaternion::RotateAboutZ, {0, 0, 1}},
-                         Named{&qzQuaternion::RotateAboutNegX, {-1, 0, 0}}}) {
+  for (const Named& n :
+       {Named{&qzQuaternion::RotateAboutFixedY, {0, 1, 0}}, Named{&qzQuaternion::RotateAboutZ, {0, 0, 1}},
+        Named{&qzQuaternion::RotateAboutNegX, {-1, 0, 0}}}) {
     qzQuaternion q = start, expected = start;
     (q.*n.rotate)(0.4f);
     expected.RotateAboutFixedAxis(n.axis, 0.4f);
@@ -149,8 +150,7 @@ TEST(Quaternion, SlerpFollowsD3dx) {
   }
 
   const qzQuaternion a = samples[0], b = samples[3];
-  ASSERT_LT(glm::dot(ToGlm(a), ToGlm(b)), 0.0)
-      << "the pair must lie on opposite hemispheres";
+  ASSERT_LT(glm::dot(ToGlm(a), ToGlm(b)), 0.0) << "the pair must lie on opposite hemispheres";
   qzQuaternion end;
   a.Slerp(b, 1.0f, end);
   ExpectNear(end, -ToGlm(b), "the shorter arc ends at -b, the same rotation");

@@ -1,9 +1,9 @@
 #include "engine/maths/random.h"
 
+#include <gtest/gtest.h>
+
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ TEST(Random, RangeEndsAreExact) {
   struct Case {
     float a, b;
   };
-  for (const Case& c : {Case{0.0f, 1.0f}, Case{0.1f, 0.7f}, Case{5.0f, 10.0f}, Case{-3.3f, 0.001f}, Case{150.0f, 225.0f}}) {
+  for (const Case& c :
+       {Case{0.0f, 1.0f}, Case{0.1f, 0.7f}, Case{5.0f, 10.0f}, Case{-3.3f, 0.001f}, Case{150.0f, 225.0f}}) {
     qzSrand(SeedForFirstDraw(0));
     EXPECT_EQ(RandomRange(c.a, c.b), c.a) << "r = 0";
     qzSrand(SeedForFirstDraw(kRandMax));

@@ -1,9 +1,9 @@
 #include "engine/maths/small_types.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 TEST(SmallTypes, RectanglesExcludeTheirRightAndBottomEdges) {
   const qzRect rect{0, 0, 10, 10};
@@ -16,7 +16,8 @@ TEST(SmallTypes, RectanglesExcludeTheirRightAndBottomEdges) {
                         Case{-0.1f, 5, false}, Case{5, -1, false}}) {
     EXPECT_EQ(rect.Contains({c.x, c.y}), c.inside) << c.x << ", " << c.y;
   }
-  for (const Case& c : {Case{0, 0, true}, Case{9, 9, true}, Case{10, 5, false}, Case{5, 10, false}, Case{-1, 0, false}}) {
+  for (const Case& c :
+       {Case{0, 0, true}, Case{9, 9, true}, Case{10, 5, false}, Case{5, 10, false}, Case{-1, 0, false}}) {
     EXPECT_EQ(intRect.Contains({static_cast<int32_t>(c.x), static_cast<int32_t>(c.y)}), c.inside) << c.x << ", " << c.y;
   }
 
@@ -85,7 +86,8 @@ TEST(SmallTypes, ClampSignAndLerp) {
   struct LerpCase {
     float a, b, t, expected;
   };
-  for (const LerpCase& c : {LerpCase{2, 6, 0.25f, 3}, LerpCase{2, 6, -1, 2}, LerpCase{2, 6, 3, 6}, LerpCase{6, 2, 0.5f, 4}}) {
+  for (const LerpCase& c :
+       {LerpCase{2, 6, 0.25f, 3}, LerpCase{2, 6, -1, 2}, LerpCase{2, 6, 3, 6}, LerpCase{6, 2, 0.5f, 4}}) {
     EXPECT_EQ(LerpClamped(c.a, c.b, c.t), c.expected) << c.t;
     EXPECT_EQ(Lerp(c.a, c.b, c.t), c.expected) << c.t;
   }

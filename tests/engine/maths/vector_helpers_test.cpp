@@ -1,8 +1,8 @@
 #include "engine/maths/vector_helpers.h"
 
-#include <cstdint>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "tests/support/temp_dir.h"
 
 using soundtest::LogCapture;
-using soundtest::Shell;
 using soundtest::Samples16;
+using soundtest::Shell;
 
 namespace {
 

@@ -45,9 +45,7 @@ class SoundByName : public ::testing::Test {
     qzFileSystem::RemoveAllSources();
     std::filesystem::current_path(previous_);
   }
-  void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
   TempDir dir_;
   std::filesystem::path previous_;
@@ -112,8 +110,9 @@ TEST_F(SoundByName, PlaySoundPlaysNothingForMissingFilesOrNoVolume) {
 }
 
 TEST_F(SoundByName, StreamedOggMusicLoopsFromTheFile) {
-  ASSERT_TRUE(Shell("sox -n -r 22050 -c 1 -b 16 t.wav synth 0.3 sine 440 && oggenc -Q -o Audio/Intro.OGG t.wav && "
-                    "oggdec -Q -R -b 16 -e 0 -s 1 -o t.raw Audio/Intro.OGG"));
+  ASSERT_TRUE(
+      Shell("sox -n -r 22050 -c 1 -b 16 t.wav synth 0.3 sine 440 && oggenc -Q -o Audio/Intro.OGG t.wav && "
+            "oggdec -Q -R -b 16 -e 0 -s 1 -o t.raw Audio/Intro.OGG"));
   const std::vector<int16_t> pcm = soundtest::Samples16(ReadFileBytes("t.raw"));
   qzSoundInstance* music = audio.CreateSound(u"Intro.OGG", false, true, false);
   ASSERT_NE(music->Stream(), nullptr);

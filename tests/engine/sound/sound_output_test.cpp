@@ -63,7 +63,8 @@ class SoundOutput : public ::testing::Test {
     qzSoundRequest request;
     request.name = name;
     request.keepSource = streamed;
-    request.source = new qzWavSoundSource(name, new qzMemoryReadStream(name, wav.data(), static_cast<int32_t>(wav.size())));
+    request.source =
+        new qzWavSoundSource(name, new qzMemoryReadStream(name, wav.data(), static_cast<int32_t>(wav.size())));
     return audio_->CreateInstance(request);
   }
 
@@ -168,7 +169,8 @@ TEST(SoundDevice, InitLogsTheDeviceOrGoesOnWithoutOne) {
     qzSoundRequest request;
     const std::string wav = WavBytes(WavSpec{}, Pcm16(std::vector<int16_t>(100, 1)));
     request.name = u"AUDIO\\A.WAV";
-    request.source = new qzWavSoundSource(request.name, new qzMemoryReadStream(request.name, wav.data(), static_cast<int32_t>(wav.size())));
+    request.source = new qzWavSoundSource(
+        request.name, new qzMemoryReadStream(request.name, wav.data(), static_cast<int32_t>(wav.size())));
     qzSoundInstance* sound = audio.CreateInstance(request);
     sound->Play(true);
     EXPECT_TRUE(sound->IsPlaying());

@@ -1,5 +1,3 @@
-#include "engine/sound/ds8_audio.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/sound/ds8_audio.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_stream.h"
 #include "engine/sound/volume_group.h"
@@ -48,7 +47,8 @@ class SoundSystem : public ::testing::Test {
  protected:
   void Fill(qzSoundRequest& request, const qzWideString& name, const std::string& wav) {
     request.name = name;
-    request.source = new qzWavSoundSource(name, new qzMemoryReadStream(name, wav.data(), static_cast<int32_t>(wav.size())));
+    request.source =
+        new qzWavSoundSource(name, new qzMemoryReadStream(name, wav.data(), static_cast<int32_t>(wav.size())));
   }
   qzSoundInstance* Create(const qzWideString& name, const std::string& wav, bool streamed = false,
                           bool positional = false) {
@@ -149,12 +149,11 @@ TEST_F(SoundSystem, PositionalGainAndPanFollowTheListener) {
     std::vector<int16_t> heard;
   };
   const Case cases[] = {
-      {{0, 0, 0}, 0, 10, {10000, 10000}},  // at the listener: full volume, centred
-      {{5, 0, 0}, 0, 10, {0, 4999}},       // half way out, straight to the right
-      {{-5, 0, 0}, 0, 10, {4999, 0}},
-      {{0, 3, 0}, 2, 4, {4999, 4999}},     // above: centred
-      {{20, 0, 0}, 0, 10, {0, 0}},         // beyond the range: silent
-      {{3, 0, 0}, 5, 5, {0, 10000}},       // an empty range: full inside, no division by zero
+      {{0, 0, 0}, 0, 10, {10000, 10000}},                                   // at the listener: full volume, centred
+      {{5, 0, 0}, 0, 10, {0, 4999}},                                        // half way out, straight to the right
+      {{-5, 0, 0}, 0, 10, {4999, 0}},     {{0, 3, 0}, 2, 4, {4999, 4999}},  // above: centred
+      {{20, 0, 0}, 0, 10, {0, 0}},                                          // beyond the range: silent
+      {{3, 0, 0}, 5, 5, {0, 10000}},  // an empty range: full inside, no division by zero
       {{6, 0, 0}, 5, 5, {0, 0}},
   };
   for (const Case& c : cases) {
@@ -163,7 +162,8 @@ TEST_F(SoundSystem, PositionalGainAndPanFollowTheListener) {
     sound->Set3DPosition(c.position);
     sound->Play(true);
     audio.Update(0.0f);
-    EXPECT_EQ(Mix(1), c.heard) << c.position.x << " " << c.position.y << " in " << c.minDistance << ".." << c.maxDistance;
+    EXPECT_EQ(Mix(1), c.heard) << c.position.x << " " << c.position.y << " in " << c.minDistance << ".."
+                               << c.maxDistance;
     EXPECT_TRUE(sound->IsPlaying());
     EXPECT_EQ(sound->Voice().position, 1) << "a silent positional sound still keeps time";
     audio.ReleaseInstance(sound);

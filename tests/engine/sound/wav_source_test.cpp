@@ -78,7 +78,12 @@ TEST(WavSource, RefusesBrokenAndLyingFilesNamingThem) {
       {good.substr(0, 8) + "WAVX" + good.substr(12), "is not a wave file"},
       {good.substr(0, 12) + "fmt_" + good.substr(16), "has no header"},
       {WavBytes(spec([](WavSpec& s) { s.fmtSize = 18; }), pcm), "has an invalid header"},
-      {WavBytes(spec([](WavSpec& s) { s.formatTag = 3; s.bits = 32; }), pcm), "doesn't have PCM encoding"},
+      {WavBytes(spec([](WavSpec& s) {
+                  s.formatTag = 3;
+                  s.bits = 32;
+                }),
+                pcm),
+       "doesn't have PCM encoding"},
       {WavBytes(spec([](WavSpec& s) { s.chunkBeforeData = std::string("LIST\4\0\0\0INFO"); }), pcm), "has no data"},
       {good.substr(0, 38), "has no data"},
       {WavBytes(spec([](WavSpec& s) { s.rate = 0; }), pcm), "has an invalid header"},

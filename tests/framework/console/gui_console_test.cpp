@@ -179,15 +179,15 @@ TEST_F(GLConsoleTest, WideLinesWrapIntoRowsAboveTheInputLine) {
   const float step = font->Height() + 2.0f;
   const float inputY = static_cast<float>(Height()) - 2.0f * font->Height();
   const float lastRow = inputY - 2.0f * font->Height() - step;
-  EXPECT_GT(rightmost(inputY), 10);                       // "> _"
+  EXPECT_GT(rightmost(inputY), 10);  // "> _"
   EXPECT_LT(rightmost(inputY), 60);
-  EXPECT_GT(rightmost(lastRow), 10);                      // the wide line's end
+  EXPECT_GT(rightmost(lastRow), 10);  // the wide line's end
   EXPECT_LT(rightmost(lastRow), Width() - 20);
-  EXPECT_GT(rightmost(lastRow - step), Width() - 80);     // two full rows
+  EXPECT_GT(rightmost(lastRow - step), Width() - 80);  // two full rows
   EXPECT_LE(rightmost(lastRow - step), Width() - 10);
   EXPECT_GT(rightmost(lastRow - 2.0f * step), Width() - 80);
   const int shortRight = rightmost(lastRow - 3.0f * step);  // "short"
   EXPECT_GT(shortRight, 10);
   EXPECT_LT(shortRight, 10 + static_cast<int>(font->Measure(u"short")) + 8);
-  EXPECT_EQ(rightmost(lastRow + step), -1);               // the gap above the input line
+  EXPECT_EQ(rightmost(lastRow + step), -1);  // the gap above the input line
 }

@@ -70,7 +70,8 @@ TEST_F(EngineTest, StatisticsSwitchesFollowTheSwitchRule) {
   const struct {
     const char16_t* line;
     bool on;
-  } steps[] = {{u"FPS", true}, {u"FPS 1", true}, {u"FPS 1", true}, {u"FPS   0", false}, {u"FPS X", true}, {u"FPS", false}};
+  } steps[] = {{u"FPS", true},      {u"FPS 1", true}, {u"FPS 1", true},
+               {u"FPS   0", false}, {u"FPS X", true}, {u"FPS", false}};
   for (const auto& step : steps) {
     Command(step.line);
     Frame();
@@ -79,9 +80,12 @@ TEST_F(EngineTest, StatisticsSwitchesFollowTheSwitchRule) {
   const struct {
     const char16_t* name;
     uint32_t bit;
-  } switches[] = {{u"POLY", kEngineShowPolygons},           {u"VERTEX", kEngineShowVertices},
-                  {u"RENDERCALL", kEngineShowDrawCalls},    {u"SHADERVAR", kEngineShowShaderVariables},
-                  {u"SHADERVARIGNORE", kEngineShowShaderVariableSkips}, {u"TEXSWITCH", kEngineShowTextureSwitches}};
+  } switches[] = {{u"POLY", kEngineShowPolygons},
+                  {u"VERTEX", kEngineShowVertices},
+                  {u"RENDERCALL", kEngineShowDrawCalls},
+                  {u"SHADERVAR", kEngineShowShaderVariables},
+                  {u"SHADERVARIGNORE", kEngineShowShaderVariableSkips},
+                  {u"TEXSWITCH", kEngineShowTextureSwitches}};
   for (const auto& s : switches) {
     Command((qzWideString(s.name) + u" 1").c_str());
     Frame();
@@ -153,8 +157,8 @@ TEST_F(EngineTest, EngineCommandsAreInItsMap) {
   std::vector<std::string> names;
   for (const auto& entry : engine.Commands()) names.push_back(qzWideToUtf8(entry.first));
   EXPECT_EQ(names, (std::vector<std::string>{"EXIT", "FPS", "MEMREPORT", "POLY", "PRINTMLPSTACK", "RENDERCALL",
-                                              "SETWARNINGLEVEL", "SHADERVAR", "SHADERVARIGNORE", "SLEEPTIME", "T",
-                                              "TEXSWITCH", "VERTEX", "WIREFRAME"}));
+                                             "SETWARNINGLEVEL", "SHADERVAR", "SHADERVARIGNORE", "SLEEPTIME", "T",
+                                             "TEXSWITCH", "VERTEX", "WIREFRAME"}));
   for (const auto& entry : engine.Commands()) EXPECT_EQ(entry.second->Owner(), &engine);
 }
 

@@ -27,13 +27,13 @@ TEST_P(FrameSmoothing, WeighsTheNewestFramesByHalves) {
   EXPECT_FLOAT_EQ(SmoothFrameTime(ring, next, GetParam().count), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rings, FrameSmoothing,
-    testing::Values(SmoothingCase{{0.5f, 0.01f}, 1, 0.01f},
-                    SmoothingCase{{0.01f, 0.02f, 0.04f}, 3, (0.04f + 0.5f * 0.02f + 0.25f * 0.01f) / 1.75f},
-                    // Twelve frames wrap the ring: the two oldest are overwritten.
-                    SmoothingCase{{9, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 10, 1.0f},
-                    SmoothingCase{{0.02f, 0.04f}, 2, (0.04f + 0.5f * 0.02f) / 1.5f}));
+INSTANTIATE_TEST_SUITE_P(Rings, FrameSmoothing,
+                         testing::Values(SmoothingCase{{0.5f, 0.01f}, 1, 0.01f},
+                                         SmoothingCase{
+                                             {0.01f, 0.02f, 0.04f}, 3, (0.04f + 0.5f * 0.02f + 0.25f * 0.01f) / 1.75f},
+                                         // Twelve frames wrap the ring: the two oldest are overwritten.
+                                         SmoothingCase{{9, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 10, 1.0f},
+                                         SmoothingCase{{0.02f, 0.04f}, 2, (0.04f + 0.5f * 0.02f) / 1.5f}));
 
 TEST_F(EngineTest, FrameTimeIsTheScaledSmoothedInterval) {
   LoggingMLP game("game", log);
@@ -69,8 +69,8 @@ TEST_F(EngineTest, EachFrameUpdatesRendersAndPresentsInOrder) {
 TEST_F(EngineTest, FrameWithoutStateClearsToWhiteAndSaysSo) {
   video->calls.clear();
   Frame();
-  EXPECT_EQ(video->calls,
-            (std::vector<std::string>{"BeginScene", "Clear 7 1.000000,1.000000,1.000000 1.000000 0", "EndScene", "Present"}));
+  EXPECT_EQ(video->calls, (std::vector<std::string>{"BeginScene", "Clear 7 1.000000,1.000000,1.000000 1.000000 0",
+                                                    "EndScene", "Present"}));
   ASSERT_FALSE(ConsoleLines().empty());
   EXPECT_EQ(ConsoleLines().front(), u"qzEngine: No MLP loaded!");
   EXPECT_EQ(input.updates.size(), 1u) << "the input step still runs";
@@ -195,7 +195,8 @@ TEST_F(EngineTest, OpaqueStackedMLPHidesThoseBelowIt) {
   engine.PushMLP(&hud, false);
   Take(log);
   Frame();
-  EXPECT_EQ(Take(log), (std::vector<std::string>{"hud input", "hud update", "world removed", "game render", "hud render"}));
+  EXPECT_EQ(Take(log),
+            (std::vector<std::string>{"hud input", "hud update", "world removed", "game render", "hud render"}));
 }
 
 TEST_F(EngineTest, StackedMLPsWithTheUpdateFlagUpdateBottomFirst) {
@@ -225,7 +226,7 @@ TEST_F(EngineTest, OpaqueMLPSetFromInputRemovesTheWholeStackAndThePassRepeats) {
   // The pass that changed the state still updates the new one, then the
   // whole update pass runs again with a fresh interval.
   EXPECT_EQ(Take(log), (std::vector<std::string>{"game input", "game leave", "kept removed", "loading update",
-                                                  "loading input", "loading update", "loading render"}));
+                                                 "loading input", "loading update", "loading render"}));
   EXPECT_TRUE(engine.MLPStack().empty()) << "flags do not protect from a change made by the input step";
   EXPECT_EQ(input.updates.size(), 2u);
 }

@@ -4,8 +4,8 @@
 
 #include "engine/core/screenshot.h"
 #include "engine/platform/window.h"
-#include "tests/support/temp_dir.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -100,8 +100,7 @@ class EngineWindowTest : public EngineTest {
 TEST_F(EngineWindowTest, TypedCharactersReachTheTextTargetExceptControlAndConsoleKeys) {
   qzTextTarget target;
   input.PushTextTarget(&target);
-  for (char16_t c : std::u16string(u"a\t\n\r\x1b`~b\u00e9"))
-    EXPECT_EQ(Send(WM_CHAR, c, 1), 0);
+  for (char16_t c : std::u16string(u"a\t\n\r\x1b`~b\u00e9")) EXPECT_EQ(Send(WM_CHAR, c, 1), 0);
   EXPECT_EQ(target.text, u"ab\u00e9");
   Send(WM_CHAR, 8, 1);
   EXPECT_EQ(target.text, u"ab");

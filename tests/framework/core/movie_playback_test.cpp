@@ -19,8 +19,8 @@ bool Shell(const std::string& command) { return std::system((command + " >/dev/n
 // The rate is pictures a second, a fraction allowed ("1/30").
 bool MakeMovie(const std::string& name, double seconds, const std::string& rate) {
   return Shell("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=160x120:rate=" + rate +
-             " -f lavfi -i sine=frequency=440:sample_rate=22050 -t " + std::to_string(seconds) +
-             " -c:v mpeg4 -q:v 1 -c:a pcm_s16le -f avi '" + name + "'");
+               " -f lavfi -i sine=frequency=440:sample_rate=22050 -t " + std::to_string(seconds) +
+               " -c:v mpeg4 -q:v 1 -c:a pcm_s16le -f avi '" + name + "'");
 }
 
 class MovieTest : public GLGuiTest {
@@ -93,8 +93,10 @@ TEST_F(MovieTest, FilesThatAreNoMovieAreSkipped) {
 TEST(MovieDecoder, DecodesPicturesAndSoundOfAnAvi) {
   TempDir dir;
   const std::string path = dir.File("clip.avi");
-  ASSERT_TRUE(Shell("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
-                  "sine=frequency=440:sample_rate=22050 -t 1 -c:v mpeg4 -c:a pcm_s16le -f avi '" + path + "'"));
+  ASSERT_TRUE(
+      Shell("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
+            "sine=frequency=440:sample_rate=22050 -t 1 -c:v mpeg4 -c:a pcm_s16le -f avi '" +
+            path + "'"));
   auto pictures = sysMovieDecoder::Open(path, sysMovieDecoder::kPictures);
   ASSERT_NE(pictures, nullptr);
   EXPECT_EQ(pictures->Width(), 64);

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sound/sound_instance.h"
 #include "framework/gui/key_bind_widget.h"
 #include "framework/gui/option_list.h"
 #include "framework/gui/slider.h"
-#include "engine/sound/sound_instance.h"
 #include "tests/engine/gui/gui_fixture.h"
 
 namespace {

@@ -76,9 +76,9 @@ TEST_F(Layers, DegenerateClipsDoNotHang) {
     int keys;
     int32_t key;  // where the layer rests
   } cases[] = {
-      {"one key", 1.0f, 1, 0},           // holds its only key
-      {"no time at all", 0.0f, 3, 2},    // rests on its last key instead of wrapping forever
-      {"almost no time", 1e-30f, 3, -1}, // bounded work per frame; any key will do
+      {"one key", 1.0f, 1, 0},            // holds its only key
+      {"no time at all", 0.0f, 3, 2},     // rests on its last key instead of wrapping forever
+      {"almost no time", 1e-30f, 3, -1},  // bounded work per frame; any key will do
   };
   for (const auto& c : cases) {
     qzAnimation* clip = StillClip(c.duration, c.keys);

@@ -14,9 +14,10 @@ class AnimationFile : public ModelFolderTest {};
 
 qzAnimationClip TwoChannelClip() {
   const qzVector3 z(0, 0, 1);
-  qzAnimationClip clip = Clip({u"HIPS", u"Arm"}, {{{{0, 0, 0}, qzQuaternion::Identity}, TurnAbout({0, 1, 0}, z, 0.0f)},
-                                                  {{{0, 0, 2}, qzQuaternion::Identity}, TurnAbout({0, 1, 0}, z, 1.0f)},
-                                                  {{{0, 0, 4}, qzQuaternion::Identity}, TurnAbout({0, 1, 0}, z, 1.5f)}});
+  qzAnimationClip clip =
+      Clip({u"HIPS", u"Arm"}, {{{{0, 0, 0}, qzQuaternion::Identity}, TurnAbout({0, 1, 0}, z, 0.0f)},
+                               {{{0, 0, 2}, qzQuaternion::Identity}, TurnAbout({0, 1, 0}, z, 1.0f)},
+                               {{{0, 0, 4}, qzQuaternion::Identity}, TurnAbout({0, 1, 0}, z, 1.5f)}});
   clip.keys[0].duration = 0.5f;
   clip.keys[1].duration = 0.25f;
   clip.keys[2].duration = 2.0f;

@@ -85,9 +85,8 @@ TEST(Camera, ViewIsScaleTranslateRotateHalfTurn) {
         camera.SetScale(s);
         camera.Update();
         // Our A x B is GLM's B * A: scale first, the half turn last.
-        const glm::dmat4 expected = glm::rotate(glm::dmat4(1.0), kPiD, glm::dvec3(0, 1, 0)) *
-                                    glm::mat4_cast(ToGlm(q)) * glm::translate(glm::dmat4(1.0), -ToGlm(p)) *
-                                    glm::scale(glm::dmat4(1.0), ToGlm(s));
+        const glm::dmat4 expected = glm::rotate(glm::dmat4(1.0), kPiD, glm::dvec3(0, 1, 0)) * glm::mat4_cast(ToGlm(q)) *
+                                    glm::translate(glm::dmat4(1.0), -ToGlm(p)) * glm::scale(glm::dmat4(1.0), ToGlm(s));
         ExpectNear(camera.View(), expected, "view");
       }
 }
@@ -131,13 +130,13 @@ TEST(Camera, BoxVisibility) {
     qzVector3 centre, half;
     bool visible;
   } cases[] = {
-      {{0, 0, -10}, {1, 1, 1}, true},        // straight ahead
-      {{0, 0, 10}, {1, 1, 1}, false},        // behind
-      {{0, 0, -9000}, {1, 1, 1}, false},     // beyond the far clip
-      {{0, 0, -9000}, {1, 1, 900}, true},    // reaching back inside it
-      {{-100, 0, -10}, {1, 1, 1}, false},    // far to the left
-      {{-100, 0, -10}, {95, 1, 1}, true},    // wide enough to reach the view
-      {{0, 0, 0}, {1.5f, 1.5f, 1.5f}, true}, // straddles the near plane
+      {{0, 0, -10}, {1, 1, 1}, true},         // straight ahead
+      {{0, 0, 10}, {1, 1, 1}, false},         // behind
+      {{0, 0, -9000}, {1, 1, 1}, false},      // beyond the far clip
+      {{0, 0, -9000}, {1, 1, 900}, true},     // reaching back inside it
+      {{-100, 0, -10}, {1, 1, 1}, false},     // far to the left
+      {{-100, 0, -10}, {95, 1, 1}, true},     // wide enough to reach the view
+      {{0, 0, 0}, {1.5f, 1.5f, 1.5f}, true},  // straddles the near plane
   };
   for (const auto& c : cases)
     EXPECT_EQ(camera.Frustum().IsBoxVisible({c.centre, c.half}), c.visible)

@@ -145,7 +145,8 @@ TEST(MeshFile, LyingRecordsAreRefused) {
       {"index past the vertices", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].indices[5] = 12; }},
       {"negative index", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].indices[0] = -1; }},
       {"node group", qzMeshReadMode::Static, [](qzMeshFile& f) { f.nodes[0].group = 1; }},
-      {"element past the stride", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].elements[2].offset = 28; }},
+      {"element past the stride", qzMeshReadMode::Static,
+       [](qzMeshFile& f) { f.bufferSets[0].elements[2].offset = 28; }},
       {"element stream", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].elements[1].stream = 1; }},
       {"element type", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].elements[1].type = 40; }},
       {"vertex count beyond the data", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].vertexCount = 13; }},
@@ -153,7 +154,8 @@ TEST(MeshFile, LyingRecordsAreRefused) {
       {"skinned stride", qzMeshReadMode::Skinned, [](qzMeshFile& f) { f.bufferSets[0].streams[0].stride = 32; }},
       {"skinned bone 100", qzMeshReadMode::Skinned, [](qzMeshFile& f) { VertexFloat(f, 3, 12) = 100.0f; }},
       {"skinned negative bone", qzMeshReadMode::Skinned, [](qzMeshFile& f) { VertexFloat(f, 0, 12) = -1.0f; }},
-      {"declared bone 100.5", qzMeshReadMode::Static, [](qzMeshFile& f) {
+      {"declared bone 100.5", qzMeshReadMode::Static,
+       [](qzMeshFile& f) {
          qzMeshBuilder b(true);  // the GPU-skinning layout, read as a static mesh
          b.AddMaterial(u"QZSKIN.QZS");
          b.AddQuad(0, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, 1);

@@ -221,7 +221,8 @@ TEST_F(MeshRenderTest, BunnyFromTheNpmPackageKeepsItsBoundsAndSilhouette) {
   if (const char* dump = std::getenv("CORVANTIS_DUMP_BUNNY")) {
     std::ofstream ppm(dump, std::ios::binary);
     ppm << "P6\n" << kSize << " " << kSize << "\n255\n";
-    for (uint32_t p : pixels) ppm << static_cast<char>(Channel(p, 16)) << static_cast<char>(Channel(p, 8)) << static_cast<char>(Channel(p, 0));
+    for (uint32_t p : pixels)
+      ppm << static_cast<char>(Channel(p, 16)) << static_cast<char>(Channel(p, 8)) << static_cast<char>(Channel(p, 0));
   }
   std::vector<qzVector3> mirrored;
   for (const qzVector3& p : obj.positions) mirrored.push_back({p.x, p.y, -p.z});
@@ -271,7 +272,8 @@ TEST_F(MeshRenderTest, WalkerLooksTheSameSkinnedOnEitherSide) {
   if (const char* dump = std::getenv("CORVANTIS_DUMP_WALKER")) {
     std::ofstream ppm(dump, std::ios::binary);
     ppm << "P6\n" << kSize << " " << kSize << "\n255\n";
-    for (uint32_t p : gpu) ppm << static_cast<char>(Channel(p, 16)) << static_cast<char>(Channel(p, 8)) << static_cast<char>(Channel(p, 0));
+    for (uint32_t p : gpu)
+      ppm << static_cast<char>(Channel(p, 16)) << static_cast<char>(Channel(p, 8)) << static_cast<char>(Channel(p, 0));
   }
   int covered = 0, differ = 0;
   for (size_t i = 0; i < gpu.size(); ++i) {
@@ -334,10 +336,11 @@ VS_OUT main(float3 pos : POSITION, float bone : BLENDINDICES, float3 n : NORMAL,
     // Walking: the upper bone swings about z; waving: the lower bone turns about x.
     const qzVector3 z(0, 0, 1), x(1, 0, 0);
     WriteBytes("Models/Walk.QZA", WriteAnimationFile(Clip({u"UPPER"}, {{TurnAbout({0, 0, 0}, z, -0.6f)},
-                                                                        {TurnAbout({0, 0, 0}, z, 0.6f)},
-                                                                        {TurnAbout({0, 0, 0}, z, -0.6f)}})));
-    WriteBytes("Models/Wave.QZA", WriteAnimationFile(Clip({u"LOWER"}, {{TurnAbout({0, 1, 0}, x, 0.0f)},
-                                                                        {TurnAbout({0, 1, 0}, x, 1.2f)}}, 2.0f)));
+                                                                       {TurnAbout({0, 0, 0}, z, 0.6f)},
+                                                                       {TurnAbout({0, 0, 0}, z, -0.6f)}})));
+    WriteBytes(
+        "Models/Wave.QZA",
+        WriteAnimationFile(Clip({u"LOWER"}, {{TurnAbout({0, 1, 0}, x, 0.0f)}, {TurnAbout({0, 1, 0}, x, 1.2f)}}, 2.0f)));
     walk_ = std::make_unique<qzAnimation>(u"Models\\Walk.QZA", true);
     wave_ = std::make_unique<qzAnimation>(u"Models\\Wave.QZA", true);
   }
@@ -387,7 +390,8 @@ TEST_F(SkinningReadBack, GraphicsCardAndProcessorPoseTheFigureAlike) {
 
     sysVideoDevice* device = video_->Device();
     std::unique_ptr<sysVideoSurface> copy;
-    ASSERT_TRUE(sysSucceeded(device->CreateOffscreenPlainSurface(kSize, kSize, sysFmtA32B32G32R32F, sysPoolSystemMem, &copy)));
+    ASSERT_TRUE(
+        sysSucceeded(device->CreateOffscreenPlainSurface(kSize, kSize, sysFmtA32B32G32R32F, sysPoolSystemMem, &copy)));
     ASSERT_TRUE(sysSucceeded(device->GetRenderTargetData(target->RenderSurface(), copy.get())));
     sysLockedRect locked;
     ASSERT_TRUE(sysSucceeded(copy->LockRect(&locked, nullptr, sysLockReadOnly)));

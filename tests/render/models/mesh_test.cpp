@@ -2,6 +2,8 @@
 // the caches, texture variants, pass masks per instance, what a draw binds,
 // collision meshes, the processor-skinning shaders and streaming buffers,
 // and the skeleton's palette.
+#include "render/models/mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <set>
 
 #include "engine/files/resource_factory.h"
-#include "render/models/mesh.h"
 #include "render/models/skeleton.h"
 #include "render/models/skinned_mesh.h"
 #include "render/shaders/shader_file.h"
@@ -53,15 +54,13 @@ class MeshTest : public ShaderDrawTest {
     builder.AddQuad(m, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0});
     return builder.Build(u"Quad");
   }
-  void WriteMesh(const std::string& name, const qzMeshFile& file) {
-    WriteBytes(name, WriteMeshFile(file));
-  }
+  void WriteMesh(const std::string& name, const qzMeshFile& file) { WriteBytes(name, WriteMeshFile(file)); }
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     Write(name, std::string(bytes.begin(), bytes.end()));
   }
   void WriteTexture(const std::string& name, int32_t size) {
-    const std::vector<uint8_t> bytes =
-        WriteQZT(MakeQZTImage(std::vector<uint32_t>(static_cast<size_t>(size * size), 0xFF808080u), size, size, 0, true));
+    const std::vector<uint8_t> bytes = WriteQZT(
+        MakeQZTImage(std::vector<uint32_t>(static_cast<size_t>(size * size), 0xFF808080u), size, size, 0, true));
     Write(name, std::string(bytes.begin(), bytes.end()));
   }
 };
@@ -257,9 +256,7 @@ TEST_F(MeshTest, SkinnedMeshesPoseIntoTheSharedStreamingBuffer) {
   EXPECT_EQ(skeleton.Draw(moved, 1, 0), 1u);
   EXPECT_EQ(stream->position, 0);
   EXPECT_EQ(qzSkeleton::Palette()[1], before);
-  const struct {
-    int32_t start, after, base;
-  } steps[] = {{0, 4, 0}, {4, 8, 4}, {65532, 4, 0}, {65531, 65535, 65531}};
+  const struct { int32_t start, after, base; } steps[] = {{0, 4, 0}, {4, 8, 4}, {65532, 4, 0}, {65531, 65535, 65531}};
   for (const auto& s : steps) {
     stream->position = s.start;
     const int before = Count("DrawIndexedPrimitive");

@@ -36,8 +36,9 @@ struct FlatBlock : qzShaderParams {
 
 // A shader file of one fragment with the Flat programs.
 qzShaderInstance* ShaderDrawTest::LoadOne() {
-  Write("Shaders/One.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
-                           "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
+  Write("Shaders/One.QZS",
+        "<s><Style><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
+        "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
   return Load("One.QZS");
 }
 
@@ -218,8 +219,7 @@ TEST_F(ShaderDrawTest, TechniquesAreChosenByDetailAndFallForwardWhenInvalid) {
   const std::string bad = "<Pass><Fragment VShader=\"Flat.vsh\"/></Pass>";
   Write("Shaders/Detail.QZS", "<s><Style Name=\"S\"><Technique DetailID=\"1\">" + ok +
                                   "</Technique><Technique DetailID=\"2\">" + ok +
-                                  "</Technique><Technique DetailID=\"3\">" + ok +
-                                  "</Technique></Style></s>");
+                                  "</Technique><Technique DetailID=\"3\">" + ok + "</Technique></Style></s>");
   const struct {
     int32_t level;
     int32_t selected;
@@ -234,15 +234,15 @@ TEST_F(ShaderDrawTest, TechniquesAreChosenByDetailAndFallForwardWhenInvalid) {
   }
   video_->SetShaderDetail(0);
 
-  Write("Shaders/Fallback.QZS", "<s><Style Name=\"Fall\"><Technique>" + bad + "</Technique><Technique>" +
-                                    ok + "</Technique></Style></s>");
+  Write("Shaders/Fallback.QZS",
+        "<s><Style Name=\"Fall\"><Technique>" + bad + "</Technique><Technique>" + ok + "</Technique></Style></s>");
   qzShaderInstance* fallback = Load("Fallback.QZS");
   video_->SetShader(fallback, 0, 0);
   video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
   EXPECT_EQ(fallback->SelectedTechnique(0), 1) << "falls forward to the next technique";
 
-  Write("Shaders/Broken.QZS", "<s><Style Name=\"Gone\"><Technique>" + bad + "</Technique><Technique>" +
-                                  bad + "</Technique></Style></s>");
+  Write("Shaders/Broken.QZS",
+        "<s><Style Name=\"Gone\"><Technique>" + bad + "</Technique><Technique>" + bad + "</Technique></Style></s>");
   qzShaderInstance* broken = Load("Broken.QZS");
   video_->SetShader(broken, 0, 0);
   LogCapture log;
@@ -266,8 +266,9 @@ TEST_F(ShaderDrawTest, FixedFunctionDescriptionsReachTheDevice) {
       <Light Type="Directional" Diffuse="Sun.Diffuse" Specular="Sun.Specular" Direction="Sun.Direction"/>
       <Light Type="Sideways"/></Root>)");
   Write("Shaders/LitP.QZLS", R"(<Root><Stage Texture="Base" ColorOp="Modulate2x"/></Root>)");
-  Write("Shaders/Lit.QZS", "<s><Style><Technique><Pass><Fragment VShader=\"LitV.QZLS\" "
-                           "PShader=\"LitP.QZLS\"/></Pass></Technique></Style></s>");
+  Write("Shaders/Lit.QZS",
+        "<s><Style><Technique><Pass><Fragment VShader=\"LitV.QZLS\" "
+        "PShader=\"LitP.QZLS\"/></Pass></Technique></Style></s>");
   qzShaderInstance* instance = Load("Lit.QZS");
   qzShaderParams block;
   const float emissive[4] = {0.25f, 0.5f, 0.0f, 1.0f};
@@ -280,11 +281,10 @@ TEST_F(ShaderDrawTest, FixedFunctionDescriptionsReachTheDevice) {
     const char16_t* name;
     const void* data;
     uint32_t size;
-  } variables[] = {{u"MatEmissive", emissive, 16}, {u"MatShininess", &shininess, 4},
-                   {u"MatAmbient", white, 16},     {u"MatDiffuse", white, 16},
-                   {u"FogColor", fog, 16},         {u"Sun.Ambient", grey, 16},
-                   {u"Sun.Diffuse", white, 16},    {u"Sun.Specular", grey, 16},
-                   {u"Sun.Direction", direction, 16}, {u"World", worldStored, 64}};
+  } variables[] = {{u"MatEmissive", emissive, 16}, {u"MatShininess", &shininess, 4}, {u"MatAmbient", white, 16},
+                   {u"MatDiffuse", white, 16},     {u"FogColor", fog, 16},           {u"Sun.Ambient", grey, 16},
+                   {u"Sun.Diffuse", white, 16},    {u"Sun.Specular", grey, 16},      {u"Sun.Direction", direction, 16},
+                   {u"World", worldStored, 64}};
   for (const auto& v : variables) block.SetData(block.AddVariable(v.name, qzShaderData, false), v.data, v.size);
   instance->SetParameterSource(&block);
   video_->SetShader(instance, 0, 0);
@@ -294,10 +294,14 @@ TEST_F(ShaderDrawTest, FixedFunctionDescriptionsReachTheDevice) {
   // The material: ambient = MatEmissive, diffuse = 1 - MatEmissive, the other
   // material variables ignored, power 16 x shininess.
   EXPECT_EQ(Count("SetMaterial diffuse=0.75,0.5,1,1 ambient=0.25,0.5,0,1 specular=1,1,1,0 "
-                  "emissive=0,0,0,1 power=32"), 1) << All();
+                  "emissive=0,0,0,1 power=32"),
+            1)
+      << All();
   // Specular doubled for light 0 only; directions negated; the unknown type never sent.
   EXPECT_EQ(Count("SetLight 0 type=3 diffuse=1,1,1,1 specular=1,1,1,2 ambient=0.5,0.5,0.5,1 "
-                  "direction=-0,1,-0"), 1) << All();
+                  "direction=-0,1,-0"),
+            1)
+      << All();
   EXPECT_EQ(Count("SetLight 1 type=3 diffuse=1,1,1,1 specular=0,0,0,0 ambient=0,0,0,0"), 1) << All();
   EXPECT_EQ(Count("SetLight 2"), 0);
   EXPECT_EQ(Count("LightEnable"), 2);

@@ -12,17 +12,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/platform/window.h"
 #include "render/shaders/shader_file.h"
+#include "render/shaders/shader_instance.h"
+#include "render/video/buffers.h"
+#include "render/video/d3d9_video.h"
+#include "render/video/occlusion_query.h"
+#include "render/video/texture.h"
 #include "sys/video/gl_device.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/render/shaders/shader_folder.h"
 #include "tools/textures/qzt_writer.h"
-#include "engine/platform/window.h"
-#include "render/shaders/shader_instance.h"
-#include "render/video/d3d9_video.h"
-#include "render/video/buffers.h"
-#include "render/video/texture.h"
-#include "render/video/occlusion_query.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ constexpr int kSize = 16;
 // two triangles and as four corners with six indices.
 const float kQuad[6][8] = {{-1, 1, 0, 0, 0, -1, 0, 0}, {1, 1, 0, 0, 0, -1, 1, 0},  {1, -1, 0, 0, 0, -1, 1, 1},
                            {-1, 1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 1, 1}, {-1, -1, 0, 0, 0, -1, 0, 1}};
-const float kCorners[4][8] = {{-1, 1, 0, 0, 0, -1, 0, 0}, {1, 1, 0, 0, 0, -1, 1, 0},
-                              {1, -1, 0, 0, 0, -1, 1, 1}, {-1, -1, 0, 0, 0, -1, 0, 1}};
+const float kCorners[4][8] = {
+    {-1, 1, 0, 0, 0, -1, 0, 0}, {1, 1, 0, 0, 0, -1, 1, 0}, {1, -1, 0, 0, 0, -1, 1, 1}, {-1, -1, 0, 0, 0, -1, 0, 1}};
 const uint16_t kCornerIndices[6] = {0, 1, 2, 0, 2, 3};
 
 class GLShaderDrawTest : public GameFolderTest {
@@ -246,8 +246,8 @@ TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
   const std::string dump = Path("frames.bin");
   const char* current = std::getenv("GALLIUM_DRIVER");
   const std::string other = current && std::string(current) == "softpipe" ? "llvmpipe" : "softpipe";
-  const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump +
-                              "' /proc/" + std::to_string(getpid()) +
+  const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump + "' /proc/" +
+                              std::to_string(getpid()) +
                               "/exe --gtest_filter=GLShaderDrawTest.DumpFramesForTheOtherRasteriser "
                               ">/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -262,8 +262,7 @@ TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
       worst = std::max(worst, std::abs(Channel(here[i], shift) - Channel(there[i], shift)));
     }
   }
-  EXPECT_LE(worst, 2) << "largest channel difference between " << (current ? current : "llvmpipe")
-                      << " and " << other;
+  EXPECT_LE(worst, 2) << "largest channel difference between " << (current ? current : "llvmpipe") << " and " << other;
 }
 
 namespace {
@@ -410,8 +409,7 @@ TEST_F(GLShaderDrawTest, DebugPrimitivesDrawWhereTheViewportsMatricesPutThem) {
   // (x, y), before View's shift.
   video_->DrawDebugTriangle(qzVector3{-1.25f, 1, 0.5f}, qzVector3{-0.25f, 1, 0.5f}, qzVector3{-1.25f, 0, 0.5f},
                             qzColour{1, 0, 0, 1});
-  video_->DrawDebugLine(qzVector3{-1.25f, -0.375f, 0.5f}, qzVector3{0.75f, -0.375f, 0.5f},
-                        qzColour{0, 1, 0, 1});
+  video_->DrawDebugLine(qzVector3{-1.25f, -0.375f, 0.5f}, qzVector3{0.75f, -0.375f, 0.5f}, qzColour{0, 1, 0, 1});
   video_->DrawDebugPoint(qzVector3{0.25f, 0.5f, 0.5f}, qzColour{0, 0, 1, 1});
   EXPECT_EQ(video_->Statistics().DrawCalls, 0);
   EXPECT_EQ(video_->Statistics().Primitives, 0);
@@ -423,9 +421,9 @@ TEST_F(GLShaderDrawTest, DebugPrimitivesDrawWhereTheViewportsMatricesPutThem) {
   const struct {
     int x, y;
     uint32_t colour;
-  } expected[] = {{1, 1, 0xFFFF0000u}, {6, 1, 0xFFFF0000u}, {1, 6, 0xFFFF0000u}, {7, 7, 0xFF000000u},
+  } expected[] = {{1, 1, 0xFFFF0000u},  {6, 1, 0xFFFF0000u},  {1, 6, 0xFFFF0000u},   {7, 7, 0xFF000000u},
                   {2, 11, 0xFF00FF00u}, {8, 11, 0xFF00FF00u}, {13, 11, 0xFF00FF00u}, {8, 10, 0xFF000000u},
-                  {8, 12, 0xFF000000u}, {12, 4, 0xFF0000FFu}, {12, 5, 0xFF000000u}, {11, 4, 0xFF000000u}};
+                  {8, 12, 0xFF000000u}, {12, 4, 0xFF0000FFu}, {12, 5, 0xFF000000u},  {11, 4, 0xFF000000u}};
   for (const auto& e : expected) {
     EXPECT_EQ(pixels[e.y * kSize + e.x] | 0xFF000000u, e.colour) << e.x << "," << e.y;
   }

@@ -122,8 +122,8 @@ TEST_F(ShaderFileTest, UnknownValuesKeepTheDefaultAndAreReported) {
   };
   for (const auto& c : cases) {
     LogLines log;
-    auto file = Load(std::string("<s><Style><Technique><Pass><Fragment ") + c.attribute + "=\"" +
-                     c.value + "\"/></Pass></Technique></Style></s>");
+    auto file = Load(std::string("<s><Style><Technique><Pass><Fragment ") + c.attribute + "=\"" + c.value +
+                     "\"/></Pass></Technique></Style></s>");
     EXPECT_EQ(OnlyFragment(*file).*c.field, c.expected) << c.attribute;
     EXPECT_TRUE(log.Has("SHADERS\\TEST.QZS")) << c.attribute << ": " << log.All();
   }
@@ -225,8 +225,7 @@ TEST_F(ShaderFileTest, CompileFailuresAreReportedOnceAndIncludesComeFromTheFacto
   }
   EXPECT_EQ(reports, 1) << log.All();
   EXPECT_TRUE(log.Has("undefined_thing")) << "the compiler's text is in the report";
-  EXPECT_TRUE(log.Has("qzShaderCompiler: Absent.inc is not found while compiling SHADERS\\NOINCLUDE.PSH"))
-      << log.All();
+  EXPECT_TRUE(log.Has("qzShaderCompiler: Absent.inc is not found while compiling SHADERS\\NOINCLUDE.PSH")) << log.All();
 }
 
 TEST_F(ShaderFileTest, LoadingFromTheFileSystemLogsEachStep) {

@@ -33,8 +33,8 @@ TEST_F(FontTest, MeasuresSkipColourCodesAndCountDoubledCarets) {
   const float a = font->GetAdvance(u'A'), b = font->GetAdvance(u'B'), caret = font->GetAdvance(u'^');
   ASSERT_GT(a, 0.0f);
   const std::pair<const char16_t*, float> cases[] = {
-      {u"^1AB", a + b - off}, {u"^^", caret - off}, {u"A^", a + caret - off},
-      {u"", -off},            {u"^9A", a - off},    {u"A^^^1B", a + caret + b - off},
+      {u"^1AB", a + b - off},           {u"^^", caret - off}, {u"A^", a + caret - off}, {u"", -off}, {u"^9A", a - off},
+      {u"A^^^1B", a + caret + b - off},
   };
   for (const auto& [text, width] : cases) EXPECT_FLOAT_EQ(font->Measure(text), width) << qzWideToUtf8(text);
   EXPECT_FLOAT_EQ(font->MeasureRange(u"xxABxx", qzRange{2, 2}), a + b - off);

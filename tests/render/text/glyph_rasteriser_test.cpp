@@ -49,7 +49,8 @@ TEST(GlyphRasteriser, PaddedCellsStartAtTheCornerAndGrowByTwiceThePadding) {
 }
 
 TEST(GlyphRasteriser, PageHeightIsThePowerOfTwoAboveTheUsedHeight) {
-  const std::pair<int32_t, int32_t> cases[] = {{1, 2}, {31, 32}, {32, 64}, {256, 512}, {300, 512}, {1500, 2048}, {5000, 2048}};
+  const std::pair<int32_t, int32_t> cases[] = {{1, 2},     {31, 32},     {32, 64},    {256, 512},
+                                               {300, 512}, {1500, 2048}, {5000, 2048}};
   for (const auto& [used, height] : cases) EXPECT_EQ(GlyphPageHeight(used), height) << used;
 }
 

@@ -49,8 +49,9 @@ TEST_F(BindingTest, StreamsIndicesAndFormatsReachTheDeviceOnlyWhenTheyChange) {
   video_->SetVertexBuffer(3, buffers[3].get());
   video_->SetIndexBuffer(indices.get());
   video_->SetVertexFormat(format.get());
-  EXPECT_EQ(All(), "SetStreamSource 0 set 0 12\nSetStreamSource 2 set 0 20\nSetStreamSource 3 set 0 24\n"
-                   "SetIndices set\nSetVertexDeclaration set\n");
+  EXPECT_EQ(All(),
+            "SetStreamSource 0 set 0 12\nSetStreamSource 2 set 0 20\nSetStreamSource 3 set 0 24\n"
+            "SetIndices set\nSetVertexDeclaration set\n");
 
   adapter_->ClearCalls();
   video_->SetVertexBuffer(0, buffers[0].get());
@@ -105,10 +106,11 @@ TEST_F(BindingTest, TexturesBindWithTheirSamplerSettingsAndCountSwitches) {
   uint32_t bias = 0;
   const float stored = -0.5f;
   std::memcpy(&bias, &stored, 4);
-  EXPECT_EQ(All(), "SetTexture 1 set\nSetSamplerState 1 1 3\nSetSamplerState 1 2 1\nSetSamplerState 1 3 1\n"
-                   "SetSamplerState 1 6 1\nSetSamplerState 1 5 1\nSetSamplerState 1 7 2\n"
-                   "SetSamplerState 1 8 " + std::to_string(bias) +
-                   "\nSetSamplerState 1 10 1\nSetSamplerState 1 9 2\n");
+  EXPECT_EQ(All(),
+            "SetTexture 1 set\nSetSamplerState 1 1 3\nSetSamplerState 1 2 1\nSetSamplerState 1 3 1\n"
+            "SetSamplerState 1 6 1\nSetSamplerState 1 5 1\nSetSamplerState 1 7 2\n"
+            "SetSamplerState 1 8 " +
+                std::to_string(bias) + "\nSetSamplerState 1 10 1\nSetSamplerState 1 9 2\n");
   adapter_->ClearCalls();
   video_->BindTexture(1, first.get());
   EXPECT_EQ(All(), "") << "the same texture again";
@@ -118,8 +120,10 @@ TEST_F(BindingTest, TexturesBindWithTheirSamplerSettingsAndCountSwitches) {
   video_->BindTexture(1, second.get());
   uint32_t defaultBias = 0;
   std::memcpy(&defaultBias, &second->lodBias, 4);
-  EXPECT_EQ(All(), "SetTexture 1 set\nSetSamplerState 1 1 1\nSetSamplerState 1 6 2\nSetSamplerState 1 5 2\n"
-                   "SetSamplerState 1 8 " + std::to_string(defaultBias) + "\n");
+  EXPECT_EQ(All(),
+            "SetTexture 1 set\nSetSamplerState 1 1 1\nSetSamplerState 1 6 2\nSetSamplerState 1 5 2\n"
+            "SetSamplerState 1 8 " +
+                std::to_string(defaultBias) + "\n");
   adapter_->ClearCalls();
   video_->BindTexture(1, nullptr);
   EXPECT_EQ(All(), "SetTexture 1 null\n");

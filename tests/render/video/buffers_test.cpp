@@ -2,12 +2,13 @@
 // recording device: sharing of declarations, usage and pool, lock flags and
 // ranges, the 16-bit index scratch, the streaming ring, the reset path and
 // the move to software vertex processing.
+#include "render/video/buffers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "render/video/buffers.h"
 #include "tests/render/video/video_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -33,9 +34,8 @@ class BufferTest : public RecordingVideoTest {
   }
 };
 
-const std::vector<qzVertexElement> kPositionUv = {
-    {0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
-    {0, 12, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0}};
+const std::vector<qzVertexElement> kPositionUv = {{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
+                                                  {0, 12, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0}};
 
 TEST_F(BufferTest, EqualElementListsShareOneDeclarationUntilTheLastHandleGoes) {
   LogCapture log;
@@ -90,8 +90,7 @@ TEST_F(BufferTest, UsageAndPoolFollowDynamicAndHardware) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vertexCall);
     std::unique_ptr<qzVertexBuffer> buffer(video_->CreateVertexBuffer(32, 10, c.dynamic, c.hardware));
-    EXPECT_NE(LastCall("CreateVertexBuffer").find(c.vertexCall), std::string::npos)
-        << LastCall("CreateVertexBuffer");
+    EXPECT_NE(LastCall("CreateVertexBuffer").find(c.vertexCall), std::string::npos) << LastCall("CreateVertexBuffer");
   }
 }
 
@@ -122,9 +121,7 @@ TEST_F(BufferTest, LockFlagsAndRangesReachTheDevice) {
   for (const Case& c : cases) {
     ASSERT_NE(buffer->Lock({10, 20}, c.flags), nullptr);
     EXPECT_TRUE(buffer->IsLocked());
-    EXPECT_EQ(static_cast<uint8_t*>(buffer->ElementPointer(3)) -
-                  static_cast<uint8_t*>(buffer->ElementPointer(0)),
-              48);
+    EXPECT_EQ(static_cast<uint8_t*>(buffer->ElementPointer(3)) - static_cast<uint8_t*>(buffer->ElementPointer(0)), 48);
     buffer->Unlock();
     EXPECT_FALSE(buffer->IsLocked());
     EXPECT_NE(LastCall("Lock").find(c.call), std::string::npos) << LastCall("Lock");

@@ -30,9 +30,8 @@ class GLResourceTest : public ::testing::Test {
     video_.reset(static_cast<D3D9Video*>(CreateVideo()));
     video_->CreateOrReset(window_, qzVideoSize{64, 48}, nullptr);
     ASSERT_TRUE(video_->IsDeviceCreated());
-    quadFormat_.reset(video_->CreateVertexFormat(
-        {{0, 0, sysDeclTypeFloat4, 0, sysDeclUsagePositionT, 0},
-         {0, 16, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0}}));
+    quadFormat_.reset(video_->CreateVertexFormat({{0, 0, sysDeclTypeFloat4, 0, sysDeclUsagePositionT, 0},
+                                                  {0, 16, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 0}}));
   }
   void TearDown() override {
     quadFormat_.reset();
@@ -57,7 +56,8 @@ class GLResourceTest : public ::testing::Test {
     ASSERT_NE(v, nullptr);
     // Direct3D 9 pixel centres lie on whole coordinates: edges half a pixel out.
     const float x0 = left - 0.5f, y0 = top - 0.5f, x1 = x0 + width, y1 = y0 + height;
-    const float corners[4][6] = {{x0, y0, 0, 1, 0, 0}, {x1, y0, 0, 1, 1, 0}, {x0, y1, 0, 1, 0, 1}, {x1, y1, 0, 1, 1, 1}};
+    const float corners[4][6] = {
+        {x0, y0, 0, 1, 0, 0}, {x1, y0, 0, 1, 1, 0}, {x0, y1, 0, 1, 0, 1}, {x1, y1, 0, 1, 1, 1}};
     std::memcpy(v, corners, sizeof corners);
     stream_->End();
     texture->SetFilter(false);
@@ -96,7 +96,8 @@ TEST_F(GLResourceTest, ALoadedTextureDrawsTexelForTexel) {
   for (const Case& c : {Case{"Argb", 0}, Case{"Rgb", 5}}) {
     SCOPED_TRACE(c.name);
     Write(std::string("Textures/") + c.name + ".QZT", WriteQZT(MakeQZTImage(texels, 8, 8, c.code, true)));
-    std::unique_ptr<qzTexture> texture(video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + c.name + ".QZT")));
+    std::unique_ptr<qzTexture> texture(
+        video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + c.name + ".QZT")));
     ASSERT_TRUE(texture->IsValid());
     std::unique_ptr<qzTexture> target = RenderTarget(16, 12);
     video_->SetRenderTarget(target.get());
@@ -199,7 +200,7 @@ TEST_F(GLResourceTest, EveryElementTypeReachesTheProgramAsDirect3DReadsIt) {
   device->SetTextureStageState(0, sysTssColorArg1, sysTaDiffuse);
   device->SetTextureStageState(0, sysTssAlphaOp, sysTopSelectArg1);
   device->SetTextureStageState(0, sysTssAlphaArg1, sysTaDiffuse);
-  const float corners[6][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f},
+  const float corners[6][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f},  {1, -1, 0.5f},
                                {-1, 1, 0.5f}, {1, -1, 0.5f}, {-1, -1, 0.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

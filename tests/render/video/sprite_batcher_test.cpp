@@ -33,7 +33,9 @@ class GLSpriteTest : public GLGuiTest {
     if (static_cast<int32_t>(shot.size()) == Width() * Height()) SavePicture(picture, shot, Width(), Height());
     return shot;
   }
-  uint32_t At(const std::vector<uint32_t>& shot, int x, int y) const { return shot[static_cast<size_t>(y) * Width() + x]; }
+  uint32_t At(const std::vector<uint32_t>& shot, int x, int y) const {
+    return shot[static_cast<size_t>(y) * Width() + x];
+  }
 
   // A texture of the given texels, A8R8G8B8.
   qzTexture* MakeTexture(int32_t width, int32_t height, const std::vector<uint32_t>& texels) {
@@ -44,7 +46,8 @@ class GLSpriteTest : public GLGuiTest {
     desc.levels = 1;
     qzTexture* texture = video->CreateTexture(&desc);
     texture->LoadLevelFromMemory(qzIntRect{0, 0, width, height}, 0,
-                                 qzLockedLevel{const_cast<uint32_t*>(texels.data()), width * 4}, qzTextureFormatA8R8G8B8);
+                                 qzLockedLevel{const_cast<uint32_t*>(texels.data()), width * 4},
+                                 qzTextureFormatA8R8G8B8);
     owned_.emplace_back(texture);
     return texture;
   }
@@ -123,7 +126,8 @@ TEST_F(GLSpriteTest, UnscaledSpritesCopyTheirTexelsExactly) {
 }
 
 TEST_F(GLSpriteTest, ColourCodesTintTheTextThatFollows) {
-  qzFont* big = qzFont::CreateWithSets(31, u"DejaVu Sans", 30, true, 0.0f, 0.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
+  qzFont* big =
+      qzFont::CreateWithSets(31, u"DejaVu Sans", 30, true, 0.0f, 0.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
   Begin();
   // Caret-1 turns red; "^^" draws a red caret; caret-9 draws nothing and keeps red.
   Batcher().DrawText(u"^1A^^B^9C", big, qzVector2{10, 10}, qzColour{1, 1, 1, 1}, Batcher().AlphaShader(), false);

@@ -2,13 +2,14 @@
 // takes a picture in and gives it back within its precision, known bit
 // patterns land where the formats put them, and DXT blocks decode by the
 // rules of their kind.
+#include "render/video/surface_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "render/video/surface_convert.h"
 #include "sys/video/device_values.h"
 
 namespace {
@@ -36,11 +37,19 @@ TEST(SurfaceConvert, EveryFormatGivesThePictureBackWithinItsPrecision) {
     int alpha;   // -1: the format keeps no alpha (255 back); -2: one bit of it
   };
   const Case cases[] = {
-      {sysFmtA8R8G8B8, 0, 0},         {sysFmtX8R8G8B8, 0, -1},     {sysFmtR8G8B8, 0, -1},
-      {sysFmtA8B8G8R8, 0, 0},         {sysFmtR5G6B5, 4, -1},       {sysFmtX1R5G5B5, 4, -1},
-      {sysFmtA4R4G4B4, 9, 9},         {sysFmtA16B16G16R16F, 0, 0}, {sysFmtA32B32G32R32F, 0, 0},
+      {sysFmtA8R8G8B8, 0, 0},
+      {sysFmtX8R8G8B8, 0, -1},
+      {sysFmtR8G8B8, 0, -1},
+      {sysFmtA8B8G8R8, 0, 0},
+      {sysFmtR5G6B5, 4, -1},
+      {sysFmtX1R5G5B5, 4, -1},
+      {sysFmtA4R4G4B4, 9, 9},
+      {sysFmtA16B16G16R16F, 0, 0},
+      {sysFmtA32B32G32R32F, 0, 0},
       // Four palette entries a block: a quarter of a block's colour range.
-      {sysFmtDXT1, 30, -2},           {sysFmtDXT3, 30, 9},         {sysFmtDXT5, 30, 20},
+      {sysFmtDXT1, 30, -2},
+      {sysFmtDXT3, 30, 9},
+      {sysFmtDXT5, 30, 20},
   };
   const std::vector<uint32_t> picture = Picture();
   for (const Case& c : cases) {
@@ -50,8 +59,8 @@ TEST(SurfaceConvert, EveryFormatGivesThePictureBackWithinItsPrecision) {
     ASSERT_TRUE(qzConvertPixels(reinterpret_cast<const uint8_t*>(picture.data()), 32, sysFmtA8R8G8B8, 8, 4,
                                 middle.data(), pitch, c.format, 8, 4));
     std::vector<uint32_t> back(32);
-    ASSERT_TRUE(qzConvertPixels(middle.data(), pitch, c.format, 8, 4, reinterpret_cast<uint8_t*>(back.data()),
-                                32, sysFmtA8R8G8B8, 8, 4));
+    ASSERT_TRUE(qzConvertPixels(middle.data(), pitch, c.format, 8, 4, reinterpret_cast<uint8_t*>(back.data()), 32,
+                                sysFmtA8R8G8B8, 8, 4));
     for (size_t i = 0; i < 32; ++i) {
       if (c.alpha == -2 && Channel(picture[i], 3) < 128) {
         EXPECT_EQ(back[i], 0u) << i << ": DXT1 keeps texels below half alpha as transparent black";
@@ -91,14 +100,14 @@ TEST(SurfaceConvert, SingleChannelFormatsTakeWhatDirect3DGivesThem) {
                                 c.format, 2, 1));
     EXPECT_EQ(out, c.bytes);
     uint32_t back[2];
-    ASSERT_TRUE(qzConvertPixels(out.data(), pitch, c.format, 2, 1, reinterpret_cast<uint8_t*>(back), 8,
-                                sysFmtA8R8G8B8, 2, 1));
+    ASSERT_TRUE(
+        qzConvertPixels(out.data(), pitch, c.format, 2, 1, reinterpret_cast<uint8_t*>(back), 8, sysFmtA8R8G8B8, 2, 1));
     EXPECT_EQ(back[0], c.back0);
     EXPECT_EQ(back[1], c.back1);
   }
   uint8_t unused[4];
-  EXPECT_FALSE(qzConvertPixels(reinterpret_cast<const uint8_t*>(in), 8, sysFmtA8R8G8B8, 1, 1, unused, 4,
-                               sysFmtP8, 1, 1));
+  EXPECT_FALSE(
+      qzConvertPixels(reinterpret_cast<const uint8_t*>(in), 8, sysFmtA8R8G8B8, 1, 1, unused, 4, sysFmtP8, 1, 1));
 }
 
 TEST(SurfaceConvert, DxtBlocksFollowTheRulesOfTheirKind) {

@@ -76,7 +76,6 @@ inline std::vector<uint32_t> Texels(qzTexture* texture, int32_t level, int32_t w
   return out;
 }
 
-
 // The sample textures of the built game folder and ImageMagick's decoding of
 // their level 0 (RGBA bytes), made beside them at build time.
 inline std::string SampleGameDir() {

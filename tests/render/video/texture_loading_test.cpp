@@ -70,7 +70,8 @@ TEST_F(TextureFileTest, BadFilesAreRefusedWithALineNamingThemAndTheCheckerboardS
     const std::string path = std::string("Textures/") + c.name + ".QZT";
     Write(path, c.bytes);
     LogCapture log;
-    std::unique_ptr<qzTexture> texture(video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + c.name + ".QZT")));
+    std::unique_ptr<qzTexture> texture(
+        video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + c.name + ".QZT")));
     EXPECT_TRUE(log.Saw(c.line)) << (log.lines.empty() ? "" : log.lines.back());
     EXPECT_TRUE(IsCheckerboard(texture.get()));
   }
@@ -102,8 +103,8 @@ TEST_F(TextureFileTest, LevelsArriveAsWrittenWithTheFilesBiasAndAddressing) {
     SCOPED_TRACE(c.width);
     const std::string name = "Size" + std::to_string(c.width) + "x" + std::to_string(c.height);
     Write("Textures/" + name + ".QZT",
-          WriteQZT(MakeQZTImage(std::vector<uint32_t>(static_cast<size_t>(c.width) * c.height, 0xFF336699u),
-                                c.width, c.height, 5, false)));
+          WriteQZT(MakeQZTImage(std::vector<uint32_t>(static_cast<size_t>(c.width) * c.height, 0xFF336699u), c.width,
+                                c.height, 5, false)));
     std::unique_ptr<qzTexture> sized(video_->LoadTexture(qzWideFromUtf8("Textures\\" + name + ".QZT")));
     EXPECT_EQ(sized->GetImageWidth(), static_cast<float>(c.width));
     EXPECT_EQ(sized->addressU, c.address);
@@ -176,7 +177,8 @@ TEST_F(TextureFileTest, DxtBlocksDecodeAsImageMagickDecodesThem) {
     ASSERT_EQ(reference.size(), static_cast<size_t>(c.size * c.size * 4)) << "sample textures not built";
     MakeDevice(c.formats);
     Write(std::string("Textures/") + c.name + ".QZT", file);
-    std::unique_ptr<qzTexture> texture(video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + c.name + ".QZT")));
+    std::unique_ptr<qzTexture> texture(
+        video_->LoadTexture(qzWideFromUtf8(std::string("Textures\\") + c.name + ".QZT")));
     ASSERT_NE(texture->DeviceTexture(), nullptr);
     EXPECT_EQ(texture->DeviceTexture()->Format(), c.deviceFormat);
     EXPECT_GT(texture->GetLevelCount(), 5);

@@ -115,8 +115,7 @@ TEST_F(TextureTest, DepthFormatsMustPassTheCheckAndMatchTheColourFormat) {
     ASSERT_NE(surface->surface, nullptr);
     EXPECT_EQ(Matching("EvictManagedResources").size(), 1u);
     EXPECT_EQ(Matching("CreateDepthStencilSurface").back(),
-              "CreateDepthStencilSurface #2 32x16 format=" + std::to_string(c.expected) +
-                  " multisample=0 discard=1");
+              "CreateDepthStencilSurface #2 32x16 format=" + std::to_string(c.expected) + " multisample=0 discard=1");
   }
   // Nothing supported: the surface is made without a device surface, with the warnings.
   Make({sysFmtA8R8G8B8}, {});
@@ -195,8 +194,8 @@ TEST_F(TextureTest, HandlesReportTheSizesOfTheirKind) {
   ASSERT_NE(volume->GetSlice(3), nullptr);
   EXPECT_EQ(volume->GetSlice(4), nullptr);
   EXPECT_EQ(volume->GetSlice(3)->GetImageSize().x, 16.0f);
-  for (const char* line : {"D3D9Video: Texture created", "D3D9Video: Cube texture created",
-                           "D3D9Video: Volume texture created"}) {
+  for (const char* line :
+       {"D3D9Video: Texture created", "D3D9Video: Cube texture created", "D3D9Video: Volume texture created"}) {
     EXPECT_TRUE(log.Saw(line)) << line;
   }
 }
@@ -238,7 +237,8 @@ TEST_F(TextureTest, RenderTargetsBindTheirSurfaceAndViewport) {
   // DEFAULT-pool memory is taken after the managed textures are evicted.
   std::vector<std::string> order;
   for (const std::string& call : Calls()) {
-    if (call.rfind("Evict", 0) == 0 || call.rfind("CreateTexture", 0) == 0) order.push_back(call.substr(0, call.find(' ')));
+    if (call.rfind("Evict", 0) == 0 || call.rfind("CreateTexture", 0) == 0)
+      order.push_back(call.substr(0, call.find(' ')));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"EvictManagedResources", "CreateTexture"}));
   desc.type = 2;
@@ -321,9 +321,8 @@ TEST_F(TextureTest, ResetMakesEveryDefaultPoolResourceAgainAndKeepsManagedOnes) 
       order.push_back(call.substr(0, call.find(' ')));
     }
   }
-  const std::vector<std::string> expected = {"ReleaseTexture", "ReleaseTexture", "ReleaseDepthStencil",
-                                             "Reset", "CreateTexture", "CreateCubeTexture",
-                                             "CreateDepthStencilSurface"};
+  const std::vector<std::string> expected = {"ReleaseTexture", "ReleaseTexture",    "ReleaseDepthStencil",      "Reset",
+                                             "CreateTexture",  "CreateCubeTexture", "CreateDepthStencilSurface"};
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(target->IsValid());
   EXPECT_NE(static_cast<qzDepthStencilSurface*>(depth.get())->surface, nullptr);
@@ -339,7 +338,7 @@ TEST_F(TextureTest, LevelsLoadFromMemoryInAnotherFormat) {
   std::vector<uint8_t> source(6 * 3 * 2, 0);
   for (int i = 0; i < 4; ++i) {
     source[static_cast<size_t>(3 + i * 3) + 2] = static_cast<uint8_t>(0x10 * (i + 1));  // red, row 0
-    source[static_cast<size_t>(18 + 3 + i * 3)] = 0xEE;                                  // blue, row 1
+    source[static_cast<size_t>(18 + 3 + i * 3)] = 0xEE;                                 // blue, row 1
   }
   texture->LoadLevelFromMemory(qzIntRect{1, 0, 5, 2}, 0, {source.data(), 18}, qzTextureFormatR8G8B8);
   const qzLockedLevel level = texture->LockLevel(nullptr, 0);

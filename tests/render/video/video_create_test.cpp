@@ -69,10 +69,10 @@ TEST_F(RecordingVideoTest, VertexProcessingFollowsCapsAndAdapter) {
       {"shaders", sysVertexShaderVersion(3, 0), true, 0, 0, sysCreateHardwareVertexProcessing, 3, 256},
       {"no shaders, T&L", 0, true, 0, 0, sysCreateMixedVertexProcessing, 2, 8192},
       {"no shaders, no T&L", 0, false, 0, 0, sysCreateSoftwareVertexProcessing, 0, 8192},
-      {"listed adapter, T&L", sysVertexShaderVersion(2, 0), true, 0x10DE, 0x0187,
-       sysCreateMixedVertexProcessing, 2, 8192},
-      {"listed adapter", sysVertexShaderVersion(2, 0), false, 0x1002, 0x5157,
-       sysCreateSoftwareVertexProcessing, 0, 8192},
+      {"listed adapter, T&L", sysVertexShaderVersion(2, 0), true, 0x10DE, 0x0187, sysCreateMixedVertexProcessing, 2,
+       8192},
+      {"listed adapter", sysVertexShaderVersion(2, 0), false, 0x1002, 0x5157, sysCreateSoftwareVertexProcessing, 0,
+       8192},
       {"other device of the vendor", sysVertexShaderVersion(2, 0), true, 0x10DE, 0x0188,
        sysCreateHardwareVertexProcessing, 3, 256},
   };
@@ -86,8 +86,7 @@ TEST_F(RecordingVideoTest, VertexProcessingFollowsCapsAndAdapter) {
     MakeVideo(script);
     Create();
     char expected[64];
-    std::snprintf(expected, sizeof(expected), "CreateDevice behaviour=0x%x ",
-                  c.processing | sysCreateFpuPreserve);
+    std::snprintf(expected, sizeof(expected), "CreateDevice behaviour=0x%x ", c.processing | sysCreateFpuPreserve);
     EXPECT_TRUE(Called(expected)) << Calls().front();
     EXPECT_EQ(video_->BehaviourFlags() & 3u, c.flags);
     EXPECT_EQ(video_->VertexConstantCount(), c.constants);
@@ -115,9 +114,7 @@ TEST_F(RecordingVideoTest, ShaderProfilesCapTheMajorVersionAtTwo) {
 
 TEST_F(RecordingVideoTest, DisplayModesListOnlyThirtyTwoBitModes) {
   sysRecordingScript script;
-  script.modes = {{640, 480, 60, sysFmtX8R8G8B8},
-                  {800, 600, 60, sysFmtR5G6B5},
-                  {1280, 1024, 75, sysFmtX8R8G8B8}};
+  script.modes = {{640, 480, 60, sysFmtX8R8G8B8}, {800, 600, 60, sysFmtR5G6B5}, {1280, 1024, 75, sysFmtX8R8G8B8}};
   MakeVideo(script);
   Create();
   ASSERT_EQ(video_->DisplayModes().size(), 2u);

@@ -116,9 +116,9 @@ TEST_F(RecordingVideoTest, ReadFrontBufferStaysInsideTheCapturedSurface) {
   std::vector<uint32_t> pixels;
   ASSERT_TRUE(video_->ReadFrontBuffer(pixels));
   ASSERT_EQ(pixels.size(), 64u * 48u);
-  EXPECT_EQ(pixels[0], 0u);                 // above the display
+  EXPECT_EQ(pixels[0], 0u);                      // above the display
   EXPECT_EQ(pixels[10 * 64 + 19], 0xFF00FF00u);  // the visible corner
-  EXPECT_EQ(pixels[10 * 64 + 20], 0u);      // right of the display
+  EXPECT_EQ(pixels[10 * 64 + 20], 0u);           // right of the display
 }
 
 TEST_F(RecordingVideoTest, ReadFrontBufferFailsWhenTheReadBackFails) {

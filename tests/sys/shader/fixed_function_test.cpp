@@ -94,8 +94,8 @@ TEST_F(FixedFunctionTest, LightingTextureAndFogFollowDirect3D) {
   gl_->UniformMatrix4fv(location(World), 1, GL_FALSE, identity);
   gl_->UniformMatrix4fv(location(View), 1, GL_FALSE, identity);
   gl_->UniformMatrix4fv(location(Projection), 1, GL_FALSE, identity);
-  const float emissive[4] = {0, 0, 0, 1}, ambient[4] = {0.2f, 0.4f, 0, 1},
-              diffuse[4] = {0.8f, 0.6f, 1, 0.5f}, globalAmbient[4] = {0, 0, 0, 0};
+  const float emissive[4] = {0, 0, 0, 1}, ambient[4] = {0.2f, 0.4f, 0, 1}, diffuse[4] = {0.8f, 0.6f, 1, 0.5f},
+              globalAmbient[4] = {0, 0, 0, 0};
   gl_->Uniform4fv(location(MaterialEmissive), 1, emissive);
   gl_->Uniform4fv(location(MaterialAmbient), 1, ambient);
   gl_->Uniform4fv(location(MaterialDiffuse), 1, diffuse);
@@ -146,7 +146,8 @@ TEST_F(FixedFunctionTest, StageChainAndArgumentModifiers) {
       {"diffuse alone", {disabled, disabled, disabled}, 0xCC336699u},
       {"complement", {Stage(2, 0 | 0x10, 0, 2, sysFixedTextureNone), disabled, disabled}, 0x33CC9966u},
       {"alpha replicate then complement",
-       {Stage(2, 0 | 0x30, 0, 2, sysFixedTextureNone), disabled, disabled}, 0x33333333u},
+       {Stage(2, 0 | 0x30, 0, 2, sysFixedTextureNone), disabled, disabled},
+       0x33333333u},
       {"stops at the disabled stage",
        {Stage(7, 0, 0, 1, sysFixedTextureNone), disabled, Stage(2, 0x10, 0, 2, sysFixedTextureNone)},
        0xCC66CCFFu},

@@ -18,7 +18,6 @@
 
 // The device's own table of entry points serves the harness too.
 struct GlHarness : sysGLFunctions {
-
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   GLuint framebuffer = 0;
@@ -145,10 +144,9 @@ struct GlHarness : sysGLFunctions {
     GenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
     for (size_t i = 0; i < attributes.size(); ++i) {
       BindBuffer(GL_ARRAY_BUFFER, buffers[i]);
-      BufferData(GL_ARRAY_BUFFER, attributes[i].values.size() * sizeof(float),
-                 attributes[i].values.data(), GL_STATIC_DRAW);
-      VertexAttribPointer(attributes[i].location, attributes[i].components, GL_FLOAT, GL_FALSE, 0,
-                          nullptr);
+      BufferData(GL_ARRAY_BUFFER, attributes[i].values.size() * sizeof(float), attributes[i].values.data(),
+                 GL_STATIC_DRAW);
+      VertexAttribPointer(attributes[i].location, attributes[i].components, GL_FLOAT, GL_FALSE, 0, nullptr);
       EnableVertexAttribArray(attributes[i].location);
     }
     DrawArrays(GL_TRIANGLES, 0, vertexCount);

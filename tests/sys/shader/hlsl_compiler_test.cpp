@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-
-#include <algorithm>
 #include <map>
 
 #include "sys/shader/stage_names.h"
@@ -82,8 +81,7 @@ TEST_F(HlslCompilerTest, ReflectsConstantsSamplersAndSemanticsAndLinks) {
   std::map<std::string, std::pair<uint32_t, uint32_t>> constants;
   for (const auto& c : vs.constants) constants[c.name] = {c.offset, c.size};
   const std::map<std::string, std::pair<uint32_t, uint32_t>> expected = {
-      {"World", {0, 64}},     {"Lights", {64, 16}}, {"Lights[1]", {80, 16}},
-      {"Lights[2]", {96, 16}}, {"Scale", {112, 4}},
+      {"World", {0, 64}}, {"Lights", {64, 16}}, {"Lights[1]", {80, 16}}, {"Lights[2]", {96, 16}}, {"Scale", {112, 4}},
   };
   EXPECT_EQ(constants, expected);
   EXPECT_EQ(vs.constantBytes, 116u);
@@ -120,7 +118,8 @@ TEST_F(HlslCompilerTest, SamplersTakeTheStagesDirect3DGivesThem) {
       {"sampler2D A; float4 Tint; sampler2D B : register(s0);", {{"A", 1}, {"B", 0}}},
   };
   for (const auto& c : cases) {
-    std::string text = std::string(c.declarations) + "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+    std::string text = std::string(c.declarations) +
+                       "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n"
                        "  return tex2D(A, uv)";
     if (c.stages.size() > 1) text += " + tex2D(B, uv)";
     if (text.find("Tint") != std::string::npos) text += " * Tint";
@@ -151,8 +150,8 @@ TEST_F(HlslCompilerTest, FailuresCarryTheCompilerText) {
   };
   const Case cases[] = {
       {"syntax", sysShaderStage::Pixel, "float4 main() : COLOR { return 1 }\n", "broken.fx"},
-      {"missing include", sysShaderStage::Pixel,
-       "#include \"absent.h\"\nfloat4 main() : COLOR { return 1; }\n", "absent.h"},
+      {"missing include", sysShaderStage::Pixel, "#include \"absent.h\"\nfloat4 main() : COLOR { return 1; }\n",
+       "absent.h"},
       {"separate texture objects", sysShaderStage::Pixel,
        "Texture2D t; SamplerState s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return t.Sample(s, uv); }\n",
        "sampler2D"},
@@ -173,7 +172,8 @@ TEST_F(HlslCompilerTest, RowVectorMatricesFromTransposedUploads) {
   const sysCompiledShader vs = sysCompileHlsl(Source(sysShaderStage::Vertex, R"(
 float4x4 World;
 float4 main(float4 pos : POSITION) : POSITION { return mul(pos, World); }
-)", "move.vsh"));
+)",
+                                                     "move.vsh"));
   const sysCompiledShader ps = sysCompileHlsl(Source(sysShaderStage::Pixel, kFlatPixel, "flat.psh"));
   ASSERT_TRUE(vs.ok && ps.ok) << vs.log << ps.log;
   std::string error;
@@ -182,16 +182,15 @@ float4 main(float4 pos : POSITION) : POSITION { return mul(pos, World); }
 
   // Scale x by 0.5 then move right by 0.5: the unit quad covers x 0..1 of the
   // clip space, the right half of an 8 x 2 target.
-  const glm::mat4 transform =
-      glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0.0f, 0.0f)) *
-      glm::scale(glm::mat4(1.0f), glm::vec3(0.5f, 1.0f, 1.0f));
+  const glm::mat4 transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0.0f, 0.0f)) *
+                              glm::scale(glm::mat4(1.0f), glm::vec3(0.5f, 1.0f, 1.0f));
   const glm::vec4 probe = transform * glm::vec4(1, 1, 0, 1);
   ASSERT_FLOAT_EQ(probe.x, 1.0f);
   const glm::mat4 stored = glm::transpose(transform);
   gl_->MakeTarget(8, 2);
   gl_->UseProgram(program);
-  const GLuint vb = gl_->BindBlock(program, sysVertexConstantBlock, sysVertexConstantBinding,
-                                   glm::value_ptr(stored), 64);
+  const GLuint vb =
+      gl_->BindBlock(program, sysVertexConstantBlock, sysVertexConstantBinding, glm::value_ptr(stored), 64);
   const float colour[4] = {1, 0, 0, 1};
   const GLuint pb = gl_->BindBlock(program, sysPixelConstantBlock, sysPixelConstantBinding, colour, 16);
   gl_->Uniform1i(gl_->GetUniformLocation(program, sysAlphaFuncUniform), 8);
@@ -215,11 +214,13 @@ TEST_F(HlslCompilerTest, HalfPixelOffsetMatchesDirect3D9Sampling) {
 void main(float4 pos : POSITION, float2 uv : TEXCOORD0, out float4 oPos : POSITION, out float2 oUv : TEXCOORD0) {
   oPos = pos; oUv = uv;
 }
-)", "quad.vsh"));
+)",
+                                                     "quad.vsh"));
   const sysCompiledShader ps = sysCompileHlsl(Source(sysShaderStage::Pixel, R"(
 sampler2D Map;
 float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Map, uv); }
-)", "quad.psh"));
+)",
+                                                     "quad.psh"));
   ASSERT_TRUE(vs.ok && ps.ok) << vs.log << ps.log;
   std::string error;
   const GLuint program = gl_->Link(vs.glsl, ps.glsl, &error);
@@ -256,7 +257,8 @@ float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Map, uv); }
 TEST_F(HlslCompilerTest, AlphaTestDiscardsByDirect3DCompare) {
   const sysCompiledShader vs = sysCompileHlsl(Source(sysShaderStage::Vertex, R"(
 float4 main(float4 pos : POSITION) : POSITION { return pos; }
-)", "pos.vsh"));
+)",
+                                                     "pos.vsh"));
   const sysCompiledShader ps = sysCompileHlsl(Source(sysShaderStage::Pixel, kFlatPixel, "flat.psh"));
   ASSERT_TRUE(vs.ok && ps.ok) << vs.log << ps.log;
   std::string error;
@@ -270,7 +272,7 @@ float4 main(float4 pos : POSITION) : POSITION { return pos; }
     bool drawn;
   };
   const Case cases[] = {
-      {8, 255, true}, {1, 0, false}, {5, 127, true}, {5, 128, false}, {3, 128, true},
+      {8, 255, true},  {1, 0, false},  {5, 127, true}, {5, 128, false}, {3, 128, true},
       {6, 128, false}, {2, 129, true}, {4, 128, true}, {7, 129, false},
   };
   gl_->UseProgram(program);
@@ -293,9 +295,15 @@ TEST(StageNames, SemanticsAndLocations) {
     int location;
   };
   const Case cases[] = {
-      {"POSITION", "POSITION0", 0}, {"normal", "NORMAL0", 3},   {"COLOR", "COLOR0", 4},
-      {"COLOR1", "COLOR1", 5},      {"TEXCOORD7", "TEXCOORD7", 15}, {"TEXCOORD8", "TEXCOORD8", -1},
-      {"BLENDWEIGHT", "BLENDWEIGHT0", 1}, {"TANGENT", "TANGENT0", 6}, {"PSIZE", "PSIZE0", -1},
+      {"POSITION", "POSITION0", 0},
+      {"normal", "NORMAL0", 3},
+      {"COLOR", "COLOR0", 4},
+      {"COLOR1", "COLOR1", 5},
+      {"TEXCOORD7", "TEXCOORD7", 15},
+      {"TEXCOORD8", "TEXCOORD8", -1},
+      {"BLENDWEIGHT", "BLENDWEIGHT0", 1},
+      {"TANGENT", "TANGENT0", 6},
+      {"PSIZE", "PSIZE0", -1},
       {"TEXCOORD99999", "TEXCOORD99999", -1},
   };
   for (const Case& c : cases) {

@@ -23,11 +23,8 @@ TEST(LanguageSource, LinesBecomeEntries) {
   std::string error;
   ASSERT_TRUE(ParseLanguageSource(source, "english.txt", texts, error)) << error;
   const std::map<int32_t, qzWideString> expected = {
-      {7, u"Seven"},
-      {-2, u"Two lines\nand a \\ and a\ttab"},
-      {555662, u"DejaVu Sans "},
-      {8, u""},
-      {9, u"Caf\u00e9 \u4e2d \U0001F697"},
+      {7, u"Seven"}, {-2, u"Two lines\nand a \\ and a\ttab"}, {555662, u"DejaVu Sans "},
+      {8, u""},      {9, u"Caf\u00e9 \u4e2d \U0001F697"},
   };
   EXPECT_EQ(texts, expected);
 }
@@ -59,8 +56,14 @@ using LanguageFile = GameFolderTest;
 TEST_F(LanguageFile, TheBytesOfASmallTable) {
   ASSERT_TRUE(WriteLanguageFile(u"Small.QZL", {{5, u"A"}}));
   const std::string expected(
-      "QZ2" "\1\0\0\0" "\0\0\0\0" "\1\0\0\0" "\1\0\0\0"
-      "\5\0\0\0" "\2\0\0\0" "\x7d\xff\x41\x00",
+      "QZ2"
+      "\1\0\0\0"
+      "\0\0\0\0"
+      "\1\0\0\0"
+      "\1\0\0\0"
+      "\5\0\0\0"
+      "\2\0\0\0"
+      "\x7d\xff\x41\x00",
       31);
   EXPECT_EQ(ReadFileBytes(Path("Small.QZL")), expected);
 }
@@ -88,7 +91,10 @@ TEST_F(LanguageFile, WrittenTablesLoadBack) {
     EXPECT_EQ(*text, entry.second) << entry.first;
   }
   EXPECT_EQ(qzWideString(language.Characters().begin(), language.Characters().end()),
-            u"\u4e2d\u6587\u20ac" u"\U0001F697" u"\uffff\u8000") << "surrogates count one by one";
+            u"\u4e2d\u6587\u20ac"
+            u"\U0001F697"
+            u"\uffff\u8000")
+      << "surrogates count one by one";
   EXPECT_TRUE(log.lines.empty()) << log.All();
 }
 

@@ -1,10 +1,13 @@
 #include "sys/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "sys/directory.h"
 
@@ -84,4 +87,90 @@ std::string sysAbsolutePath(const std::string& hostPath) {
   std::string out = cwd;
   std::free(cwd);
   return hostPath.empty() ? out : Join(out, hostPath);
+}
+
+namespace {
+
+void (*g_replaceHook)(const std::string&) = nullptr;
+
+std::string Reason(const char* step, const std::string& path) {
+  return std::string(step) + " " + path + ": " + std::strerror(errno);
+}
+
+// Makes every missing folder of a host path's parent.
+bool MakeParents(const std::string& host, std::string& error) {
+  for (size_t slash = host.find('/', 1); slash != std::string::npos; slash = host.find('/', slash + 1)) {
+    const std::string dir = host.substr(0, slash);
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) continue;
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+      error = Reason("cannot make", dir);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SyncFolder(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+}  // namespace
+
+void sysSetReplaceFileHook(void (*hook)(const std::string& copyPath)) { g_replaceHook = hook; }
+
+bool sysReplaceFile(const std::string& utf8Path, const void* data, size_t size, std::string& error) {
+  error.clear();
+  if (utf8Path.empty()) {
+    error = "no file name";
+    return false;
+  }
+  const std::string host = sysResolveGamePath(utf8Path);
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = host + " is not a regular file";
+    return false;
+  }
+  if (!MakeParents(host, error)) return false;
+  const std::string copy = host + ".tmp";
+  const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = Reason("cannot create", copy);
+    return false;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = Reason("cannot write", copy);
+      close(fd);
+      unlink(copy.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) {
+    error = Reason("cannot flush", copy);
+    close(fd);
+    unlink(copy.c_str());
+    return false;
+  }
+  close(fd);
+  if (g_replaceHook) g_replaceHook(copy);
+  if (rename(copy.c_str(), host.c_str()) != 0) {
+    error = Reason("cannot rename", copy);
+    unlink(copy.c_str());
+    return false;
+  }
+  // The rename is only durable once the folder is on the disk too.
+  SyncFolder(host);
+  return true;
 }

@@ -26,3 +26,14 @@ bool sysCanWriteFile(const std::string& utf8Path);
 // The host path made absolute against the current directory, whatever its
 // length.
 std::string sysAbsolutePath(const std::string& hostPath);
+
+// Replaces the file a game path names with the given bytes, whole or not at
+// all: they are written to "<file>.tmp", flushed to the disk, renamed over the
+// file and the folder is flushed too. Missing folders on the way are created.
+// On failure nothing but a leftover copy may change, and error holds the
+// system's reason.
+bool sysReplaceFile(const std::string& utf8Path, const void* data, size_t size, std::string& error);
+
+// Tests only: called with the copy's host path after it is written and
+// flushed, before the rename (a crash test kills the process there).
+void sysSetReplaceFileHook(void (*hook)(const std::string& copyPath));

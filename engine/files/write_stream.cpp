@@ -28,28 +28,28 @@ void qzFileWriteStream::Write(const void* buffer, int byteCount) {
   if (file_ && buffer && byteCount > 0) std::fwrite(buffer, 1, static_cast<size_t>(byteCount), file_);
 }
 
-void qzFileWriteStream::WriteByte(uint8_t value) { Write(&value, 1); }
+void qzWriteStream::WriteByte(uint8_t value) { Write(&value, 1); }
 
-void qzFileWriteStream::WriteShort(uint16_t value) {
+void qzWriteStream::WriteShort(uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
   Write(bytes, 2);
 }
 
-void qzFileWriteStream::WriteUInt(uint32_t value) {
+void qzWriteStream::WriteUInt(uint32_t value) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   Write(bytes, 4);
 }
 
-void qzFileWriteStream::WriteInt(int32_t value) { WriteUInt(static_cast<uint32_t>(value)); }
+void qzWriteStream::WriteInt(int32_t value) { WriteUInt(static_cast<uint32_t>(value)); }
 
-void qzFileWriteStream::WriteFloat(float value) {
+void qzWriteStream::WriteFloat(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
   WriteUInt(bits);
 }
 
-void qzFileWriteStream::WriteString(const qzWideString& text, int count) {
+void qzWriteStream::WriteString(const qzWideString& text, int count) {
   if (count < 0 || count > static_cast<int>(text.size())) count = static_cast<int>(text.size());
   WriteInt(count);
   if (text.empty() || count == 0) return;
@@ -59,7 +59,7 @@ void qzFileWriteStream::WriteString(const qzWideString& text, int count) {
   Write(bytes.data(), count);
 }
 
-void qzFileWriteStream::WriteWideString(const qzWideString& text, int count) {
+void qzWriteStream::WriteWideString(const qzWideString& text, int count) {
   if (count < 0 || count > static_cast<int>(text.size())) count = static_cast<int>(text.size());
   WriteInt(count);
   if (text.empty() || count == 0) return;
@@ -77,3 +77,18 @@ void qzFileWriteStream::Flush() {
 }
 
 void qzFileWriteStream::Skip(int n) { Seek(Tell() + static_cast<uint32_t>(n)); }
+
+void qzMemoryWriteStream::Write(const void* buffer, int byteCount) {
+  if (!buffer || byteCount <= 0) return;
+  const size_t end = static_cast<size_t>(position_) + static_cast<size_t>(byteCount);
+  if (end > bytes_.size()) bytes_.resize(end, 0);
+  std::memcpy(bytes_.data() + position_, buffer, static_cast<size_t>(byteCount));
+  position_ = static_cast<uint32_t>(end);
+}
+
+bool qzSaveFile(const qzWideString& path, const std::vector<uint8_t>& bytes, std::string* reason) {
+  std::string error;
+  const bool saved = sysReplaceFile(qzWideToUtf8(path), bytes.data(), bytes.size(), error);
+  if (reason) *reason = error;
+  return saved;
+}

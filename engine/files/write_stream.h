@@ -4,24 +4,28 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/core/wide_string.h"
 
+// The typed writes are built on Write, so a stream only supplies Tell, Seek
+// and Write.
 class qzWriteStream {
  public:
   virtual ~qzWriteStream() = default;
   virtual uint32_t Tell() = 0;
   virtual void Seek(uint32_t position) = 0;
-  virtual void WriteByte(uint8_t value) = 0;
-  virtual void WriteShort(uint16_t value) = 0;
-  virtual void WriteInt(int32_t value) = 0;
-  virtual void WriteUInt(uint32_t value) = 0;
-  virtual void WriteFloat(float value) = 0;
-  // A 32-bit count, then the low byte of each of the first count characters.
-  virtual void WriteString(const qzWideString& text, int count = -1) = 0;
-  // A 32-bit count, then count 16-bit little-endian units.
-  virtual void WriteWideString(const qzWideString& text, int count = -1) = 0;
   virtual void Write(const void* buffer, int byteCount) = 0;
+  virtual void WriteByte(uint8_t value);
+  virtual void WriteShort(uint16_t value);
+  virtual void WriteInt(int32_t value);
+  virtual void WriteUInt(uint32_t value);
+  virtual void WriteFloat(float value);
+  // A 32-bit count, then the low byte of each of the first count characters.
+  virtual void WriteString(const qzWideString& text, int count = -1);
+  // A 32-bit count, then count 16-bit little-endian units.
+  virtual void WriteWideString(const qzWideString& text, int count = -1);
 };
 
 class qzFileWriteStream : public qzWriteStream {
@@ -36,13 +40,6 @@ class qzFileWriteStream : public qzWriteStream {
 
   uint32_t Tell() override;
   void Seek(uint32_t position) override;
-  void WriteByte(uint8_t value) override;
-  void WriteShort(uint16_t value) override;
-  void WriteInt(int32_t value) override;
-  void WriteUInt(uint32_t value) override;
-  void WriteFloat(float value) override;
-  void WriteString(const qzWideString& text, int count = -1) override;
-  void WriteWideString(const qzWideString& text, int count = -1) override;
   void Write(const void* buffer, int byteCount) override;
 
   void Flush();
@@ -53,6 +50,29 @@ class qzFileWriteStream : public qzWriteStream {
   FILE* file_;
   qzWideString path_;
 };
+
+// A stream into memory: the bytes of a file assembled before it is saved
+// whole with qzSaveFile. Seeking past the end and writing there fills the
+// gap with zeros.
+class qzMemoryWriteStream : public qzWriteStream {
+ public:
+  uint32_t Tell() override { return position_; }
+  void Seek(uint32_t position) override { position_ = position; }
+  void Write(const void* buffer, int byteCount) override;
+
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t position_ = 0;
+};
+
+// Saves a whole file by game path so that a crash or a full disk never leaves
+// half of it: the bytes go to "<path>.tmp", are flushed to the disk and the
+// copy is renamed over the old file. Missing folders on the way are made.
+// On failure the old file stays as it was, false is returned and reason (when
+// given) says why in the system's words.
+bool qzSaveFile(const qzWideString& path, const std::vector<uint8_t>& bytes, std::string* reason = nullptr);
 
 // Destroys the object through its virtual destructor, when there is one, and
 // clears the pointer.

@@ -6,9 +6,27 @@ function(corvantis_library target folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  if(NOT sources MATCHES "\\.cpp")
+    # A folder whose first sources are still to come links as an empty library.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${empty} "")
+    list(APPEND sources ${empty})
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# corvantis_game_libraries(<target> ...)
+# The game subsystems call one another's services directly, so each of their
+# libraries links all the others (static libraries may depend on each other in
+# a cycle).
+function(corvantis_game_libraries)
+  foreach(target ${ARGN})
+    set(others ${ARGN})
+    list(REMOVE_ITEM others ${target})
+    target_link_libraries(${target} PUBLIC ${others})
+  endforeach()
 endfunction()
 
 # corvantis_tests(<target> <folder> [LIBS ...])

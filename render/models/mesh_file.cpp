@@ -61,7 +61,10 @@ bool BoneIndicesFit(const qzMeshFileBufferSet& set) {
   return true;
 }
 
-bool ReadBufferSet(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& set) {
+}  // namespace
+
+bool ReadVertexDeclaration(qzReadStream& s, std::vector<qzMeshElement>& elements) {
+  elements.clear();
   const int32_t elementCount = s.ReadInt();
   if (!CountFits(s, elementCount, 8)) return false;
   bool ended = false;
@@ -75,8 +78,13 @@ bool ReadBufferSet(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& se
     e.usageIndex = s.ReadByte();
     // Direct3D reads a declaration up to its end marker; so do we.
     if (e.stream == qzDeclEndStream) ended = true;
-    if (!ended) set.elements.push_back(e);
+    if (!ended) elements.push_back(e);
   }
+  return !s.Overrun();
+}
+
+bool ReadMeshBufferSetRecord(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& set) {
+  if (!ReadVertexDeclaration(s, set.elements)) return false;
   set.vertexCount = s.ReadInt();
   const int32_t streamCount = s.ReadInt();
   if (set.vertexCount < 0 || !CountFits(s, streamCount, 5)) return false;
@@ -109,7 +117,7 @@ bool ReadBufferSet(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& se
   return ElementsFit(set) && BoneIndicesFit(set);
 }
 
-bool ReadMaterial(qzReadStream& s, qzMeshFileMaterial& material) {
+bool ReadMeshMaterialRecord(qzReadStream& s, qzMeshFileMaterial& material) {
   material.shader = s.ReadString();
   const int32_t paramCount = s.ReadInt();
   if (!CountFits(s, paramCount, 12)) return false;
@@ -129,6 +137,15 @@ bool ReadMaterial(qzReadStream& s, qzMeshFileMaterial& material) {
   }
   return !s.Overrun();
 }
+
+bool ReadTapeRecord(qzReadStream& s, qzTape& tape) {
+  tape.name = s.ReadString();
+  tape.position = ReadVector(s);
+  tape.second = ReadVector(s);
+  return !s.Overrun();
+}
+
+namespace {
 
 bool ReadGroup(qzReadStream& s, int32_t version, const qzMeshFile& file, qzMeshFileGroup& group) {
   if (version >= 4) {
@@ -177,13 +194,13 @@ bool ReadBody(qzReadStream& s, qzMeshReadMode mode, qzMeshFile& file) {
   if (!CountFits(s, count, 16)) return false;
   file.bufferSets.resize(static_cast<size_t>(count));
   for (qzMeshFileBufferSet& set : file.bufferSets)
-    if (!ReadBufferSet(s, mode, set)) return false;
+    if (!ReadMeshBufferSetRecord(s, mode, set)) return false;
 
   count = s.ReadInt();
   if (!CountFits(s, count, 8)) return false;
   file.materials.resize(static_cast<size_t>(count));
   for (qzMeshFileMaterial& m : file.materials)
-    if (!ReadMaterial(s, m)) return false;
+    if (!ReadMeshMaterialRecord(s, m)) return false;
 
   count = s.ReadInt();
   if (!CountFits(s, count, 4)) return false;
@@ -200,12 +217,8 @@ bool ReadBody(qzReadStream& s, qzMeshReadMode mode, qzMeshFile& file) {
   count = s.ReadInt();
   if (!CountFits(s, count, 28)) return false;
   file.tapes.resize(static_cast<size_t>(count));
-  for (qzTape& t : file.tapes) {
-    t.name = s.ReadString();
-    t.position = ReadVector(s);
-    t.second = ReadVector(s);
-    if (s.Overrun()) return false;
-  }
+  for (qzTape& t : file.tapes)
+    if (!ReadTapeRecord(s, t)) return false;
   return !s.Overrun();
 }
 

@@ -29,6 +29,7 @@ MLP* g_mainMenu = nullptr;
 
 qzSettings g_settings;
 qzVolumeGroup qzMusicVolumeGroup;
+qzVolumeGroup GameSoundGroup;
 
 void BuildFrontEnd() {
   if (!g_scene) g_scene = new StandInScene;

@@ -36,6 +36,9 @@ extern qzSettings g_settings;
 
 // The group music instances join.
 extern qzVolumeGroup qzMusicVolumeGroup;
+// The in-game sounds' group (hit sounds, splashes, ambience); the front end
+// mutes it while its menus show.
+extern qzVolumeGroup GameSoundGroup;
 
 // The loading screen: shows nothing for now.
 class qzLoadScreen : public MLP {

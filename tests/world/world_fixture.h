@@ -18,6 +18,7 @@
 #include "tests/engine/gui/gui_fixture.h"
 #include "tools/models/mesh_builder.h"
 #include "tools/world/qzw_writer.h"
+#include "tools/world/sample_worlds.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_contents.h"
 #include "world/city/world_geometry.h"
@@ -45,7 +46,8 @@ class WorldTest : public GuiTest {
     GuiTest::SetUp();
     g_gameSession->scene = &scene;
     scene.AddObserver(World().Visibility());
-    g_gameSession->decalRenderer = &decals;
+    decals = std::make_unique<qzDecalRenderer>();
+    g_gameSession->decalRenderer = decals.get();
     g_gameSession->flareGroup = &flares;
     g_gameSession->haloGroup = &halos;
     g_gameSession->camera = &camera;
@@ -59,6 +61,7 @@ class WorldTest : public GuiTest {
     for (qzEntity* entity : leftovers) delete entity;
     leftovers.clear();
     g_gameSession->ResetWorld();
+    decals.reset();  // its shaders go before the video
     g_gameSession->scene = nullptr;
     g_gameSession->decalRenderer = nullptr;
     g_gameSession->flareGroup = nullptr;
@@ -81,6 +84,7 @@ class WorldTest : public GuiTest {
     g_gameSession->ResetWorld();
     scene.~WorldTestScene();
     new (&scene) WorldTestScene;
+    qzVisibilityFileExists = -1;
     scene.AddObserver(World().Visibility());
   }
 
@@ -112,38 +116,12 @@ class WorldTest : public GuiTest {
   qzDynamicObject& Dynamic(size_t i) { return *Contents().dynamicObjects.at(i); }
 
   WorldTestScene scene;
-  qzDecalRenderer decals;
+  std::unique_ptr<qzDecalRenderer> decals;
   qzParticleGroupImpl flares{nullptr, 1};
   qzParticleGroupImpl halos{nullptr, 1};
   qzCamera camera;
   std::vector<qzEntity*> leftovers;  // what the test made itself, deleted after the world
 };
-
-// A closed box of six quads around the origin, in a mesh of one material.
-inline qzMeshFile BoxMesh(const qzVector3& h, const qzWideString& shader = u"Box.QZS") {
-  qzMeshBuilder b(false);
-  const int32_t m = b.AddMaterial(shader);
-  const qzVector3 c[8] = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z},
-                          {-h.x, -h.y, h.z},  {h.x, -h.y, h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
-  b.AddQuad(m, c[0], c[3], c[2], c[1]);
-  b.AddQuad(m, c[4], c[5], c[6], c[7]);
-  b.AddQuad(m, c[0], c[4], c[7], c[3]);
-  b.AddQuad(m, c[1], c[2], c[6], c[5]);
-  b.AddQuad(m, c[3], c[7], c[6], c[2]);
-  b.AddQuad(m, c[0], c[1], c[5], c[4]);
-  return b.Build(u"BOX");
-}
-
-// A world of flat ground (two triangles at y = 0 over +-size), a world box
-// around it, and one box model of the given half extents.
-inline qzWorldFile GroundWorld(float size = 2000.0f, const qzVector3& modelHalf = {5, 5, 5}) {
-  qzWorldFile w;
-  w.vertices = {{-size, 0, -size}, {-size, 0, size}, {size, 0, size}, {size, 0, -size}};
-  w.triangles = {{0, 1, 2, -1}, {0, 2, 3, -1}};
-  w.worldBox = {{0, 0, 0}, {size, 500, size}};
-  AddMeshModel(w, BoxMesh(modelHalf));
-  return w;
-}
 
 inline qzDynamicObjectRecord DynamicRecord(const qzWideString& name, const qzVector3& position, int32_t kind = 1,
                                            int32_t behaviour = 1, const qzWideString& tags = u"") {

@@ -9,18 +9,25 @@
 
 namespace {
 
-void Links(qzByteWriter& w, const std::vector<int32_t>& links) {
-  w.Int(static_cast<int32_t>(links.size()));
+using Counts = std::vector<std::pair<std::string, size_t>>;
+
+void Count(qzByteWriter& w, Counts& counts, const char* name, size_t count) {
+  counts.emplace_back(name, w.Bytes().size());
+  w.Int(static_cast<int32_t>(count));
+}
+
+void Links(qzByteWriter& w, Counts& counts, const char* name, const std::vector<int32_t>& links) {
+  Count(w, counts, name, links.size());
   for (int32_t link : links) w.Int(link);
 }
 
-void RoadGraph(qzByteWriter& w, const std::vector<qzWorldRoadNodeRecord>& nodes) {
-  w.Int(static_cast<int32_t>(nodes.size()));
+void RoadGraph(qzByteWriter& w, Counts& counts, const char* name, const std::vector<qzWorldRoadNodeRecord>& nodes) {
+  Count(w, counts, name, nodes.size());
   for (const qzWorldRoadNodeRecord& n : nodes) {
     w.Int(n.id);
     w.Vector(n.position);
     w.Float(n.nodeFloat);
-    Links(w, n.links);
+    Links(w, counts, "links", n.links);
     w.Int(n.value);
   }
 }
@@ -33,6 +40,12 @@ void Quaternion(qzByteWriter& w, const qzQuaternion& q) {
 }
 
 }  // namespace
+
+size_t qzWorldFileLayout::Count(const std::string& name) const {
+  for (const auto& count : counts)
+    if (count.first == name) return count.second;
+  return 0;
+}
 
 std::vector<qzMeshElement> StreamingDeclaration() {
   auto element = [](uint16_t offset, uint8_t type, uint8_t usage) {
@@ -49,6 +62,7 @@ std::vector<qzMeshElement> StreamingDeclaration() {
 std::vector<uint8_t> WriteWorldFile(const qzWorldFile& world, qzWorldFileLayout* layout) {
   qzByteWriter w;
   std::vector<size_t> sections;
+  Counts counts;
   auto section = [&] { sections.push_back(w.Bytes().size()); };
 
   section();
@@ -58,9 +72,9 @@ std::vector<uint8_t> WriteWorldFile(const qzWorldFile& world, qzWorldFileLayout*
   w.Int(world.headerThird);
 
   section();
-  w.Int(static_cast<int32_t>(world.vertices.size()));
+  Count(w, counts, "vertices", world.vertices.size());
   for (const qzVector3& v : world.vertices) w.Vector(v);
-  w.Int(static_cast<int32_t>(world.triangles.size()));
+  Count(w, counts, "triangles", world.triangles.size());
   for (const qzWorldTriangleRecord& t : world.triangles) {
     w.Int(t.a);
     w.Int(t.b);
@@ -71,49 +85,49 @@ std::vector<uint8_t> WriteWorldFile(const qzWorldFile& world, qzWorldFileLayout*
   w.Vector(world.worldBox.halfExtents);
 
   section();
-  RoadGraph(w, world.roadGraph1);
-  RoadGraph(w, world.roadGraph2);
-  w.Int(static_cast<int32_t>(world.pathGraph.size()));
+  RoadGraph(w, counts, "road graph 1", world.roadGraph1);
+  RoadGraph(w, counts, "road graph 2", world.roadGraph2);
+  Count(w, counts, "pedestrian nodes", world.pathGraph.size());
   for (const qzWorldPathNodeRecord& n : world.pathGraph) {
     w.Vector(n.position);
-    Links(w, n.links);
+    Links(w, counts, "links", n.links);
   }
-  w.Int(static_cast<int32_t>(world.decoGraph.size()));
+  Count(w, counts, "decoration nodes", world.decoGraph.size());
   for (const qzWorldDecoNodeRecord& n : world.decoGraph) {
     w.Vector(n.position);
     w.Float(n.nodeFloat);
-    Links(w, n.links);
+    Links(w, counts, "links", n.links);
   }
-  w.Int(static_cast<int32_t>(world.decoObjects.size()));
+  Count(w, counts, "decoration objects", world.decoObjects.size());
   for (const qzWorldDecoObjectRecord& d : world.decoObjects) {
     w.Int(d.letter);
-    Links(w, d.values);
+    Links(w, counts, "values", d.values);
   }
 
   section();
   WriteVertexDeclaration(w, world.streamingDeclaration);
-  w.Int(static_cast<int32_t>(world.pool.size()));
+  Count(w, counts, "pool vertices", world.pool.size());
   for (const qzWorldPoolVertex& v : world.pool) {
     w.Vector(v.position);
     w.Vector(v.normal);
     w.Float(v.u);
     w.Float(v.v);
   }
-  Links(w, world.poolIndices);
-  w.Int(static_cast<int32_t>(world.bufferSets.size()));
+  Links(w, counts, "pool indices", world.poolIndices);
+  Count(w, counts, "buffer sets", world.bufferSets.size());
   for (const qzMeshFileBufferSet& set : world.bufferSets) WriteMeshBufferSetRecord(w, set);
 
   section();
-  w.Int(static_cast<int32_t>(world.materials.size()));
+  Count(w, counts, "materials", world.materials.size());
   for (const qzMeshFileMaterial& m : world.materials) WriteMeshMaterialRecord(w, m);
 
   section();
-  w.Int(static_cast<int32_t>(world.models.size()));
+  Count(w, counts, "models", world.models.size());
   for (const qzWorldModelRecord& m : world.models) {
     w.Vector(m.box.centre);
     w.Vector(m.box.halfExtents);
     w.Int(m.spaceFlag);
-    w.Int(static_cast<int32_t>(m.parts.size()));
+    Count(w, counts, "parts", m.parts.size());
     for (const qzWorldPartRecord& p : m.parts) {
       w.Int(p.bufferSet);
       w.Int(p.material);
@@ -125,7 +139,7 @@ std::vector<uint8_t> WriteWorldFile(const qzWorldFile& world, qzWorldFileLayout*
   }
 
   section();
-  w.Int(static_cast<int32_t>(world.objects.size()));
+  Count(w, counts, "world objects", world.objects.size());
   for (const qzWorldObjectRecord& o : world.objects) {
     w.String(o.name);
     w.String(o.secondName);
@@ -138,7 +152,7 @@ std::vector<uint8_t> WriteWorldFile(const qzWorldFile& world, qzWorldFileLayout*
   }
 
   section();
-  w.Int(static_cast<int32_t>(world.dynamics.size()));
+  Count(w, counts, "dynamic objects", world.dynamics.size());
   for (const qzDynamicObjectRecord& d : world.dynamics) {
     w.String(d.name);
     w.String(d.tags);
@@ -155,11 +169,12 @@ std::vector<uint8_t> WriteWorldFile(const qzWorldFile& world, qzWorldFileLayout*
   }
 
   section();
-  w.Int(static_cast<int32_t>(world.markers.size()));
+  Count(w, counts, "markers", world.markers.size());
   for (const qzTape& t : world.markers) WriteTapeRecord(w, t);
 
   if (layout) {
     layout->sections = sections;
+    layout->counts = counts;
     layout->length = w.Bytes().size();
   }
   return w.Bytes();

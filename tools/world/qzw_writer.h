@@ -40,12 +40,20 @@ struct qzWorldFile {
   std::vector<qzTape> markers;
 };
 
-// The byte offset at which each section begins (header, collision, graphs,
-// render buffers, materials, models, world objects, dynamic objects,
-// markers) and the file's length, for tests that cut files at boundaries.
+// Where things lie in a written file, for tests that cut files or make
+// counts lie: the offset at which each section begins (header, collision,
+// graphs, render buffers, materials, models, world objects, dynamic objects,
+// markers), the offset of every count the world's own records hold (by name:
+// "vertices", "triangles", "road graph 1", "road graph 2", "pedestrian
+// nodes", "decoration nodes", "decoration objects", "links", "values", "pool
+// vertices", "pool indices", "buffer sets", "materials", "models", "parts",
+// "world objects", "dynamic objects", "markers"), and the file's length.
 struct qzWorldFileLayout {
   std::vector<size_t> sections;
+  std::vector<std::pair<std::string, size_t>> counts;
   size_t length = 0;
+  // The offset of the first count of that name.
+  size_t Count(const std::string& name) const;
 };
 
 std::vector<uint8_t> WriteWorldFile(const qzWorldFile& world, qzWorldFileLayout* layout = nullptr);

@@ -184,7 +184,15 @@ bool qzWorldFileReader::ReadBufferSet(qzMeshFileBufferSet& set) {
 
 bool qzWorldFileReader::ReadMaterial(qzMeshFileMaterial& material) {
   Begin();
-  return ReadMeshMaterialRecord(s_, material) ? true : Fail("a material that does not fit the file");
+  if (!ReadMeshMaterialRecord(s_, material)) return Fail("a material that does not fit the file");
+  // A string and a byte block are laid out alike, so a texture parameter
+  // over constant bytes reads in step; its name then holds bytes no file
+  // name has.
+  for (const qzMeshFileParam& p : material.params)
+    if (p.kind == qzMaterialParamTexture)
+      for (char16_t c : p.texture)
+        if (c < 0x20) return Fail("a texture parameter whose name holds no file name");
+  return true;
 }
 
 bool qzWorldFileReader::ReadPart(const qzWorldModelLimits& limits, qzWorldPartRecord& part) {

@@ -1,7 +1,7 @@
 #include "world/city/path_graph.h"
 
 #include "engine/maths/random.h"
-#include "framework/core/engine.h"
+#include "render/models/mesh.h"
 #include "render/video/video.h"
 
 qzRoadGraph g_roadGraph1;
@@ -15,7 +15,7 @@ namespace {
 constexpr float kFarAway = 1e9f;
 constexpr int32_t kSpawnTries = 1000;
 
-qzVideo* DebugVideo() { return g_engine ? g_engine->Video() : nullptr; }
+qzVideo* DebugVideo() { return qzModelVideo(); }
 
 bool InsideAll(const qzVector3& p, const std::vector<qzSpawnRegion>& regions) {
   for (const qzSpawnRegion& region : regions)

@@ -151,7 +151,8 @@ TEST(PathGraph, SpawnRegionsAreStrictRingsAroundTheirCentre) {
   const qzVector3 front(0, 0, ahead ? 50.0f : -50.0f);
   EXPECT_TRUE(SpawnRegionContains(front, region));
   EXPECT_FALSE(SpawnRegionContains(front * -1.0f, region)) << "behind the camera";
-  EXPECT_FALSE(SpawnRegionContains(front + qzVector3(0, 200, 0), region)) << "above the view, though heights do not count in the ring";
+  EXPECT_FALSE(SpawnRegionContains(front + qzVector3(0, 200, 0), region))
+      << "above the view, though heights do not count in the ring";
 }
 
 TEST(PathGraph, SpawnPickersBoundTheirTries) {
@@ -192,9 +193,7 @@ TEST(PathGraph, SpawnPickersBoundTheirTries) {
 
 class LineVideo : public RecordingVideo {
  public:
-  void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& c) override {
-    lines.push_back({a, b, c});
-  }
+  void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& c) override { lines.push_back({a, b, c}); }
   struct Line {
     qzVector3 a, b;
     qzColour colour;

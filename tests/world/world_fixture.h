@@ -77,14 +77,15 @@ class WorldTest : public GuiTest {
   }
 
   qzWorldScene& World() { return g_gameSession->World(); }
-  // A fresh world scene over a fresh game scene, as in a new run.
-  void NewWorld() {
+  // A fresh world scene over a fresh game scene, as in a new run (or, with
+  // sameRun, a second load in the same run).
+  void NewWorld(bool sameRun = false) {
     for (qzEntity* entity : leftovers) delete entity;
     leftovers.clear();
     g_gameSession->ResetWorld();
     scene.~WorldTestScene();
     new (&scene) WorldTestScene;
-    qzVisibilityFileExists = -1;
+    if (!sameRun) qzVisibilityFileExists = -1;
     scene.AddObserver(World().Visibility());
   }
 

@@ -173,7 +173,7 @@ TEST_F(WorldTest, TheFirstAnswerOnTheVisibilityFileIsKeptForTheRun) {
     if (dynamic_cast<qzHookerPed*>(e.second)) leftovers.push_back(e.second);
 
   // A second load in the same run does not look again.
-  NewWorld();
+  NewWorld(true);
   Write("Maps/World.QZV", "QZ2");
   LoadAll();
   EXPECT_EQ(qzVisibilityFileExists, 0);

@@ -154,7 +154,9 @@ TEST_F(KnockTest, WhatKnocksPropsAndWhatLeavesThemStanding) {
     int32_t behaviour;
     bool knocked;
   } cases[] = {
-      {"a car", 0x204, 1, true},       {"another knocker bit", 0x40, 2, true}, {"a plain geom", 0x1, 1, false},
+      {"a car", 0x204, 1, true},
+      {"another knocker bit", 0x40, 2, true},
+      {"a plain geom", 0x1, 1, false},
       {"a static prop", 0x204, 0, false},
   };
   for (const Case& c : cases) {

@@ -106,8 +106,8 @@ TEST_F(ShaderFileTest, FragmentAttributesAndTheirDefaults) {
 }
 
 // Unknown enumeration names are refused with a line naming the file, and the
-// field keeps its default rather than taking 0x7FFFFFFF to the device (a
-// deliberate change from storing that number).
+// field keeps its default: 0x7FFFFFFF taken to the device is no state it
+// knows, and the draw would silently use whatever it made of it.
 TEST_F(ShaderFileTest, UnknownValuesKeepTheDefaultAndAreReported) {
   const struct {
     const char* attribute;
@@ -200,8 +200,9 @@ TEST_F(ShaderFileTest, ProgramsAreSharedByPathAndMacros) {
 }
 
 // A program that does not compile is reported once, with the compiler's
-// text, and not compiled again for every fragment that names it (a
-// deliberate change: the failure was silent and retried on each request).
+// text, and not compiled again for every fragment that names it: a silent
+// failure leaves a blank draw unexplained, and a retry per request costs a
+// compile each time.
 TEST_F(ShaderFileTest, CompileFailuresAreReportedOnceAndIncludesComeFromTheFactory) {
   Write("Shaders/Broken.psh", "float4 main() : COLOR { return undefined_thing; }\n");
   Write("Shaders/Includer.psh", "#include \"Common.inc\"\nfloat4 main() : COLOR { return TINT; }\n");

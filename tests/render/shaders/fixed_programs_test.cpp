@@ -77,7 +77,7 @@ TEST(FixedVertexDescription, LimitsAndBrokenXml) {
   const qzFixedVertexProgram q = Vertex("<Root Lighting=\"1\"><Fogging/><Stage");
   EXPECT_TRUE(q.lighting);
   EXPECT_TRUE(q.fog);
-  EXPECT_TRUE(broken.Has("TEST.VQZLS contains errors")) << broken.All();
+  EXPECT_TRUE(broken.Has("TEST.VQZLS contains errors: unclosed token on line 1 (at byte 29)")) << broken.All();
 }
 
 TEST(FixedPixelDescription, OperationsArgumentsAndDefaults) {

@@ -82,7 +82,6 @@ bool ReadVertexDeclaration(qzReadStream& s, std::vector<qzMeshElement>& elements
   elements.clear();
   const int32_t elementCount = s.ReadInt();
   if (!CountFits(s, elementCount, 8, "element")) return false;
-  const int32_t elementsAt = s.Tell();
   bool ended = false;
   for (int32_t i = 0; i < elementCount; ++i) {
     qzMeshElement e;
@@ -100,6 +99,8 @@ bool ReadVertexDeclaration(qzReadStream& s, std::vector<qzMeshElement>& elements
 }
 
 bool ReadMeshBufferSetRecord(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& set) {
+  // The element records follow the element count.
+  const int32_t elementsAt = s.Tell() + 4;
   if (!ReadVertexDeclaration(s, set.elements)) return false;
   set.vertexCount = s.ReadInt();
   if (set.vertexCount < 0) return s.Refuse("the vertex count %d is negative", set.vertexCount);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "tests/support/refusal_lines.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -46,6 +47,7 @@ class WorldFileTest : public WorldTest {
     LoadAll();
     EXPECT_TRUE(log.Has("Maps\\World.QZW is not a valid world")) << log.All();
     if (!section.empty()) EXPECT_TRUE(HasAny(log, section)) << "wanted " << section << "\n" << log.All();
+    if (bytes.size() >= 10) EXPECT_GE(RefusedAt(log.lines), 0) << "the line ends with the offset\n" << log.All();
     EXPECT_EQ(Contents().stream, nullptr);
     EXPECT_TRUE(World().Visibility()->WorldObjects().empty()) << "the last stage went on after the refusal";
   }
@@ -110,7 +112,7 @@ TEST_F(WorldFileTest, IndicesOnePastTheirListAreRefused) {
        [](qzWorldFile& w) { w.triangles[1].c = static_cast<int32_t>(w.vertices.size()); }},
       {"negative triangle vertex", "collision triangles", [](qzWorldFile& w) { w.triangles[0].a = -1; }},
       {"road link", "road graphs", [](qzWorldFile& w) { w.roadGraph1[0].links[0] = 3; }},
-      {"second road graph shorter", "second road graph has another node count",
+      {"second road graph shorter", "the second road graph has 2 nodes, not the 3 of the first",
        [](qzWorldFile& w) { w.roadGraph2.pop_back(); }},
       {"pedestrian link", "pedestrian graph", [](qzWorldFile& w) { w.pathGraph[1].links[0] = 2; }},
       {"decoration link", "decoration graph", [](qzWorldFile& w) { w.decoGraph[2].links[0] = 3; }},
@@ -138,9 +140,9 @@ TEST_F(WorldFileTest, IndicesOnePastTheirListAreRefused) {
        [](qzWorldFile& w) { w.dynamics[4].collisionBox.halfExtents.y = std::numeric_limits<float>::infinity(); }},
       {"collision box that overflows when widened", "dynamic objects",
        [](qzWorldFile& w) { w.dynamics[1].collisionBox.halfExtents.z = std::numeric_limits<float>::max(); }},
-      {"streaming element past the pool vertex", "streaming declaration",
+      {"streaming element past the pool vertex", "outside the 32-byte pool vertex",
        [](qzWorldFile& w) { w.streamingDeclaration[2].offset = 28; }},
-      {"streaming element in another stream", "streaming declaration",
+      {"streaming element in another stream", "streaming element 1 (stream 1",
        [](qzWorldFile& w) { w.streamingDeclaration[1].stream = 1; }},
       {"leaf part wider than a leaf vertex", "wider than 40 bytes",
        [](qzWorldFile& w) {
@@ -159,6 +161,32 @@ TEST_F(WorldFileTest, IndicesOnePastTheirListAreRefused) {
     qzWorldFile w = rich;
     c.lie(w);
     ExpectRefused(w, c.section, c.what);
+  }
+}
+
+TEST_F(WorldFileTest, RefusalsNameTheBytesThatLie) {
+  const qzWorldFile rich = RichWorld();
+  qzWorldFileLayout layout;
+  struct Case {
+    const char* what;
+    std::function<void(qzWorldFile&)> lie;
+    std::function<size_t(const qzWorldFileLayout&)> offset;
+  } cases[] = {
+      {"the third vertex of the second triangle", [](qzWorldFile& w) { w.triangles[1].c = 99; },
+       [](const qzWorldFileLayout& l) { return l.Count("triangles") + 4 + 16 + 8; }},
+      {"the last float of a cut file", [](qzWorldFile&) {}, [](const qzWorldFileLayout& l) { return l.length - 4; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qzWorldFile w = rich;
+    c.lie(w);
+    std::vector<uint8_t> bytes = WriteWorldFile(w, &layout);
+    if (std::string(c.what) == "the last float of a cut file") bytes.pop_back();
+    NewWorld();
+    WriteWorldBytes(bytes);
+    LogLines log;
+    LoadAll();
+    EXPECT_EQ(RefusedAt(log.lines), static_cast<long>(c.offset(layout))) << log.All();
   }
 }
 

@@ -74,11 +74,14 @@ TEST_F(WorldTest, RejectedHeadersLeaveNothingForTheLaterStages) {
     const char* what;
     std::string bytes;
     const char* message;
+    const char* reason;
   } cases[] = {
-      {"missing", "", "is not a valid world"},
-      {"nine bytes", std::string("QZ2\0\0\0\4\0\0", 9), "is not a valid world"},
-      {"wrong magic", std::string("QZ3\0\0\0\0\4\0\0\0\0\0\0\0", 15), "is not a valid world"},
-      {"another format", std::string("QZ2\0\0\0\0\3\0\0\0\0\0\0\0", 15), "is not a world"},
+      {"missing", "", "is not a valid world", ": the file is missing"},
+      {"nine bytes", std::string("QZ2\0\0\0\4\0\0", 9), "is not a valid world", "fewer than a header"},
+      {"wrong magic", std::string("QZ3\0\0\0\0\4\0\0\0\0\0\0\0", 15), "is not a valid world",
+       "does not start with \"QZ2\""},
+      {"another format", std::string("QZ2\0\0\0\0\3\0\0\0\0\0\0\0", 15), "is not a world",
+       "the format number is 3, a world's is 4 (at byte 7)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,6 +91,7 @@ TEST_F(WorldTest, RejectedHeadersLeaveNothingForTheLaterStages) {
     LogLines log;
     EXPECT_EQ(RunStage(0), std::vector<float>{1.0f});
     EXPECT_TRUE(log.Has(std::string("Maps\\World.QZW ") + c.message)) << log.All();
+    EXPECT_TRUE(log.Has(c.reason)) << log.All();
     EXPECT_EQ(Contents().stream, nullptr);
     ASSERT_NE(World().geometry, nullptr) << "the first stage still makes the world geometry";
     EXPECT_EQ(qzHitSoundSets.size(), 8u);

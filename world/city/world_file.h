@@ -2,20 +2,20 @@
 // open stream. The file comes from outside: every count is checked against
 // the bytes left before anything is sized from it, every index against the
 // list it names, and box sizes against what the physics accepts. A record
-// that does not fit is refused with a reason and the offset it began at.
+// that does not fit is refused on the stream, with the reason and offset.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/files/read_stream.h"
 #include "engine/physics/physics_trimesh.h"
 #include "world/city/world_records.h"
 
-class qzReadStream;
-
 enum class qzWorldHeader { Valid, NotValid, NotWorld };
 
-// At least 10 bytes, "QZ2", then three int32 of which the second must be 4.
+// At least 10 bytes, "QZ2", then three int32 of which the second must be 4;
+// anything else is refused on the stream.
 qzWorldHeader ReadWorldHeader(qzReadStream& stream);
 
 // A buffer set's vertex and index counts and its first stream's vertex
@@ -80,25 +80,21 @@ class qzWorldFileReader {
   bool ReadDynamicObject(int32_t modelCount, qzDynamicObjectRecord& object);
   bool ReadMarker(qzTape& marker);
 
-  // Why the last read failed, and the offset its record began at.
-  const char* Reason() const { return reason_; }
-  int32_t Offset() const { return offset_; }
-  // Refuses the record that began at the last read for a reason of the caller's.
-  bool Fail(const char* reason);
+  // Refuses the record the last read began, for a reason of the caller's
+  // (a format as for qzFormat); always false.
+  template <class... A>
+  bool Fail(const char* format, const A&... a) {
+    return s_.RefuseAt(offset_, format, a...);
+  }
+  qzReadStream& Stream() { return s_; }
 
  private:
   void Begin();
-  bool Ended();
   bool ReadLinks(int32_t nodeCount, std::vector<int32_t>& links);
   bool ReadPart(const qzWorldModelLimits& limits, qzWorldPartRecord& part);
   qzVector3 ReadVector();
   qzQuaternion ReadQuaternion();
 
   qzReadStream& s_;
-  const char* reason_ = "";
   int32_t offset_ = 0;
 };
-
-// Two road graphs list the same road points: a second graph with another
-// node count breaks every index found in the first.
-constexpr const char* kRoadGraphsDiffer = "the second road graph has another node count than the first";

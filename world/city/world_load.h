@@ -7,9 +7,10 @@
 class qzWorldFileReader;
 class qzWorldScene;
 
-// Logs "%s is not a valid world" and the section, record, reason and offset,
-// drops the stream (later stages read nothing) and returns 1.0.
-float RefuseWorld(qzWorldScene& scene, const char* section, int32_t record, const qzWorldFileReader& reader);
+// Logs "%s is not a valid world" and a line naming the section and record
+// that ends with the stream's reason and offset, drops the stream (later
+// stages read nothing) and returns 1.0.
+float RefuseWorld(qzWorldScene& scene, const char* section, int32_t record, qzWorldFileReader& reader);
 
 // Reads up to batch records of a list of count through read(index), which
 // returns false after refusing the file. The step counter is one more than

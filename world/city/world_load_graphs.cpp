@@ -30,8 +30,10 @@ void LinkNodes(std::vector<Node>& nodes, const std::vector<Record>& records) {
 bool ReadRoadGraph(qzWorldScene& scene, qzWorldFileReader& reader, qzRoadGraph& graph, int32_t requiredCount) {
   int32_t count = 0;
   if (!reader.ReadCount(count, kRoadNodeBytes)) return RefuseWorld(scene, "road graphs", 0, reader), false;
+  // The two graphs list the same road points: one of another size breaks
+  // every index found in the other.
   if (requiredCount >= 0 && count != requiredCount) {
-    reader.Fail(kRoadGraphsDiffer);
+    reader.Fail("the second road graph has %d nodes, not the %d of the first", count, requiredCount);
     return RefuseWorld(scene, "road graphs", 0, reader), false;
   }
   std::vector<qzWorldRoadNodeRecord> records(static_cast<size_t>(count));
@@ -52,10 +54,9 @@ bool ReadRoadGraph(qzWorldScene& scene, qzWorldFileReader& reader, qzRoadGraph& 
 
 }  // namespace
 
-float RefuseWorld(qzWorldScene& scene, const char* section, int32_t record, const qzWorldFileReader& reader) {
+float RefuseWorld(qzWorldScene& scene, const char* section, int32_t record, qzWorldFileReader& reader) {
   ConsolePrintf(g_logHub, "%s is not a valid world", scene.worldFileName);
-  LogWarning(g_logHub, "%s: %hs, record %d at byte %d: %hs", scene.worldFileName, section, record, reader.Offset(),
-             reader.Reason());
+  LogWarning(g_logHub, "%s: %hs, record %d%s", scene.worldFileName, section, record, reader.Stream().Why());
   scene.contents.stream.reset();
   return 1.0f;
 }
@@ -69,11 +70,11 @@ float qzWorldScene::LoadHeader(qzWorldScene* scene, int32_t* step) {
   c.stream.reset(qzFileSystem::Open(scene->worldFileName));
   switch (ReadWorldHeader(*c.stream)) {
     case qzWorldHeader::NotValid:
-      ConsolePrintf(g_logHub, "%s is not a valid world", scene->worldFileName);
+      ConsolePrintf(g_logHub, "%s is not a valid world%s", scene->worldFileName, c.stream->Why());
       c.stream.reset();
       break;
     case qzWorldHeader::NotWorld:
-      ConsolePrintf(g_logHub, "%s is not a world", scene->worldFileName);
+      ConsolePrintf(g_logHub, "%s is not a world%s", scene->worldFileName, c.stream->Why());
       c.stream.reset();
       break;
     case qzWorldHeader::Valid: break;

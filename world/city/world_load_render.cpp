@@ -106,7 +106,7 @@ void FillLeafBuffer(qzWorldModelPart& part, qzMeshBufferSet& set) {
 
 // Adds "FallTimer" and the leaf format to a leaf part and fills its leaf
 // buffer; false when the set's vertices are wider than a leaf vertex.
-bool MakeLeafPart(qzWorldScene& scene, qzWorldModel& model, qzWorldModelPart& part) {
+bool MakeLeafPart(qzWorldScene& scene, qzWorldModel& model, qzWorldModelPart& part, qzWorldFileReader& reader) {
   part.shader->AddVariable(u"FallTimer", qzShaderScalar, true);
   if (qzVideo* video = qzModelVideo()) part.leafFormat.reset(video->CreateVertexFormat(LeafElements()));
   if (part.bufferSet < 0) {
@@ -114,7 +114,9 @@ bool MakeLeafPart(qzWorldScene& scene, qzWorldModel& model, qzWorldModelPart& pa
     return true;
   }
   // The whole source vertex is copied into the leaf vertex.
-  if (scene.contents.setSizes[static_cast<size_t>(part.bufferSet)].firstStride > kLeafVertexSize) return false;
+  const int32_t stride = scene.contents.setSizes[static_cast<size_t>(part.bufferSet)].firstStride;
+  if (stride > kLeafVertexSize)
+    return reader.Fail("a leaf part of %d-byte vertices, wider than %d bytes", stride, kLeafVertexSize);
   FillLeafBuffer(part, scene.contents.bufferSets[static_cast<size_t>(part.bufferSet)]);
   return true;
 }
@@ -230,10 +232,7 @@ float qzWorldScene::LoadModels(qzWorldScene* scene, int32_t* step) {
           part.vertices = {in.firstVertex, in.vertexCount};
           part.indices = {in.firstIndex, in.indexCount};
           if (!part.shader || !IsLeafShader(c.materials[static_cast<size_t>(in.material)].name)) continue;
-          if (!MakeLeafPart(*scene, model, part)) {
-            reader.Fail("a leaf part whose vertices are wider than 40 bytes");
-            return RefuseWorld(*scene, "models", i, reader), false;
-          }
+          if (!MakeLeafPart(*scene, model, part, reader)) return RefuseWorld(*scene, "models", i, reader), false;
         }
         const qzVector3& h = model.box.halfExtents;
         model.radiusSq = h.x * h.x + h.y * h.y + h.z * h.z;

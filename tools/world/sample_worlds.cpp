@@ -1,5 +1,7 @@
 #include "tools/world/sample_worlds.h"
 
+#include <cmath>
+
 #include "tools/models/mesh_builder.h"
 
 qzMeshFile BoxMesh(const qzVector3& h, const qzWideString& shader) {
@@ -81,5 +83,48 @@ qzWorldFile RichWorld() {
                {u"SOUND_NIGHT_Crickets", {0, 0, 0}, {30, 0, 40}},
                {u"HOOKER_1", {5, 0, 5}, {6, 0, 5}},
                {u"START", {1, 2, 3}, {4, 5, 6}}};
+  return w;
+}
+
+qzWorldFile GeneratedWorld(int32_t objects, int32_t lamps) {
+  const int32_t side = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(objects))));
+  const float spacing = 40.0f;
+  const float half = spacing * static_cast<float>(side) * 0.5f + 100.0f;
+  qzWorldFile w = GroundWorld(half);
+  w.materials.push_back({u"House.QZS", {}});
+  const int32_t streaming = AddStreamingModel(w,
+                                              {{{-10, 0, -10}, {0, 1, 0}, 0, 0},
+                                               {{-10, 0, 10}, {0, 1, 0}, 0, 1},
+                                               {{10, 0, 10}, {0, 1, 0}, 1, 1},
+                                               {{10, 0, -10}, {0, 1, 0}, 1, 0}},
+                                              {0, 1, 2, 0, 2, 3}, 1, 0);
+  const int32_t statics = objects / 2;
+  for (int32_t i = 0; i < objects; ++i) {
+    const qzVector3 at(spacing * static_cast<float>(i % side) - half + 100.0f, 0.0f,
+                       spacing * static_cast<float>(i / side) - half + 100.0f);
+    // Ten triangles: a fan around the object's place, a little above the ground.
+    const int32_t base = static_cast<int32_t>(w.vertices.size());
+    w.vertices.push_back(at + qzVector3(0, 1, 0));
+    for (int32_t k = 0; k < 10; ++k) {
+      const float angle = 6.2831853f * static_cast<float>(k) / 10.0f;
+      w.vertices.push_back(at + qzVector3(8.0f * std::cos(angle), 1.0f, 8.0f * std::sin(angle)));
+    }
+    const int32_t owner = i < statics ? i : -1;
+    for (int32_t k = 0; k < 10; ++k) w.triangles.push_back({base, base + 1 + k, base + 1 + (k + 1) % 10, owner});
+    if (i < statics) {
+      w.objects.push_back({u"HOUSE", u"", at, {}, {}, i % 2 == 0 ? 0 : streaming, {0, 0}});
+      continue;
+    }
+    qzDynamicObjectRecord d;
+    const bool lamp = i - statics < lamps;
+    d.name = lamp ? u"BULB" : u"BARREL";
+    d.tags = lamp ? u"-LIGHTDECAL" : u"";
+    d.position = at + qzVector3(0, 5, 0);
+    d.model = 0;
+    d.collisionKind = 1;
+    d.collisionBox = {{0, 0, 0}, {5, 5, 5}};
+    d.behaviour = lamp ? 0 : 1;
+    w.dynamics.push_back(d);
+  }
   return w;
 }

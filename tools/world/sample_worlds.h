@@ -16,3 +16,8 @@ qzWorldFile GroundWorld(float size = 2000.0f, const qzVector3& modelHalf = {5, 5
 // material, a road and other static objects, props of every behaviour with
 // a lamp, a traffic-light pole and a pick-up, and markers of every kind.
 qzWorldFile RichWorld();
+
+// A generated city of objects world objects, half of them static houses and
+// half dynamic props, lamps of them lamps laying light pools; every object
+// brings 10 collision triangles of its own. The same count gives the same world.
+qzWorldFile GeneratedWorld(int32_t objects, int32_t lamps);

@@ -60,11 +60,9 @@ struct Device {
 };
 
 using Stage = float (*)(qzWorldScene*, int32_t*);
-const Stage kStages[9] = {qzWorldScene::LoadHeader,        qzWorldScene::LoadCollision,
-                          qzWorldScene::LoadGraphs,        qzWorldScene::LoadRenderBuffers,
-                          qzWorldScene::LoadMaterials,     qzWorldScene::LoadModels,
-                          qzWorldScene::LoadWorldObjects,  qzWorldScene::LoadDynamicObjects,
-                          qzWorldScene::LoadMarkers};
+const Stage kStages[9] = {qzWorldScene::LoadHeader,        qzWorldScene::LoadCollision,      qzWorldScene::LoadGraphs,
+                          qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials,      qzWorldScene::LoadModels,
+                          qzWorldScene::LoadWorldObjects,  qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers};
 
 }  // namespace
 

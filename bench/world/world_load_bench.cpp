@@ -3,7 +3,7 @@
 // per object) on the recording device. The larger should load within 2.3x
 // of the smaller ("vs_10000"): no step may grow faster than the world.
 // "longest_call_ms" is the longest single stage call, what one loading-screen
-// frame waits for.
+// frame waits for, and "longest_stage" the stage (1 to 9) that made it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -72,11 +72,9 @@ Folder& TheFolder() {
 }
 
 using Stage = float (*)(qzWorldScene*, int32_t*);
-const Stage kStages[9] = {qzWorldScene::LoadHeader,        qzWorldScene::LoadCollision,
-                          qzWorldScene::LoadGraphs,        qzWorldScene::LoadRenderBuffers,
-                          qzWorldScene::LoadMaterials,     qzWorldScene::LoadModels,
-                          qzWorldScene::LoadWorldObjects,  qzWorldScene::LoadDynamicObjects,
-                          qzWorldScene::LoadMarkers};
+const Stage kStages[9] = {qzWorldScene::LoadHeader,        qzWorldScene::LoadCollision,      qzWorldScene::LoadGraphs,
+                          qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials,      qzWorldScene::LoadModels,
+                          qzWorldScene::LoadWorldObjects,  qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers};
 
 double g_smallerSeconds = 0;
 
@@ -84,6 +82,7 @@ void LoadWorld(benchmark::State& state, int32_t objects) {
   Folder& folder = TheFolder();
   double total = 0;
   double longest = 0;
+  int longestStage = 0;
   for (auto _ : state) {
     BenchScene scene;
     g_gameSession->scene = &scene;
@@ -92,15 +91,18 @@ void LoadWorld(benchmark::State& state, int32_t objects) {
     world.worldFileName = u"Maps\\World" + qzWideFromUtf8(std::to_string(objects)) + u".QZW";
     scene.AddObserver(world.Visibility());
     double seconds = 0;
-    for (Stage stage : kStages) {
+    for (int index = 0; index < 9; ++index) {
       int32_t step = 0;
       float progress = 0;
       do {
         const auto start = std::chrono::steady_clock::now();
-        progress = stage(&world, &step);
+        progress = kStages[index](&world, &step);
         const double call = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         seconds += call;
-        longest = std::max(longest, call);
+        if (call > longest) {
+          longest = call;
+          longestStage = index + 1;
+        }
       } while (progress != 1.0f);
     }
     state.SetIterationTime(seconds);
@@ -111,6 +113,7 @@ void LoadWorld(benchmark::State& state, int32_t objects) {
   }
   const double perLoad = total / static_cast<double>(state.iterations());
   state.counters["longest_call_ms"] = longest * 1000.0;
+  state.counters["longest_stage"] = longestStage;
   if (objects == 10000) g_smallerSeconds = perLoad;
   else if (g_smallerSeconds > 0) state.counters["vs_10000"] = perLoad / g_smallerSeconds;
 }

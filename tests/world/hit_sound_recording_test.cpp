@@ -87,9 +87,8 @@ TEST_F(HitSoundRecording, OneSoundPerSetPerFrameFromTheNextSlot) {
     const size_t end = std::min(samples.size() / 2, onset + static_cast<size_t>(0.4 * kRate));
     while (onset < end && std::abs(samples[2 * onset]) < 1000) ++onset;
     ASSERT_LT(onset, end) << "nothing heard";
-    const std::string report =
-        Run("sox -t raw -r 44100 -e signed -b 16 -c 2 out.raw -n remix 1 trim " + std::to_string((onset + 200) / kRate) +
-            " 0.09 sinc -5k stat 2>&1");
+    const std::string report = Run("sox -t raw -r 44100 -e signed -b 16 -c 2 out.raw -n remix 1 trim " +
+                                   std::to_string((onset + 200) / kRate) + " 0.09 sinc -5k stat 2>&1");
     const double frequency = Stat(report, "Rough   frequency:");
     EXPECT_NEAR(frequency, slotFile[static_cast<size_t>(k)] ? 2000.0 : 500.0, 100.0) << "slot " << k << "\n" << report;
     // Three sounds from three slots at once would add up to more than one tone's level.

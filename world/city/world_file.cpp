@@ -95,6 +95,10 @@ bool qzWorldFileReader::ReadWorldBox(qzBox& box) {
   box.centre = ReadVector();
   box.halfExtents = ReadVector();
   if (s_.Overrun()) return false;
+  // The physics builds its quadtrees over this box and aborts on one that
+  // is not a box.
+  if (!std::isfinite(box.centre.x) || !std::isfinite(box.centre.y) || !std::isfinite(box.centre.z))
+    return Fail("a box centre that is not finite (%g, %g, %g)", box.centre.x, box.centre.y, box.centre.z);
   if (!SoundHalfExtents(box.halfExtents))
     return Fail("a box size that is negative or not finite (%g, %g, %g)", box.halfExtents.x, box.halfExtents.y,
                 box.halfExtents.z);

@@ -94,6 +94,7 @@ class ToolkitTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
+    WriteSound("Audio/MouseOver.wav");
     screen = std::make_unique<ToolkitScreen>();
     engine.SetMLP(screen.get(), false);
     HoverSoundTimer() = 10.0f;

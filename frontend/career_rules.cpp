@@ -16,8 +16,8 @@ bool qzSettings::HasWonRace(const qzWideString& name) const {
   return false;
 }
 
-bool qzSettings::FindNewlyUnlockedMission(int32_t oldRespect, int32_t oldMoney, int32_t oldProgress,
-                                          int32_t newRespect, int32_t newMoney, int32_t newProgress) {
+bool qzSettings::FindNewlyUnlockedMission(int32_t oldRespect, int32_t oldMoney, int32_t oldProgress, int32_t newRespect,
+                                          int32_t newMoney, int32_t newProgress) {
   if (missionCatalogue.empty()) return false;
   // Contacts 0 to homies are open.
   const int64_t open = static_cast<int64_t>(homies) + 1;

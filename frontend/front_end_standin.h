@@ -21,7 +21,6 @@ void EnableContinueEntry(bool enable);
 // The game session's entity scene; null before BuildFrontEnd.
 qzScene* GameSessionScene();
 
-
 // The group music instances join.
 extern qzVolumeGroup qzMusicVolumeGroup;
 

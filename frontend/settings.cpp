@@ -129,9 +129,8 @@ void qzSettings::Apply(const qzSettingsFileRecord& r) {
   // keyboard's.
   if (profiles.empty()) profiles.push_back(DefaultKeyboardProfile());
   // A selection past the list would name no controller: the keyboard's then.
-  currentProfile = r.currentProfile >= 0 && static_cast<size_t>(r.currentProfile) < profiles.size()
-                       ? r.currentProfile
-                       : 0;
+  currentProfile =
+      r.currentProfile >= 0 && static_cast<size_t>(r.currentProfile) < profiles.size() ? r.currentProfile : 0;
   playerName = r.playerName;
   respect = r.respect;
   money = r.money;
@@ -203,10 +202,8 @@ void qzSettings::SetDefaults() {
 }
 
 void qzSettings::LoadOrDefault() {
-  if (qzFileSystem::Exists(kSettingsPath))
-    Load();
-  else
-    SetDefaults();
+  if (qzFileSystem::Exists(kSettingsPath)) Load();
+  else SetDefaults();
 }
 
 bool qzSettings::Save() {

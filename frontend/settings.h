@@ -102,7 +102,7 @@ class qzSettings {
   qzWideString gameName;
   int32_t reserved = 0;
   int32_t localBrowser = 0;
-  float saveCountdown = 0.0f;  // seconds until the deferred save
+  float saveCountdown = 0.0f;                                 // seconds until the deferred save
   std::vector<std::vector<qzMissionEntry>> missionCatalogue;  // per contact; not stored
 };
 

@@ -92,8 +92,8 @@ struct World {
     video = new D3D9Video(std::make_unique<sysRecordingAdapter>(script));
     video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
     engine.Init(video, nullptr, &input, u"English");
-    engine.SetDefaultFont(qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1},
-                                                 qzColour{0, 0, 0, 1}));
+    engine.SetDefaultFont(
+        qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1}));
     engine.StartLoop();
   }
 

@@ -129,8 +129,7 @@ void sysSetReplaceFileHook(void (*hook)(const std::string& copyPath)) { g_replac
 
 void sysSetReplaceFileSync(bool sync) { g_replaceSync = sync; }
 
-bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists,
-                            std::string& error) {
+bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists, std::string& error) {
   exists = false;
   error.clear();
   const std::string from = sysResolveGamePath(utf8From);

@@ -43,5 +43,4 @@ void sysSetReplaceFileSync(bool sync);
 
 // Renames a file without ever replacing another: false with exists set when
 // the new name is taken, false with error for any other failure.
-bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists,
-                            std::string& error);
+bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists, std::string& error);

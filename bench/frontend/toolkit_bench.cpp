@@ -41,8 +41,8 @@ class ListScreen {
     video_ = new D3D9Video(std::move(adapter));
     video_->CreateOrReset(window_, qzVideoSize{800, 600}, nullptr);
     engine_.Init(video_, nullptr, nullptr, u"English");
-    font_ = qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1},
-                                   qzColour{0, 0, 0, 1});
+    font_ =
+        qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
     engine_.SetDefaultFont(font_);
     engine_.StartLoop();
     root_.SetSize(800, 600);

@@ -110,8 +110,7 @@ void qzNewEditBox::Draw(qzWidgetContext&) {
   batcher->DrawTextAligned(label, font, at, 0, white, batcher->AlphaShader(), true);
   if (background) {
     const qzRect source{0.0f, 0.0f, background->GetImageWidth(), background->GetImageHeight()};
-    batcher->DrawSprite(background, source, {at.x + fieldOffsetX, at.y + fieldOffsetY}, white,
-                        batcher->AlphaShader());
+    batcher->DrawSprite(background, source, {at.x + fieldOffsetX, at.y + fieldOffsetY}, white, batcher->AlphaShader());
   }
   const qzVector2 textAt{at.x + fieldOffsetX + 7.0f, at.y + fieldOffsetY};
   batcher->DrawTextAligned(typed.text, font, textAt, 0, white, batcher->AlphaShader(), true);

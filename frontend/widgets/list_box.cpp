@@ -19,12 +19,9 @@ void EnsureRowVisible(qzNewScrollArea& list, int32_t row, int32_t rowCount, floa
   for (;;) {
     const float top = list.scrollY + static_cast<float>(row) * rowHeight;
     const float before = list.scrollY;
-    if (top < 0.0f)
-      list.ScrollUp();
-    else if (top + rowHeight > list.placement.height)
-      list.ScrollDown();
-    else
-      return;
+    if (top < 0.0f) list.ScrollUp();
+    else if (top + rowHeight > list.placement.height) list.ScrollDown();
+    else return;
     // A step that moves nothing (no scrolling, or at the end) ends the search.
     if (list.scrollY == before) return;
   }
@@ -62,10 +59,8 @@ qzNewListBox::qzNewListBox() {
 }
 
 void qzNewListBox::InsertItem(const qzNewListItem& item, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= items.size())
-    items.push_back(item);
-  else
-    items.insert(items.begin() + index, item);
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) items.push_back(item);
+  else items.insert(items.begin() + index, item);
   SetContentHeight(static_cast<float>(items.size()) * rowHeight);
 }
 

@@ -92,10 +92,8 @@ qzRect qzNewScrollArea::BarPartRect(int part) const {
   const float x = placement.width - barWidth;
   const float h = placement.height;
   switch (part) {
-    case qzBarUp:
-      return MakeRect({x, 0.0f}, {barWidth, arrowHeight});
-    case qzBarDown:
-      return MakeRect({x, h - arrowHeight}, {barWidth, arrowHeight});
+    case qzBarUp: return MakeRect({x, 0.0f}, {barWidth, arrowHeight});
+    case qzBarDown: return MakeRect({x, h - arrowHeight}, {barWidth, arrowHeight});
     case qzBarTrack:
       return arrowsShown ? MakeRect({x, arrowHeight}, {barWidth, h - 2.0f * arrowHeight})
                          : MakeRect({x, 0.0f}, {barWidth, h});
@@ -171,10 +169,8 @@ void qzNewScrollArea::ScrollInput(qzWidgetContext& context) {
 
 void qzNewScrollArea::Draw(qzWidgetContext& context) {
   if (!visible || !context.stack || context.stack->Empty()) return;
-  if (imageFixed)
-    image.Draw({-clipCutX, -clipCutY}, placement.GetSize());
-  else
-    image.Draw({scrollX - clipCutX, scrollY - clipCutY}, {placement.width, contentHeight});
+  if (imageFixed) image.Draw({-clipCutX, -clipCutY}, placement.GetSize());
+  else image.Draw({scrollX - clipCutX, scrollY - clipCutY}, {placement.width, contentHeight});
   if (!scrolling) return;
   const int order[4] = {qzBarTrack, qzBarThumb, qzBarUp, qzBarDown};
   for (int part : order) {

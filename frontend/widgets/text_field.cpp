@@ -20,22 +20,17 @@ bool Keeps(char16_t c, int32_t filter) {
   const bool digit = c >= u'0' && c <= u'9';
   const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
   switch (filter) {
-    case qzFilterDigits:
-      return digit;
-    case qzFilterLetters:
-      return letter;
-    case qzFilterLettersAndDigits:
-      return letter || digit;
-    default:
-      return true;
+    case qzFilterDigits: return digit;
+    case qzFilterLetters: return letter;
+    case qzFilterLettersAndDigits: return letter || digit;
+    default: return true;
   }
 }
 
 }  // namespace
 
 void ApplyTextFilter(qzWideString& text, int32_t filter) {
-  text.erase(std::remove_if(text.begin(), text.end(), [filter](char16_t c) { return !Keeps(c, filter); }),
-             text.end());
+  text.erase(std::remove_if(text.begin(), text.end(), [filter](char16_t c) { return !Keeps(c, filter); }), text.end());
 }
 
 qzNewTextField::qzNewTextField() {
@@ -112,8 +107,7 @@ bool qzNewTextField::EditKeys(qzInput& input) {
   if (input.Pressed(kKeyHome)) caret = 0;
   if (input.Pressed(kKeyEnd)) caret = length;
   caret = std::clamp(caret, 0, static_cast<int32_t>(value.size()));
-  if (input.PressedOrRepeat(kKeyDelete, 0.25f, 0.05f) && !value.empty() &&
-      caret < static_cast<int32_t>(value.size())) {
+  if (input.PressedOrRepeat(kKeyDelete, 0.25f, 0.05f) && !value.empty() && caret < static_cast<int32_t>(value.size())) {
     value.erase(static_cast<size_t>(caret), 1);
     wait = true;
   }

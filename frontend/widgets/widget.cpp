@@ -46,8 +46,7 @@ void qzNewWidget::RunKeyTriggers(qzWidgetContext& context) {
         SendMessage(qzKeyPressedMessageMessage, &payload, sizeof payload);
         PlayWidgetSound(trigger.sound);
         break;
-      default:
-        break;
+      default: break;
     }
     if (keyTriggers.size() <= i) break;
   }

@@ -47,9 +47,9 @@ static_assert(sizeof(qzItemClicked) == 4 && sizeof(qzItemStateChanged) == 12 && 
               "GUI message payload sizes");
 
 enum : int32_t {
-  qzTriggerUp = 0,       // the input went up this frame
-  qzTriggerDown = 1,     // the input went down this frame
-  qzTriggerHeld = 2,     // every frame while it is held
+  qzTriggerUp = 0,    // the input went up this frame
+  qzTriggerDown = 1,  // the input went down this frame
+  qzTriggerHeld = 2,  // every frame while it is held
 };
 
 struct qzWidgetKeyTrigger {

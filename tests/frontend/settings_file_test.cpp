@@ -184,8 +184,7 @@ TEST_F(SettingsTest, ARefusedFileIsKeptAsideUnderANewNameAndTheDefaultsApply) {
       {"huge pair count", SmallFile(1, Int(-1) + Int(0x20000000), 0), "ends early"},
       {"negative pair count", SmallFile(1, Int(-1) + Int(-5), 0), "ends early"},
       {"lying car count", good.substr(0, good.size() - 50) + Int(1000) + good.substr(good.size() - 46), "ends early"},
-      {"lying name length", good.substr(0, good.size() - 46) + Int(1000) + good.substr(good.size() - 42),
-       "ends early"},
+      {"lying name length", good.substr(0, good.size() - 46) + Int(1000) + good.substr(good.size() - 42), "ends early"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,8 +194,8 @@ TEST_F(SettingsTest, ARefusedFileIsKeptAsideUnderANewNameAndTheDefaultsApply) {
     g_settings.ownedCars = {u"Mine"};
     LogLines log;
     g_settings.Load();
-    EXPECT_TRUE(log.Has(std::string("qzSettings: Misc\\Config.OVS refused (") + c.reason +
-                        "), kept as Misc\\Config.OVS.bad"))
+    EXPECT_TRUE(
+        log.Has(std::string("qzSettings: Misc\\Config.OVS refused (") + c.reason + "), kept as Misc\\Config.OVS.bad"))
         << log.All();
     EXPECT_FALSE(Exists("Misc/Config.OVS"));
     EXPECT_EQ(Bytes("Misc/Config.OVS.bad"), c.bytes) << "kept as it was";
@@ -278,8 +277,9 @@ TEST_F(SettingsTest, DefaultsTakeTheMenusModeAndTheKeyboardPairs) {
   g_settings.SetDefaults();
   EXPECT_EQ(displayMode.value, 1) << "800*600@32";
   const int32_t expected[8] = {1, 2, 2, 1, 0, 2, 10, 25};
-  const qzIntOptionValue* values[8] = {&displayMode,    &textureDetail, &shaderDetail, &motionBlur,
-                                       &environmentMapEveryFrame, &carReflections, &gammaFloor, &gammaContrast};
+  const qzIntOptionValue* values[8] = {
+      &displayMode,    &textureDetail, &shaderDetail, &motionBlur, &environmentMapEveryFrame,
+      &carReflections, &gammaFloor,    &gammaContrast};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(values[i]->value, expected[i]) << i;
   EXPECT_FLOAT_EQ(effectsVolume.value, 0.6f);
   EXPECT_FLOAT_EQ(musicVolume.value, 0.6f);

@@ -14,7 +14,6 @@ TEST_F(ToolkitTest, HoveringTakesTheFocusAndAClickReportsWithItsSound) {
   Frame();
   EXPECT_EQ(Stack().Top(), &button);
   EXPECT_EQ(audio->Count("MouseOver.wav"), 1);
-  EXPECT_TRUE(button.text.IsPulsing() || true);
   LeftDown();
   Frame();
   LeftUp();
@@ -54,10 +53,8 @@ TEST_F(ToolkitTest, ADisabledOrHiddenButtonTakesNoFocusAndSendsNothing) {
   for (int hidden = 0; hidden < 2; ++hidden) {
     qzNewButton button;
     Add(button, 100, 100, 120, 30);
-    if (hidden)
-      button.SetVisible(0);
-    else
-      button.SetEnabled(0);
+    if (hidden) button.SetVisible(0);
+    else button.SetEnabled(0);
     MouseTo(150, 110);
     LeftDown();
     Frame();

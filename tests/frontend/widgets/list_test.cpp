@@ -36,13 +36,30 @@ TEST_F(ToolkitTest, ListItemsInsertAndTheKeysSkipWhatCannotBeSelected) {
   EXPECT_FLOAT_EQ(steps.scrollY, 0.0f);
   const std::string id = std::to_string(steps.GetId());
   EXPECT_EQ(Messages(), (Lines{"state " + id + " 3 0", "state " + id + " 0 0"}));
+}
 
-  // An empty list has nothing to step to and nothing to scroll to.
+// Stepping on an empty list selects nothing and must not hang trying to
+// scroll row -1 into view; a row outside the list is never scrolled to.
+TEST_F(ToolkitTest, AnEmptyListStepsToNoSelectionWithoutScrollingForever) {
   qzNewListBox empty;
+  Add(empty, 100, 100, 300, 90);
   empty.SelectNext();
   empty.SelectPrevious();
   EXPECT_EQ(empty.GetSelection(), -1);
-  empty.EnsureVisible(7);
+  Stack().Push(&empty);
+  input.Press({kKeyDown});
+  Frame();
+  EXPECT_EQ(empty.GetSelection(), -1);
+  EXPECT_FLOAT_EQ(empty.scrollY, 0.0f);
+
+  qzNewColumnList table;
+  Add(table, 450, 100, 300, 90);
+  for (int i = 0; i < 5; ++i) table.AddRow(qzNewColumnRow(2));
+  table.EnsureVisible(9);
+  table.EnsureVisible(-1);
+  EXPECT_FLOAT_EQ(table.scrollY, 0.0f);
+  table.EnsureVisible(4);
+  EXPECT_FLOAT_EQ(table.scrollY, -60.0f) << "at the end of the content";
 }
 
 TEST_F(ToolkitTest, ClicksOnARowReportTwiceAndTwoQuickOnesAreADoubleClick) {

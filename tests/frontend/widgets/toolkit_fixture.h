@@ -24,8 +24,7 @@ class RecordingPanel : public qzNewPanel {
     QZ_REGISTER_HANDLER(s_messages, qzItemStateChangedMessage.id, (Log<qzItemStateChanged, &State>));
     QZ_REGISTER_HANDLER(s_messages, qzItemDoubleClickedMessage.id, (Log<qzItemDoubleClicked, &Double>));
     QZ_REGISTER_HANDLER(s_messages, qzKeyUpMessageMessage.id, (Log<qzKeyUpMessage, &Key<qzKeyUpMessage, 'u'>>));
-    QZ_REGISTER_HANDLER(s_messages, qzKeyDownMessageMessage.id,
-                        (Log<qzKeyDownMessage, &Key<qzKeyDownMessage, 'd'>>));
+    QZ_REGISTER_HANDLER(s_messages, qzKeyDownMessageMessage.id, (Log<qzKeyDownMessage, &Key<qzKeyDownMessage, 'd'>>));
     QZ_REGISTER_HANDLER(s_messages, qzKeyPressedMessageMessage.id,
                         (Log<qzKeyPressedMessage, &Key<qzKeyPressedMessage, 'h'>>));
   }

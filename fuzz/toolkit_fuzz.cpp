@@ -83,6 +83,9 @@ struct World {
       if (entry.path().extension() != ".txt")
         std::filesystem::copy_file(entry.path(), dir / "Shaders" / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
+    // Only the start reads files (the sprite shaders); libFuzzer reads its
+    // corpus by relative paths later, so the folder is left again after it.
+    const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     qzFileSystem::AddSource(new qzFolderSource);
     g_engine = &engine;
@@ -95,6 +98,7 @@ struct World {
     engine.SetDefaultFont(
         qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1}));
     engine.StartLoop();
+    std::filesystem::current_path(previous);
   }
 
   sysRecordingScript script;
@@ -164,9 +168,8 @@ class Screen : public MLP {
     qzWideString text;
     box.GetText(text);
     Check(text.size() <= static_cast<size_t>(box.maxLength));
-    for (const qzNewScrollArea* area : {static_cast<const qzNewScrollArea*>(&root), &outer, &inner,
-                                        static_cast<const qzNewScrollArea*>(&list), &table})
-      CheckScroll(*area);
+    const qzNewScrollArea* areas[] = {&root, &outer, &inner, &list, &table};
+    for (const qzNewScrollArea* area : areas) CheckScroll(*area);
     Check(list.selection >= -1 && list.selection < static_cast<int32_t>(list.items.size()));
     Check(table.selection >= -1 && table.selection < static_cast<int32_t>(table.rows.size()));
   }
@@ -195,8 +198,19 @@ const int32_t kKeys[] = {200, 208, 203, 205, 199, 207, 211, 14, 28, 156, 30, 255
 
 }  // namespace
 
+namespace {
+
+World* world = nullptr;
+
+}  // namespace
+
+// The engine and its window are made once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  world = new World;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static World* world = new World;
   ScriptInput& input = world->input;
   input.Clear();
   Screen* screen = new Screen;

@@ -3,6 +3,7 @@
 // update and drawing, and the test scripts mouse, keys and text per frame.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,33 @@ class ToolkitTest : public GuiTest {
   }
   void LeftUp() { input.held.erase(kInputMouseButton0); }
   std::vector<std::string> Messages() { return screen->root.Take(); }
+
+  // Runs each case on a fresh screen with the mouse released, no keys, and
+  // no sounds noted yet.
+  struct EdgeCase {
+    const char* name;
+    std::function<void()> check;
+  };
+  void RunEdgeCases(const std::vector<EdgeCase>& cases) {
+    for (const EdgeCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      Fresh();
+      c.check();
+      Fresh();
+    }
+  }
+  void Fresh() {
+    engine.SetMLP(&idle, false);
+    screen = std::make_unique<ToolkitScreen>();
+    engine.SetMLP(screen.get(), false);
+    input.held.clear();
+    input.nextPressed.clear();
+    input.nextReleased.clear();
+    input.motion = qzVector3();
+    HoverSoundTimer() = 10.0f;
+    audio->played.clear();
+    Frame();
+  }
   qzFocusStack& Stack() { return screen->stack; }
 
   std::unique_ptr<ToolkitScreen> screen;

@@ -3,6 +3,10 @@
 // between the menus' display and the game's.
 #include "frontend/settings.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "engine/core/format.h"
 #include "engine/files/file_system.h"
 #include "engine/files/write_stream.h"
@@ -113,7 +117,7 @@ qzSettingsFileRecord qzSettings::MakeRecord() const {
   return r;
 }
 
-void qzSettings::Apply(const qzSettingsFileRecord& r) {
+void qzSettings::Apply(qzSettingsFileRecord r) {
   displayMode.Change(DisplayModeIndex(r.displayMode));
   textureDetail.Change(r.textureDetail);
   shaderDetail.Change(r.shaderDetail);
@@ -124,28 +128,28 @@ void qzSettings::Apply(const qzSettingsFileRecord& r) {
   gammaContrast.Change(r.gammaContrast);
   effectsVolume.Change(r.effectsVolume);
   musicVolume.Change(r.musicVolume);
-  profiles = r.profiles;
+  profiles = std::move(r.profiles);
   // Controller selection needs at least one profile: an empty list gets the
   // keyboard's.
   if (profiles.empty()) profiles.push_back(DefaultKeyboardProfile());
   // A selection past the list would name no controller: the keyboard's then.
   currentProfile =
       r.currentProfile >= 0 && static_cast<size_t>(r.currentProfile) < profiles.size() ? r.currentProfile : 0;
-  playerName = r.playerName;
+  playerName = std::move(r.playerName);
   respect = r.respect;
   money = r.money;
   homies = r.homies;
   progress = r.progress;
-  ownedCars = r.ownedCars;
-  currentCar = r.currentCar;
+  ownedCars = std::move(r.ownedCars);
+  currentCar = std::move(r.currentCar);
   carColour = r.carColour;
   carOption = r.carOption;
   careerStarted = r.careerStarted;
   lastContact = r.lastContact;
   lastMission = r.lastMission;
-  raceResults = r.raceResults;
-  trackRecords = r.trackRecords;
-  gameName = r.gameName;
+  raceResults = std::move(r.raceResults);
+  trackRecords = std::move(r.trackRecords);
+  gameName = std::move(r.gameName);
   reserved = r.reserved;
   localBrowser = r.localBrowser;
 }
@@ -155,12 +159,15 @@ void qzSettings::Load() {
   // Only a loose file can be moved aside; an archive member stays put.
   const bool loose = dynamic_cast<qzFileReadStream*>(stream) != nullptr;
   const qzWideString name = stream->Name();
+  // One read of the whole file; the fields then come from memory.
+  const int32_t size = std::max(stream->Size(), 0);
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size) + 1]);
+  const int32_t got = size > 0 ? stream->Read(bytes.get(), size) : 0;
+  delete stream;
   qzSettingsFileRecord record;
   std::string reason;
-  const bool read = ReadSettingsFile(*stream, record, reason);
-  delete stream;
-  if (read) {
-    Apply(record);
+  if (ReadSettingsFile(bytes.get(), got, record, reason)) {
+    Apply(std::move(record));
     return;
   }
   // A refused file would be overwritten by the save the defaults arm.

@@ -46,6 +46,7 @@ extern const char16_t* const kSettingsPath;  // "Misc\Config.OVS"
 // "too short", "not a QZ2 file", "version 0x%08X" or "ends early" (which
 // also covers a count the rest of the file cannot hold).
 bool ReadSettingsFile(qzReadStream& stream, qzSettingsFileRecord& record, std::string& reason);
+bool ReadSettingsFile(const uint8_t* data, int32_t size, qzSettingsFileRecord& record, std::string& reason);
 // Writes the record as version 2 (whatever version it was read as).
 void WriteSettingsFile(qzWriteStream& stream, const qzSettingsFileRecord& record);
 
@@ -54,7 +55,7 @@ class qzSettings {
   // The options and the profile as a file record, and back (options through
   // their value objects' OnChange, in file order).
   qzSettingsFileRecord MakeRecord() const;
-  void Apply(const qzSettingsFileRecord& record);
+  void Apply(qzSettingsFileRecord record);
 
   // Reads "Misc\Config.OVS" through the file sources. A refused file is moved
   // aside as "Misc\Config.OVS.bad" (".bad2" ...) and the defaults are set.

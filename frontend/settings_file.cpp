@@ -27,99 +27,143 @@ int32_t StoredCode(int32_t code, bool firstProfile) {
   return (code - 269) % 138 + 269;
 }
 
-class Reader {
+// A bounded cursor over the file's bytes: a read past the end yields zero and
+// marks the overrun; a count the rest cannot hold marks it too, before
+// anything is allocated.
+class Cursor {
  public:
-  Reader(qzReadStream& stream, bool wide) : stream_(stream), wide_(wide) {}
+  Cursor(const uint8_t* data, size_t size, bool wide) : p_(data), left_(size), wide_(wide) {}
 
-  // A count of elements of at least minBytes each, or -1 (and the file ends
-  // early) when the rest of the file cannot hold that many.
-  int32_t Count(int32_t minBytes) {
-    const int32_t n = stream_.ReadInt();
-    if (stream_.Overrun() || n < 0 || static_cast<int64_t>(n) * minBytes > stream_.Remaining()) {
-      lying_ = true;
-      return -1;
-    }
+  uint8_t Byte() {
+    if (left_ < 1) return Fail(), 0;
+    --left_;
+    return *p_++;
+  }
+  int32_t Int() {
+    if (left_ < 4) return Fail(), 0;
+    const uint32_t v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
+                       static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
+    p_ += 4;
+    left_ -= 4;
+    return static_cast<int32_t>(v);
+  }
+  float Float() {
+    const uint32_t bits = static_cast<uint32_t>(Int());
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  // A count of elements of at least minBytes each; -1 when the rest of the
+  // file cannot hold that many.
+  int32_t Count(size_t minBytes) {
+    const int32_t n = Int();
+    if (failed_ || n < 0 || static_cast<uint64_t>(n) * minBytes > left_) return Fail(), -1;
     return n;
   }
-  qzWideString Name() { return wide_ ? stream_.ReadWideString() : stream_.ReadString(); }
-  bool Failed() const { return lying_ || stream_.Overrun(); }
+  // 8-bit text: each byte widens to the character of the same value.
+  qzWideString String8() {
+    const int32_t n = Count(1);
+    if (n <= 0) return qzWideString();
+    qzWideString text(p_, p_ + n);
+    p_ += n;
+    left_ -= static_cast<size_t>(n);
+    return text;
+  }
+  qzWideString String16() {
+    const int32_t n = Count(2);
+    if (n <= 0) return qzWideString();
+    qzWideString text(static_cast<size_t>(n), u'\0');
+    for (int32_t i = 0; i < n; ++i)
+      text[static_cast<size_t>(i)] = static_cast<char16_t>(p_[2 * i] | p_[2 * i + 1] << 8);
+    p_ += 2 * n;
+    left_ -= 2 * static_cast<size_t>(n);
+    return text;
+  }
+  // Player and game names: UTF-16 from version 2 on.
+  qzWideString Name() { return wide_ ? String16() : String8(); }
+  bool Failed() const { return failed_; }
 
-  bool ReadEntries(std::vector<qzRecordEntry>& entries) {
+  bool Entries(std::vector<qzRecordEntry>& entries) {
     const int32_t n = Count(kMinEntryBytes);
     if (n < 0) return false;
     entries.resize(static_cast<size_t>(n));
     for (qzRecordEntry& entry : entries) {
       entry.player = Name();
       entry.car = Name();
-      entry.time = stream_.ReadFloat();
-      if (stream_.Overrun()) return false;
+      entry.time = Float();
+      if (failed_) return false;
     }
     return true;
   }
 
-  qzReadStream& stream_;
-
  private:
+  void Fail() {
+    failed_ = true;
+    left_ = 0;
+  }
+
+  const uint8_t* p_;
+  size_t left_;
   bool wide_;
-  bool lying_ = false;
+  bool failed_ = false;
 };
 
-bool ReadProfiles(Reader& in, qzReadStream& s, std::vector<qzControllerProfile>& profiles) {
+bool ReadProfiles(Cursor& in, std::vector<qzControllerProfile>& profiles) {
   const int32_t count = in.Count(kMinProfileBytes);
   if (count < 0) return false;
   profiles.resize(static_cast<size_t>(count));
   for (qzControllerProfile& profile : profiles) {
     profile = qzControllerProfile();
-    profile.deviceKey = s.ReadInt();
+    profile.deviceKey = in.Int();
     const int32_t pairs = in.Count(kPairBytes);
     if (pairs < 0) return false;
     // Exactly twelve are kept: missing pairs stay unbound, extra ones go.
     for (int32_t k = 0; k < pairs; ++k) {
-      const int32_t first = s.ReadInt();
-      const int32_t second = s.ReadInt();
+      const int32_t first = in.Int();
+      const int32_t second = in.Int();
       if (k < kBindableActions) profile.pairs[static_cast<size_t>(k)] = qzBindingPair{first, second};
     }
-    profile.optionFlag = s.ReadByte() != 0;
-    profile.optionValue = s.ReadFloat();
-    if (s.Overrun()) return false;
+    profile.optionFlag = in.Byte() != 0;
+    profile.optionValue = in.Float();
+    if (in.Failed()) return false;
   }
   return true;
 }
 
-bool ReadCareer(Reader& in, qzReadStream& s, qzSettingsFileRecord& r) {
-  r.currentProfile = s.ReadInt();
+bool ReadCareer(Cursor& in, qzSettingsFileRecord& r) {
+  r.currentProfile = in.Int();
   r.playerName = in.Name();
-  r.respect = s.ReadInt();
-  r.money = s.ReadInt();
-  r.homies = s.ReadInt();
-  r.progress = s.ReadInt();
+  r.respect = in.Int();
+  r.money = in.Int();
+  r.homies = in.Int();
+  r.progress = in.Int();
   const int32_t cars = in.Count(kMinStringBytes);
   if (cars < 0) return false;
   r.ownedCars.resize(static_cast<size_t>(cars));
-  for (qzWideString& car : r.ownedCars) car = s.ReadString();
-  r.currentCar = s.ReadString();
-  r.carColour = s.ReadInt();
-  r.carOption = s.ReadByte() != 0;
-  r.careerStarted = s.ReadByte() != 0;
-  r.lastContact = s.ReadInt();
-  r.lastMission = s.ReadInt();
+  for (qzWideString& car : r.ownedCars) car = in.String8();
+  r.currentCar = in.String8();
+  r.carColour = in.Int();
+  r.carOption = in.Byte() != 0;
+  r.careerStarted = in.Byte() != 0;
+  r.lastContact = in.Int();
+  r.lastMission = in.Int();
   const int32_t results = in.Count(kMinResultBytes);
   if (results < 0) return false;
   r.raceResults.resize(static_cast<size_t>(results));
   for (qzRaceResult& result : r.raceResults) {
-    result.name = s.ReadString();
-    result.won = s.ReadInt();
+    result.name = in.String8();
+    result.won = in.Int();
   }
   const int32_t tracks = in.Count(kMinTrackBytes);
   if (tracks < 0) return false;
   r.trackRecords.resize(static_cast<size_t>(tracks));
   for (qzTrackRecords& track : r.trackRecords) {
-    track.track = s.ReadString();
-    if (!in.ReadEntries(track.raceTimes) || !in.ReadEntries(track.lapTimes)) return false;
+    track.track = in.String8();
+    if (!in.Entries(track.raceTimes) || !in.Entries(track.lapTimes)) return false;
   }
   r.gameName = in.Name();
-  r.reserved = s.ReadInt();
-  r.localBrowser = s.ReadInt();
+  r.reserved = in.Int();
+  r.localBrowser = in.Int();
   return !in.Failed();
 }
 
@@ -136,39 +180,46 @@ void WriteEntries(qzWriteStream& out, const std::vector<qzRecordEntry>& entries)
 
 }  // namespace
 
-bool ReadSettingsFile(qzReadStream& s, qzSettingsFileRecord& r, std::string& reason) {
-  if (s.Size() < 10) {
+bool ReadSettingsFile(const uint8_t* data, int32_t size, qzSettingsFileRecord& r, std::string& reason) {
+  if (size < 10) {
     reason = "too short";
     return false;
   }
-  char magic[3] = {};
-  if (s.Read(magic, 3) != 3 || std::memcmp(magic, "QZ2", 3) != 0) {
+  if (std::memcmp(data, "QZ2", 3) != 0) {
     reason = "not a QZ2 file";
     return false;
   }
-  r.version = s.ReadInt();
+  Cursor header(data + 3, 4, false);
+  r.version = header.Int();
   if (r.version != kSettingsVersion1 && r.version != kSettingsVersion2) {
     qzWideString text;
     qzFormat(text, "version 0x%08X", static_cast<uint32_t>(r.version));
     reason = qzWideToUtf8(text);
     return false;
   }
-  Reader in(s, r.version == kSettingsVersion2);
-  r.displayMode = s.ReadString();
-  r.textureDetail = s.ReadInt();
-  r.shaderDetail = s.ReadInt();
-  r.motionBlur = s.ReadInt();
-  r.environmentMapEveryFrame = s.ReadInt();
-  r.carReflections = s.ReadInt();
-  r.gammaFloor = s.ReadInt();
-  r.gammaContrast = s.ReadInt();
-  r.effectsVolume = s.ReadFloat();
-  r.musicVolume = s.ReadFloat();
-  if (s.Overrun() || !ReadProfiles(in, s, r.profiles) || !ReadCareer(in, s, r)) {
+  Cursor in(data + 7, static_cast<size_t>(size) - 7, r.version == kSettingsVersion2);
+  r.displayMode = in.String8();
+  r.textureDetail = in.Int();
+  r.shaderDetail = in.Int();
+  r.motionBlur = in.Int();
+  r.environmentMapEveryFrame = in.Int();
+  r.carReflections = in.Int();
+  r.gammaFloor = in.Int();
+  r.gammaContrast = in.Int();
+  r.effectsVolume = in.Float();
+  r.musicVolume = in.Float();
+  if (in.Failed() || !ReadProfiles(in, r.profiles) || !ReadCareer(in, r)) {
     reason = "ends early";
     return false;
   }
   return true;
+}
+
+bool ReadSettingsFile(qzReadStream& stream, qzSettingsFileRecord& record, std::string& reason) {
+  if (stream.Size() < 0) return ReadSettingsFile(nullptr, -1, record, reason);
+  std::vector<uint8_t> bytes(static_cast<size_t>(stream.Remaining()));
+  const int32_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+  return ReadSettingsFile(bytes.data(), got, record, reason);
 }
 
 void WriteSettingsFile(qzWriteStream& out, const qzSettingsFileRecord& r) {

@@ -67,10 +67,28 @@ void ReadBytes() {
   delete stream;
 }
 
+// Load into an empty settings object, as at start-up: dropping the profile
+// loaded before is not part of the work.
+double LoadSeconds(int rounds) {
+  double total = 0.0;
+  for (int i = 0; i < rounds; ++i) {
+    g_settings = qzSettings();
+    const auto start = std::chrono::steady_clock::now();
+    g_settings.Load();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  return total / rounds;
+}
+
 void LoadLargeProfile(benchmark::State& state) {
   LargeProfile profile;
-  for (auto _ : state) g_settings.Load();
-  const double load = SecondsOf([] { g_settings.Load(); }, 50);
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_settings = qzSettings();
+    state.ResumeTiming();
+    g_settings.Load();
+  }
+  const double load = LoadSeconds(50);
   const double read = SecondsOf(ReadBytes, 50);
   state.counters["load_ms"] = load * 1000.0;
   state.counters["vs_read_bytes"] = load / read;

@@ -9,6 +9,7 @@
 
 #include "engine/core/format.h"
 #include "engine/files/file_system.h"
+#include "engine/files/refusal.h"
 #include "engine/files/write_stream.h"
 #include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
@@ -166,7 +167,8 @@ void qzSettings::Load() {
   delete stream;
   qzSettingsFileRecord record;
   std::string reason;
-  if (ReadSettingsFile(bytes.get(), got, record, reason)) {
+  qzRefusal detail;
+  if (ReadSettingsFile(bytes.get(), got, record, reason, &detail)) {
     Apply(std::move(record));
     return;
   }
@@ -174,11 +176,11 @@ void qzSettings::Load() {
   qzWideString keptAs;
   std::string error;
   if (!loose) {
-    ConsolePrintf(g_logHub, "qzSettings: %s refused (%hs), kept in the archive", name, reason);
+    ConsolePrintf(g_logHub, "qzSettings: %s refused (%hs), kept in the archive%s", name, reason, detail.Tail());
   } else if (KeepRefusedFile(kSettingsPath, keptAs, error)) {
-    ConsolePrintf(g_logHub, "qzSettings: %s refused (%hs), kept as %s", name, reason, keptAs);
+    ConsolePrintf(g_logHub, "qzSettings: %s refused (%hs), kept as %s%s", name, reason, keptAs, detail.Tail());
   } else {
-    ConsolePrintf(g_logHub, "qzSettings: %s refused (%hs), cannot keep it (%hs)", name, reason, error);
+    ConsolePrintf(g_logHub, "qzSettings: %s refused (%hs), cannot keep it (%hs)%s", name, reason, error, detail.Tail());
   }
   SetDefaults();
 }

@@ -14,6 +14,7 @@
 #include "frontend/career_records.h"
 
 class qzReadStream;
+struct qzRefusal;
 class qzWriteStream;
 
 // Everything the file holds, read whole before any of it is applied.
@@ -44,9 +45,12 @@ extern const char16_t* const kSettingsPath;  // "Misc\Config.OVS"
 
 // Reads a whole settings file. On refusal returns false with the reason:
 // "too short", "not a QZ2 file", "version 0x%08X" or "ends early" (which
-// also covers a count the rest of the file cannot hold).
-bool ReadSettingsFile(qzReadStream& stream, qzSettingsFileRecord& record, std::string& reason);
-bool ReadSettingsFile(const uint8_t* data, int32_t size, qzSettingsFileRecord& record, std::string& reason);
+// also covers a count the rest of the file cannot hold), and, when asked,
+// the first fault found with its byte offset.
+bool ReadSettingsFile(qzReadStream& stream, qzSettingsFileRecord& record, std::string& reason,
+                      qzRefusal* detail = nullptr);
+bool ReadSettingsFile(const uint8_t* data, int32_t size, qzSettingsFileRecord& record, std::string& reason,
+                      qzRefusal* detail = nullptr);
 // Writes the record as version 2 (whatever version it was read as).
 void WriteSettingsFile(qzWriteStream& stream, const qzSettingsFileRecord& record);
 

@@ -1,9 +1,11 @@
 // The settings file's format: reading a whole "Misc\Config.OVS" into a record
 // (every count checked against the bytes left first) and writing one.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/format.h"
 #include "engine/files/read_stream.h"
+#include "engine/files/refusal.h"
 #include "engine/files/write_stream.h"
 #include "frontend/settings.h"
 
@@ -32,15 +34,16 @@ int32_t StoredCode(int32_t code, bool firstProfile) {
 // anything is allocated.
 class Cursor {
  public:
-  Cursor(const uint8_t* data, size_t size, bool wide) : p_(data), left_(size), wide_(wide) {}
+  Cursor(const uint8_t* data, size_t size, bool wide, int32_t base, qzRefusal& refusal)
+      : p_(data), left_(size), wide_(wide), base_(base), refusal_(refusal) {}
 
   uint8_t Byte() {
-    if (left_ < 1) return Fail(), 0;
+    if (left_ < 1) return Short(1), 0;
     --left_;
     return *p_++;
   }
   int32_t Int() {
-    if (left_ < 4) return Fail(), 0;
+    if (left_ < 4) return Short(4), 0;
     const uint32_t v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
                        static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
     p_ += 4;
@@ -56,8 +59,14 @@ class Cursor {
   // A count of elements of at least minBytes each; -1 when the rest of the
   // file cannot hold that many.
   int32_t Count(size_t minBytes) {
+    const int32_t at = Offset();
     const int32_t n = Int();
-    if (failed_ || n < 0 || static_cast<uint64_t>(n) * minBytes > left_) return Fail(), -1;
+    if (failed_) return -1;
+    if (n < 0 || static_cast<uint64_t>(n) * minBytes > left_) {
+      refusal_.Note(at, "the count %d does not fit in the %d bytes left", n, static_cast<int32_t>(left_));
+      Fail();
+      return -1;
+    }
     return n;
   }
   // 8-bit text: each byte widens to the character of the same value.
@@ -97,14 +106,23 @@ class Cursor {
   }
 
  private:
+  int32_t Offset() const { return base_ + static_cast<int32_t>(p_ - start_); }
+  void Short(size_t wanted) {
+    refusal_.Note(Offset(), "%d bytes wanted, %d left", static_cast<int32_t>(wanted), static_cast<int32_t>(left_));
+    Fail();
+  }
   void Fail() {
     failed_ = true;
+    p_ += left_;
     left_ = 0;
   }
 
   const uint8_t* p_;
+  const uint8_t* start_ = p_;
   size_t left_;
   bool wide_;
+  int32_t base_;
+  qzRefusal& refusal_;
   bool failed_ = false;
 };
 
@@ -180,24 +198,31 @@ void WriteEntries(qzWriteStream& out, const std::vector<qzRecordEntry>& entries)
 
 }  // namespace
 
-bool ReadSettingsFile(const uint8_t* data, int32_t size, qzSettingsFileRecord& r, std::string& reason) {
+bool ReadSettingsFile(const uint8_t* data, int32_t size, qzSettingsFileRecord& r, std::string& reason,
+                      qzRefusal* detail) {
+  qzRefusal local;
+  qzRefusal& refusal = detail ? *detail : local;
   if (size < 10) {
     reason = "too short";
+    refusal.Note(0, "%d bytes", std::max(size, 0));
     return false;
   }
   if (std::memcmp(data, "QZ2", 3) != 0) {
     reason = "not a QZ2 file";
+    refusal.Note(0, "the file does not start with \"QZ2\"");
     return false;
   }
-  Cursor header(data + 3, 4, false);
+  Cursor header(data + 3, 4, false, 3, refusal);
   r.version = header.Int();
   if (r.version != kSettingsVersion1 && r.version != kSettingsVersion2) {
     qzWideString text;
     qzFormat(text, "version 0x%08X", static_cast<uint32_t>(r.version));
     reason = qzWideToUtf8(text);
+    refusal.Note(3, "only versions 0x%08X and 0x%08X are read", static_cast<uint32_t>(kSettingsVersion1),
+                 static_cast<uint32_t>(kSettingsVersion2));
     return false;
   }
-  Cursor in(data + 7, static_cast<size_t>(size) - 7, r.version == kSettingsVersion2);
+  Cursor in(data + 7, static_cast<size_t>(size) - 7, r.version == kSettingsVersion2, 7, refusal);
   r.displayMode = in.String8();
   r.textureDetail = in.Int();
   r.shaderDetail = in.Int();
@@ -215,11 +240,11 @@ bool ReadSettingsFile(const uint8_t* data, int32_t size, qzSettingsFileRecord& r
   return true;
 }
 
-bool ReadSettingsFile(qzReadStream& stream, qzSettingsFileRecord& record, std::string& reason) {
-  if (stream.Size() < 0) return ReadSettingsFile(nullptr, -1, record, reason);
+bool ReadSettingsFile(qzReadStream& stream, qzSettingsFileRecord& record, std::string& reason, qzRefusal* detail) {
+  if (stream.Size() < 0) return ReadSettingsFile(nullptr, -1, record, reason, detail);
   std::vector<uint8_t> bytes(static_cast<size_t>(stream.Remaining()));
   const int32_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
-  return ReadSettingsFile(bytes.data(), got, record, reason);
+  return ReadSettingsFile(bytes.data(), got, record, reason, detail);
 }
 
 void WriteSettingsFile(qzWriteStream& out, const qzSettingsFileRecord& r) {

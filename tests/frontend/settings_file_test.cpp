@@ -139,7 +139,7 @@ TEST_F(SettingsTest, EdgeCases) {
       {"a file of 9 bytes is refused as too short; one of 10 with a valid header passes the header test",
        [&] {
          LogLines log;
-         Write("Misc/Config.OVS", kHeader + "\0\0");
+         Write("Misc/Config.OVS", kHeader + std::string(2, '\0'));
          g_settings.Load();
          EXPECT_TRUE(log.Has("refused (too short)")) << log.All();
          Write("Misc/Config.OVS", kHeader + std::string(3, '\0'));
@@ -168,23 +168,29 @@ TEST_F(SettingsTest, EdgeCases) {
 
 TEST_F(SettingsTest, ARefusedFileIsKeptAsideUnderANewNameAndTheDefaultsApply) {
   const std::string good = SmallFile(1, Profile(-1, 12), 0);
+  // The profile count stands at byte 7 + 14 + 7 x 4 + 8 = 57; the car count 50 bytes before the end.
+  const int32_t carCountAt = static_cast<int32_t>(good.size()) - 50;
   const struct {
     const char* name;
     std::string bytes;
     const char* reason;
+    std::string detail;  // how the line ends: the first fault and its place
   } cases[] = {
-      {"9 bytes", kHeader + "\0\0", "too short"},
-      {"empty", "", "too short"},
-      {"10 bytes", kHeader + std::string(3, '\0'), "ends early"},
-      {"bad magic", "QZ3" + good.substr(3), "not a QZ2 file"},
-      {"version below", "QZ2" + Int(0x10000000) + good.substr(7), "version 0x10000000"},
-      {"version above", "QZ2" + Int(0x10000003) + good.substr(7), "version 0x10000003"},
-      {"negative profile count", SmallFile(-1, "", 0), "ends early"},
-      {"huge profile count", SmallFile(0x7FFFFFFF, Profile(-1, 12), 0), "ends early"},
-      {"huge pair count", SmallFile(1, Int(-1) + Int(0x20000000), 0), "ends early"},
-      {"negative pair count", SmallFile(1, Int(-1) + Int(-5), 0), "ends early"},
-      {"lying car count", good.substr(0, good.size() - 50) + Int(1000) + good.substr(good.size() - 46), "ends early"},
-      {"lying name length", good.substr(0, good.size() - 46) + Int(1000) + good.substr(good.size() - 42), "ends early"},
+      {"9 bytes", kHeader + std::string(2, '\0'), "too short", ": 9 bytes (at byte 0)"},
+      {"empty", "", "too short", ": 0 bytes (at byte 0)"},
+      {"10 bytes", kHeader + std::string(3, '\0'), "ends early", ": 4 bytes wanted, 3 left (at byte 7)"},
+      {"bad magic", "QZ3" + good.substr(3), "not a QZ2 file", " (at byte 0)"},
+      {"version below", "QZ2" + Int(0x10000000) + good.substr(7), "version 0x10000000", " (at byte 3)"},
+      {"version above", "QZ2" + Int(0x10000003) + good.substr(7), "version 0x10000003", " (at byte 3)"},
+      {"negative profile count", SmallFile(-1, "", 0), "ends early", "the count -1 does not fit"},
+      {"huge profile count", SmallFile(0x7FFFFFFF, Profile(-1, 12), 0), "ends early",
+       "the count 2147483647 does not fit in the " + std::to_string(good.size() - 61) + " bytes left (at byte 57)"},
+      {"huge pair count", SmallFile(1, Int(-1) + Int(0x20000000), 0), "ends early", "(at byte 65)"},
+      {"negative pair count", SmallFile(1, Int(-1) + Int(-5), 0), "ends early", "the count -5 does not fit"},
+      {"lying car count", good.substr(0, good.size() - 50) + Int(1000) + good.substr(good.size() - 46), "ends early",
+       "the count 1000 does not fit in the 46 bytes left (at byte " + std::to_string(carCountAt) + ")"},
+      {"lying name length", good.substr(0, good.size() - 46) + Int(1000) + good.substr(good.size() - 42), "ends early",
+       "(at byte " + std::to_string(carCountAt + 4) + ")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +203,7 @@ TEST_F(SettingsTest, ARefusedFileIsKeptAsideUnderANewNameAndTheDefaultsApply) {
     EXPECT_TRUE(
         log.Has(std::string("qzSettings: Misc\\Config.OVS refused (") + c.reason + "), kept as Misc\\Config.OVS.bad"))
         << log.All();
+    EXPECT_TRUE(log.Has(c.detail)) << log.All();
     EXPECT_FALSE(Exists("Misc/Config.OVS"));
     EXPECT_EQ(Bytes("Misc/Config.OVS.bad"), c.bytes) << "kept as it was";
     EXPECT_EQ(textureDetail.value, 2) << "the defaults apply";

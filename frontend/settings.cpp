@@ -13,12 +13,12 @@
 #include "engine/files/write_stream.h"
 #include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
+#include "frontend/game_sound_group.h"
 #include "frontend/option_values_standin.h"
 #include "render/video/video.h"
 #include "sys/files.h"
 
 qzSettings g_settings;
-qzVolumeGroup GameSoundGroup;
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/core/wide_string.h"
-#include "engine/sound/volume_group.h"
 #include "frontend/career_records.h"
 
 class qzReadStream;
@@ -112,6 +111,3 @@ class qzSettings {
 };
 
 extern qzSettings g_settings;
-
-// In-game sounds: silent while the menus show.
-extern qzVolumeGroup GameSoundGroup;

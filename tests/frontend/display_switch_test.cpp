@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "frontend/game_sound_group.h"
 #include "render/video/texture.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/frontend/settings_fixture.h"

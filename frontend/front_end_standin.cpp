@@ -4,6 +4,7 @@
 #include "engine/platform/window.h"
 #include "framework/core/engine.h"
 #include "render/video/video.h"
+#include "vehicles/car/car_catalogue.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ qzVolumeGroup qzMusicVolumeGroup;
 void BuildFrontEnd() {
   if (!g_scene) g_scene = new StandInScene;
   if (!g_mainMenu) g_mainMenu = new EmptyScreen;
+  LoadCarCatalogue(false);
 }
 
 MLP* GetMainMenu() { return g_mainMenu; }

@@ -10,8 +10,8 @@
 #include "engine/core/scene.h"
 #include "engine/sound/volume_group.h"
 
-// Builds the game session's scene and the main menu. Afterwards GetMainMenu
-// and GameSessionScene are valid.
+// Builds the game session's scene and the main menu and loads the car
+// catalogue. Afterwards GetMainMenu and GameSessionScene are valid.
 void BuildFrontEnd();
 // Never null after BuildFrontEnd; an empty screen for now.
 MLP* GetMainMenu();

@@ -49,9 +49,14 @@ qzCamMode DefaultCamMode() {
 
 bool LoadCamModeFile(qzCamMode& out, const qzWideString& path, bool logMissing) {
   std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(path));
+  return ReadCamModeFile(*stream, out, logMissing);
+}
+
+bool ReadCamModeFile(qzReadStream& stream, qzCamMode& out, bool logMissing) {
+  const qzWideString& path = stream.Name();
   char magic[3] = {};
-  const int32_t size = stream->Size();
-  if (size <= 9 || stream->Read(magic, 3) != 3 || std::memcmp(magic, "QZ2", 3) != 0) {
+  const int32_t size = stream.Size();
+  if (size <= 9 || stream.Read(magic, 3) != 3 || std::memcmp(magic, "QZ2", 3) != 0) {
     if (logMissing) ConsolePrintf(g_logHub, "%s is missing!", path);
     out = DefaultCamMode();
     return false;
@@ -59,17 +64,17 @@ bool LoadCamModeFile(qzCamMode& out, const qzWideString& path, bool logMissing) 
   // The fields are read into a scratch record, so a file cut short changes
   // nothing of what the caller gets but the default.
   qzCamMode read;
-  stream->ReadInt();  // the version: every version has the same fields
-  read.offset = ReadVector(*stream);
-  read.rotation.x = stream->ReadFloat();
-  read.rotation.y = stream->ReadFloat();
-  read.rotation.z = stream->ReadFloat();
-  read.rotation.w = stream->ReadFloat();
-  read.lookAt = ReadVector(*stream);
-  read.fov = stream->ReadFloat();
-  read.showTarget = stream->ReadByte();
-  read.rigid = stream->ReadByte();
-  if (stream->Overrun()) {
+  stream.ReadInt();  // the version: every version has the same fields
+  read.offset = ReadVector(stream);
+  read.rotation.x = stream.ReadFloat();
+  read.rotation.y = stream.ReadFloat();
+  read.rotation.z = stream.ReadFloat();
+  read.rotation.w = stream.ReadFloat();
+  read.lookAt = ReadVector(stream);
+  read.fov = stream.ReadFloat();
+  read.showTarget = stream.ReadByte();
+  read.rigid = stream.ReadByte();
+  if (stream.Overrun()) {
     LogWarning(g_logHub, "%s is not a valid camera file (%d of %d bytes)", path, size, kCamFileSize);
     out = DefaultCamMode();
     return false;

@@ -12,6 +12,7 @@
 #include "engine/maths/vector3.h"
 
 class qzEntityCamera;
+class qzReadStream;
 
 QZ_MESSAGE(qzCamMode);
 QZ_MESSAGE(qzCamOrientation);
@@ -65,6 +66,8 @@ qzCamMode DefaultCamMode();
 // missing!" when logMissing is set); one that ends before its fields do gives
 // it too, with "%s is not a valid camera file". True when the file was read.
 bool LoadCamModeFile(qzCamMode& out, const qzWideString& path, bool logMissing);
+// The same over a stream from its first byte; the stream's name is the path.
+bool ReadCamModeFile(qzReadStream& stream, qzCamMode& out, bool logMissing);
 // The file's bytes for a record.
 void WriteCamModeBytes(const qzCamMode& mode, std::vector<uint8_t>& out);
 // Writes the file whole or leaves the old one; on failure logs "%s cannot be

@@ -81,6 +81,7 @@ void RegisterCarMessageNames() {
 }
 
 qzCarInputBytes EncodeCarInput(const qzCarInput& input) {
+  RegisterCarMessageNames();
   qzCarInputBytes bytes{};
   ByteWriter w(bytes.data());
   w.Float(input.throttle);
@@ -119,6 +120,7 @@ bool DecodeCarInput(const void* data, int32_t size, qzCarInput& out) {
 }
 
 qzCarDataBytes EncodeCarData(const qzCarData& data) {
+  RegisterCarMessageNames();
   qzCarDataBytes bytes{};
   ByteWriter w(bytes.data());
   w.Vector(data.position);
@@ -165,6 +167,7 @@ bool DecodeCarData(const void* data, int32_t size, qzCarData& out) {
 }
 
 qzCarInitBytes EncodeCarInit(const qzCarInit& init) {
+  RegisterCarMessageNames();
   qzCarInitBytes bytes{};
   ByteWriter(bytes.data()).Int(static_cast<uint32_t>(init.specialId));
   return bytes;
@@ -180,6 +183,7 @@ bool DecodeCarInit(const void* data, int32_t size, qzCarInit& out) {
 }
 
 qzCarSetWeaponBytes EncodeCarSetWeapon(const qzCarSetWeapon& weapon) {
+  RegisterCarMessageNames();
   qzCarSetWeaponBytes bytes{};
   ByteWriter w(bytes.data());
   w.Int(static_cast<uint32_t>(weapon.weaponType));

@@ -84,7 +84,8 @@ using qzCarDataBytes = std::array<uint8_t, kCarDataSize>;
 using qzCarInitBytes = std::array<uint8_t, kCarInitSize>;
 using qzCarSetWeaponBytes = std::array<uint8_t, kCarSetWeaponSize>;
 
-// Encoders write every byte, unused ones 0.
+// Encoders write every byte, unused ones 0; the first call enters the four
+// message names in the ID-to-name map, before anything is sent.
 qzCarInputBytes EncodeCarInput(const qzCarInput& input);
 qzCarDataBytes EncodeCarData(const qzCarData& data);
 qzCarInitBytes EncodeCarInit(const qzCarInit& init);
@@ -136,6 +137,5 @@ bool ReceiveCarInput(const void* data, int32_t size, int32_t forwardGears, qzCar
 // The values a client car takes from a received qzCarData payload.
 bool ReceiveCarData(const void* data, int32_t size, float maxHealth, int32_t forwardGears, qzCarDataValues& out);
 
-// Enters the four names in the ID-to-name map once; senders call it before
-// their first send.
+// Enters the four names in the ID-to-name map once.
 void RegisterCarMessageNames();

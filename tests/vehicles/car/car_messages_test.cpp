@@ -84,6 +84,12 @@ TEST(CarMessages, RecordsEncodeToTheirGoldenBytes) {
   EXPECT_EQ(Hex(EncodeCarSetWeapon(qzCarSetWeapon{0x1A2B3C4D, 77})), "4d3c2b1a4d000000");
   // Without a weapon the ID is unset and written 0: equal records, equal bytes.
   EXPECT_EQ(Hex(EncodeCarSetWeapon(qzCarSetWeapon{-1, 9999})), "ffffffff00000000");
+  for (const qzTypeRecord* record :
+       {&qzCarInputMessage, &qzCarDataMessage, &qzCarInitMessage, &qzCarSetWeaponMessage}) {
+    const qzWideString* name = qzMessageNames().Find(record->id);
+    ASSERT_NE(name, nullptr) << "named before anything is sent";
+    EXPECT_EQ(*name, record->name);
+  }
 }
 
 TEST(CarMessages, TheFormatDescriptionBuildsWhatTheEncodersWriteAndTheDecodersReadIt) {

@@ -1,6 +1,5 @@
 #include "vehicles/camera/cam_mode.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -54,9 +53,7 @@ bool LoadCamModeFile(qzCamMode& out, const qzWideString& path, bool logMissing) 
 
 bool ReadCamModeFile(qzReadStream& stream, qzCamMode& out, bool logMissing) {
   const qzWideString& path = stream.Name();
-  char magic[3] = {};
-  const int32_t size = stream.Size();
-  if (size <= 9 || stream.Read(magic, 3) != 3 || std::memcmp(magic, "QZ2", 3) != 0) {
+  if (!stream.ReadTag("QZ2", 10)) {
     if (logMissing) ConsolePrintf(g_logHub, "%s is missing!", path);
     out = DefaultCamMode();
     return false;
@@ -75,7 +72,7 @@ bool ReadCamModeFile(qzReadStream& stream, qzCamMode& out, bool logMissing) {
   read.showTarget = stream.ReadByte();
   read.rigid = stream.ReadByte();
   if (stream.Overrun()) {
-    LogWarning(g_logHub, "%s is not a valid camera file (%d of %d bytes)", path, size, kCamFileSize);
+    LogWarning(g_logHub, "%s is not a valid camera file%s", path, stream.Why());
     out = DefaultCamMode();
     return false;
   }

@@ -28,17 +28,14 @@ void qzCarType::Load(const qzWideString& fileName, bool dataOnly) {
   nameHash = HashNameUpper(name);
   qzWideString path;
   qzFormat(path, "%s\\%s", u"Vehicles", fileName);
-  bool read;
-  std::string reason;
   {
     std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(path));
-    read = ReadCarFile(*stream, *this, &reason);
-  }
-  if (!read) {
-    // Nothing of the folder is loaded for a file that was refused.
-    LogWarning(g_logHub, "%s is not a valid car file (%hs)", path, reason);
-    faults |= qzCarTypeBadFile;
-    return;
+    if (!ReadCarFile(*stream, *this)) {
+      // Nothing of the folder is loaded for a file that was refused.
+      LogWarning(g_logHub, "%s is not a valid car file%s", path, stream->Why());
+      faults |= qzCarTypeBadFile;
+      return;
+    }
   }
   if (!dataOnly) LoadFolder();
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/core/wide_string.h"
@@ -93,8 +92,8 @@ struct qzCarFileValues {
 constexpr int32_t kCarFileVersion = 6;
 
 // Reads the values of a ".QZC" file from its first byte. A refused file
-// (false) leaves out as it was; reason then says why and at which byte.
-bool ReadCarFile(qzReadStream& stream, qzCarFileValues& out, std::string* reason = nullptr);
+// (false) leaves out as it was; the stream's refusal says why and where.
+bool ReadCarFile(qzReadStream& stream, qzCarFileValues& out);
 // The bytes of a version 6 file.
 std::vector<uint8_t> WriteCarFile(const qzCarFileValues& values);
 

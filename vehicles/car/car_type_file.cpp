@@ -9,20 +9,13 @@
 
 namespace {
 
-bool Refuse(std::string* reason, const std::string& why, int32_t offset) {
-  if (reason) *reason = why + " at byte " + std::to_string(offset);
-  return false;
-}
-
 // A count of floats: refused when it is negative or more than the bytes left
 // can hold, before anything is allocated.
-bool ReadFloats(qzReadStream& s, std::vector<float>& out, const char* what, std::string* reason) {
-  const int32_t at = s.Tell();
+bool ReadFloats(qzReadStream& s, std::vector<float>& out, const char* what) {
   const int32_t count = s.ReadInt();
-  if (s.Overrun()) return Refuse(reason, std::string("the file ends before the ") + what + " count", at);
+  if (s.Overrun()) return false;
   if (count < 0 || count > s.Remaining() / 4)
-    return Refuse(reason, std::string("the ") + what + " count " + std::to_string(count) + " exceeds the bytes left",
-                  at);
+    return s.Refuse("%hs count %d does not fit in the %d bytes left", what, count, s.Remaining());
   out.resize(static_cast<size_t>(count));
   for (float& f : out) f = s.ReadFloat();
   return true;
@@ -30,33 +23,28 @@ bool ReadFloats(qzReadStream& s, std::vector<float>& out, const char* what, std:
 
 }  // namespace
 
-bool ReadCarFile(qzReadStream& s, qzCarFileValues& out, std::string* reason) {
-  if (s.Size() < 0) return Refuse(reason, "the file is missing", 0);
-  if (s.Size() <= 9) return Refuse(reason, "the file is too short", s.Size());
-  char magic[3] = {};
-  s.Read(magic, 3);
-  if (std::memcmp(magic, "QZ2", 3) != 0) return Refuse(reason, "no QZ2 mark", 0);
+bool ReadCarFile(qzReadStream& s, qzCarFileValues& out) {
+  if (!s.ReadTag("QZ2", 10)) return false;
   s.ReadInt();  // the two header words say nothing a reader needs
   s.ReadInt();
   const int32_t version = s.ReadInt();
-  if (version < 0 || version > kCarFileVersion) return Refuse(reason, "unknown version " + std::to_string(version), 11);
+  if (version < 0 || version > kCarFileVersion)
+    return s.Refuse("version %d is not one of 0 to %d", version, kCarFileVersion);
 
   // Read into a scratch record: a refused file changes nothing.
   qzCarFileValues v;
   v.nameKey = s.ReadInt();
   const int32_t gearsAt = s.Tell();
   v.forwardGears = s.ReadInt();
-  if (!ReadFloats(s, v.gearRatios, "gear ratio", reason)) return false;
+  if (!ReadFloats(s, v.gearRatios, "the gear ratio")) return false;
   if (v.forwardGears < 1 || v.forwardGears != static_cast<int32_t>(v.gearRatios.size()) - 2)
-    return Refuse(reason,
-                  "forward gears " + std::to_string(v.forwardGears) + " do not match " +
-                      std::to_string(v.gearRatios.size()) + " gear ratios",
-                  gearsAt);
+    return s.RefuseAt(gearsAt, "%d forward gears do not go with %d gear ratios", v.forwardGears,
+                      static_cast<int32_t>(v.gearRatios.size()));
   v.differentialRatio = s.ReadFloat();
   v.transmissionEfficiency = s.ReadFloat();
   const int32_t torqueAt = s.Tell();
-  if (!ReadFloats(s, v.torqueCurve, "torque", reason)) return false;
-  if (v.torqueCurve.empty()) return Refuse(reason, "no torque entry", torqueAt);
+  if (!ReadFloats(s, v.torqueCurve, "the torque")) return false;
+  if (v.torqueCurve.empty()) return s.RefuseAt(torqueAt, "the torque curve has no entry");
   v.torqueScale = version >= 3 ? s.ReadFloat() : 1.0f;
   v.rollFriction = s.ReadFloat();
   v.aeroFriction = s.ReadFloat();
@@ -100,7 +88,8 @@ bool ReadCarFile(qzReadStream& s, qzCarFileValues& out, std::string* reason) {
   // The weight came last of all but sits before the class.
   v.weight = version >= 6 ? s.ReadFloat() : v.mass;
   if (version >= 5) v.carClass = s.ReadInt();
-  if (s.Overrun()) return Refuse(reason, "the file ends early", s.Size());
+  // A short read has kept "the file ends early" with its place.
+  if (s.Overrun()) return false;
   out = std::move(v);
   return true;
 }

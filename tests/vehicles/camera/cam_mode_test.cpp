@@ -48,8 +48,11 @@ TEST_F(CamFile, ShortForeignAndMissingFilesGiveTheDefaultMode) {
       {"missing", {}, "Cam\\1.CAM is missing!"},
       {"9 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 9), "Cam\\1.CAM is missing!"},
       {"other magic", foreign, "Cam\\1.CAM is missing!"},
-      {"10 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 10), "Cam\\1.CAM is not a valid camera file"},
-      {"52 bytes", std::vector<uint8_t>(whole.begin(), whole.end() - 1), "Cam\\1.CAM is not a valid camera file"},
+      // The file ends in the offset (at byte 7) or in the rigid flag (at byte 52).
+      {"10 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 10),
+       "Cam\\1.CAM is not a valid camera file: the file ends early (at byte 7)"},
+      {"52 bytes", std::vector<uint8_t>(whole.begin(), whole.end() - 1),
+       "Cam\\1.CAM is not a valid camera file: the file ends early (at byte 52)"},
       {"53 bytes", whole, nullptr},
   };
   for (const Case& c : cases) {

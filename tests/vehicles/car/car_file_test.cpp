@@ -4,6 +4,7 @@
 
 #include "engine/core/hash.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/refusal_lines.h"
 #include "tests/vehicles/car_test_support.h"
 #include "tools/vehicles/car_file_writers.h"
 #include "vehicles/car/car_type.h"
@@ -121,37 +122,48 @@ TEST_F(CarFile, RefusedFilesKeepEveryDefaultLoadNothingAndSayWhy) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    long at;  // the byte the refusal names
   };
   std::vector<Case> cases = {
-      {"version 7", patched(kCarFileVersionAt, 7)},
-      {"version -1", patched(kCarFileVersionAt, -1)},
-      {"gear count -1", patched(kCarFileGearCountAt, -1)},
-      {"gear count 0", patched(kCarFileGearCountAt, 0)},
-      {"gear count 2^31-1", patched(kCarFileGearCountAt, 0x7FFFFFFF)},
-      {"torque count -1", patched(torqueCountAt, -1)},
-      {"torque count 0", patched(torqueCountAt, 0)},
-      {"torque count 2^31-1", patched(torqueCountAt, 0x7FFFFFFF)},
-      {"forward gears not gear count - 2", patched(kCarFileForwardGearsAt, 2)},
+      {"version 7", patched(kCarFileVersionAt, 7), kCarFileVersionAt},
+      {"version -1", patched(kCarFileVersionAt, -1), kCarFileVersionAt},
+      // A count of 0 fits, but then the forward gears do not match it.
+      {"gear count -1", patched(kCarFileGearCountAt, -1), kCarFileGearCountAt},
+      {"gear count 0", patched(kCarFileGearCountAt, 0), kCarFileForwardGearsAt},
+      {"gear count 2^31-1", patched(kCarFileGearCountAt, 0x7FFFFFFF), kCarFileGearCountAt},
+      {"torque count -1", patched(torqueCountAt, -1), torqueCountAt},
+      {"torque count 0", patched(torqueCountAt, 0), torqueCountAt},
+      {"torque count 2^31-1", patched(torqueCountAt, 0x7FFFFFFF), torqueCountAt},
+      {"forward gears not gear count - 2", patched(kCarFileForwardGearsAt, 2), kCarFileForwardGearsAt},
       {"foreign magic",
        [&] {
          std::vector<uint8_t> bytes = v6;
          bytes[2] = '3';
          return bytes;
-       }()},
-      {"nine bytes", std::vector<uint8_t>(v6.begin(), v6.begin() + 9)},
-      {"empty", {}},
+       }(),
+       0},
+      {"nine bytes", std::vector<uint8_t>(v6.begin(), v6.begin() + 9), 0},
+      {"empty", {}, 0},
   };
   qzCarFileValues noForward = good;
   noForward.forwardGears = 0;
   noForward.gearRatios = {-1.0f, 0.0f};
-  cases.push_back({"no forward gear", WriteCarDefinition(noForward, 6)});
+  cases.push_back({"no forward gear", WriteCarDefinition(noForward, 6), kCarFileForwardGearsAt});
   // Every file of every version cut short at each field and inside it
-  // (fields are 4 bytes from byte 3 on).
+  // (fields are 4 bytes from byte 3 on): refused where the cut field starts,
+  // or at the count of a list the cut shortens, which then lies.
+  const long gearsEnd = kCarFileGearCountAt + 4 + 4 * static_cast<long>(good.gearRatios.size());
+  const long torqueEnd = torqueCountAt + 4 + 4 * static_cast<long>(good.torqueCurve.size());
   for (int32_t version = 0; version <= 6; ++version) {
     const std::vector<uint8_t> whole = WriteCarDefinition(good, version);
-    for (size_t cut = 10; cut < whole.size(); ++cut)
-      if ((cut - 3) % 2 == 0)
-        cases.push_back({"", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
+    for (size_t cut = 11; cut < whole.size(); cut += 2) {
+      long field = static_cast<long>(cut - (cut - 3) % 4);
+      const long length = static_cast<long>(cut);
+      if (length >= kCarFileGearCountAt + 4 && length < gearsEnd) field = kCarFileGearCountAt;
+      if (length >= torqueCountAt + 4 && length < torqueEnd) field = torqueCountAt;
+      cases.push_back(
+          {"cut", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), field});
+    }
   }
 
   const qzCarType fresh;
@@ -161,7 +173,8 @@ TEST_F(CarFile, RefusedFilesKeepEveryDefaultLoadNothingAndSayWhy) {
     LogCapture log;
     auto type = std::make_unique<qzCarType>();
     type->Load(u"Bad.QZC", false);
-    EXPECT_TRUE(log.Saw("Vehicles\\Bad.QZC is not a valid car file")) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_TRUE(log.Saw("Vehicles\\Bad.QZC is not a valid car file: ")) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_EQ(RefusedAt(log.lines), c.at) << (log.lines.empty() ? "" : log.lines[0]);
     EXPECT_FALSE(log.Saw("is missing!")) << "no camera file is read";
     EXPECT_EQ(type->faults, qzCarTypeBadFile);
     EXPECT_FALSE(type->IsUsable());

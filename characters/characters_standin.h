@@ -1,14 +1,45 @@
-// Temporary stand-in for the pedestrians: the type list the world's hooker
+// Temporary stand-in for the on-foot character and the pedestrians: a test
+// body that answers the queries a player forwards with its pose and health,
+// keeps its listener list, reports its death, leaves on qzGameReset and holds
+// the links its player's driver gives it; the type list the world's hooker
 // markers choose from (left empty, so they spawn nobody) and the hooker
-// pedestrian itself. The real pedestrian classes replace this file.
+// pedestrian itself. The real character and pedestrian classes replace this
+// file.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/entity.h"
-#include "engine/core/type_record.h"
+#include "engine/core/scene.h"
+#include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
+
+class qzPlayer;
+class qzDriver;
+class qzEntityCamera;
+
+class qzCharacter : public qzEntity {
+  QZ_DECLARE_TYPE(qzCharacter)
+  QZ_DECLARE_DISPATCH(qzCharacter, qzEntity)
+
+ public:
+  qzCharacter();
+
+  // Health 0, and qzEntityKilled {killer, this character} to every listener.
+  void Kill(int32_t killer);
+
+  qzVector3 position;
+  qzQuaternion rotation;
+  float health = 150.0f;
+  float maxHealth = 150.0f;
+  std::vector<int32_t> listeners;
+  // Set by the player's driver.
+  qzPlayer* player = nullptr;
+  qzDriver* driver = nullptr;
+  qzEntityCamera* camera = nullptr;
+  // IDs of the messages handled, in order.
+  std::vector<int32_t> received;
+};
 
 struct qzPedestrianType {
   uint32_t flags = 0;  // bit 2: a hooker type

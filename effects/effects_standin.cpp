@@ -58,14 +58,3 @@ qzParticle* qzParticleGroupImpl::Allocate(int32_t) {
 void qzFire::Create(int32_t attacker, int32_t burning, const qzVector3& position, float lifetime, float damageRate) {
   created.push_back({attacker, burning, position, lifetime, damageRate});
 }
-
-qzDamageMessage::qzDamageMessage() {
-  static const bool registered = (qzMessageNames().Add(qzDamageMessageMessage.id, qzDamageMessageMessage.name), true);
-  (void)registered;
-}
-
-qzExtDamageMessage::qzExtDamageMessage() {
-  static const bool registered =
-      (qzMessageNames().Add(qzExtDamageMessageMessage.id, qzExtDamageMessageMessage.name), true);
-  (void)registered;
-}

@@ -1,6 +1,6 @@
 // Temporary stand-in for the effects: the decal renderer with its materials
 // and queued decals, particle groups handing out flare and halo particles,
-// the fire effect and the damage messages, each recording what it is given
+// and the fire effect, each recording what it is given
 // and drawing nothing. The real effects replace this file.
 #pragma once
 
@@ -13,7 +13,6 @@
 #include "engine/maths/small_types.h"
 #include "render/shaders/shader_params.h"
 
-class qzPhysicsGeom;
 class qzShaderInstance;
 class qzTexture;
 
@@ -98,25 +97,4 @@ class qzFire {
  public:
   static void Create(int32_t attacker, int32_t burning, const qzVector3& position, float lifetime, float damageRate);
   static std::vector<qzFireRecord> created;
-};
-
-QZ_MESSAGE(qzDamageMessage);
-QZ_MESSAGE(qzExtDamageMessage);
-
-struct qzDamageMessage {
-  qzDamageMessage();
-  qzEntity* source = nullptr;
-  qzVector3 direction;
-  qzPhysicsGeom* onlyGeom = nullptr;
-  float amount = 0.0f;
-  int32_t kind = 0;
-  int32_t hitZone = 0;
-  uint8_t forced = 0;
-};
-
-struct qzExtDamageMessage : qzDamageMessage {
-  qzExtDamageMessage();
-  qzVector3 impactPosition;
-  qzVector3 impactDirection;
-  int32_t extReserved = 0;
 };

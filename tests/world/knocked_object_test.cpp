@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "effects/effects_standin.h"
+#include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/vehicles_standin.h"

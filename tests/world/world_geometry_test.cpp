@@ -2,6 +2,7 @@
 // bullet hit, "SHOWCOLLISION" and the collision view, the pushes it
 // gathers; and the hit-sound sets knocked props share.
 #include "effects/effects_standin.h"
+#include "effects/messages/entity_messages.h"
 #include "engine/maths/random.h"
 #include "engine/physics/physics_joint.h"
 #include "engine/physics/physics_messages.h"
@@ -62,7 +63,7 @@ TEST_F(WorldTest, OneBulletHitInThirtyTwoNearTheCameraLeavesAShortFire) {
   qzWorldGeometry& geometry = *World().geometry;
   auto hit = [&](int32_t kind, const qzVector3& at) {
     qzExtDamageMessage damage;
-    damage.kind = kind;
+    damage.damage.kind = kind;
     damage.impactPosition = at;
     damage.impactDirection = {0, 0, 1};
     geometry.HandleMessage(qzExtDamageMessageMessage.id, &damage, sizeof damage, 0);

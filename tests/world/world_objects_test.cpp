@@ -2,6 +2,7 @@
 // extensions on a dynamic object, and their answers to visibility and
 // occlusion requests.
 #include "tests/world/world_fixture.h"
+#include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/city/world_light.h"
 

@@ -8,6 +8,7 @@
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
+#include "frontend/game_sound_group.h"
 #include "world/city/world_geometry.h"
 
 // Never destroyed at exit: the sets hold sound instances that only the

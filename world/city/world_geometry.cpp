@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/effects_standin.h"
+#include "effects/messages/entity_messages.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
 #include "engine/physics/physics_joint.h"
@@ -88,7 +89,7 @@ int32_t qzWorldGeometry::DrawCollision(void* data) {
 
 int32_t qzWorldGeometry::OnExtDamage(void* data) {
   const qzExtDamageMessage& hit = *static_cast<const qzExtDamageMessage*>(data);
-  if (hit.kind != 0) return 1;
+  if (hit.damage.kind != 0) return 1;
   if (qzRand() % 32 != 0) return 1;
   const qzCamera* camera = g_gameSession ? g_gameSession->camera : nullptr;
   if (!camera) return 1;

@@ -6,6 +6,7 @@
 #include "engine/sound/sound_instance.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
+#include "frontend/game_sound_group.h"
 
 namespace {
 

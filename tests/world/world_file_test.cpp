@@ -46,8 +46,12 @@ class WorldFileTest : public WorldTest {
     LogLines log;
     LoadAll();
     EXPECT_TRUE(log.Has("Maps\\World.QZW is not a valid world")) << log.All();
-    if (!section.empty()) EXPECT_TRUE(HasAny(log, section)) << "wanted " << section << "\n" << log.All();
-    if (bytes.size() >= 10) EXPECT_GE(RefusedAt(log.lines), 0) << "the line ends with the offset\n" << log.All();
+    if (!section.empty()) {
+      EXPECT_TRUE(HasAny(log, section)) << "wanted " << section << "\n" << log.All();
+    }
+    if (bytes.size() >= 10) {
+      EXPECT_GE(RefusedAt(log.lines), 0) << "the line ends with the offset\n" << log.All();
+    }
     EXPECT_EQ(Contents().stream, nullptr);
     EXPECT_TRUE(World().Visibility()->WorldObjects().empty()) << "the last stage went on after the refusal";
   }

@@ -16,8 +16,12 @@ TEST_F(WorldTest, ModelsTakeTheirSquaredRadiusAndSizeClassFromTheLargestHalfExte
     int32_t sizeClass;
   };
   const Case cases[] = {
-      {{301, 1, 1}, 301 * 301 + 2, 0}, {{1, 300, 1}, 300 * 300 + 2, 1}, {{1, 1, 201}, 201 * 201 + 2, 1},
-      {{200, 2, 1}, 200 * 200 + 5, 2}, {{1, 101, 1}, 101 * 101 + 2, 2}, {{100, 100, 100}, 30000, 3},
+      {{301, 1, 1}, 301 * 301 + 2, 0},
+      {{1, 300, 1}, 300 * 300 + 2, 1},
+      {{1, 1, 201}, 201 * 201 + 2, 1},
+      {{200, 2, 1}, 200 * 200 + 5, 2},
+      {{1, 101, 1}, 101 * 101 + 2, 2},
+      {{100, 100, 100}, 30000, 3},
       {{1, 2, 3}, 14, 3},
   };
   qzWorldFile w = GroundWorld();
@@ -44,8 +48,8 @@ TEST_F(WorldTest, LeafPartsAreNamedByTheShaderFileAfterItsLastBackslash) {
     bool leaf;
   };
   const Case cases[] = {
-      {u"Shaders\\qzDynamic_Leaf.QZS", true},   {u"QZDYNAMIC_LEAF_OAK.QZS", true},
-      {u"A\\B\\qzdynamic_leafy.qzs", true},     {u"QZDYNAMIC_LEAF\\Box.QZS", false},
+      {u"Shaders\\qzDynamic_Leaf.QZS", true},      {u"QZDYNAMIC_LEAF_OAK.QZS", true},
+      {u"A\\B\\qzdynamic_leafy.qzs", true},        {u"QZDYNAMIC_LEAF\\Box.QZS", false},
       {u"Shaders\\Old_qzDynamic_Leaf.QZS", false}, {u"Shaders\\qzDynamic_Lea.QZS", false},
   };
   const int32_t fallTimer = InternShaderVariable(u"FallTimer");
@@ -121,11 +125,9 @@ TEST_F(WorldTest, ALeafPartCopiesEachTriangleWithTheSameTwoRandomValuesOnItsVert
 TEST_F(WorldTest, ALeafPartInTheStreamingPoolsMarksItsModelWithoutLeafGeometry) {
   qzWorldFile w = GroundWorld();
   w.materials.push_back({u"Shaders\\qzDynamic_Leaf.QZS", {}});
-  const std::vector<qzWorldPoolVertex> quad = {{{-5, 0, -5}, {0, 1, 0}, 0, 0},
-                                               {{-5, 0, 5}, {0, 1, 0}, 0, 1},
-                                               {{5, 0, 5}, {0, 1, 0}, 1, 1}};
-  const int32_t streaming =
-      AddStreamingModel(w, quad, {0, 1, 2}, static_cast<int32_t>(w.materials.size()) - 1, 0);
+  const std::vector<qzWorldPoolVertex> quad = {
+      {{-5, 0, -5}, {0, 1, 0}, 0, 0}, {{-5, 0, 5}, {0, 1, 0}, 0, 1}, {{5, 0, 5}, {0, 1, 0}, 1, 1}};
+  const int32_t streaming = AddStreamingModel(w, quad, {0, 1, 2}, static_cast<int32_t>(w.materials.size()) - 1, 0);
   WriteWorld(w);
   for (int stage = 0; stage < 6; ++stage) RunStage(stage);
   const qzWorldModel& model = Contents().models.at(static_cast<size_t>(streaming));

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Plays a new user through the game session under a virtual X server: starts
+# the test mission (windowed, no movies, verbose log), asks the console for
+# the state stack until the game is current, switches to wireframe (a blue
+# frame), pauses (the text shows above the centre), checks that Escape does
+# nothing while paused, unpauses, opens the menu over the game with Escape,
+# and ends the game with SIGTERM.
+# Usage: game_session.sh <path of the corvantis executable>
+set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+source "$(dirname "$0")/game_copy.sh" "$1"
+source "$x_game"
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+source "$1"
+im=$(command -v convert-im6.q16 || command -v convert)
+
+# Types a console line: the console opens with the key left of 1 and closes
+# again; its panel takes a second to slide either way.
+console() {
+  xdotool windowfocus --sync "$window"
+  xdotool key grave
+  sleep 1.5
+  xdotool type --delay 50 "$1"
+  xdotool key Return
+  xdotool key grave
+  sleep 1.5
+}
+
+# The state stack as PRINTMLPSTACK last listed it: its newest lines.
+stack_says() {
+  grep -a "^\\\\cf0 [0-9]\\. " Console.RTF | tail -n "$2" | grep -q "$1"
+}
+
+start_game -F -M -W3 -TEST
+# The loading screen takes a few dozen frames; ask until the game is current.
+for _ in $(seq 1 40); do
+  console PRINTMLPSTACK
+  stack_says "[0-9]\\. Game" 1 && break
+  kill -0 "$pid" 2>/dev/null || fail "the game ended while loading"
+  sleep 1
+done
+stack_says "[0-9]\\. Game" 1 || fail "the game session never became current"
+
+console "WIREFRAME 1"
+shoot Shot0001.TGA
+"$im" Shot0001.TGA -auto-orient first.png
+blue=$("$im" Shot0001.TGA -fill black +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" \
+  -format '%[fx:mean]' info:)
+awk -v b="$blue" 'BEGIN { exit !(b > 0.5) }' || fail "the wireframe frame is not blue at its median ($blue)"
+
+# Pause: the veil and the text fade in over a second.
+xdotool windowfocus --sync "$window"
+xdotool key Pause
+sleep 1.5
+shoot Shot0002.TGA
+"$im" Shot0002.TGA -auto-orient paused.png
+# Rows 19 to 64 above the centre, where the pause text stands.
+band() {
+  "$im" "$1" -auto-orient -crop 800x45+0+236 +repage -fill white +opaque "rgb(0,0,255)" \
+    -fill black -opaque "rgb(0,0,255)" -format '%[fx:round(mean*w*h)]' info:
+}
+before=$(band Shot0001.TGA)
+after=$(band Shot0002.TGA)
+[ "$after" -gt $((before + 400)) ] || fail "no pause text above the centre ($before then $after texels)"
+
+# While paused, Escape does nothing; a second Pause goes on, then Escape opens
+# the menu over the game.
+xdotool key Escape
+sleep 1
+console PRINTMLPSTACK
+stack_says "[0-9]\\. Game" 1 || fail "Escape acted while the game was paused"
+xdotool windowfocus --sync "$window"
+xdotool key Pause
+sleep 1
+xdotool key Escape
+sleep 1
+console PRINTMLPSTACK
+stack_says "[0-9]\\. Main menu" 1 || fail "Escape did not open the menu"
+stack_says "[0-9]\\. Game" 2 || fail "the game is not under the menu"
+
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit code $status"
+grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
+echo "e2e: the game session paused, showed its text, opened the menu and ended cleanly ($before then $after texels)"
+INNER
+
+status=0
+in_fresh_x session.sh || status=$?
+for shot in first paused; do
+  [ -f "$shot.png" ] && cp "$shot.png" "$pictures/session_e2e_$shot.png"
+done
+exit "$status"

@@ -18,15 +18,19 @@ source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
 # Types a console line: the console opens with the key left of 1 and closes
-# again; its panel takes a second to slide either way.
+# again; its panel takes a second to slide either way. The keys come well
+# apart: a frame of the sanitised build may take a while, and a close seen
+# in the same input step as Return would drop the line.
 console() {
   xdotool windowfocus --sync "$window"
   xdotool key grave
-  sleep 1.5
+  sleep 2
   xdotool type --delay 50 "$1"
+  sleep 0.5
   xdotool key Return
-  xdotool key grave
   sleep 1.5
+  xdotool key grave
+  sleep 2
 }
 
 # The state stack as PRINTMLPSTACK last listed it: its newest lines.

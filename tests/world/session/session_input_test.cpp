@@ -135,6 +135,9 @@ TEST_F(SessionInputTest, TheTimeScaleSlowsTheSimulationAndTheEffectCountdown) {
   noting->updates.clear();
   Frame(0.04);
   EXPECT_EQ(noting->updates.size(), 2u) << "0.02 s of simulation: two steps";
+  ASSERT_EQ(noting->inputs.size(), 2u);
+  EXPECT_EQ(noting->inputs[0], 0.0f) << "before the first physics step its length is 0";
+  EXPECT_EQ(noting->inputs[1], 1.0f / 75.0f) << "then the length of the last step";
   EXPECT_NEAR(qzEffectCountdown, 0.98f, 1e-5f);
   Frame(0.04);
   EXPECT_EQ(noting->updates.size(), 3u) << "then one";

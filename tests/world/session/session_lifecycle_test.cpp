@@ -119,6 +119,22 @@ TEST_F(SessionTest, ConstructionBuildsTheSceneGroupsSharedObjectsAndBlurTargets)
   EXPECT_EQ(session->BlurAccumulation()->GetImageHeight(), 600.0f);
   EXPECT_EQ(Count("CreateCubeTexture"), 1) << "the reflection cube";
 
+  // The world scene's textures, bound to their variables.
+  qzWorldScene& world = session->World();
+  auto bound = [&](const char16_t* name) { return world.Find(InternShaderVariable(name))->Texture(); };
+  for (const auto& [variable, file] :
+       std::vector<std::pair<const char16_t*, const char*>>{{u"ShadowTex", "SHADOW.QZT"},
+                                                            {u"DirtTex", "DETAIL.QZT"},
+                                                            {u"ShininessTex", "SHINY.QZT"},
+                                                            {u"RockTex", "ROCKEFFECT.QZT"}}) {
+    ASSERT_NE(bound(variable), nullptr) << qzWideToUtf8(variable);
+    EXPECT_EQ(NotingAudio::FileName(bound(variable)->Name()), file);
+  }
+  EXPECT_EQ(bound(u"ReflectionTex"), world.ReflectionCube());
+  ASSERT_NE(world.ReflectionCube(), nullptr);
+  EXPECT_EQ(world.ReflectionCube()->Kind(), qzTextureKindCube);
+  EXPECT_EQ(world.Physics().GetGravity(), qzVector3(0.0f, -147.15f, 0.0f));
+
   // Entities that join later reach the groups and the passes.
   auto* noting = Add(new NotingEntity);
   const auto& input = session->InputGroup().Members();

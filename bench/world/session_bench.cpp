@@ -85,12 +85,16 @@ void FixedStepWith1000Entities(benchmark::State& state) {
   const int32_t before = tickers[0]->finals;
   steps();
   if (tickers[0]->finals - before != 75) state.SkipWithError("not 75 steps");
+  // Through the entity interface, as every caller holds them.
+  std::vector<qzEntity*> entities;
+  for (auto& t : tickers) entities.push_back(t.get());
+  benchmark::DoNotOptimize(entities.data());
   auto direct = [&] {
     qzUpdate payload{1.0f / 75.0f};
     qzFinalUpdate finalPayload{1.0f / 75.0f};
     for (int step = 0; step < 75; ++step) {
-      for (auto& t : tickers) t->HandleMessage(qzUpdateMessage.id, &payload, sizeof payload, 0);
-      for (auto& t : tickers) t->HandleMessage(qzFinalUpdateMessage.id, &finalPayload, sizeof finalPayload, 0);
+      for (qzEntity* e : entities) e->HandleMessage(qzUpdateMessage.id, &payload, sizeof payload, 0);
+      for (qzEntity* e : entities) e->HandleMessage(qzFinalUpdateMessage.id, &finalPayload, sizeof finalPayload, 0);
     }
   };
   for (auto _ : state) steps();

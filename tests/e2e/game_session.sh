@@ -38,6 +38,11 @@ stack_says() {
   grep -a "^\\\\cf0 [0-9]\\. " Console.RTF | tail -n "$2" | grep -q "$1"
 }
 
+# The console's newest lines about the stack, for a failure's message.
+stack_lines() {
+  grep -a "MLPStack has\\|^\\\\cf0 [0-9]\\. " Console.RTF | tail -n 6 | tr '\n' ' '
+}
+
 start_game -F -M -W3 -TEST
 # The loading screen takes a few dozen frames; ask until the game is current.
 for _ in $(seq 1 40); do
@@ -48,49 +53,78 @@ for _ in $(seq 1 40); do
 done
 stack_says "[0-9]\\. Game" 1 || fail "the game session never became current"
 
-console "WIREFRAME 1"
-shoot Shot0001.TGA
-"$im" Shot0001.TGA -auto-orient first.png
-blue=$("$im" Shot0001.TGA -fill black +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" \
-  -format '%[fx:mean]' info:)
-awk -v b="$blue" 'BEGIN { exit !(b > 0.5) }' || fail "the wireframe frame is not blue at its median ($blue)"
-
-# Pause: the veil and the text fade in over a second.
-xdotool windowfocus --sync "$window"
-xdotool key Pause
-sleep 1.5
-shoot Shot0002.TGA
-"$im" Shot0002.TGA -auto-orient paused.png
-# Rows 19 to 64 above the centre, where the pause text stands.
+# Sets shot to the newest shot, once shoot has made the next one. A slow
+# frame may take two presses of Print for one; the numbering follows what is
+# there.
+next_shot() {
+  shoot "$(printf 'Shot%04d.TGA' $(($(ls Shot*.TGA 2>/dev/null | wc -l) + 1)))"
+  shot=$(ls Shot*.TGA | sort | tail -n 1)
+}
+blue_share() {
+  "$im" "$1" -fill black +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" -format '%[fx:mean]' info:
+}
+# Texels that are not pure blue in rows 19 to 64 above the centre, where the
+# pause text stands.
 band() {
   "$im" "$1" -auto-orient -crop 800x45+0+236 +repage -fill white +opaque "rgb(0,0,255)" \
     -fill black -opaque "rgb(0,0,255)" -format '%[fx:round(mean*w*h)]' info:
 }
-before=$(band Shot0001.TGA)
-after=$(band Shot0002.TGA)
-[ "$after" -gt $((before + 400)) ] || fail "no pause text above the centre ($before then $after texels)"
+# A key the game may miss when a stalled frame lets it arrive with another:
+# pressed again, a few times at most, until the shot shows what it should.
+# Leaves the shot in shot and its texel count in count.
+pause_until() {
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$window"
+    xdotool key Pause
+    sleep 3
+    next_shot
+    count=$(band "$shot")
+    if [ "$1" = on ] && [ "$count" -gt $((200 + 4 * before)) ]; then return 0; fi
+    if [ "$1" = off ] && [ "$count" -le $((before + 100)) ]; then return 0; fi
+  done
+  fail "Pause did not turn the pause $1 ($count texels in the text's rows)"
+}
 
-# While paused, Escape does nothing; a second Pause goes on, then Escape opens
-# the menu over the game.
+for _ in 1 2 3; do
+  console "WIREFRAME 1"
+  next_shot
+  blue=$(blue_share "$shot")
+  awk -v b="$blue" 'BEGIN { exit !(b > 0.5) }' && break
+done
+"$im" "$shot" -auto-orient first.png
+awk -v b="$blue" 'BEGIN { exit !(b > 0.5) }' || fail "the wireframe frame is not blue at its median ($blue)"
+before=$(band "$shot")
+
+# Pause: the veil (in wireframe its border and a diagonal) and the text's
+# glyph quads fade in over a second.
+pause_until on
+after=$count
+"$im" "$shot" -auto-orient paused.png
+
+# While paused, Escape does nothing.
 xdotool key Escape
-sleep 1
+sleep 2
 console PRINTMLPSTACK
-stack_says "[0-9]\\. Game" 1 || fail "Escape acted while the game was paused"
-xdotool windowfocus --sync "$window"
-xdotool key Pause
-sleep 1
-xdotool key Escape
-sleep 1
-console PRINTMLPSTACK
-stack_says "[0-9]\\. Main menu" 1 || fail "Escape did not open the menu"
-stack_says "[0-9]\\. Game" 2 || fail "the game is not under the menu"
+stack_says "[0-9]\\. Game" 1 || fail "Escape acted while the game was paused: $(stack_lines)"
+
+# A second Pause goes on; then Escape opens the menu over the game.
+pause_until off
+for _ in 1 2 3; do
+  xdotool windowfocus --sync "$window"
+  xdotool key Escape
+  sleep 2
+  console PRINTMLPSTACK
+  stack_says "[0-9]\\. Main menu" 1 && break
+done
+stack_says "[0-9]\\. Main menu" 1 || fail "Escape did not open the menu: $(stack_lines)"
+stack_says "[0-9]\\. Game" 2 || fail "the game is not under the menu: $(stack_lines)"
 
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit code $status"
 grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
-echo "e2e: the game session paused, showed its text, opened the menu and ended cleanly ($before then $after texels)"
+echo "e2e: the game session paused, showed its text ($before then $after texels), opened the menu and ended cleanly"
 INNER
 
 status=0

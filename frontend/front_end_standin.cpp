@@ -4,8 +4,9 @@
 #include "engine/platform/window.h"
 #include "framework/core/engine.h"
 #include "frontend/game_sound_group.h"
+#include "frontend/option_values_standin.h"
 #include "render/video/video.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/car/car_catalogue.h"
 #include "world/environment/environment_standin.h"
 #include "world/session/game_session.h"
 #include "world/session/script_game.h"
@@ -26,15 +27,14 @@ MLP* g_mainMenu = nullptr;
 
 }  // namespace
 
-qzSettings g_settings;
 qzVolumeGroup qzMusicVolumeGroup;
 
 void BuildFrontEnd() {
   if (!g_gameSession) new qzGameSession;
   if (!g_mainMenu) g_mainMenu = new EmptyScreen;
-  g_settings.motionBlur = 1;
-  g_settings.environmentMapEveryFrame = 0;
-  g_settings.effectsVolume = 0.6f;
+  if (qzVideo* video = g_engine->Video()) SetDisplayModeTexts(MakeDisplayModeTexts(*video));
+  g_settings.LoadOrDefault();
+  LoadCarCatalogue(false);
 }
 
 MLP* GetMainMenu() { return g_mainMenu; }
@@ -45,21 +45,6 @@ void EnableContinueEntry(bool enable) {
   if (!enable) session->flags &= ~static_cast<uint32_t>(kMLPUpdateWhenStacked | kMLPKeepOnStack);
   else if (session->IsLoaded()) session->flags |= kMLPUpdateWhenStacked | kMLPKeepOnStack;
 }
-
-void qzSettings::EnterFrontEndDisplay() {
-  if (qzVideo* video = g_engine->Video()) video->CreateOrReset(g_engine->Window(), qzVideoSize{800, 600}, nullptr);
-  g_engine->ResetFrameTimer();
-  GameSoundGroup.SetVolume(0.0f);
-  g_engine->EffectsVolume().SetVolume(effectsVolume);
-}
-
-void qzSettings::SaveAndEnterGameDisplay() {
-  Save();
-  g_engine->EffectsVolume().SetVolume(0.0f);
-  g_engine->ResetFrameTimer();
-}
-
-void qzSettings::Save() { ++saveCount; }
 
 qzLoadScreen::qzLoadScreen(int32_t) {
   SetName(u"qzLoadScreen");
@@ -77,7 +62,7 @@ void qzLoadScreen::Update() {
       session->SendGameReset();
       session->ClearWorldLoaded();
     } else if (firstStep_ == 3) {
-      LoadCarCatalogue();
+      LoadCarCatalogue(false);
     } else if (firstStep_ == 5) {
       session->World().SetSkySet(new qzSkySet);
     }
@@ -106,7 +91,7 @@ void qzLoadScreen::Update() {
   progress = 1.0f;
   FinishLoading();
   // In-game sounds are heard from the first frame of the mission on.
-  GameSoundGroup.SetVolume(g_settings.effectsVolume);
+  GameSoundGroup.SetVolume(effectsVolume.value);
   pushed_ = true;
   g_engine->PushMLP(session, true);
 }

@@ -1,47 +1,25 @@
 // Temporary stand-in for the front end: the operations the entry point and
 // the game session call (front-end construction with the game session, the
-// main menu and its continue entry, the settings object with the options
-// the game reads, its displays and save countdown, the music volume group
-// and the loading screen), each doing the least its callers need. The real
-// front end replaces this file.
+// main menu and its continue entry, the music volume group and the loading
+// screen), each doing the least its callers need. The real front end
+// replaces this file.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/mlp.h"
 #include "engine/sound/volume_group.h"
+#include "frontend/settings.h"
 
-// Builds the game session, the main menu and the settings' defaults.
-// Afterwards GetMainMenu and g_gameSession are valid.
+// Builds the game session and the main menu, loads the settings (or sets
+// their defaults) and the car catalogue. Afterwards GetMainMenu and
+// g_gameSession are valid.
 void BuildFrontEnd();
 // Never null after BuildFrontEnd; an empty screen for now.
 MLP* GetMainMenu();
 // Enabling it while a game is loaded keeps the session updated and on the
 // stack under the menu; disabling it lets the session go.
 void EnableContinueEntry(bool enable);
-
-class qzSettings {
- public:
-  // The menus' display: the 800 x 600 video mode on the game window (the
-  // first call creates the device), a fresh frame timer, the in-game sounds
-  // muted and the menu sounds at the effects volume.
-  void EnterFrontEndDisplay();
-  // Saves, mutes the menu sounds and takes the game's display mode.
-  void SaveAndEnterGameDisplay();
-  // Writes the settings and profile file (nothing yet).
-  void Save();
-
-  // Options; 0 until BuildFrontEnd sets the defaults.
-  int32_t motionBlur = 0;                // 0: no blur targets
-  int32_t environmentMapEveryFrame = 0;  // 1: the reflection map every update
-  float effectsVolume = 0.0f;
-
-  // Seconds until the deferred save; the main loop counts it down.
-  float qzSettingsSaveCountdown = 0.0f;
-  int32_t saveCount = 0;  // how often Save ran, for the start-up's tests
-};
-
-extern qzSettings g_settings;
 
 // The group music instances join.
 extern qzVolumeGroup qzMusicVolumeGroup;

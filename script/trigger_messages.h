@@ -1,6 +1,5 @@
 // The script messages the game session and the game objects send to mission
-// nodes (fire, pre-cache, destroy, debug drawing, editor placement) and the
-// orientation query every placed entity answers.
+// nodes (fire, pre-cache, destroy, debug drawing, editor placement).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,6 @@ QZ_MESSAGE(qzTriggerPreCache);
 QZ_MESSAGE(qzTriggerDestroy);
 QZ_MESSAGE(qzTriggerRender);
 QZ_MESSAGE(qzTriggerSendOrientation);
-QZ_MESSAGE(qzOrientation);
 
 // Fires the receiving node on behalf of the activator entity.
 struct qzTriggerMessage {
@@ -37,16 +35,3 @@ struct qzTriggerSendOrientation {
   uint8_t flag = 0;
   uint8_t padding[3] = {0, 0, 0};
 };
-
-// Filled in by the entity asked.
-struct qzOrientation {
-  // Names the message for the log the first time one is built.
-  qzOrientation();
-
-  qzVector3 position;
-  qzQuaternion rotation;
-};
-
-// Asks one entity of the scene; the handler's result, 0 when there is no
-// scene or no such entity (ID 0 names none).
-int32_t SendOrientation(qzScene* scene, int32_t entityId, qzOrientation& record, int32_t extra);

@@ -1,8 +1,10 @@
-// Temporary stand-in for the cars, players, drivers and the game camera as
-// the game session and the game objects use them: positions and placement,
-// the driver of a car, checkpoints, boost, the weapons' console flag, the
-// rock special's button, the camera's poses, mode and record, and the car
-// catalogue. The vehicles subsystem replaces this file.
+// Temporary stand-in for the car entity, its weapons and the entity camera:
+// a car that is a plain test body (it answers the queries a player forwards
+// with its pose and health, keeps its listener list, reports its death,
+// leaves on qzGameReset, and keeps its placement, checkpoints and boost for
+// the game session), the weapons' console flag, the rock special's button,
+// and a camera with its own and computed poses, target, mode and record. The
+// real car, weapons and camera replace this file.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +14,11 @@
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
 #include "render/models/camera.h"
+#include "vehicles/camera/cam_mode.h"
 
 class qzDriver;
 class qzPlayer;
+class qzPhysicsGeom;
 
 // The boost component of every car.
 struct qzCarBoost {
@@ -23,21 +27,45 @@ struct qzCarBoost {
 
 class qzCar : public qzEntity {
   QZ_DECLARE_TYPE(qzCar)
+  QZ_DECLARE_DISPATCH(qzCar, qzEntity)
 
  public:
-  void GetPosition(qzVector3& out) const { out = position; }
-  // Puts the car at rest there (the velocity in the car's own axes).
-  qzVector3 SetPlacement(const qzVector3& position, const qzQuaternion& rotation, const qzVector3& velocity);
+  qzCar();
+
+  void SetPlayer(qzPlayer* player) { player_ = player; }
+  qzPlayer* GetPlayer() const { return player_; }
   // The driver whose ID the car's player holds, in the car's scene; or null.
   qzDriver* GetDriver() const;
+  void GetPosition(qzVector3& out) const { out = position; }
+  // Throttle, brake, steering and handbrake to 0 (counted here).
+  void ClearControls() { ++clearedControls; }
+  // Puts the car at rest there (the velocity in the car's own axes) and
+  // returns where it stands.
+  qzVector3 SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
+  // Health 0, and qzEntityKilled {killer, this car} to every listener.
+  void Kill(int32_t killer);
 
   qzVector3 position;
   qzQuaternion rotation;
   qzVector3 velocity;
-  qzPlayer* player = nullptr;
+  float health = 500.0f;
+  float maxHealth = 500.0f;
+  qzPhysicsGeom* geom = nullptr;
+  qzCamMode camMode;  // answered for modes 0-3
+  std::vector<int32_t> listeners;
   std::vector<int32_t> checkpoints;
   qzCarBoost boost;
+  int32_t clearedControls = 0;
   int32_t placements = 0;  // how often SetPlacement ran
+  // Each message handled: its ID and size, in order.
+  struct Received {
+    int32_t id;
+    int32_t size;
+  };
+  std::vector<Received> received;
+
+ private:
+  qzPlayer* player_ = nullptr;
 };
 
 // Every weapon keeps a flag byte the console commands set.
@@ -58,40 +86,6 @@ class qzCarRock : public qzCarWeapon {
   uint8_t flag = 1;
 };
 
-class qzPlayer : public qzEntity {
-  QZ_DECLARE_TYPE(qzPlayer)
-
- public:
-  // The bodies named by their IDs in the player's scene; null without a scene.
-  qzCar* GetCar() const;
-  qzEntity* GetCharacter() const;
-
-  uint8_t inCar = 1;
-  int32_t carId = 0;
-  int32_t characterId = 0;
-  int32_t driverId = 0;
-};
-
-class qzDriver : public qzEntity {
-  QZ_DECLARE_TYPE(qzDriver)
-
- public:
-  // Places the player's car there at rest; the player must have a car.
-  virtual void PlaceCar(const qzVector3& position, const qzQuaternion& rotation);
-
-  qzPlayer* player = nullptr;
-};
-
-// A camera-mode record.
-struct qzCamMode {
-  qzVector3 offset;
-  qzQuaternion rotation;
-  qzVector3 lookOffset;
-  float fov = 0.0f;
-  uint8_t viewCar = 0;
-  uint8_t attached = 0;
-};
-
 // The game camera: an engine camera that is an entity. Its computed pose is
 // the engine camera's; its own pose is what it follows from. It stands at the
 // origin, unturned, until something moves it.
@@ -101,6 +95,7 @@ class qzEntityCamera : public qzEntity, public qzCamera {
  public:
   qzEntityCamera();
 
+  int32_t targetId = 0;  // the entity it follows
   qzVector3 ownPosition;
   qzQuaternion ownRotation;
   int32_t mode = 0;
@@ -111,8 +106,6 @@ class qzEntityCamera : public qzEntity, public qzCamera {
   void Update() override;
 };
 
-// Fills the car catalogue once.
-void LoadCarCatalogue();
-bool CarCatalogueLoaded();
-// The catalogue's current car type, whose name the rush test gives its players.
+// The catalogue's current car type, whose name the rush test gives its
+// players.
 extern qzWideString qzCurrentCarTypeName;

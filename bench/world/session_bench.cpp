@@ -17,6 +17,7 @@
 #include "engine/platform/window.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
+#include "frontend/option_values_standin.h"
 #include "render/text/font.h"
 #include "render/video/d3d9_video.h"
 #include "render/video/qzt_decoder.h"
@@ -124,8 +125,8 @@ class SessionScene {
     engine_.Init(video_, nullptr, nullptr, u"English");
     engine_.StartLoop();
     qzFileSystem::AddFontFile(u"Fonts\\HUD Font.TTF");
-    g_settings.motionBlur = 1;
-    g_settings.environmentMapEveryFrame = 0;
+    motionBlur.value = 1;
+    environmentMapEveryFrame.value = 0;
     session_ = std::make_unique<qzGameSession>();
     camera_ = new qzEntityCamera;
     session_->Scene()->AddEntity(camera_);
@@ -162,9 +163,9 @@ void SessionFrame(benchmark::State& state) {
   SessionScene scene;
   const int64_t mode = state.range(0);
   if (mode == 1) scene.Session().SetMotionBlur(0.5f);
-  if (mode == 2) g_settings.environmentMapEveryFrame = 1;
+  if (mode == 2) environmentMapEveryFrame.value = 1;
   for (auto _ : state) scene.Frame();
-  g_settings.environmentMapEveryFrame = 0;
+  environmentMapEveryFrame.value = 0;
   state.SetLabel(mode == 0 ? "blur off" : mode == 1 ? "blur on" : "reflection every update");
 }
 BENCHMARK(SessionFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

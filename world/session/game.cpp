@@ -7,9 +7,12 @@
 #include "engine/sound/sound_instance.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
+#include "frontend/option_values_standin.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
+#include "vehicles/car/car_catalogue.h"
+#include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
@@ -87,7 +90,7 @@ int32_t qzGame::UpdateMessages(void* payload) {
 }
 
 void qzGame::Reload() {
-  if (!CarCatalogueLoaded()) LoadCarCatalogue();
+  LoadCarCatalogue(false);  // nothing when it is filled already
   ReloadScript();
 }
 
@@ -109,8 +112,8 @@ void qzGame::ShowTextMessage(int32_t icon, int32_t textKey) {
       sound->ForgetHandle(&messageSound_);
       messageSound_.instance = nullptr;
     }
-    sound->PlaySound(path, g_settings.effectsVolume, &messageSound_);
+    sound->PlaySound(path, ::effectsVolume.value, &messageSound_);
   } else {
-    sound->PlaySound(u"MessageBeep.WAV", g_settings.effectsVolume);
+    sound->PlaySound(u"MessageBeep.WAV", ::effectsVolume.value);
   }
 }

@@ -7,6 +7,7 @@
 #include "multiplayer/net/net_standin.h"
 #include "script/script_standin.h"
 #include "script/trigger_messages.h"
+#include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/city/city_standin.h"
 #include "world/session/frame_messages.h"
@@ -80,5 +81,5 @@ void qzScriptGame::PlaceCarOnRoad(qzCar* car) {
   const int32_t node = g_roadGraph2.FindNearestNode(position, false);
   if (node < 0 || static_cast<size_t>(node) >= g_roadGraph1.nodes.size()) return;
   if (qzDriver* driver = car->GetDriver())
-    driver->PlaceCar(g_roadGraph1.nodes[static_cast<size_t>(node)].position, qzQuaternion::Identity);
+    driver->Place(g_roadGraph1.nodes[static_cast<size_t>(node)].position, qzQuaternion::Identity);
 }

@@ -5,6 +5,7 @@
 #include "editor/editor_standin.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
+#include "frontend/option_values_standin.h"
 #include "render/text/font.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
@@ -111,7 +112,7 @@ void qzGameSession::RenderOverlay() {
 
 void qzGameSession::SetMotionBlur(float value) {
   qzVideo* video = g_engine ? g_engine->Video() : nullptr;
-  if (g_settings.motionBlur == 0 || !blurSource_ || !blurAccumulation_) return;
+  if (::motionBlur.value == 0 || !blurSource_ || !blurAccumulation_) return;
   // Switching on: the history starts as one whole frame, not as black.
   if (motionBlur > 0.99f && value <= 0.99f && video) {
     video->SetRenderTarget(blurAccumulation_);
@@ -127,7 +128,7 @@ void qzGameSession::SetMotionBlur(float value) {
 void qzGameSession::OnDeviceLost(qzVideo*) { ReleaseBlurTargets(); }
 
 void qzGameSession::OnDeviceReset(qzVideo* video) {
-  if (g_settings.motionBlur == 0 || !video) return;
+  if (::motionBlur.value == 0 || !video) return;
   ReleaseBlurTargets();
   qzTextureDesc desc;
   desc.format = qzTextureFormatR8G8B8;

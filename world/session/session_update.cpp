@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
+#include "frontend/option_values_standin.h"
 #include "multiplayer/net/net_standin.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/city/city_standin.h"
@@ -79,7 +80,7 @@ void qzGameSession::Update() {
   world_.Visibility()->CollectVisible(camera, 1, 31);
   world_.WorldRender()->BuildDynamicGeometry();
 
-  if (g_settings.environmentMapEveryFrame == 1 || environmentMapRequest) {
+  if (::environmentMapEveryFrame.value == 1 || environmentMapRequest) {
     environmentMapRequest = false;
     RenderEnvironmentMap(camera);
   }

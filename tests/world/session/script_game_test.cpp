@@ -7,6 +7,9 @@
 #include "script/script_standin.h"
 #include "script/trigger_messages.h"
 #include "tests/world/session/session_fixture.h"
+#include "vehicles/car/car_catalogue.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/city/city_standin.h"
 #include "world/session/player_list.h"
@@ -110,7 +113,7 @@ TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
   qzSerializeLoad::testRoots = {old->GetId(), 77};
 
   game->PrepareMission();
-  EXPECT_TRUE(CarCatalogueLoaded());
+  EXPECT_GT(CarTypeCount(), 0) << "the catalogue is loaded: the sample car";
   EXPECT_EQ(log, (std::vector<std::string>{"old reset 1", "old destroy 0"}));
   EXPECT_NE(game->LocalPlayer(), player) << "the game survives the reload with a new player";
   EXPECT_EQ(session->Scene()->FindEntity(game->GetId()), game);
@@ -268,16 +271,16 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   // Graph 2 finds the node; graph 1 gives its place. Node 0 has no link.
   g_roadGraph2.nodes = {{{0, 0, 0}, {}}, {{100, 0, 0}, {2}}, {{0, 0, 100}, {1}}};
   g_roadGraph1.nodes = {{{1, 1, 1}, {}}, {{101, 1, 0}, {2}}, {{1, 1, 101}, {1}}};
-  qzPlayer player;
+  auto* player = new qzPlayer;
   auto* car = new qzCar;
   auto* driver = new qzDriver;
   session->Scene()->AddEntity(car);
   session->Scene()->AddEntity(driver);
-  session->Scene()->AddEntity(&player);
-  car->player = &player;
-  driver->player = &player;
-  player.carId = car->GetId();
-  player.driverId = driver->GetId();
+  session->Scene()->AddEntity(player);
+  car->SetPlayer(player);
+  driver->player = player;
+  player->carId = car->GetId();
+  player->driverId = driver->GetId();
   car->position = qzVector3(10, 0, 80);
   car->rotation = qzQuaternion(0, 1, 0, 0);
   game->PlaceCarOnRoad(car);
@@ -286,11 +289,11 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   EXPECT_EQ(car->velocity, qzVector3::Zero);
 
   // Without a driver, or with no node to go to, the car stays.
-  player.driverId = 0;
+  player->driverId = 0;
   car->position = qzVector3(90, 0, 0);
   game->PlaceCarOnRoad(car);
   EXPECT_EQ(car->position, qzVector3(90, 0, 0));
-  player.driverId = driver->GetId();
+  player->driverId = driver->GetId();
   for (auto& node : g_roadGraph2.nodes) node.links.clear();
   game->PlaceCarOnRoad(car);
   EXPECT_EQ(car->placements, 1);
@@ -299,7 +302,6 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   game->PlaceCarOnRoad(car);
   EXPECT_EQ(car->placements, 1);
   game->PlaceCarOnRoad(nullptr);
-  session->Scene()->RemoveEntity(&player);
 }
 
 }  // namespace

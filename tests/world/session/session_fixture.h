@@ -1,5 +1,5 @@
 // A game session over the GUI test engine: the built game folder's language
-// table, fonts, models, textures and shaders in the test's game folder, the
+// table, fonts, models, textures, sample car and shaders in the test's game folder, the
 // settings' defaults, and entities that note the frame messages they get.
 #pragma once
 
@@ -11,22 +11,23 @@
 #include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
 #include "frontend/front_end_standin.h"
+#include "frontend/option_values_standin.h"
 #include "render/video/qzt_decoder.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 #include "world/session/world_scene.h"
 
-// Copies a folder of the built game folder into a game folder at root.
+// Copies a folder of the built game folder, with its subfolders, into a game
+// folder at root.
 inline void CopyGameFolder(const std::string& folder, const std::string& root) {
   const char* game = std::getenv("CORVANTIS_GAME_DIR");
   ASSERT_NE(game, nullptr);
   const std::filesystem::path from = std::filesystem::path(game) / folder;
   const std::filesystem::path to = std::filesystem::path(root) / folder;
   std::filesystem::create_directories(to);
-  for (const auto& entry : std::filesystem::directory_iterator(from))
-    std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
-                               std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(from, to,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 // Notes every frame message it receives, with the step or pass it carried.
@@ -86,14 +87,15 @@ class SessionTestOn : public Base {
  protected:
   void SetUp() override {
     // The language table is there before the engine looks for it.
-    for (const char* folder : {"Misc", "Fonts", "Models", "Textures"}) CopyGameFolder(folder, this->dir_.Path());
+    for (const char* folder : {"Misc", "Fonts", "Models", "Textures", "Vehicles"})
+      CopyGameFolder(folder, this->dir_.Path());
     Base::SetUp();
     CopyGameFolder("Shaders", this->dir_.Path());
     qzFileSystem::AddFontFile(u"Fonts\\HUD Font.TTF");
     RegisterTextureDecoders();  // the program's video does this when it is made
     g_settings = qzSettings();
-    g_settings.motionBlur = 1;
-    g_settings.effectsVolume = 0.6f;
+    motionBlur.value = 1;
+    effectsVolume.value = 0.6f;
     qzSetStepAccumulator(0.0f);
     qzSetSimulationRate(75.0f);
     previousTestMode_ = qzTestMode;

@@ -257,9 +257,10 @@ TEST_F(SessionTest, EnteringSavesAndMutesTheMenusLeavingRestoresThem) {
   GameSoundGroup.SetVolume(0.8f);
   session->motionBlur = 0.5f;
   session->opacity = 0.0f;
-  const int32_t saves = g_settings.saveCount;
+  const std::filesystem::path saved = std::filesystem::path(dir_.Path()) / "Misc" / "Config.OVS";
+  std::filesystem::remove(saved);
   session->Enter();
-  EXPECT_EQ(g_settings.saveCount, saves + 1);
+  EXPECT_TRUE(std::filesystem::exists(saved)) << "entering saves the settings";
   EXPECT_EQ(engine.EffectsVolume().OwnVolume(), 0.0f);
   EXPECT_EQ(session->opacity, 1.5f) << "opaque: what lies below goes";
   EXPECT_EQ(session->motionBlur, 1.0f);

@@ -124,7 +124,7 @@ TEST_F(SessionFrameTest, BlurComesOnAtExactlyPointNineNine) {
 TEST_F(SessionFrameTest, WithoutTheBlurOptionThereAreNoTargetsAndAFrameStaysWhole) {
   engine.SetMLP(&idle, false);
   session.reset();
-  g_settings.motionBlur = 0;
+  motionBlur.value = 0;
   session = std::make_unique<qzGameSession>();
   camera = Add(new qzEntityCamera);
   session->camera = camera;
@@ -165,7 +165,7 @@ TEST_F(SessionFrameTest, ALostDeviceTakesTheBlurTargetsAndItsResetMakesThemAgain
   EXPECT_EQ(PassesInto(session->BlurSource()), Range(1, 16)) << "blur goes on with the new targets";
 
   // With the option switched off meanwhile, the reset makes none.
-  g_settings.motionBlur = 0;
+  motionBlur.value = 0;
   adapter_->Device()->SimulateLoss();
   video->Present();
   adapter_->Device()->SimulateRestore();
@@ -216,12 +216,12 @@ TEST_F(SessionFrameTest, TheReflectionMapDrawsTheSkyOncePerFaceAndComesBackToThe
   Frame();
   Frame();
   EXPECT_EQ(sky->cameras.size(), 6u + 2u) << "six faces once, then the sky of each frame";
-  g_settings.environmentMapEveryFrame = 1;
+  environmentMapEveryFrame.value = 1;
   sky->cameras.clear();
   Frame();
   Frame();
   EXPECT_EQ(sky->cameras.size(), 2u * (6u + 1u));
-  g_settings.environmentMapEveryFrame = 0;
+  environmentMapEveryFrame.value = 0;
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 
 #include "render/models/mesh.h"
 #include "render/shaders/shader_instance.h"
+#include "render/video/texture.h"
 #include "render/video/video.h"
-#include "world/session/session_standin.h"
+#include "world/session/game_session.h"
 
+int32_t qzDecalCount = 0;
+int32_t qzDecalCapacity = 256;
+float qzEffectCountdown = 0.0f;
 std::vector<qzFireRecord> qzFire::created;
 
 void qzDecal::Queue() {
-  qzDecalRenderer* renderer = g_gameSession ? g_gameSession->decalRenderer : nullptr;
+  qzDecalRenderer* renderer = g_gameSession ? g_gameSession->DecalRenderer() : nullptr;
   if (!renderer) return;
   if (material) material->indices.push_back(static_cast<int32_t>(renderer->frameDecals.size()));
   renderer->frameDecals.push_back(*this);
@@ -33,6 +37,7 @@ qzShaderInstance* qzDecalRenderer::LoadShader(const qzWideString& fileName) {
 void qzDecalRenderer::AddMaterial(qzDecalMaterial* material) { materials.push_back(material); }
 
 void qzDecalRenderer::ClearFrame() {
+  ++frameClears;
   frameDecals.clear();
   for (qzDecalMaterial* m : materials) m->indices.clear();
 }
@@ -47,11 +52,15 @@ void qzParticle::UpdateRadius() {
   radius = std::sqrt(largest);
 }
 
+qzParticleGroupImpl::qzParticleGroupImpl(qzTexture* t, int32_t blend) : texture(t), blendMode(blend) {}
+
+qzParticleGroupImpl::~qzParticleGroupImpl() { delete texture; }
+
 qzParticle* qzParticleGroupImpl::Allocate(int32_t) {
   particles.push_back(std::make_unique<qzParticle>());
   qzParticle* p = particles.back().get();
-  p->texture = texture_;
-  p->blend = blend_;
+  p->texture = texture;
+  p->blend = blendMode;
   return p;
 }
 

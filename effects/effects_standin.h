@@ -1,16 +1,19 @@
-// Temporary stand-in for the effects: the decal renderer with its materials
-// and queued decals, particle groups handing out flare and halo particles,
-// and the fire effect, each recording what it is given
-// and drawing nothing. The real effects replace this file.
+// Temporary stand-in for the effects the game session creates and drives:
+// the effect makers, particle groups handing out flare and halo particles and
+// renderers as plain entities, the decal renderer with its materials, queued
+// decals and the decal ring's counter, the effect countdown, the explosion
+// types, the fire effect and the view ray, each recording what it is given
+// and drawing nothing. The effects subsystem replaces this file.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "engine/core/entity.h"
+#include "engine/core/scene.h"
 #include "engine/core/type_record.h"
 #include "engine/maths/small_types.h"
+#include "engine/physics/physics_geom.h"
 #include "render/shaders/shader_params.h"
 
 class qzShaderInstance;
@@ -42,10 +45,12 @@ class qzDecalRenderer : public qzEntity, public qzShaderParams {
   // Loads a shader file on the model video; the renderer keeps it.
   qzShaderInstance* LoadShader(const qzWideString& fileName);
   void AddMaterial(qzDecalMaterial* material);
+  // Empties this frame's decal lists.
   void ClearFrame();
 
   std::vector<qzDecalMaterial*> materials;
   std::vector<qzDecal> frameDecals;
+  int32_t frameClears = 0;
 
  private:
   std::vector<std::unique_ptr<qzShaderInstance>> shaders_;
@@ -73,16 +78,18 @@ struct qzParticle {
   int32_t blend = 0;
 };
 
-class qzParticleGroupImpl {
+// A group of particles sharing one texture (owned) and blend mode.
+class qzParticleGroupImpl : public qzEntity {
+  QZ_DECLARE_TYPE(qzParticleGroupImpl)
+
  public:
-  qzParticleGroupImpl(qzTexture* texture, int32_t blend) : texture_(texture), blend_(blend) {}
+  qzParticleGroupImpl(qzTexture* texture, int32_t blendMode);
+  ~qzParticleGroupImpl() override;
   qzParticle* Allocate(int32_t kind);
 
+  qzTexture* texture = nullptr;
+  int32_t blendMode = 0;
   std::vector<std::unique_ptr<qzParticle>> particles;
-
- private:
-  qzTexture* texture_;
-  int32_t blend_;
 };
 
 struct qzFireRecord {
@@ -97,4 +104,71 @@ class qzFire {
  public:
   static void Create(int32_t attacker, int32_t burning, const qzVector3& position, float lifetime, float damageRate);
   static std::vector<qzFireRecord> created;
+};
+
+// The decal ring: decals issued so far and the ring's size; a decal's slot is
+// its number modulo the capacity.
+extern int32_t qzDecalCount;
+extern int32_t qzDecalCapacity;
+
+// Seconds; the session runs it down, the mine explosion winds it up.
+extern float qzEffectCountdown;
+
+class FireMaker : public qzEntity {
+  QZ_DECLARE_TYPE(FireMaker)
+};
+
+class SmokeMaker : public qzEntity {
+  QZ_DECLARE_TYPE(SmokeMaker)
+
+ public:
+  explicit SmokeMaker(const qzWideString& textureName) : texture(textureName) {}
+  qzWideString texture;
+};
+
+class SparkMaker : public qzEntity {
+  QZ_DECLARE_TYPE(SparkMaker)
+
+ public:
+  explicit SparkMaker(const qzWideString& textureName) : texture(textureName) {}
+  qzWideString texture;
+};
+
+class BloodMaker : public qzEntity {
+  QZ_DECLARE_TYPE(BloodMaker)
+};
+
+class qzExplosionMaker : public qzEntity {
+  QZ_DECLARE_TYPE(qzExplosionMaker)
+};
+
+class qzExplosion {
+ public:
+  // Builds the table of explosion types once.
+  static void LoadTypes() { typesLoaded = true; }
+  static inline bool typesLoaded = false;
+};
+
+class qzParticleRenderer {
+ public:
+  virtual ~qzParticleRenderer() = default;
+};
+
+class qzLensFlare : public qzEntity {
+  QZ_DECLARE_TYPE(qzLensFlare)
+};
+
+class qzCarShadow : public qzEntity {
+  QZ_DECLARE_TYPE(qzCarShadow)
+};
+
+// The line-of-sight ray, 50000 units long; it hits nothing yet.
+class qzViewRay : public qzPhysicsRay {
+ public:
+  qzViewRay() : qzPhysicsRay(50000.0f) {}
+  bool Test(qzPhysicsGeom*, float) { return false; }
+
+  qzEntity* target = nullptr;
+  qzVector3 hitPoint;
+  qzVector3 hitNormal;
 };

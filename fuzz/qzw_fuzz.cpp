@@ -15,7 +15,8 @@
 #include "sys/video/recording_device.h"
 #include "world/city/world_contents.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ class InputSource : public qzFileSource {
   static constexpr const char16_t* kWorld = u"Maps\\World.QZW";
   const uint8_t* data = nullptr;
   size_t size = 0;
-};
-
-class FuzzScene : public qzScene {
- public:
-  int32_t NewId() override { return nextId_++; }
 };
 
 struct Device {
@@ -74,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device->adapter->ClearCalls();
   qzVisibilityFileExists = -1;
 
-  FuzzScene scene;
-  g_gameSession->scene = &scene;
   // The render object's streaming buffers (2 MB) play no part in loading:
-  // made without a video, the scene is made many times faster.
+  // made without a video, the session is made many times faster.
   qzSetModelVideo(nullptr);
-  qzWorldScene& world = g_gameSession->World();
+  qzGameSession session;
   qzSetModelVideo(device->video.get());
-  scene.AddObserver(world.Visibility());
+  qzWorldScene& world = session.World();
+  qzScene& scene = *session.Scene();
+  const size_t before = scene.Entities().size();
   for (Stage stage : kStages) {
     int32_t step = 0;
     for (int calls = 0; calls < 1000000; ++calls) {
@@ -91,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (world.contents.stream) __builtin_trap();
-  g_gameSession->ResetWorld();
-  if (!scene.Entities().empty()) __builtin_trap();
-  g_gameSession->scene = nullptr;
+  ReleaseWorld(world);
+  // Only the render object, which the world scene keeps, stays behind.
+  const size_t render = world.WorldRender()->GetScene() ? 1 : 0;
+  if (scene.Entities().size() != before + render) __builtin_trap();
   return 0;
 }

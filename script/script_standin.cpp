@@ -1,4 +1,79 @@
 // Temporary stand-in for the mission scripts (see script_standin.h).
 #include "script/script_standin.h"
 
-std::vector<int32_t> qzPlayerParameterIds;
+#include <memory>
+
+#include "vehicles/vehicles_standin.h"
+
+int32_t qzScriptFactoryListBuilds = 0;
+std::vector<qzScriptItemCall> qzScriptItemCalls;
+std::vector<qzFinish*> qzFinishList;
+std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
+std::vector<qzRushStart*> qzRushStartList;
+std::vector<std::string> qzRushNodeLog;
+
+namespace {
+
+std::vector<qzScriptFactory>& Factories() {
+  static std::vector<qzScriptFactory> list;
+  return list;
+}
+
+qzEntity* CreateParameter() { return new qzRushCreatePlayerParameter; }
+
+std::vector<std::unique_ptr<qzCarWeapon>>& Items() {
+  static std::vector<std::unique_ptr<qzCarWeapon>> items;
+  return items;
+}
+
+template <class Item>
+Item* MakeItem(const char* name, qzCar* car, int32_t flag, int32_t entityId) {
+  auto item = std::make_unique<Item>();
+  Item* made = item.get();
+  Items().push_back(std::move(item));
+  qzScriptItemCalls.push_back({name, car, flag, entityId, made});
+  return made;
+}
+
+}  // namespace
+
+void BuildScriptFactoryList() {
+  if (!Factories().empty()) return;
+  Factories().push_back({&CreateParameter, qzRushCreatePlayerParameter::kType.id});
+  ++qzScriptFactoryListBuilds;
+}
+
+const std::vector<qzScriptFactory>& ScriptFactoryList() { return Factories(); }
+
+void qzSerializeLoad::RegisterFactory(int32_t classId, qzEntity* (*create)()) {
+  for (const qzScriptFactory& f : factories)
+    if (f.classId == classId) return;
+  factories.push_back({create, classId});
+}
+
+bool qzSerializeLoad::LoadFile(const qzWideString& path, std::vector<int32_t>& roots, bool) {
+  loadedPaths.push_back(path);
+  lastFactoryCount = factories.size();
+  if (testLoadHook) testLoadHook(path);
+  roots.insert(roots.end(), testRoots.begin(), testRoots.end());
+  return true;
+}
+
+qzCarWeapon* CreateAirStrikeItem(qzCar* c, int32_t f, int32_t id) {
+  return MakeItem<qzCarWeapon>("AirStrike", c, f, id);
+}
+qzCarWeapon* CreateMissileItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("Missile", c, f, id); }
+qzCarWeapon* CreateRocketItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("Rocket", c, f, id); }
+qzCarWeapon* CreateMineItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("Mine", c, f, id); }
+qzCarWeapon* CreateFlamerItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("Flamer", c, f, id); }
+qzCarWeapon* CreateMiniGunItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("MiniGun", c, f, id); }
+qzCarRock* CreateRockItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarRock>("Rock", c, f, id); }
+
+void ReleaseScriptItems() {
+  Items().clear();
+  qzScriptItemCalls.clear();
+}
+
+void qzFinish::ResetRace() { qzRushNodeLog.push_back("ResetRace"); }
+void qzRushCreatePlayer::TriggerSelf() { qzRushNodeLog.push_back("TriggerSelf"); }
+void qzRushStart::StartNow() { qzRushNodeLog.push_back("StartNow"); }

@@ -23,14 +23,10 @@
 #include "tools/world/sample_worlds.h"
 #include "world/city/world_contents.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
-
-class BenchScene : public qzScene {
- public:
-  int32_t NewId() override { return nextId_++; }
-};
 
 // A game folder with the two worlds and a video over the recording device.
 struct Folder {
@@ -58,7 +54,6 @@ struct Folder {
     qzSetModelVideo(video.get());
   }
   ~Folder() {
-    g_gameSession->ResetWorld();
     qzSetModelVideo(nullptr);
     video.reset();
     delete window;
@@ -84,12 +79,10 @@ void LoadWorld(benchmark::State& state, int32_t objects) {
   double longest = 0;
   int longestStage = 0;
   for (auto _ : state) {
-    BenchScene scene;
-    g_gameSession->scene = &scene;
+    auto session = std::make_unique<qzGameSession>();  // untimed: the stages are timed alone
     qzVisibilityFileExists = -1;
-    qzWorldScene& world = g_gameSession->World();
-    world.worldFileName = u"Maps\\World" + qzWideFromUtf8(std::to_string(objects)) + u".QZW";
-    scene.AddObserver(world.Visibility());
+    qzWorldScene& world = session->World();
+    world.worldFile = u"Maps\\World" + qzWideFromUtf8(std::to_string(objects)) + u".QZW";
     double seconds = 0;
     for (int index = 0; index < 9; ++index) {
       int32_t step = 0;
@@ -107,8 +100,7 @@ void LoadWorld(benchmark::State& state, int32_t objects) {
     }
     state.SetIterationTime(seconds);
     total += seconds;
-    g_gameSession->ResetWorld();
-    g_gameSession->scene = nullptr;
+    session.reset();
     folder.adapter->ClearCalls();
   }
   const double perLoad = total / static_cast<double>(state.iterations());

@@ -9,7 +9,8 @@
 # start_game <args>: starts ./corvantis on the X server only (a game that
 # cannot reach it must not run unseen on another video driver), waits for its
 # window and for the keyboard, and sets $pid and $window.
-# shoot: presses Print every few seconds until Shot0001.TGA is complete.
+# shoot [file]: presses Print every few seconds until the shot (Shot0001.TGA
+# unless given; the game numbers its shots on) is complete.
 # fail <message>: kills the game, shows the end of its output, ends the session.
 
 in_fresh_x() {
@@ -33,7 +34,7 @@ fail() {
 start_game() {
   export SDL_VIDEODRIVER=x11
   export SDL_AUDIODRIVER=dummy
-  rm -f Console.RTF game.out no_display Shot0001.TGA
+  rm -f Console.RTF game.out no_display Shot0*.TGA
   ./corvantis "$@" > game.out 2>&1 &
   pid=$!
   window=""
@@ -61,8 +62,9 @@ start_game() {
 }
 
 shoot() {
+  local shot=${1:-Shot0001.TGA}
   for i in $(seq 0 239); do
-    [ -s Shot0001.TGA ] && break
+    [ -s "$shot" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the game ended before its screenshot"
     if [ $((i % 12)) -eq 0 ]; then
       xdotool windowfocus --sync "$window"
@@ -70,6 +72,6 @@ shoot() {
     fi
     sleep 0.25
   done
-  [ -s Shot0001.TGA ] || fail "no Shot0001.TGA"
+  [ -s "$shot" ] || fail "no $shot"
   sleep 0.5  # the file is complete once the frame that wrote it is over
 }

@@ -49,10 +49,10 @@ class KnockTest : public WorldTest {
  protected:
   // One fixed step of the physics, then the world render object's update.
   void Step(float dt = 1.0f / 75.0f) {
-    qzPhysicsWorld& physics = World().PhysicsWorld();
+    qzPhysicsWorld& physics = World().Physics();
     physics.Collide();
     physics.Step(dt);
-    World().Render()->HandleMessage(qzUpdateMessage.id, &dt, sizeof dt, 0);
+    World().WorldRender()->HandleMessage(qzUpdateMessage.id, &dt, sizeof dt, 0);
   }
   void Look(const qzVector3& position) {
     camera.SetPosition(position);
@@ -76,7 +76,7 @@ TEST_F(KnockTest, AKnockedPropFallsRestsGoesOutOfRangeAndComesHome) {
   ASSERT_EQ(qzWorldLightList.size(), 1u);
   qzWorldLight& lamp = *qzWorldLightList[0];
 
-  TestCar car(World().PhysicsWorld(), {-6, 20, 0});
+  TestCar car(World().Physics(), {-6, 20, 0});
   Step();
   // The car knocked the first prop; each knocked prop knocks its neighbour,
   // three levels deep.
@@ -93,7 +93,7 @@ TEST_F(KnockTest, AKnockedPropFallsRestsGoesOutOfRangeAndComesHome) {
   // They fall to the ground and slide on it: contacts with props have no
   // friction. One that slides slower than about 15.8 units a second counts
   // as resting and sleeps after 0.75 s of it.
-  car.box.RemoveFromWorld(&World().PhysicsWorld());
+  car.box.RemoveFromWorld(&World().Physics());
   for (int i = 0; i < 75; ++i) Step();
   qzDynamicObject& slow = Dynamic(3);
   EXPECT_NEAR(slow.GetPosition().y, 5.05f, 0.2f) << "on the ground, not through it";
@@ -135,14 +135,14 @@ TEST_F(KnockTest, AKnockedPropFallsRestsGoesOutOfRangeAndComesHome) {
 
   // A new knock takes a pooled body, still.
   Look({0, 0, 0});
-  TestCar again(World().PhysicsWorld(), {27 + 9.0f, 20, 0});
+  TestCar again(World().Physics(), {27 + 9.0f, 20, 0});
   Step();
   EXPECT_NE(Dynamic(4).body, nullptr);
   EXPECT_LT(qzFreeBodyPool.size(), 4u);
 
   // A game reset sends every object home at once.
   uint8_t payload = 0;
-  scene.Broadcast(qzGameResetMessage.id, &payload, 1, 0);
+  Scene().Broadcast(qzGameResetMessage.id, &payload, 1, 0);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Dynamic(i).body, nullptr) << i;
   EXPECT_TRUE(qzMovedObjectList.empty());
   EXPECT_FALSE(Tested(&Dynamic(4)));
@@ -167,7 +167,7 @@ TEST_F(KnockTest, WhatKnocksPropsAndWhatLeavesThemStanding) {
     w.dynamics = {DynamicRecord(u"PROP", {0, 20, 0}, 1, c.behaviour)};
     WriteWorld(w);
     LoadAll();
-    TestCar car(World().PhysicsWorld(), {-6, 20, 0});
+    TestCar car(World().Physics(), {-6, 20, 0});
     car.box.SetCategoryBits(c.category);
     Step();
     EXPECT_EQ(Dynamic(0).body != nullptr, c.knocked);
@@ -179,7 +179,7 @@ TEST_F(KnockTest, PropsFarFromTheCameraTakePartInNoCollision) {
   w.dynamics = {DynamicRecord(u"PROP", {2500, 20, 0})};
   WriteWorld(w);
   LoadAll();
-  TestCar car(World().PhysicsWorld(), {2494, 20, 0});
+  TestCar car(World().Physics(), {2494, 20, 0});
   Step();
   EXPECT_EQ(Dynamic(0).body, nullptr) << "2500 units from the camera";
   Look({2000, 0, 0});
@@ -192,7 +192,7 @@ TEST_F(KnockTest, HiddenPropsCollideWithNothing) {
   w.dynamics = {DynamicRecord(u"NOVISPROP", {0, 20, 0})};
   WriteWorld(w);
   LoadAll();
-  TestCar car(World().PhysicsWorld(), {-6, 20, 0});
+  TestCar car(World().Physics(), {-6, 20, 0});
   Step();
   EXPECT_EQ(Dynamic(0).body, nullptr);
 }
@@ -203,7 +203,7 @@ TEST_F(KnockTest, LeavesStartFallingOnTheirFirstTouchAndBlockNothing) {
   WriteWorld(w);
   LoadAll();
   // Leaves meet only geoms of category 8: a knocked prop's box.
-  TestCar car(World().PhysicsWorld(), {-6, 20, 0});
+  TestCar car(World().Physics(), {-6, 20, 0});
   car.box.SetCategoryBits(8);
   const float before = car.body.GetPosition().x;
   car.body.SetLinearVel({30, 0, 0});
@@ -216,7 +216,7 @@ TEST_F(KnockTest, LeavesStartFallingOnTheirFirstTouchAndBlockNothing) {
   EXPECT_EQ(qzMovedObjectList.size(), 1u) << "leaves stay in the list";
   EXPECT_GT(car.body.GetPosition().x, before + 11 * 30.0f / 75.0f - 0.5f) << "nothing held the car back";
   uint8_t payload = 0;
-  scene.Broadcast(qzGameResetMessage.id, &payload, 1, 0);
+  Scene().Broadcast(qzGameResetMessage.id, &payload, 1, 0);
   EXPECT_EQ(Dynamic(0).fallTimer, 0.0f);
 }
 
@@ -227,14 +227,14 @@ TEST_F(KnockTest, WaterSendsWhatFallsInBackAndSplashes) {
   LoadAll();
   GameSoundGroup.SetVolume(0.5f);
   WriteSound("Audio/Plons.WAV");
-  TestCar car(World().PhysicsWorld(), {-6, 20, 0});
+  TestCar car(World().Physics(), {-6, 20, 0});
   Step();
   EXPECT_GE(car.respawns, 1);
   ASSERT_GE(audio->Count("Plons.WAV"), 1);
   EXPECT_FLOAT_EQ(audio->volumes.back(), 0.5f) << "at the in-game group's volume";
 
   // A network client without the host leaves it to the host.
-  qzNetClientNode* client = reinterpret_cast<qzNetClientNode*>(&scene);
+  qzNetClientNode* client = reinterpret_cast<qzNetClientNode*>(&Scene());
   g_gameSession->clientScene = client;
   const int before = car.respawns;
   Step();
@@ -247,7 +247,7 @@ TEST_F(KnockTest, ContactsWithPropsSlideAndPropsKeptStillDoNotPushCars) {
   w.dynamics = {DynamicRecord(u"BOLLARD", {0, 20, 0}, 1, 2), DynamicRecord(u"CONE", {0, 20, 50}, 1, 1)};
   WriteWorld(w);
   LoadAll();
-  TestCar car(World().PhysicsWorld(), {0, 40, 0});
+  TestCar car(World().Physics(), {0, 40, 0});
   for (int i = 0; i < 2; ++i) {
     qzContactInfo contact;
     contact.ownGeom = &Dynamic(i).box;

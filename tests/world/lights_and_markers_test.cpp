@@ -70,18 +70,18 @@ TEST_F(WorldTest, LampsTakeTheirLightPointFromTheirNameAndTags) {
       EXPECT_NEAR(low.y, 50.0f - 5.0f - 100.0f, 1e-3f) << "the box reaches down to the pool";
     }
   }
-  EXPECT_EQ(decals->materials, std::vector<qzDecalMaterial*>{qzLightDecalMaterial.get()}) << "one shared material";
+  EXPECT_EQ(Decals()->materials, std::vector<qzDecalMaterial*>{qzLightDecalMaterial.get()}) << "one shared material";
 
   // Drawing marks the flares and queues the pool, unless the lamp was knocked.
   qzWorldLight& both = *qzWorldLightList[2];
   both.Draw();
   EXPECT_TRUE(both.points[0].flare->flags & qzParticleDrawn);
-  EXPECT_EQ(decals->frameDecals.size(), 1u);
+  EXPECT_EQ(Decals()->frameDecals.size(), 1u);
   both.SwitchOff();
-  decals->ClearFrame();
+  Decals()->ClearFrame();
   both.points[0].flare->flags = 0;
   both.Draw();
-  EXPECT_TRUE(decals->frameDecals.empty());
+  EXPECT_TRUE(Decals()->frameDecals.empty());
   EXPECT_EQ(both.points[0].flare->flags, 0);
 }
 
@@ -138,7 +138,7 @@ TEST_F(WorldTest, TrafficLightPolesJoinTheirGroupAndGuardTheirRoadNode) {
   EXPECT_TRUE(log.Has("Could not find node 999 for TL TRAFFICLITE003_STATE01_BOX999")) << log.All();
   ASSERT_EQ(qzTLGroupList.size(), 3u);
   EXPECT_EQ(qzTLGroupList[0]->phases.size(), 3u) << "a phase array large enough for phase 2";
-  for (const auto& group : qzTLGroupList) EXPECT_EQ(scene.FindEntity(group->GetId()), group.get());
+  for (const auto& group : qzTLGroupList) EXPECT_EQ(Scene().FindEntity(group->GetId()), group.get());
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(qzWideToUtf8(c.name));
@@ -212,7 +212,7 @@ TEST_F(WorldTest, HookerMarkersNameTheirTypeWithTheStagesOwnGenerator) {
   WriteWorld(w);
   LoadAll();
   std::vector<qzHookerPed*> hookers;
-  for (const auto& e : scene.Entities())
+  for (const auto& e : Scene().Entities())
     if (auto* h = dynamic_cast<qzHookerPed*>(e.second)) hookers.push_back(h);
   for (qzHookerPed* h : hookers) leftovers.push_back(h);
   ASSERT_EQ(hookers.size(), 3u);

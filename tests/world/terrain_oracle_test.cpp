@@ -192,7 +192,7 @@ TEST_F(TerrainTest, DropPointsNameTheRoadWithinReach) {
 TEST_F(TerrainTest, ThingsComeToRestOnTheGroundAndBelowItMeetTheCatchPlane) {
   WriteWorld(TerrainWorld());
   LoadAll();
-  qzPhysicsWorld& physics = World().PhysicsWorld();
+  qzPhysicsWorld& physics = World().Physics();
   struct Box {
     qzPhysicsBody body;
     qzPhysicsSphere ball;

@@ -68,8 +68,8 @@ TEST_F(WorldFileTest, TheRichWorldLoadsWhole) {
   EXPECT_EQ(Contents().worldObjects.size(), 3u);
   EXPECT_EQ(Contents().dynamicObjects.size(), 7u);
   EXPECT_EQ(Contents().markers.size(), 5u);
-  EXPECT_EQ(World().geometry->Triangles().size(), 2u);
-  EXPECT_EQ(World().Render()->pool.size(), 4u);
+  EXPECT_EQ(World().worldGeometry->Triangles().size(), 2u);
+  EXPECT_EQ(World().WorldRender()->pool.size(), 4u);
 }
 
 TEST_F(WorldFileTest, FilesCutAtEverySectionAndInsideRecordsAreRefused) {

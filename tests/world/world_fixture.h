@@ -26,13 +26,10 @@
 #include "world/city/world_object.h"
 #include "world/city/world_render.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
-
-class WorldTestScene : public qzScene {
- public:
-  WorldTestScene() { nextId_ = 1000; }
-  int32_t NewId() override { return nextId_++; }
-};
+#include "world/session/frame_messages.h"
+#include "world/session/game.h"
+#include "world/session/game_session.h"
+#include "world/session/session_shared.h"
 
 using qzWorldLoadStage = float (*)(qzWorldScene*, int32_t*);
 
@@ -45,31 +42,18 @@ class WorldTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    g_gameSession->scene = &scene;
-    scene.AddObserver(World().Visibility());
-    decals = std::make_unique<qzDecalRenderer>();
-    g_gameSession->decalRenderer = decals.get();
-    g_gameSession->flareGroup = &flares;
-    g_gameSession->haloGroup = &halos;
-    g_gameSession->camera = &camera;
+    session = std::make_unique<qzGameSession>();
     camera.SetViewport(0, 0, 800, 600);
     camera.SetFov(1.2f);
     camera.SetFarClip(4000.0f);
     camera.Update();
+    World().camera = &camera;
     GameSoundGroup.SetVolume(1.0f);
   }
   void TearDown() override {
     for (qzEntity* entity : leftovers) delete entity;
     leftovers.clear();
-    g_gameSession->ResetWorld();
-    decals.reset();  // its shaders go before the video
-    g_gameSession->scene = nullptr;
-    g_gameSession->decalRenderer = nullptr;
-    g_gameSession->flareGroup = nullptr;
-    g_gameSession->haloGroup = nullptr;
-    g_gameSession->camera = nullptr;
-    g_gameSession->currentGame = nullptr;
-    g_gameSession->unitBox = nullptr;
+    session.reset();
     qzVisibilityFileExists = -1;
     qzFire::created.clear();
     qzShowCollision = false;
@@ -77,17 +61,19 @@ class WorldTest : public GuiTest {
     GuiTest::TearDown();
   }
 
-  qzWorldScene& World() { return g_gameSession->World(); }
-  // A fresh world scene over a fresh game scene, as in a new run (or, with
-  // sameRun, a second load in the same run).
+  qzWorldScene& World() { return session->World(); }
+  // The session's game scene, where the load puts its entities.
+  qzScene& Scene() { return *session->Scene(); }
+  qzDecalRenderer* Decals() { return session->DecalRenderer(); }
+  // A fresh session with a fresh world and game scene, as in a new run (or,
+  // with sameRun, a second load in the same run).
   void NewWorld(bool sameRun = false) {
     for (qzEntity* entity : leftovers) delete entity;
     leftovers.clear();
-    g_gameSession->ResetWorld();
-    scene.~WorldTestScene();
-    new (&scene) WorldTestScene;
+    session.reset();
+    session = std::make_unique<qzGameSession>();
+    World().camera = &camera;
     if (!sameRun) qzVisibilityFileExists = -1;
-    scene.AddObserver(World().Visibility());
   }
 
   void WriteWorld(const qzWorldFile& world, qzWorldFileLayout* layout = nullptr) {
@@ -117,10 +103,7 @@ class WorldTest : public GuiTest {
   qzWorldObject& Static(size_t i) { return *Contents().worldObjects.at(i); }
   qzDynamicObject& Dynamic(size_t i) { return *Contents().dynamicObjects.at(i); }
 
-  WorldTestScene scene;
-  std::unique_ptr<qzDecalRenderer> decals;
-  qzParticleGroupImpl flares{nullptr, 1};
-  qzParticleGroupImpl halos{nullptr, 1};
+  std::unique_ptr<qzGameSession> session;
   qzCamera camera;
   std::vector<qzEntity*> leftovers;  // what the test made itself, deleted after the world
 };

@@ -36,8 +36,8 @@ class WorldFormatTest : public WorldTest {
   std::map<std::string, long> Loaded() {
     std::map<std::string, long> c;
     c["format"] = 4;
-    c["vertices"] = static_cast<long>(World().geometry->Vertices().size());
-    c["triangles"] = static_cast<long>(World().geometry->Triangles().size());
+    c["vertices"] = static_cast<long>(World().worldGeometry->Vertices().size());
+    c["triangles"] = static_cast<long>(World().worldGeometry->Triangles().size());
     c["road1"] = static_cast<long>(g_roadNodeIds.size());
     c["road2"] = static_cast<long>(g_roadNodeIds.size());
     c["pedestrians"] = static_cast<long>(g_pathGraph.nodes.size());
@@ -45,8 +45,8 @@ class WorldFormatTest : public WorldTest {
     long decos = 0, textures = 0, parts = 0;
     for (const auto& e : Contents().entities) decos += dynamic_cast<qzDecoObject*>(e.get()) != nullptr;
     c["decoObjects"] = decos;
-    c["pool"] = static_cast<long>(World().Render()->pool.size());
-    c["poolIndices"] = static_cast<long>(World().Render()->poolIndices.size());
+    c["pool"] = static_cast<long>(World().WorldRender()->pool.size());
+    c["poolIndices"] = static_cast<long>(World().WorldRender()->poolIndices.size());
     c["bufferSets"] = static_cast<long>(Contents().bufferSets.size());
     c["materials"] = static_cast<long>(Contents().materials.size());
     for (const qzMeshMaterial& m : Contents().materials) textures += static_cast<long>(m.textureNames.size());

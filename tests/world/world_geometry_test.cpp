@@ -41,7 +41,7 @@ class Faller : public qzEntity {
 TEST_F(WorldTest, WhatFallsThroughTheCityMeetsTheCatchPlaneAndIsDestroyed) {
   WriteWorld(GroundWorld(500.0f));
   LoadAll();
-  qzPhysicsWorld& physics = World().PhysicsWorld();
+  qzPhysicsWorld& physics = World().Physics();
   Faller above(physics, {0, 100, 0});
   Faller below(physics, {100, -355, 0});
   for (int step = 0; step < 60 && below.damage.size() < 2; ++step) {
@@ -60,7 +60,7 @@ TEST_F(WorldTest, WhatFallsThroughTheCityMeetsTheCatchPlaneAndIsDestroyed) {
 TEST_F(WorldTest, OneBulletHitInThirtyTwoNearTheCameraLeavesAShortFire) {
   WriteWorld(GroundWorld());
   LoadAll();
-  qzWorldGeometry& geometry = *World().geometry;
+  qzWorldGeometry& geometry = *World().worldGeometry;
   auto hit = [&](int32_t kind, const qzVector3& at) {
     qzExtDamageMessage damage;
     damage.damage.kind = kind;
@@ -114,7 +114,7 @@ TEST_F(WorldTest, ShowCollisionTogglesTheViewAndPrintsTheCounts) {
     render.camera = &camera;
     render.pass = pass;
     render.passBit = 1u << pass;
-    World().geometry->HandleMessage(qzRenderMessage.id, &render, sizeof render, 0);
+    World().worldGeometry->HandleMessage(qzRenderMessage.id, &render, sizeof render, 0);
     return lines.lines.size();
   };
   EXPECT_EQ(draw(16), 0u) << "off at the start";
@@ -136,9 +136,9 @@ TEST_F(WorldTest, ShowCollisionTogglesTheViewAndPrintsTheCounts) {
 TEST_F(WorldTest, PushesOnTheWorldAreGatheredPerBodyAndLetGoEveryTenthFrame) {
   WriteWorld(GroundWorld(500.0f));
   LoadAll();
-  qzWorldGeometry& geometry = *World().geometry;
-  Faller a(World().PhysicsWorld(), {0, 2, 0});
-  qzPhysicsBody other(&World().PhysicsWorld());
+  qzWorldGeometry& geometry = *World().worldGeometry;
+  Faller a(World().Physics(), {0, 2, 0});
+  qzPhysicsBody other(&World().Physics());
   qzContactJoint joint;
   joint.SetBodies(&a.body, nullptr);
   qzPhysicsForceInfo info;

@@ -146,9 +146,9 @@ TEST_F(WorldTest, DynamicObjectsCollideInTheirOwnSpaceOwnedByTheWorldRender) {
   ASSERT_NE(qzDynamicObjectSpace, nullptr);
   EXPECT_EQ(qzDynamicObjectSpace->GetCategoryBits(), 8u);
   EXPECT_EQ(qzDynamicObjectSpace->GetCollideBits(), 0x6C0u);
-  EXPECT_EQ(qzDynamicObjectSpace->GetOwner(), World().Render());
-  EXPECT_EQ(qzDynamicObjectSpace->GetWorld(), &World().PhysicsWorld()) << "it joins the world's space at the end";
-  EXPECT_NE(scene.FindEntity(World().Render()->GetId()), nullptr) << "the render object joins the game scene";
+  EXPECT_EQ(qzDynamicObjectSpace->GetOwner(), World().WorldRender());
+  EXPECT_EQ(qzDynamicObjectSpace->GetWorld(), &World().Physics()) << "it joins the world's space at the end";
+  EXPECT_NE(Scene().FindEntity(World().WorldRender()->GetId()), nullptr) << "the render object joins the game scene";
 }
 
 }  // namespace

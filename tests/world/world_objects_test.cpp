@@ -27,7 +27,7 @@ TEST_F(WorldTest, StaticObjectNamesGiveRoadsAndHiddenObjects) {
     SCOPED_TRACE(i);
     EXPECT_EQ(Static(i).roadName, cases[i].road);
     EXPECT_EQ(Static(i).hidden != 0, cases[i].hidden);
-    EXPECT_EQ(scene.FindEntity(Static(i).GetId()), &Static(i));
+    EXPECT_EQ(Scene().FindEntity(Static(i).GetId()), &Static(i));
   }
   const qzMatrix pose = PoseMatrix(kTurn, {10, 20, 30});
   qzMatrix transposed;

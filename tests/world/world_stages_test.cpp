@@ -93,10 +93,10 @@ TEST_F(WorldTest, RejectedHeadersLeaveNothingForTheLaterStages) {
     EXPECT_TRUE(log.Has(std::string("Maps\\World.QZW ") + c.message)) << log.All();
     EXPECT_TRUE(log.Has(c.reason)) << log.All();
     EXPECT_EQ(Contents().stream, nullptr);
-    ASSERT_NE(World().geometry, nullptr) << "the first stage still makes the world geometry";
+    ASSERT_NE(World().worldGeometry, nullptr) << "the first stage still makes the world geometry";
     EXPECT_EQ(qzHitSoundSets.size(), 8u);
     for (int stage = 1; stage < 9; ++stage) EXPECT_EQ(RunStage(stage), std::vector<float>{1.0f}) << stage;
-    EXPECT_TRUE(World().geometry->Vertices().empty());
+    EXPECT_TRUE(World().worldGeometry->Vertices().empty());
     EXPECT_TRUE(Contents().materials.empty());
     EXPECT_EQ(qzVisibilityFileExists, -1) << "the marker stage read nothing and asked nothing";
   }
@@ -173,7 +173,7 @@ TEST_F(WorldTest, TheFirstAnswerOnTheVisibilityFileIsKeptForTheRun) {
   LoadAll();
   EXPECT_EQ(qzVisibilityFileExists, 0);
   ASSERT_EQ(World().Visibility()->WorldObjects().size(), 2u) << "the object and, without a file, the hooker";
-  for (const auto& e : scene.Entities())
+  for (const auto& e : Scene().Entities())
     if (dynamic_cast<qzHookerPed*>(e.second)) leftovers.push_back(e.second);
 
   // A second load in the same run does not look again.
@@ -182,7 +182,7 @@ TEST_F(WorldTest, TheFirstAnswerOnTheVisibilityFileIsKeptForTheRun) {
   LoadAll();
   EXPECT_EQ(qzVisibilityFileExists, 0);
   EXPECT_EQ(World().Visibility()->WorldObjects().size(), 2u);
-  for (const auto& e : scene.Entities())
+  for (const auto& e : Scene().Entities())
     if (dynamic_cast<qzHookerPed*>(e.second)) leftovers.push_back(e.second);
 }
 

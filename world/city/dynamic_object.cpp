@@ -19,7 +19,10 @@
 #include "world/city/world_model.h"
 #include "world/city/world_object.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
+#include "world/session/game.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+#include "world/session/session_shared.h"
 
 namespace {
 
@@ -103,7 +106,7 @@ int32_t qzDynamicObject::OnVisTest(void* data) {
   test.answered = 1;
   test.visible = 0;
   // Lamps, flares and traffic-light lamps are drawn for the main view only.
-  if (extensions && test.camera == g_gameSession->camera)
+  if (extensions && test.camera == g_gameSession->World().camera)
     for (qzObjectExtension* x = extensions; x; x = x->next) x->Draw();
   return 1;
 }
@@ -117,7 +120,7 @@ int32_t qzDynamicObject::OnOcclusionData(void* data) {
 
 int32_t qzDynamicObject::OnOcclusionRender(void* data) {
   if (behaviour == 0) return qzWorldObject::OnOcclusionRender(data);
-  qzMesh* unitBox = g_gameSession->unitBox;
+  qzMesh* unitBox = qzShared.unitBox;
   if (!unitBox) return 0;
   const qzOcclusionRender& request = *static_cast<qzOcclusionRender*>(data);
   const qzQuaternion rotation = GetRotation();
@@ -181,7 +184,7 @@ void qzDynamicObject::KnockLoose() {
     x->OnHit(homePosition);
   }
   if (qzFreeBodyPool.empty()) {
-    body = std::make_unique<qzPhysicsOffsetBody>(&g_gameSession->World().PhysicsWorld());
+    body = std::make_unique<qzPhysicsOffsetBody>(&g_gameSession->World().Physics());
   } else {
     body = std::move(qzFreeBodyPool.back());
     qzFreeBodyPool.pop_back();
@@ -201,7 +204,7 @@ void qzDynamicObject::KnockLoose() {
     // A knocked object knocks the neighbours it overlaps, a few levels deep.
     box.flags |= qzGeomProbe;
     ++g_knockDepth;
-    g_gameSession->World().PhysicsWorld().TestPair(&box, qzDynamicObjectSpace.get());
+    g_gameSession->World().Physics().TestPair(&box, qzDynamicObjectSpace.get());
     --g_knockDepth;
     box.flags &= ~qzGeomProbe;
   }
@@ -235,7 +238,7 @@ bool qzDynamicObject::UpdateMoved(float dt) {
     // The box follows the body, so range and view tests see where it lies.
     worldBox = TransformBox(model->box, pose);
     qzWorldScene& world = g_gameSession->World();
-    if (behaviour != 2 && world.geometry) world.PhysicsWorld().TestPair(&box, world.geometry);
+    if (behaviour != 2 && world.worldGeometry) world.Physics().TestPair(&box, world.worldGeometry);
     const qzVector3 v = body->GetLinearVel();
     if (v.x * v.x + v.y * v.y + v.z * v.z < 250.0f) {
       restTimer += dt;
@@ -247,7 +250,7 @@ bool qzDynamicObject::UpdateMoved(float dt) {
       restTimer = 0.0f;
     }
   }
-  const qzCamera* camera = g_gameSession->camera;
+  const qzCamera* camera = g_gameSession->World().camera;
   if (!camera) return false;
   const float reach = model->sizeClass == 0 ? camera->FarClip() : camera->DetailDistance(model->sizeClass - 1);
   const float range = 1.25f * reach;

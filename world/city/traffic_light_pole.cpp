@@ -6,7 +6,8 @@
 #include "world/city/path_graph.h"
 #include "world/city/world_light.h"
 #include "world/environment/traffic_light.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 

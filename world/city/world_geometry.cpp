@@ -12,7 +12,8 @@
 #include "render/models/camera.h"
 #include "render/models/mesh.h"
 #include "render/video/video.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 bool qzShowCollision = false;
 
@@ -48,7 +49,7 @@ qzWorldGeometry::~qzWorldGeometry() {
 
 void qzShowCollisionCommand::Execute(const qzWideString&) {
   qzShowCollision = !qzShowCollision;
-  qzWorldGeometry* geometry = g_gameSession ? g_gameSession->World().geometry : nullptr;
+  qzWorldGeometry* geometry = g_gameSession ? g_gameSession->World().worldGeometry : nullptr;
   const int32_t vertices = geometry ? static_cast<int32_t>(geometry->Vertices().size()) : 0;
   const int32_t triangles = geometry ? static_cast<int32_t>(geometry->Triangles().size()) : 0;
   ConsolePrintf(g_logHub, "VertexCount = %d", vertices);
@@ -91,7 +92,7 @@ int32_t qzWorldGeometry::OnExtDamage(void* data) {
   const qzExtDamageMessage& hit = *static_cast<const qzExtDamageMessage*>(data);
   if (hit.damage.kind != 0) return 1;
   if (qzRand() % 32 != 0) return 1;
-  const qzCamera* camera = g_gameSession ? g_gameSession->camera : nullptr;
+  const qzCamera* camera = g_gameSession ? g_gameSession->World().camera : nullptr;
   if (!camera) return 1;
   const qzVector3 d = hit.impactPosition - camera->Position();
   if (!(d.x * d.x + d.y * d.y + d.z * d.z < 1000000.0f)) return 1;

@@ -36,7 +36,7 @@ class qzWorldGeometry : public qzPhysicsTriMesh, public qzEntity {
   virtual int32_t OnCollision(void* data);
   virtual int32_t OnPhysicsForce(void* data);
   // Once per frame: every tenth frame the gathered pushes are let go.
-  void ProcessForces(float frameTime);
+  virtual void ProcessForces(float frameTime);
 
   struct ForceRecord {
     qzPhysicsBody* body = nullptr;

@@ -7,7 +7,9 @@
 #include "render/video/texture.h"
 #include "render/video/video.h"
 #include "world/city/world_geometry.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+#include "world/session/session_shared.h"
 
 // Never destroyed at exit; the world scene's release frees them.
 std::vector<std::unique_ptr<qzWorldLight>>& qzWorldLightList = *new std::vector<std::unique_ptr<qzWorldLight>>;
@@ -25,7 +27,7 @@ constexpr int32_t kCrowdLimit = 3;
 
 std::unique_ptr<qzDecalMaterial> MakeDecalMaterial(const qzWideString& shader, const qzWideString& texture) {
   auto material = std::make_unique<qzDecalMaterial>();
-  qzDecalRenderer* renderer = g_gameSession->decalRenderer;
+  qzDecalRenderer* renderer = g_gameSession->DecalRenderer();
   if (renderer) material->shader = renderer->LoadShader(shader);
   if (qzVideo* video = qzModelVideo()) {
     material->texture = video->LoadTexture(texture);
@@ -58,7 +60,7 @@ bool qzLightCallback::Cast(const qzVector3& origin) {
   qzWorldScene& world = g_gameSession->World();
   ray.Set(origin, qzVector3(0.0f, -1.0f, 0.0f));
   hitGeom = nullptr;
-  if (world.geometry) world.PhysicsWorld().TestPair(&ray, world.geometry);
+  if (world.worldGeometry) world.Physics().TestPair(&ray, world.worldGeometry);
   return hitGeom != nullptr;
 }
 
@@ -85,7 +87,7 @@ void qzWorldLight::Attach(qzDynamicObject* object, bool createFlares) {
   object->AddExtension(this);
   if (!createFlares) return;
   const qzMatrix pose = PoseMatrix(object->GetRotation(), object->GetPosition());
-  qzParticleGroupImpl* group = g_gameSession->flareGroup;
+  qzParticleGroupImpl* group = qzShared.halos[4];
   for (LightPoint& light : points) {
     if (!group) break;
     qzParticle* flare = group->Allocate(2);

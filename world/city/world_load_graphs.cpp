@@ -10,7 +10,8 @@
 #include "world/city/world_geometry.h"
 #include "world/city/world_load.h"
 #include "world/environment/deco_object.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ bool ReadRoadGraph(qzWorldScene& scene, qzWorldFileReader& reader, qzRoadGraph& 
 }  // namespace
 
 float RefuseWorld(qzWorldScene& scene, const char* section, int32_t record, qzWorldFileReader& reader) {
-  ConsolePrintf(g_logHub, "%s is not a valid world", scene.worldFileName);
-  LogWarning(g_logHub, "%s: %hs, record %d%s", scene.worldFileName, section, record, reader.Stream().Why());
+  ConsolePrintf(g_logHub, "%s is not a valid world", scene.worldFile);
+  LogWarning(g_logHub, "%s: %hs, record %d%s", scene.worldFile, section, record, reader.Stream().Why());
   scene.contents.stream.reset();
   return 1.0f;
 }
@@ -66,15 +67,15 @@ float qzWorldScene::LoadHeader(qzWorldScene* scene, int32_t* step) {
   CreateHitSoundSets();
   qzWorldContents& c = scene->contents;
   c.geometry = std::make_unique<qzWorldGeometry>();
-  scene->geometry = c.geometry.get();
-  c.stream.reset(qzFileSystem::Open(scene->worldFileName));
+  scene->worldGeometry = c.geometry.get();
+  c.stream.reset(qzFileSystem::Open(scene->worldFile));
   switch (ReadWorldHeader(*c.stream)) {
     case qzWorldHeader::NotValid:
-      ConsolePrintf(g_logHub, "%s is not a valid world%s", scene->worldFileName, c.stream->Why());
+      ConsolePrintf(g_logHub, "%s is not a valid world%s", scene->worldFile, c.stream->Why());
       c.stream.reset();
       break;
     case qzWorldHeader::NotWorld:
-      ConsolePrintf(g_logHub, "%s is not a world%s", scene->worldFileName, c.stream->Why());
+      ConsolePrintf(g_logHub, "%s is not a world%s", scene->worldFile, c.stream->Why());
       c.stream.reset();
       break;
     case qzWorldHeader::Valid: break;
@@ -99,12 +100,12 @@ float qzWorldScene::LoadCollision(qzWorldScene* scene, int32_t* step) {
       if (!reader.ReadWorldBox(scene->worldBox)) return RefuseWorld(*scene, "world box", 0, reader);
       return 0.5f;
     case 3:
-      scene->PhysicsWorld().CreateSpace(scene->worldBox, 4);
+      scene->Physics().CreateSpace(scene->worldBox, 4);
       geometry.Build();
       return 0.9f;
     default:
-      geometry.AddToWorld(&scene->PhysicsWorld());
-      geometry.plane.AddToWorld(&scene->PhysicsWorld());
+      geometry.AddToWorld(&scene->Physics());
+      geometry.plane.AddToWorld(&scene->Physics());
       if (qzScene* game = g_gameSession->Scene()) game->AddEntity(&geometry);
       return 1.0f;
   }

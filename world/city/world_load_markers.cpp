@@ -10,13 +10,14 @@
 #include "world/city/world_markers.h"
 #include "world/city/world_object.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 float qzWorldScene::LoadMarkers(qzWorldScene* scene, int32_t* step) {
   ++*step;
   qzWorldContents& c = scene->contents;
   if (!c.stream) return 1.0f;
-  const qzWideString& world = scene->worldFileName;
+  const qzWideString& world = scene->worldFile;
   qzWideString visibilityFile;
   qzFormat(visibilityFile, "%s.QZV", world.substr(0, world.size() < 4 ? 0 : world.size() - 4));
   if (qzVisibilityFileExists < 0) qzVisibilityFileExists = qzFileSystem::Exists(visibilityFile) ? 1 : 0;
@@ -33,7 +34,7 @@ float qzWorldScene::LoadMarkers(qzWorldScene* scene, int32_t* step) {
     PlaceMarker(marker, seed, qzVisibilityFileExists == 0);
   }
   c.stream.reset();
-  scene->PhysicsWorld().CleanSpace();
+  scene->Physics().CleanSpace();
 
   if (qzVisibility* visibility = scene->Visibility()) {
     // A file that is not accepted leaves the set as without one, so the

@@ -11,7 +11,8 @@
 #include "world/city/world_object.h"
 #include "world/city/world_render.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ float qzWorldScene::LoadDynamicObjects(qzWorldScene* scene, int32_t* step) {
     qzDynamicObjectSpace = std::make_unique<qzPhysicsSpace>(scene->worldBox, 8);
     qzDynamicObjectSpace->SetCategoryBits(8);
     qzDynamicObjectSpace->SetCollideBits(0x6C0);
-    qzDynamicObjectSpace->owner = scene->Render();
+    qzDynamicObjectSpace->owner = scene->WorldRender();
     int32_t count = 0;
     if (!reader.ReadCount(count, kDynamicObjectBytes)) return RefuseWorld(*scene, "dynamic objects", 0, reader);
     c.dynamicObjects.resize(static_cast<size_t>(count));
@@ -166,7 +167,7 @@ float qzWorldScene::LoadDynamicObjects(qzWorldScene* scene, int32_t* step) {
       },
       [&] {
         CrowdLights();
-        qzDynamicObjectSpace->AddToWorld(&scene->PhysicsWorld());
-        if (qzWorldRender* render = scene->Render()) AddToScene(render);
+        qzDynamicObjectSpace->AddToWorld(&scene->Physics());
+        if (qzWorldRender* render = scene->WorldRender()) AddToScene(render);
       });
 }

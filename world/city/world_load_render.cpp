@@ -13,7 +13,8 @@
 #include "world/city/world_file.h"
 #include "world/city/world_load.h"
 #include "world/city/world_render.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ float qzWorldScene::LoadRenderBuffers(qzWorldScene* scene, int32_t* step) {
   qzWorldContents& c = scene->contents;
   if (!c.stream) return 1.0f;
   qzWorldFileReader reader(*c.stream);
-  qzWorldRender* render = scene->Render();
+  qzWorldRender* render = scene->WorldRender();
   const int32_t k = (*step)++;
   if (k == 0) {
     std::vector<qzMeshElement> elements;
@@ -206,7 +207,7 @@ float qzWorldScene::LoadModels(qzWorldScene* scene, int32_t* step) {
     ++*step;
     return 0.0f;
   }
-  const qzWorldRender* render = scene->Render();
+  const qzWorldRender* render = scene->WorldRender();
   qzWorldModelLimits limits;
   limits.setSizes = &c.setSizes;
   limits.materialCount = static_cast<int32_t>(c.materials.size());

@@ -7,7 +7,8 @@
 #include "world/city/world_geometry.h"
 #include "world/environment/ambient_sound.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ qzDropPointRay::qzDropPointRay() : sphere(1.0f) {
 int32_t qzDropPointRay::OnTriangleContact(void* data) {
   const qzTriangleContactInfo& info = *static_cast<const qzTriangleContactInfo*>(data);
   qzWorldScene& world = g_gameSession->World();
-  if (!world.geometry) return 1;
-  const std::vector<qzPhysicsTriangle>& triangles = world.geometry->Triangles();
+  if (!world.worldGeometry) return 1;
+  const std::vector<qzPhysicsTriangle>& triangles = world.worldGeometry->Triangles();
   if (info.triangle < 0 || static_cast<size_t>(info.triangle) >= triangles.size()) return 1;
   const uint32_t object = triangles[static_cast<size_t>(info.triangle)].extra;
   const auto& objects = world.contents.worldObjects;
@@ -99,7 +100,7 @@ void NameDropPoints(std::vector<qzTape>& markers) {
     if (!road.empty()) continue;
     ray.result.clear();
     ray.sphere.SetPosition(marker.position);
-    if (world.geometry) world.PhysicsWorld().TestPair(&ray.sphere, world.geometry);
+    if (world.worldGeometry) world.Physics().TestPair(&ray.sphere, world.worldGeometry);
     marker.name = ray.result;
   }
 }

@@ -13,7 +13,8 @@
 #include "world/city/world_model.h"
 #include "world/city/world_render.h"
 #include "world/environment/visibility.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 // The bodies and the space are never destroyed at exit, when the physics
 // they live in may be gone; the world scene's release frees them.

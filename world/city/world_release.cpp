@@ -11,7 +11,8 @@
 #include "world/city/world_object.h"
 #include "world/city/world_render.h"
 #include "world/environment/traffic_light.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 int32_t qzVisibilityFileExists = -1;
 
@@ -22,7 +23,7 @@ namespace {
 
 void ForgetDecalMaterial(std::unique_ptr<qzDecalMaterial>& material) {
   if (!material) return;
-  if (qzDecalRenderer* renderer = g_gameSession ? g_gameSession->decalRenderer : nullptr) {
+  if (qzDecalRenderer* renderer = g_gameSession ? g_gameSession->DecalRenderer() : nullptr) {
     std::vector<qzDecalMaterial*>& list = renderer->materials;
     list.erase(std::remove(list.begin(), list.end(), material.get()), list.end());
   }
@@ -52,7 +53,7 @@ void ReleaseWorld(qzWorldScene& scene) {
   ForgetDecalMaterial(qzTLRedMaterial);
   ForgetDecalMaterial(qzTLGreenMaterial);
   qzDecalTextures.clear();
-  scene.geometry = nullptr;
+  scene.worldGeometry = nullptr;
   c.geometry.reset();
   g_roadGraph1.nodes.clear();
   g_roadGraph2.nodes.clear();

@@ -6,7 +6,8 @@
 #include "render/models/mesh.h"
 #include "render/video/video.h"
 #include "world/city/world_object.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 qzRenderList qzDefaultRenderList;
 qzRenderList* qzCurrentRenderList = &qzDefaultRenderList;
@@ -63,7 +64,7 @@ int32_t qzWorldRender::Update(void* data) {
 int32_t qzWorldRender::OnCollisionCull(void* data) {
   qzCollisionInfo& info = *static_cast<qzCollisionInfo*>(data);
   info.accept = 1;
-  const qzCamera* camera = g_gameSession->camera;
+  const qzCamera* camera = g_gameSession->World().camera;
   if (!info.otherGeom || (info.otherGeom->flags & qzGeomSpace) || !camera) return 1;
   const qzVector3 d = info.otherGeom->GetPosition() - camera->Position();
   if (d.x * d.x + d.y * d.y + d.z * d.z > 4000000.0f) info.accept = 0;

@@ -3,7 +3,9 @@
 #include "engine/maths/random.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_light.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+#include "world/session/session_shared.h"
 
 // Never destroyed at exit; the world scene's release frees them.
 std::vector<std::unique_ptr<qzTLGroup>>& qzTLGroupList = *new std::vector<std::unique_ptr<qzTLGroup>>;
@@ -28,7 +30,7 @@ qzTLLight::qzTLLight(qzDynamicObject* pole, qzRoadNode* guarded) : object(pole),
   const qzVector3 r2(rotation.m[2][0], rotation.m[2][1], rotation.m[2][2]);
   const qzVector3 amber = object->GetPosition() + r1 * 1.3f - r2 * 8.0f;
   const qzVector3 places[3] = {amber + qzVector3(0.0f, 5.5f, 0.0f), amber, amber - qzVector3(0.0f, 5.5f, 0.0f)};
-  qzParticleGroupImpl* halos = g_gameSession->haloGroup;
+  qzParticleGroupImpl* halos = qzShared.halos[0];
   for (int i = 0; i < 3; ++i) lampPositions[i] = places[i];
   for (int i = 0; i < 3 && halos; ++i) {
     qzParticle* lamp = halos->Allocate(2);

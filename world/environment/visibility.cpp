@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 

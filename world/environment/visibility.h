@@ -13,6 +13,13 @@
 #include "engine/maths/small_types.h"
 
 class qzCamera;
+struct qzRender;
+
+// What CollectVisible sorts the asked entities into.
+struct qzVisibleLists {
+  std::vector<qzEntity*> hidden;
+  std::vector<qzEntity*> visible;
+};
 
 // Is the receiver visible from the camera (payload qzVisTest).
 QZ_MESSAGE(qzVisTest);
@@ -63,6 +70,19 @@ class qzVisibility : public qzSceneObserver {
   // they were.
   bool Read(const qzWideString& fileName);
 
+  // Asks the camera's cell's entities, the tested entities and the world
+  // objects with qzVisTest (values A and B passed through) and sorts them
+  // into the lists, the set's own when none are given.
+  void CollectVisible(qzCamera* camera, int32_t valueA, int32_t valueB, qzVisibleLists* lists = nullptr);
+  // qzRender to every visible entity (of the lists, or the set's own), then
+  // to every always-rendered entity.
+  void RenderVisible(qzRender& payload, qzVisibleLists* lists = nullptr);
+  // The edges of every cell in the camera's view: red for a cell that sees
+  // nothing, white otherwise.
+  void DrawCells(qzCamera* camera);
+  // The cell the position lies in, or -1 outside the grid.
+  int32_t CellAt(const qzVector3& position) const;
+
   // Scene observer: entities answering occlusion requests are the world's and
   // ignored here; self-testing ones are tested every frame, others that draw
   // are always drawn.
@@ -78,6 +98,9 @@ class qzVisibility : public qzSceneObserver {
 
   qzBox worldBox;
   std::vector<qzVisibilityCell> cells;
+  int32_t cellsX = 0;  // the grid's size, zero while it has no cells
+  int32_t cellsZ = 0;
+  qzVisibleLists own;  // filled when CollectVisible gets no lists
 
  private:
   std::vector<qzEntity*>* ListFor(qzEntity* entity);

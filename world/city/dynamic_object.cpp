@@ -19,8 +19,8 @@
 #include "world/city/world_model.h"
 #include "world/city/world_object.h"
 #include "world/environment/visibility.h"
-#include "world/session/game.h"
 #include "world/session/frame_messages.h"
+#include "world/session/game.h"
 #include "world/session/game_session.h"
 #include "world/session/session_shared.h"
 

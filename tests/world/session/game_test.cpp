@@ -132,8 +132,8 @@ struct HelperResult {
 
 TEST_F(GameTest, MissionHelpersAreFoundByTheBeginningOfTheirNames) {
   session->World().contents.markers = {{u"HELPER_EAST", {10, 0, 0}, {0, 0, 0}},
-                              {u"HELPER_NORTH", {0, 0, 5}, {0, 0, 5}},
-                              {u"DROPPOINT", {1, 2, 3}, {4, 5, 6}}};
+                                       {u"HELPER_NORTH", {0, 0, 5}, {0, 0, 5}},
+                                       {u"DROPPOINT", {1, 2, 3}, {4, 5, 6}}};
   auto find = [&](const qzWideString& pattern, int32_t start) {
     HelperResult r{0, "untouched", {7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
     qzWideString name = u"untouched";

@@ -196,7 +196,7 @@ qzSoundInstance* DS8Audio::CreateInstance(qzSoundRequest& request) {
   if (streamed) {
     instance->stream_ = new qzSoundStream(*instance, request.source);
     request.source = nullptr;
-    instance->stream_->Start();
+    if (streamThreads_) instance->stream_->Start();
   }
   if (request.positional) instance->Enable3D();
   return instance;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
 #include "render/shaders/shader_file.h"
 #include "render/video/buffers.h"
@@ -147,6 +148,58 @@ TEST_F(ShaderDrawTest, ConstantsUploadOnlyChangedBytes) {
   video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
   EXPECT_EQ(stats.ConstantUploads, 3);
   EXPECT_EQ(Count("SetPixelShaderConstants 0 16"), 1) << All();
+}
+
+// The variable of the id is destroyed and a new one made in its memory, as
+// when a block is freed and the allocator gives the next block's variable
+// the same address: same name, a change counter starting from 0 again.
+void RemakeInPlace(qzShaderParams& block, int32_t id) {
+  qzShaderVariable* variable = block.Find(id);
+  const qzShaderVariable gone = *variable;
+  variable->~qzShaderVariable();
+  auto* next = new (variable) qzShaderVariable;
+  next->name = gone.name;
+  next->id = gone.id;
+  next->kind = gone.kind;
+  next->sizeAndFlags = qzShaderSizeFlag;
+  next->owner = gone.owner;
+}
+
+TEST_F(ShaderDrawTest, ANewVariableWhereAnOldOneWasIsDrawnWithItsOwnValue) {
+  // The device holds the old object's World; the new object, whose World
+  // variable stands at the same address with the same change counter, must
+  // not be drawn with it. Both for program constants and for the transforms
+  // of the fixed-function pipeline.
+  Write("Shaders/FixedV.QZLS", "<Root/>");
+  Write("Shaders/FixedP.QZLS", "<Root><Stage/></Root>");
+  Write("Shaders/Fixed.QZS",
+        "<s><Style><Technique><Pass><Fragment VShader=\"FixedV.QZLS\" "
+        "PShader=\"FixedP.QZLS\"/></Pass></Technique></Style></s>");
+  const struct {
+    const char* shader;
+    const char* sentAtScale2;
+  } cases[] = {{"One.QZS", "SetVertexShaderConstants 0 64"},
+               {"Fixed.QZS", "SetTransform 256 2,0,0,0 0,2,0,0 0,0,2,0 0,0,0,1"}};
+  LoadOne();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shader);
+    qzShaderInstance* instance = Load(c.shader);
+    FlatBlock block;
+    instance->SetParameterSource(&block);
+    video_->SetShader(instance, 0, 0);
+    video_->BeginScene();
+    video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+    ASSERT_EQ(block.Find(block.world)->version, 1);
+
+    RemakeInPlace(block, block.world);
+    for (int i : {0, 5, 10}) block.matrix[i] = 2.0f;
+    block.SetMatrix(block.world, block.matrix);
+    ASSERT_EQ(block.Find(block.world)->version, 1) << "the same counter as the variable that went";
+    instance->SetParameterSource(&block);  // bound to the new object
+    adapter_->ClearCalls();
+    video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+    EXPECT_EQ(Count(c.sentAtScale2), 1) << All();
+  }
 }
 
 TEST_F(ShaderDrawTest, MissingVariablesAreNoticedOncePerCacheEntry) {

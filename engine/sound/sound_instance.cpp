@@ -117,16 +117,19 @@ void qzSoundInstance::SetPosition(float seconds) {
     stream_->SetPosition(seconds);
     return;
   }
+  // The sample of a fire-and-forget sound comes from its loader thread,
+  // under the mixer lock.
+  qzLockGuard hold(system_.Mixer().Lock());
   const qzSoundSample* sample = voice_.sample;
   if (!sample || sample->rate <= 0) return;
   const float frames =
       ClampOrLow(static_cast<float>(sample->rate) * seconds, 0.0f, static_cast<float>(sample->frameCount));
-  qzLockGuard hold(system_.Mixer().Lock());
   voice_.position = static_cast<int32_t>(frames);
 }
 
 float qzSoundInstance::GetPosition() {
-  if (stream_) return stream_->Source().Tell();
+  if (stream_) return stream_->Position();  // where the voice is, not the decoder
+  qzLockGuard hold(system_.Mixer().Lock());
   const qzSoundSample* sample = voice_.sample;
   if (!sample || sample->rate <= 0) return 0.0f;
   return static_cast<float>(voice_.position) / static_cast<float>(sample->rate);
@@ -134,6 +137,7 @@ float qzSoundInstance::GetPosition() {
 
 float qzSoundInstance::GetLength() {
   if (stream_) return stream_->Source().Length();
+  qzLockGuard hold(system_.Mixer().Lock());
   const qzSoundSample* sample = voice_.sample;
   if (!sample || sample->rate <= 0) return 0.0f;
   return static_cast<float>(sample->frameCount) / static_cast<float>(sample->rate);

@@ -1,6 +1,7 @@
 #include "engine/sound/sound_stream.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/sound/ds8_audio.h"
 #include "engine/sound/sound_instance.h"
@@ -17,6 +18,10 @@ constexpr int kReadsPerPass = 4;
 
 qzSoundStream::qzSoundStream(qzSoundInstance& instance, qzSoundSource* source) : instance_(instance), source_(source) {
   decodedEnd_ = StartFrames();
+  marks_.reserve(kMaxMarks);  // the decode thread allocates nothing
+  const uint16_t blockAlign = source_->Format().blockAlign;
+  dataFrames_ = blockAlign > 0 ? source_->DataSize() / blockAlign : 0;
+  sourceFrame_ = SourceFrame();
 }
 
 qzSoundStream::~qzSoundStream() {
@@ -77,15 +82,60 @@ void qzSoundStream::SetPosition(float seconds) {
   qzLockGuard hold(lock_);
   source_->Seek(seconds);
   EndDrain();
+  // A playing voice still plays what is in the ring up to decodedEnd_.
   if (!instance_.IsPlaying()) Restart();
+  Discontinue(SourceFrame());
+}
+
+float qzSoundStream::Position() {
+  qzLockGuard hold(lock_);
+  const qzSoundSample* sample = instance_.voice_.sample;
+  if (!sample || sample->rate <= 0) return 0.0f;
+  int64_t played = PlayedFrames();
+  if (draining_) played = std::min(played, dataEnd_);  // the silence behind the end
+  const Mark* mark = nullptr;
+  for (const Mark& m : marks_) {
+    if (m.played <= played) mark = &m;
+  }
+  int64_t frame;
+  if (mark) {
+    frame = mark->frame + (played - mark->played);
+  } else {
+    // Still in the silence ahead of the data (or nothing decoded since the
+    // last start): the data begins where the next read does.
+    frame = marks_.empty() ? sourceFrame_ : marks_.front().frame;
+  }
+  if (dataFrames_ > 0 && frame > dataFrames_) frame %= dataFrames_;  // looped
+  return static_cast<float>(static_cast<double>(frame) / sample->rate);
+}
+
+int64_t qzSoundStream::SourceFrame() {
+  const qzSoundSample* sample = instance_.voice_.sample;
+  const int32_t rate = sample ? sample->rate : 0;
+  return std::llround(static_cast<double>(source_->Tell()) * rate);
+}
+
+void qzSoundStream::Discontinue(int64_t sourceFrame) {
+  sourceFrame_ = sourceFrame;
+  markDue_ = true;
+}
+
+void qzSoundStream::AddMark(int64_t played) {
+  // A mark no decoded frame has followed yet gives way to the new one.
+  while (!marks_.empty() && marks_.back().played >= played) marks_.pop_back();
+  if (marks_.size() == kMaxMarks) marks_.erase(marks_.begin());
+  marks_.push_back({played, sourceFrame_});
+  markDue_ = false;
 }
 
 void qzSoundStream::EndDrain() {
   if (!draining_) return;
   draining_ = false;
   // The silence behind the end is not what plays next any more. A voice
-  // already past the end is caught up with by the next pass.
+  // already past the end is caught up with by the next pass. The source,
+  // told to loop, goes on from the start of its data.
   decodedEnd_ = dataEnd_;
+  Discontinue(0);
 }
 
 void qzSoundStream::Restart() {
@@ -97,6 +147,8 @@ void qzSoundStream::Restart() {
   }
   std::fill(sample->data.begin(), sample->data.end(), int16_t{0});
   decodedEnd_ = StartFrames();
+  marks_.clear();
+  Discontinue(SourceFrame());
 }
 
 void qzSoundStream::DecodePass() {
@@ -110,7 +162,12 @@ void qzSoundStream::DecodePass() {
     const int64_t played = PlayedFrames();
     // A voice that overtook the decoder (it was starved, or a loop came
     // after the end had played) is followed from where it is.
-    if (decodedEnd_ < played) decodedEnd_ = played;
+    if (decodedEnd_ < played) {
+      decodedEnd_ = played;
+      markDue_ = true;
+    }
+    // Marks the voice has gone beyond are not needed any more.
+    while (marks_.size() > 1 && marks_[1].played <= played) marks_.erase(marks_.begin());
     const int32_t free = ring - static_cast<int32_t>(decodedEnd_ - played);
     const int32_t at = static_cast<int32_t>(decodedEnd_ % ring);
     int32_t frames = ring - at;  // to the end of the ring when the free part wraps
@@ -123,7 +180,9 @@ void qzSoundStream::DecodePass() {
     if (draining_) {
       std::fill(out, out + static_cast<size_t>(frames) * channels, int16_t{0});
     } else {
+      if (markDue_) AddMark(decodedEnd_);
       got = ReadFrames16(*source_, out, frames);
+      sourceFrame_ += std::max(got, 0);
       if (got <= 0) {
         // The source has ended: the voice stops once it has played up to
         // here, and hears silence if it gets beyond before that.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/lock.h"
 #include "engine/core/thread.h"
@@ -31,6 +32,10 @@ class qzSoundStream {
   // Seeks the source; a stopped instance also starts again from a silent
   // first quarter of the ring.
   void SetPosition(float seconds);
+  // Seconds into the data where the voice is, that is what the listener
+  // hears now: the decoder reads up to a second ahead of it, and after a
+  // stream played out it fills the ring again for the next Play.
+  float Position();
 
   // Frames of silence the ring starts with, so decoding gets ahead.
   int32_t StartFrames() const;
@@ -50,6 +55,13 @@ class qzSoundStream {
   void EndDrain();
   // Rewinds the voice and the ring; the caller holds lock_.
   void Restart();
+  // Where the source stands, in its frames; the caller holds lock_.
+  int64_t SourceFrame();
+  // The data decoded from decodedEnd_ on no longer follows on from the data
+  // before it: from there the voice plays the source from sourceFrame_.
+  void Discontinue(int64_t sourceFrame);
+  // Marks that the voice plays sourceFrame_ at played; the caller holds lock_.
+  void AddMark(int64_t played);
 
   qzSoundInstance& instance_;
   qzSoundSource* source_;
@@ -62,6 +74,20 @@ class qzSoundStream {
   // lies beyond is silence until the voice gets there and is stopped.
   bool draining_ = false;
   int64_t dataEnd_ = 0;
+  // Which source frame the voice plays where. Each mark says: from this
+  // played frame on, the voice plays the source from this frame, counted on
+  // (modulo the data's length when it loops) up to the next mark. A mark is
+  // made only where the data is not continuous (a start, a seek, a voice
+  // that overtook the decoder), at the next read from the source.
+  struct Mark {
+    int64_t played;
+    int64_t frame;
+  };
+  static constexpr size_t kMaxMarks = 16;
+  std::vector<Mark> marks_;
+  int64_t sourceFrame_ = 0;  // where the source's next read begins
+  bool markDue_ = true;
+  int64_t dataFrames_ = 0;  // the data's length in frames, for looping
   std::atomic<bool> running_{false};
   qzEvent wake_{true};
   qzEvent ended_{false};

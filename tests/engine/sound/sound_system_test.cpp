@@ -259,6 +259,47 @@ TEST_F(SoundSystem, LoadersStartSoundsAgainstTheListenerAsTheGameSetsIt) {
   }
 }
 
+TEST_F(SoundSystem, WhatTheGameSetsOnAFireAndForgetSoundWinsOverItsLoader) {
+  // The game holds a fire-and-forget sound through its handle as soon as
+  // PlayAsyncAt returns, and may set it before or after the loader thread
+  // starts it. Either way the sound plays as the game set it: set before,
+  // from its start; set after, from the next frame on (a pitch set on a
+  // positional sound once its loader had started it used to be lost).
+  for (const bool afterStart : {false, true}) {
+    SCOPED_TRACE(afterStart ? "set after the loader started it" : "set before the loader started it");
+    CountingHandle handle;
+    auto set = [&] {
+      handle.instance->SetPitch(2.0f);
+      handle.instance->SetVolume(0.5f);
+      handle.instance->Set3DPosition({-5, 0, 0});  // half way out, to the left
+    };
+    {
+      qzLockGuard hold(audio.MainLock());  // the loader waits for it
+      qzSoundRequest request;
+      Fill(request, u"AUDIO\\CLICK.WAV", Tone(44100, 10000));
+      audio.PlayAsyncAt(request, {5, 0, 0}, 0, 10, 1.0f, &handle);
+      ASSERT_NE(handle.instance, nullptr);
+      if (!afterStart) set();
+    }
+    ASSERT_TRUE(Eventually([&] { return audio.PendingFireAndForgetCount() == 1 && audio.LoadersIdle(); }));
+    const qzSoundVoice& voice = handle.instance->Voice();
+    if (afterStart) {
+      EXPECT_FLOAT_EQ(voice.pan, 1.0f) << "started where PlayAsyncAt put it";
+      set();
+    } else {
+      EXPECT_FLOAT_EQ(voice.pitch, 2.0f) << "the loader starts it as the game set it";
+    }
+    audio.Update(0.0f);
+    EXPECT_FLOAT_EQ(voice.pitch, 2.0f);
+    EXPECT_FLOAT_EQ(voice.gain, 0.25f);
+    EXPECT_FLOAT_EQ(voice.pan, -1.0f);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{2499, 0}));  // 10000 x 16383 / 65535 on the left
+    handle.instance->Stop();
+    audio.Update(0.0f);
+    ASSERT_EQ(handle.finished, 1);
+  }
+}
+
 TEST_F(SoundSystem, MutedSoundsStillEndAndForgottenHandlesAreNotCalled) {
   audio.SetFocusVolume(0.0f);
   CountingHandle kept, forgotten;
@@ -365,6 +406,45 @@ TEST_F(SoundSystem, StreamThatDoesNotLoopEndsAndCanPlayAgain) {
     EXPECT_FLOAT_EQ(music->GetPosition(), 0.0f) << "and is rewound, like a sample";
   }
   audio.ReleaseInstance(music);
+}
+
+TEST_F(SoundSystem, StreamPositionIsWhereTheVoiceIsNotWhereTheDecoderIs) {
+  // The decoder reads up to a second ahead of the voice, and once a stream
+  // has played out and rewound it fills the ring again for the next Play,
+  // reading the source to its end: the position is what the listener hears.
+  audio.SetStreamThreads(false);
+  const int silence = 44100 / 4;
+  auto at = [](int frames) { return static_cast<float>(frames / 44100.0); };
+  constexpr float kFrame = 0.5f / 44100;
+
+  constexpr int kShort = 5000;
+  qzSoundInstance* once = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kShort), true);
+  once->Stream()->DecodePass();  // the whole source, before playing
+  EXPECT_NEAR(once->GetPosition(), 0.0f, kFrame) << "nothing heard yet";
+  once->Play(false);
+  Mix(silence + 1000);
+  EXPECT_NEAR(once->GetPosition(), at(1000), kFrame);
+  Mix(kShort);
+  EXPECT_NEAR(once->GetPosition(), at(kShort), kFrame) << "in the silence behind the end: at the end";
+  once->Stream()->DecodePass();
+  ASSERT_FALSE(once->IsPlaying()) << "played out";
+  EXPECT_NEAR(once->GetPosition(), 0.0f, kFrame) << "rewound";
+  once->Stream()->DecodePass();  // refilled for the next Play, the source read to its end
+  EXPECT_NEAR(once->GetPosition(), 0.0f, kFrame) << "rewound, whatever the decoder has read";
+  audio.ReleaseInstance(once);
+
+  constexpr int kLong = 30000;
+  qzSoundInstance* loop = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kLong), true);
+  loop->Play(true);
+  MixAsDecoded(loop, silence + kLong + 500);
+  EXPECT_NEAR(loop->GetPosition(), at(500), kFrame) << "round the loop point";
+  loop->SetPosition(at(4410));
+  EXPECT_NEAR(loop->GetPosition(), at(500), kFrame) << "the ring still holds what was decoded before the seek";
+  const int ahead = loop->Stream()->DecodedAhead();
+  const std::vector<int16_t> out = MixAsDecoded(loop, ahead + 100);
+  EXPECT_NEAR(loop->GetPosition(), at(4410 + 100), kFrame) << "the seek heard";
+  EXPECT_EQ(out[2 * (ahead + 99)], 4410 + 100) << "frame 4509 of the ramp holds 4510";
+  audio.ReleaseInstance(loop);
 }
 
 TEST_F(SoundSystem, ShutdownEndsEveryThreadWithSoundsStillAlive) {

@@ -344,11 +344,14 @@ TEST_F(WorldSceneTest, PassGroupsDrawTheSkyThenEachPassThenThePathGraphs) {
 
   world->RenderAll(&camera, 3, 3);
   EXPECT_EQ(log, (std::vector<std::string>{"sky", "pass 3 bit 8", "pass 4 bit 16", "pass 5 bit 32"}));
-  ASSERT_EQ(lines->lines.size(), 2u);
-  EXPECT_EQ(lines->lines[0].a.y, 1.0f) << "road graph 2 first";
-  EXPECT_EQ(lines->lines[0].colour.g, 0.0f) << "in red";
-  EXPECT_EQ(lines->lines[1].a.y, 0.0f);
-  EXPECT_EQ(lines->lines[1].colour.g, 1.0f) << "road graph 1 in white";
+  // Each graph: a stalk per node and a line per link.
+  ASSERT_EQ(lines->lines.size(), 6u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines->lines[i].a.y, 1.0f) << "road graph 2 first";
+    EXPECT_EQ(lines->lines[i].colour.g, 0.0f) << "in red";
+    EXPECT_EQ(lines->lines[i + 3].a.y, 0.0f);
+    EXPECT_EQ(lines->lines[i + 3].colour.g, 1.0f) << "road graph 1 in white";
+  }
 
   log.clear();
   lines->lines.clear();

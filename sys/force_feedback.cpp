@@ -144,7 +144,6 @@ SDL_HapticEffect sysToSdlHapticEffect(const sysForceEffect& e) {
   return out;
 }
 
-
 bool sysParseForceEffects(const std::string& text, std::vector<sysForceEffect>& effects, std::string& error) {
   std::vector<sysForceEffect> parsed;
   std::istringstream lines(text);

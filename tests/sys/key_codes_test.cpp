@@ -2,7 +2,6 @@
 // scancodes must give exactly the DirectInput offsets.
 #include <SDL.h>
 #include <gtest/gtest.h>
-
 #include <linux/input-event-codes.h>
 
 #include <map>
@@ -172,56 +171,56 @@ const std::pair<SDL_Scancode, int> kSetOneKeys[] = {
 // The rest: keys whose DirectInput code is an extended scan code plus 0x80,
 // and the few whose set-1 code the Linux numbering does not keep.
 const std::pair<SDL_Scancode, int> kOtherKeys[] = {
-    {SDL_SCANCODE_F13, 0x64},  // DIK_F13
-    {SDL_SCANCODE_F14, 0x65},  // DIK_F14
-    {SDL_SCANCODE_F15, 0x66},  // DIK_F15
+    {SDL_SCANCODE_F13, 0x64},             // DIK_F13
+    {SDL_SCANCODE_F14, 0x65},             // DIK_F14
+    {SDL_SCANCODE_F15, 0x66},             // DIK_F15
     {SDL_SCANCODE_INTERNATIONAL2, 0x70},  // DIK_KANA
     {SDL_SCANCODE_INTERNATIONAL1, 0x73},  // DIK_ABNT_C1
     {SDL_SCANCODE_INTERNATIONAL4, 0x79},  // DIK_CONVERT
     {SDL_SCANCODE_INTERNATIONAL5, 0x7B},  // DIK_NOCONVERT
     {SDL_SCANCODE_INTERNATIONAL3, 0x7D},  // DIK_YEN
-    {SDL_SCANCODE_KP_EQUALS, 0x8D},  // DIK_NUMPADEQUALS
-    {SDL_SCANCODE_AUDIOPREV, 0x90},  // DIK_PREVTRACK
-    {SDL_SCANCODE_AUDIONEXT, 0x99},  // DIK_NEXTTRACK
-    {SDL_SCANCODE_KP_ENTER, 0x9C},  // DIK_NUMPADENTER
-    {SDL_SCANCODE_RCTRL, 0x9D},  // DIK_RCONTROL
-    {SDL_SCANCODE_MUTE, 0xA0},  // DIK_MUTE
-    {SDL_SCANCODE_AUDIOMUTE, 0xA0},  // DIK_MUTE
-    {SDL_SCANCODE_CALCULATOR, 0xA1},  // DIK_CALCULATOR
-    {SDL_SCANCODE_AUDIOPLAY, 0xA2},  // DIK_PLAYPAUSE
-    {SDL_SCANCODE_AUDIOSTOP, 0xA4},  // DIK_MEDIASTOP
-    {SDL_SCANCODE_VOLUMEDOWN, 0xAE},  // DIK_VOLUMEDOWN
-    {SDL_SCANCODE_VOLUMEUP, 0xB0},  // DIK_VOLUMEUP
-    {SDL_SCANCODE_AC_HOME, 0xB2},  // DIK_WEBHOME
-    {SDL_SCANCODE_KP_COMMA, 0xB3},  // DIK_NUMPADCOMMA
-    {SDL_SCANCODE_KP_DIVIDE, 0xB5},  // DIK_DIVIDE
-    {SDL_SCANCODE_PRINTSCREEN, 0xB7},  // DIK_SYSRQ
-    {SDL_SCANCODE_RALT, 0xB8},  // DIK_RMENU
-    {SDL_SCANCODE_PAUSE, 0xC5},  // DIK_PAUSE
-    {SDL_SCANCODE_HOME, 0xC7},  // DIK_HOME
-    {SDL_SCANCODE_UP, 0xC8},  // DIK_UP
-    {SDL_SCANCODE_PAGEUP, 0xC9},  // DIK_PRIOR
-    {SDL_SCANCODE_LEFT, 0xCB},  // DIK_LEFT
-    {SDL_SCANCODE_RIGHT, 0xCD},  // DIK_RIGHT
-    {SDL_SCANCODE_END, 0xCF},  // DIK_END
-    {SDL_SCANCODE_DOWN, 0xD0},  // DIK_DOWN
-    {SDL_SCANCODE_PAGEDOWN, 0xD1},  // DIK_NEXT
-    {SDL_SCANCODE_INSERT, 0xD2},  // DIK_INSERT
-    {SDL_SCANCODE_DELETE, 0xD3},  // DIK_DELETE
-    {SDL_SCANCODE_LGUI, 0xDB},  // DIK_LWIN
-    {SDL_SCANCODE_RGUI, 0xDC},  // DIK_RWIN
-    {SDL_SCANCODE_APPLICATION, 0xDD},  // DIK_APPS
-    {SDL_SCANCODE_POWER, 0xDE},  // DIK_POWER
-    {SDL_SCANCODE_SLEEP, 0xDF},  // DIK_SLEEP
-    {SDL_SCANCODE_AC_SEARCH, 0xE5},  // DIK_WEBSEARCH
-    {SDL_SCANCODE_AC_BOOKMARKS, 0xE6},  // DIK_WEBFAVORITES
-    {SDL_SCANCODE_AC_REFRESH, 0xE7},  // DIK_WEBREFRESH
-    {SDL_SCANCODE_AC_STOP, 0xE8},  // DIK_WEBSTOP
-    {SDL_SCANCODE_AC_FORWARD, 0xE9},  // DIK_WEBFORWARD
-    {SDL_SCANCODE_AC_BACK, 0xEA},  // DIK_WEBBACK
-    {SDL_SCANCODE_COMPUTER, 0xEB},  // DIK_MYCOMPUTER
-    {SDL_SCANCODE_MAIL, 0xEC},  // DIK_MAIL
-    {SDL_SCANCODE_MEDIASELECT, 0xED},  // DIK_MEDIASELECT
+    {SDL_SCANCODE_KP_EQUALS, 0x8D},       // DIK_NUMPADEQUALS
+    {SDL_SCANCODE_AUDIOPREV, 0x90},       // DIK_PREVTRACK
+    {SDL_SCANCODE_AUDIONEXT, 0x99},       // DIK_NEXTTRACK
+    {SDL_SCANCODE_KP_ENTER, 0x9C},        // DIK_NUMPADENTER
+    {SDL_SCANCODE_RCTRL, 0x9D},           // DIK_RCONTROL
+    {SDL_SCANCODE_MUTE, 0xA0},            // DIK_MUTE
+    {SDL_SCANCODE_AUDIOMUTE, 0xA0},       // DIK_MUTE
+    {SDL_SCANCODE_CALCULATOR, 0xA1},      // DIK_CALCULATOR
+    {SDL_SCANCODE_AUDIOPLAY, 0xA2},       // DIK_PLAYPAUSE
+    {SDL_SCANCODE_AUDIOSTOP, 0xA4},       // DIK_MEDIASTOP
+    {SDL_SCANCODE_VOLUMEDOWN, 0xAE},      // DIK_VOLUMEDOWN
+    {SDL_SCANCODE_VOLUMEUP, 0xB0},        // DIK_VOLUMEUP
+    {SDL_SCANCODE_AC_HOME, 0xB2},         // DIK_WEBHOME
+    {SDL_SCANCODE_KP_COMMA, 0xB3},        // DIK_NUMPADCOMMA
+    {SDL_SCANCODE_KP_DIVIDE, 0xB5},       // DIK_DIVIDE
+    {SDL_SCANCODE_PRINTSCREEN, 0xB7},     // DIK_SYSRQ
+    {SDL_SCANCODE_RALT, 0xB8},            // DIK_RMENU
+    {SDL_SCANCODE_PAUSE, 0xC5},           // DIK_PAUSE
+    {SDL_SCANCODE_HOME, 0xC7},            // DIK_HOME
+    {SDL_SCANCODE_UP, 0xC8},              // DIK_UP
+    {SDL_SCANCODE_PAGEUP, 0xC9},          // DIK_PRIOR
+    {SDL_SCANCODE_LEFT, 0xCB},            // DIK_LEFT
+    {SDL_SCANCODE_RIGHT, 0xCD},           // DIK_RIGHT
+    {SDL_SCANCODE_END, 0xCF},             // DIK_END
+    {SDL_SCANCODE_DOWN, 0xD0},            // DIK_DOWN
+    {SDL_SCANCODE_PAGEDOWN, 0xD1},        // DIK_NEXT
+    {SDL_SCANCODE_INSERT, 0xD2},          // DIK_INSERT
+    {SDL_SCANCODE_DELETE, 0xD3},          // DIK_DELETE
+    {SDL_SCANCODE_LGUI, 0xDB},            // DIK_LWIN
+    {SDL_SCANCODE_RGUI, 0xDC},            // DIK_RWIN
+    {SDL_SCANCODE_APPLICATION, 0xDD},     // DIK_APPS
+    {SDL_SCANCODE_POWER, 0xDE},           // DIK_POWER
+    {SDL_SCANCODE_SLEEP, 0xDF},           // DIK_SLEEP
+    {SDL_SCANCODE_AC_SEARCH, 0xE5},       // DIK_WEBSEARCH
+    {SDL_SCANCODE_AC_BOOKMARKS, 0xE6},    // DIK_WEBFAVORITES
+    {SDL_SCANCODE_AC_REFRESH, 0xE7},      // DIK_WEBREFRESH
+    {SDL_SCANCODE_AC_STOP, 0xE8},         // DIK_WEBSTOP
+    {SDL_SCANCODE_AC_FORWARD, 0xE9},      // DIK_WEBFORWARD
+    {SDL_SCANCODE_AC_BACK, 0xEA},         // DIK_WEBBACK
+    {SDL_SCANCODE_COMPUTER, 0xEB},        // DIK_MYCOMPUTER
+    {SDL_SCANCODE_MAIL, 0xEC},            // DIK_MAIL
+    {SDL_SCANCODE_MEDIASELECT, 0xED},     // DIK_MEDIASELECT
 };
 
 TEST(KeyCodes, EveryBasicKeyHasItsSetOneCode) {
@@ -236,7 +235,8 @@ TEST(KeyCodes, EveryBasicKeyHasItsSetOneCode) {
   }
   // And the table maps no key that is not listed here.
   for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
-    if (sysScancodeToKeyCode(s) != 0) EXPECT_EQ(listed.count(s), 1u) << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
+    if (sysScancodeToKeyCode(s) != 0)
+      EXPECT_EQ(listed.count(s), 1u) << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
   }
 }
 

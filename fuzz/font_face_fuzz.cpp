@@ -9,6 +9,7 @@
 // font part goes to a temporary file; nothing else touches the disk.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The font object over the same face: no video, so it measures only.
   std::unique_ptr<qzFont> measured(qzFont::Create(text, qzWideFromUtf8(families[0]), points, bold, blur, border,
                                                   qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1}));
+  // A lying font may give a glyph a negative advance; the width stays a number.
   const float width = measured->Measure(text);
-  if (!(width >= 0.0f)) __builtin_trap();
+  if (!std::isfinite(width)) __builtin_trap();
   const int32_t fit = measured->FitIndex(text, width * 0.5f, qzRange{0, static_cast<int32_t>(text.size())});
   if (fit < 0 || fit > static_cast<int32_t>(text.size())) __builtin_trap();
   return 0;

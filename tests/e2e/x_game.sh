@@ -38,6 +38,21 @@ in_fresh_x() {
     kill "$xvfb" 2>/dev/null || true
     return 1
   fi
+  # The first OpenGL client of a server that has just started can find its
+  # GLX unusable for good (the game then has no renderer); one that waits
+  # until the server answers a GLX query (the DRI driver's name) never does.
+  local glx=""
+  for _ in $(seq 1 1200); do
+    glx=$(DISPLAY=":$display" xdriinfo 2>/dev/null || true)
+    [ -n "$glx" ] && break
+    sleep 0.05
+  done
+  if [ -z "$glx" ]; then
+    echo "e2e: the virtual X server on :$display never answered a GLX query"
+    cat xvfb.log
+    kill "$xvfb" 2>/dev/null || true
+    return 1
+  fi
   DISPLAY=":$display" bash "$1" "$x_game" || status=$?
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
@@ -63,8 +78,9 @@ start_game() {
     [ -n "$window" ] && break
     if ! kill -0 "$pid" 2>/dev/null; then
       if grep -q "D3D9Video: Cannot create renderer" Console.RTF 2>/dev/null; then
-        echo "e2e: the game could not use the X server on $DISPLAY; its log:"
+        echo "e2e: the game could not use the X server on $DISPLAY; the server's log, then the game's:"
         cat xvfb.log
+        sed -e 's/\\par$//' -e 's/^\\cf[0-9]* //' Console.RTF | tail -n 15
       fi
       fail "the game ended before its window appeared"
     fi

@@ -129,12 +129,9 @@ void qzSoundStream::DecodePass() {
     return;
   }
   // Played out: stop like a sample that reached its end, rewound, so Play
-  // starts it again from the beginning. All under the mixer's lock, the stop
-  // last: no one sees the sound stopped before it is rewound, and the mixer
-  // never reads the ring while it is cleared.
-  qzLockGuard mixing(instance_.system_.Mixer().Lock());
+  // starts it again from the beginning.
+  instance_.Stop();
   source_->Seek(0.0f);
   draining_ = false;
   Restart();
-  instance_.Stop();
 }

@@ -5,6 +5,7 @@
 #include "framework/core/engine.h"
 #include "frontend/option_values_standin.h"
 #include "render/video/video.h"
+#include "vehicles/car/car_catalogue.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void BuildFrontEnd() {
   if (!g_mainMenu) g_mainMenu = new EmptyScreen;
   if (qzVideo* video = g_engine->Video()) SetDisplayModeTexts(MakeDisplayModeTexts(*video));
   g_settings.LoadOrDefault();
+  LoadCarCatalogue(false);
 }
 
 MLP* GetMainMenu() { return g_mainMenu; }

@@ -11,9 +11,9 @@
 #include "engine/sound/volume_group.h"
 #include "frontend/settings.h"
 
-// Builds the game session's scene and the main menu and loads the settings
-// (or sets their defaults). Afterwards GetMainMenu and GameSessionScene are
-// valid.
+// Builds the game session's scene and the main menu, loads the settings (or
+// sets their defaults) and the car catalogue. Afterwards GetMainMenu and
+// GameSessionScene are valid.
 void BuildFrontEnd();
 // Never null after BuildFrontEnd; an empty screen for now.
 MLP* GetMainMenu();

@@ -13,6 +13,7 @@ class LogCapture : public qzConsoleOutput {
   explicit LogCapture(int level = 3) {
     g_logHub->AddOutput(this);
     SetLevel(level);
+    lines.clear();  // what the hub kept from before any output, if anything
   }
   ~LogCapture() override {
     g_logHub->RemoveOutput(this);

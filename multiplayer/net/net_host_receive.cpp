@@ -1,0 +1,78 @@
+// The host's receive pass: every active slot's complete frames, through the
+// wire table, to the scene.
+#include <cstring>
+
+#include "engine/log/log_hub.h"
+#include "multiplayer/net/net_host.h"
+#include "multiplayer/net/net_host_node.h"
+
+void qzNetHost::ReceiveAll() {
+  // Handlers may drop any slot, so the pass follows the client IDs it
+  // started with: no slot is read twice or skipped.
+  std::vector<int32_t> ids;
+  for (const qzNetClientSlot& slot : slots_)
+    if (slot.active) ids.push_back(slot.clientId);
+  const std::shared_ptr<bool> alive = alive_;
+  for (int32_t id : ids) {
+    const qzNetClientSlot* slot = FindSlot(id);
+    if (!slot || !slot->active) continue;
+    ReceiveSlot(id);
+    if (!*alive) return;
+  }
+}
+
+void qzNetHost::ReceiveSlot(int32_t clientId) {
+  qzNetClientSlot* slot = FindSlot(clientId);
+  const qzFrameStream* stream = slot->stream.get();
+  const std::shared_ptr<bool> alive = alive_;
+  int32_t badLength = 0;
+  const qzReceiveEnd end = ReceiveFrames(
+      slot->socket, *slot->stream,
+      [&](const qzNetFrameHeader& header, const uint8_t* payload) {
+        return OnFrame(clientId, stream, header, payload);
+      },
+      badLength);
+  if (!*alive || end == qzReceiveEnd::Gone || end == qzReceiveEnd::Drained) return;
+  if (end == qzReceiveEnd::BadLength) {
+    LogWarning(g_logHub, "qzNetHost: client %d (%s) sent a frame of length %d; connection closed", clientId,
+               FindSlot(clientId)->address, badLength);
+  }
+  EndSlot(clientId);
+}
+
+// True while the slot whose frames are delivered is still there to read.
+bool qzNetHost::StillReading(int32_t clientId, const qzFrameStream* stream) {
+  const qzNetClientSlot* slot = FindSlot(clientId);
+  return slot && slot->stream.get() == stream && slot->active && slot->socket >= 0;
+}
+
+bool qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const qzNetFrameHeader& header,
+                        const uint8_t* payload) {
+  const std::shared_ptr<bool> alive = alive_;
+  const int32_t size = header.length - kFrameHeaderSize;
+  const qzWireVerdict verdict =
+      CheckWireFrame(qzNetDirection::ToHost, node, header.target, header.messageId, size, clientId);
+  // The owner query runs a handler too.
+  if (!*alive || !StillReading(clientId, stream)) return false;
+  if (verdict.refusal != qzWireRefusal::None) {
+    LogRefusal(clientId, header, verdict.refusal);
+    return true;
+  }
+  // Handlers get a copy: what they send or drop may change the slot.
+  if (size > 0) std::memcpy(copy_.data(), payload, static_cast<size_t>(size));
+  if (verdict.stampSender) WriteWireInt(copy_.data(), clientId);
+  if (node) node->Deliver(header.target, header.messageId, copy_.data(), size, clientId);
+  return *alive && StillReading(clientId, stream);
+}
+
+// One line per connection and reason, so a hostile peer cannot flood the log.
+void qzNetHost::LogRefusal(int32_t clientId, const qzNetFrameHeader& header, qzWireRefusal refusal) {
+  qzNetClientSlot* slot = FindSlot(clientId);
+  const uint32_t bit = 1u << static_cast<unsigned>(refusal);
+  if (slot->loggedRefusals & bit) return;
+  slot->loggedRefusals |= bit;
+  LogWarning(g_logHub,
+             "qzNetHost: refused a frame from client %d (%s): message %s (0x%08X) for target %d, %d bytes: %hs",
+             clientId, slot->address, WireMessageName(header.messageId), static_cast<uint32_t>(header.messageId),
+             header.target, header.length - kFrameHeaderSize, WireRefusalText(refusal));
+}

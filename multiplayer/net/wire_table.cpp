@@ -112,7 +112,7 @@ const char* WireRefusalText(qzWireRefusal refusal) {
 qzWideString WireMessageName(int32_t messageId) {
   if (const Row* row = FindRow(messageId)) return row->message.name;
   if (const qzWideString* name = qzMessageNames().Find(messageId)) return *name;
-  return qzWideString();
+  return u"?";
 }
 
 int32_t WireTableSize() { return kRowCount; }

@@ -41,7 +41,7 @@ qzWireVerdict CheckWireFrame(qzNetDirection direction, qzScene* scene, int32_t t
 const char* WireRefusalText(qzWireRefusal refusal);
 
 // The message's name for a log line: the table's, else the engine's name
-// map's, else empty.
+// map's, else "?".
 qzWideString WireMessageName(int32_t messageId);
 
 // The IDs of the table's messages, in its order (for tests and tools).

@@ -98,10 +98,8 @@ inline int32_t Probe::HandleMessage(int32_t id, void* data, int32_t size, int32_
     d.connect = *static_cast<qzConnectMessage*>(data);
   else if (id == qzServerMessageMessage.id && size == static_cast<int32_t>(sizeof(qzServerMessage)))
     d.server = *static_cast<qzServerMessage*>(data);
-  else if (id == qzDisconnectMessageMessage.id && size == static_cast<int32_t>(sizeof(qzDisconnectMessage)) &&
-           extra != 0)
-    d.disconnect = *static_cast<qzDisconnectMessage*>(data);
   else if (size > 0) d.payload.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  if (id == qzDisconnectMessageMessage.id && size == 4) d.disconnect.clientId = ReadWireInt(d.payload.data());
   if (log_) log_->push_back(d);
   if (onMessage) onMessage(id, data, size, extra);
   return 1;

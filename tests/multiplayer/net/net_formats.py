@@ -6,6 +6,7 @@ with it and parse what the game sends.
   net_formats.py build <kind> name=value ...   prints the bytes in hex
   net_formats.py parse <kind> <hex>            prints name=value lines
   net_formats.py ids <message name> ...        prints each message's ID
+  net_formats.py verdicts                      what may pass the wire table
 
 Byte fields are given and printed in hex; texts as hex of their bytes.
 """
@@ -129,6 +130,45 @@ ROWS = [
 ]
 
 
+# The entities the verdict table supposes on the receiving side: one that
+# takes every message and is owned by the sender, one that takes none (also
+# the sender's), one that takes every message but belongs to another client,
+# and an ID nothing is registered under. The host's sender is client 42.
+VERDICT_TARGETS = {"0": 0, "1": 1, "takes": 10, "ignores": 11, "others": 12, "missing": 13}
+VERDICT_SIZES = [0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 19, 20, 21, 55, 56, 57, 63, 64, 65, 115, 116, 117,
+                 143, 144, 145, 510, 511, 512, 513, 514, 2045, 2046, 2047, 2048, 4096]
+# Messages no peer may send: the process's own records and queries, and
+# messages of the engine that only its entities exchange.
+LOCAL_ONLY = ["qzServerMessage", "qzNetOwnerQuery", "qzRender", "qzSceneAdd", "qzUpdate"]
+
+
+def verdict(row, direction, target, size):
+    """0 refused, 1 admitted, 2 admitted with the sender's ID written in."""
+    name, _, to_host, to_client, host_route, client_route = row
+    route = host_route if direction == "host" else client_route
+    low, high = to_host if direction == "host" else to_client
+    if route is None or not low <= size <= high or (name == "qzChatMessage" and size % 2):
+        return 0
+    stamped = route.endswith("+id")
+    if route.startswith("listener"):
+        return (2 if stamped else 1) if target == ("0" if direction == "host" else "1") else 0
+    if route.startswith("entity"):
+        return (2 if stamped else 1) if target in ("takes", "others") else 0
+    return 1 if target in ("takes", "ignores") else 0  # own car
+
+
+def verdicts():
+    for row in ROWS:
+        for direction in ("host", "client"):
+            for target in VERDICT_TARGETS:
+                for size in VERDICT_SIZES:
+                    print(row[0], direction, target, size, verdict(row, direction, target, size))
+    for name in LOCAL_ONLY:
+        for direction in ("host", "client"):
+            for target in VERDICT_TARGETS:
+                print(name, direction, target, 4, 0)
+
+
 def frame(target, name, payload):
     return FRAME.build(dict(target=target, message=message_id(name), length=len(payload) + 12,
                             payload=payload))
@@ -187,6 +227,9 @@ def show(value):
 
 
 def main(argv):
+    if argv == ["verdicts"]:
+        verdicts()
+        return 0
     if len(argv) >= 2 and argv[0] == "ids":
         for name in argv[1:]:
             print(message_id(name))

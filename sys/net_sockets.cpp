@@ -180,3 +180,26 @@ bool sysMapBroadcast(sysIPv4 address, sysIPv4* out) {
   if (!setting) return true;
   return sysParseIPv4(setting, out);
 }
+
+int sysFindFreePort() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = SocketAddress(kSysAnyAddress, 0);
+    socklen_t length = sizeof(a);
+    int port = 0;
+    if (tcp >= 0 && bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        getsockname(tcp, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+      port = ntohs(a.sin_port);
+    const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in u = SocketAddress(kSysAnyAddress, port);
+    const bool both = port != 0 && udp >= 0 && bind(udp, reinterpret_cast<const sockaddr*>(&u), sizeof(u)) == 0;
+    if (tcp >= 0) close(tcp);
+    if (udp >= 0) close(udp);
+    if (both) return port;
+  }
+  return 0;
+}
+
+bool sysShrinkSendBuffer(int socket, int bytes) {
+  return setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)) == 0;
+}

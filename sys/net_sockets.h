@@ -74,3 +74,11 @@ bool sysParseIPv4(const std::string& text, sysIPv4* out);
 // broadcast rather than sending to the real network.
 int sysMapGamePort(int port);
 bool sysMapBroadcast(sysIPv4 address, sysIPv4* out);
+
+// A port that a TCP listener and a UDP socket can both bind right now: tests
+// pick their game port with it (CORVANTIS_NET_PORT). 0 when none was found.
+int sysFindFreePort();
+
+// Shrinks a POSIX socket's send buffer, so that a test finds it full after a
+// few kilobytes rather than megabytes.
+bool sysShrinkSendBuffer(int socket, int bytes);

@@ -7,6 +7,7 @@ with it and parse what the game sends.
   net_formats.py parse <kind> <hex>            prints name=value lines
   net_formats.py ids <message name> ...        prints each message's ID
   net_formats.py verdicts                      what may pass the wire table
+  net_formats.py rows                          name, largest sizes and routes of each row
 
 Byte fields are given and printed in hex; texts as hex of their bytes.
 """
@@ -227,6 +228,11 @@ def show(value):
 
 
 def main(argv):
+    if argv == ["rows"]:
+        for name, _, to_host, to_client, host_route, client_route in ROWS:
+            print(name, to_host[1], to_client[1], (host_route or "-").replace(" ", ""),
+                  (client_route or "-").replace(" ", ""))
+        return 0
     if argv == ["verdicts"]:
         verdicts()
         return 0

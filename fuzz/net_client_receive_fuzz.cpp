@@ -31,14 +31,11 @@ class Checker : public qzEntity {
     unsigned sum = 0;
     for (int32_t i = 0; i < size; ++i) sum += bytes[i];
     switch (size > 0 ? bytes[size - 1] % 8 : 0) {
-      case 1:
-        g_client->Send(0, id, data, size);
-        break;
+      case 1: g_client->Send(0, id, data, size); break;
       case 2:
         if (sum % 7 == 0) g_client->Disconnect();
         break;
-      default:
-        break;
+      default: break;
     }
     return 1;
   }

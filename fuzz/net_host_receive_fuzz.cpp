@@ -33,28 +33,21 @@ class Checker : public qzEntity {
         id == qzServerMessageMessage.id)
       return 0;
     const int32_t target = GetScene() ? GetId() : target_;
-    const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToHost, GetScene() ? GetScene() : scene, target,
-                                                 id, size, extra);
+    const qzWireVerdict verdict =
+        CheckWireFrame(qzNetDirection::ToHost, GetScene() ? GetScene() : scene, target, id, size, extra);
     if (verdict.refusal != qzWireRefusal::None) __builtin_trap();
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (verdict.stampSender && ReadWireInt(bytes) != extra) __builtin_trap();
     unsigned sum = 0;
     for (int32_t i = 0; i < size; ++i) sum += bytes[i];
     switch (size > 0 ? bytes[size - 1] % 8 : 0) {
-      case 1:
-        g_host->DropClient(extra);
-        break;
-      case 2:
-        g_host->SendReliable(1, id, data, size, extra);
-        break;
-      case 3:
-        g_host->SendUnreliable(1, id, data, size, 0);
-        break;
+      case 1: g_host->DropClient(extra); break;
+      case 2: g_host->SendReliable(1, id, data, size, extra); break;
+      case 3: g_host->SendUnreliable(1, id, data, size, 0); break;
       case 4:
         if (sum % 5 == 0) g_host->Close();
         break;
-      default:
-        break;
+      default: break;
     }
     return 1;
   }

@@ -88,20 +88,24 @@ void qzNetClient::ReceiveBeacon() {
 
 void qzNetClient::ReceiveFrames() {
   const std::shared_ptr<bool> alive = alive_;
+  const bool* stillAlive = alive.get();
   int32_t badLength = 0;
   const qzReceiveEnd end = ::ReceiveFrames(
       socket_, stream_,
-      [this](const qzNetFrameHeader& header, const uint8_t* payload) { return OnFrame(header, payload); }, badLength);
+      [this, stillAlive](const qzNetFrameHeader& header, const uint8_t* payload) {
+        return OnFrame(stillAlive, header, payload);
+      },
+      badLength);
   if (!*alive || end == qzReceiveEnd::Gone || end == qzReceiveEnd::Drained) return;
   if (end == qzReceiveEnd::BadLength)
     LogWarning(g_logHub, "qzNetClient: the host (%s) sent a frame of length %d; connection closed", peer_, badLength);
   EndConnection();
 }
 
-bool qzNetClient::OnFrame(const qzNetFrameHeader& header, const uint8_t* payload) {
+// alive belongs to the receive call, which keeps it while the client may go.
+bool qzNetClient::OnFrame(const bool* alive, const qzNetFrameHeader& header, const uint8_t* payload) {
   const int32_t size = header.length - kFrameHeaderSize;
   const int socket = socket_;
-  const std::shared_ptr<bool> alive = alive_;
   const qzWireVerdict verdict =
       CheckWireFrame(qzNetDirection::ToClient, node, header.target, header.messageId, size, 0);
   if (verdict.refusal != qzWireRefusal::None) {
@@ -117,7 +121,10 @@ bool qzNetClient::OnFrame(const qzNetFrameHeader& header, const uint8_t* payload
   }
   // Handlers get a copy: what they send or end may change the stream.
   if (size > 0) std::memcpy(copy_.data(), payload, static_cast<size_t>(size));
-  if (node) node->Deliver(header.target, header.messageId, copy_.data(), size);
+  // The table already found an entity receiver; the listener's messages go
+  // through the scene.
+  if (verdict.receiver) verdict.receiver->HandleMessage(header.messageId, copy_.data(), size, 0);
+  else if (node) node->Deliver(header.target, header.messageId, copy_.data(), size);
   return *alive && socket_ == socket;
 }
 

@@ -124,12 +124,6 @@ int32_t qzNetHost::NewClientId() {
   }
 }
 
-qzNetClientSlot* qzNetHost::FindSlot(int32_t clientId) {
-  for (qzNetClientSlot& slot : slots_)
-    if (slot.clientId == clientId) return &slot;
-  return nullptr;
-}
-
 bool qzNetHost::DropClient(int32_t clientId) {
   auto it = std::find_if(slots_.begin(), slots_.end(),
                          [clientId](const qzNetClientSlot& slot) { return slot.clientId == clientId; });

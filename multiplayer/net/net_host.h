@@ -69,7 +69,11 @@ class qzNetHost {
   int BroadcastSocket() const { return broadcast_; }
   const std::vector<qzNetClientSlot>& Slots() const { return slots_; }
   // The slot with the client ID, or null; the lobby activates a waiting one.
-  qzNetClientSlot* FindSlot(int32_t clientId);
+  qzNetClientSlot* FindSlot(int32_t clientId) {
+    for (qzNetClientSlot& slot : slots_)
+      if (slot.clientId == clientId) return &slot;
+    return nullptr;
+  }
 
   // The owning scene, set by qzNetHostNode::SetConnection.
   qzNetHostNode* node = nullptr;
@@ -81,7 +85,8 @@ class qzNetHost {
   int32_t NewClientId();
   void ReceiveAll();
   void ReceiveSlot(int32_t clientId);
-  bool OnFrame(int32_t clientId, const qzFrameStream* stream, const qzNetFrameHeader& header, const uint8_t* payload);
+  bool OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive, const qzNetFrameHeader& header,
+               const uint8_t* payload);
   bool StillReading(int32_t clientId, const qzFrameStream* stream);
   void LogRefusal(int32_t clientId, const qzNetFrameHeader& header, qzWireRefusal refusal);
   // True when the slot must be dropped.

@@ -2,6 +2,7 @@
 // wire table, to the scene.
 #include <cstring>
 
+#include "engine/core/entity.h"
 #include "engine/log/log_hub.h"
 #include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
@@ -26,10 +27,11 @@ void qzNetHost::ReceiveSlot(int32_t clientId) {
   const qzFrameStream* stream = slot->stream.get();
   const std::shared_ptr<bool> alive = alive_;
   int32_t badLength = 0;
+  const bool* stillAlive = alive.get();
   const qzReceiveEnd end = ReceiveFrames(
       slot->socket, *slot->stream,
       [&](const qzNetFrameHeader& header, const uint8_t* payload) {
-        return OnFrame(clientId, stream, header, payload);
+        return OnFrame(clientId, stream, stillAlive, header, payload);
       },
       badLength);
   if (!*alive || end == qzReceiveEnd::Gone || end == qzReceiveEnd::Drained) return;
@@ -46,14 +48,14 @@ bool qzNetHost::StillReading(int32_t clientId, const qzFrameStream* stream) {
   return slot && slot->stream.get() == stream && slot->active && slot->socket >= 0;
 }
 
-bool qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const qzNetFrameHeader& header,
-                        const uint8_t* payload) {
-  const std::shared_ptr<bool> alive = alive_;
+// alive belongs to the receive pass, which keeps it while the host may go.
+bool qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive,
+                        const qzNetFrameHeader& header, const uint8_t* payload) {
   const int32_t size = header.length - kFrameHeaderSize;
   const qzWireVerdict verdict =
       CheckWireFrame(qzNetDirection::ToHost, node, header.target, header.messageId, size, clientId);
-  // The owner query runs a handler too.
-  if (!*alive || !StillReading(clientId, stream)) return false;
+  // The owner query is a question: its handler changes nothing.
+  if (!*alive) return false;
   if (verdict.refusal != qzWireRefusal::None) {
     LogRefusal(clientId, header, verdict.refusal);
     return true;
@@ -61,7 +63,10 @@ bool qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const qzN
   // Handlers get a copy: what they send or drop may change the slot.
   if (size > 0) std::memcpy(copy_.data(), payload, static_cast<size_t>(size));
   if (verdict.stampSender) WriteWireInt(copy_.data(), clientId);
-  if (node) node->Deliver(header.target, header.messageId, copy_.data(), size, clientId);
+  // The table already found an entity receiver; the listener's messages go
+  // through the scene.
+  if (verdict.receiver) verdict.receiver->HandleMessage(header.messageId, copy_.data(), size, clientId);
+  else if (node) node->Deliver(header.target, header.messageId, copy_.data(), size, clientId);
   return *alive && StillReading(clientId, stream);
 }
 
@@ -69,7 +74,7 @@ bool qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const qzN
 void qzNetHost::LogRefusal(int32_t clientId, const qzNetFrameHeader& header, qzWireRefusal refusal) {
   qzNetClientSlot* slot = FindSlot(clientId);
   const uint32_t bit = 1u << static_cast<unsigned>(refusal);
-  if (slot->loggedRefusals & bit) return;
+  if (!slot || (slot->loggedRefusals & bit)) return;
   slot->loggedRefusals |= bit;
   LogWarning(g_logHub,
              "qzNetHost: refused a frame from client %d (%s): message %s (0x%08X) for target %d, %d bytes: %hs",

@@ -3,19 +3,6 @@
 #include <algorithm>
 #include <string>
 
-int32_t ReadWireInt(const uint8_t* at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-                              static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24);
-}
-
-void WriteWireInt(uint8_t* at, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-  at[2] = static_cast<uint8_t>(v >> 16);
-  at[3] = static_cast<uint8_t>(v >> 24);
-}
-
 qzBeaconBytes EncodeBeacon(const qzServerMessage& message, int32_t hostId, int32_t port) {
   qzBeaconBytes out{};
   WriteWireInt(&out[0], message.gameId);

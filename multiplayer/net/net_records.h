@@ -56,5 +56,15 @@ std::array<uint8_t, kDisconnectWireSize> EncodeDisconnectMessage(const qzDisconn
 bool DecodeDisconnectMessage(const void* data, int32_t size, qzDisconnectMessage& out);
 
 // Little-endian int32 at a place in a byte buffer the caller has bounded.
-int32_t ReadWireInt(const uint8_t* at);
-void WriteWireInt(uint8_t* at, int32_t value);
+inline int32_t ReadWireInt(const uint8_t* at) {
+  return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                              static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24);
+}
+
+inline void WriteWireInt(uint8_t* at, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  at[0] = static_cast<uint8_t>(v);
+  at[1] = static_cast<uint8_t>(v >> 8);
+  at[2] = static_cast<uint8_t>(v >> 16);
+  at[3] = static_cast<uint8_t>(v >> 24);
+}

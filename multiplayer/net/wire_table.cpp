@@ -56,13 +56,17 @@ const Row kRows[] = {
 
 constexpr int32_t kRowCount = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));
 
+// A stream mostly repeats one message (a client's car input each frame), so
+// the last row found is tried first.
 const Row* FindRow(int32_t messageId) {
+  static thread_local const Row* last = &kRows[0];
+  if (last->message.id == messageId) return last;
   for (const Row& row : kRows)
-    if (row.message.id == messageId) return &row;
+    if (row.message.id == messageId) return last = &row;
   return nullptr;
 }
 
-qzWireVerdict Refuse(qzWireRefusal refusal) { return qzWireVerdict{refusal, false}; }
+qzWireVerdict Refuse(qzWireRefusal refusal) { return qzWireVerdict{refusal, false, nullptr}; }
 
 }  // namespace
 
@@ -79,7 +83,7 @@ qzWireVerdict CheckWireFrame(qzNetDirection direction, qzScene* scene, int32_t t
   const bool stamped = route.target == Target::ListenerStamped || route.target == Target::EntityStamped;
   if (route.target == Target::Listener || route.target == Target::ListenerStamped) {
     if (target != listenerTarget) return Refuse(qzWireRefusal::WrongTarget);
-    return qzWireVerdict{qzWireRefusal::None, stamped};
+    return qzWireVerdict{qzWireRefusal::None, stamped, nullptr};
   }
   // Entity targets: never the reserved IDs of the two listeners.
   if (target == 0 || target == 1) return Refuse(qzWireRefusal::WrongTarget);
@@ -89,10 +93,10 @@ qzWireVerdict CheckWireFrame(qzNetDirection direction, qzScene* scene, int32_t t
     qzNetOwnerQuery query;
     entity->HandleMessage(qzNetOwnerQueryMessage.id, &query, sizeof(query), 0);
     if (query.clientId != sender || sender == 0) return Refuse(qzWireRefusal::NotOwner);
-    return qzWireVerdict{};
+    return qzWireVerdict{qzWireRefusal::None, false, entity};
   }
   if (!entity->CanHandle(messageId)) return Refuse(qzWireRefusal::NotHandled);
-  return qzWireVerdict{qzWireRefusal::None, stamped};
+  return qzWireVerdict{qzWireRefusal::None, stamped, entity};
 }
 
 const char* WireRefusalText(qzWireRefusal refusal) {

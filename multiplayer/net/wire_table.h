@@ -24,16 +24,21 @@ enum class qzWireRefusal : uint8_t {
   NotOwner,
 };
 
+class qzEntity;
+
 struct qzWireVerdict {
   qzWireRefusal refusal = qzWireRefusal::None;
   // The host writes the sender's client ID into payload bytes 0-3 before
   // delivering, so a client cannot speak for another.
   bool stampSender = false;
+  // The entity an admitted frame goes to; none for the listener's messages.
+  qzEntity* receiver = nullptr;
 };
 
 // Checks a frame from a socket. On the host, sender is the client ID of the
 // connection it came through; an entity that may take only its owner's frames
-// is asked with qzNetOwnerQuery.
+// is asked with qzNetOwnerQuery (a question: its answer changes nothing, so
+// the entity found stays the receiver).
 qzWireVerdict CheckWireFrame(qzNetDirection direction, qzScene* scene, int32_t target, int32_t messageId, int32_t size,
                              int32_t sender);
 

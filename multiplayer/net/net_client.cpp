@@ -96,14 +96,14 @@ void qzNetClient::ReceiveFrames() {
         return OnFrame(stillAlive, header, payload);
       },
       badLength);
-  if (!*alive || end == qzReceiveEnd::Gone || end == qzReceiveEnd::Drained) return;
+  if (!*alive || end == qzReceiveEnd::Stopped || end == qzReceiveEnd::Drained) return;
   if (end == qzReceiveEnd::BadLength)
     LogWarning(g_logHub, "qzNetClient: the host (%s) sent a frame of length %d; connection closed", peer_, badLength);
   EndConnection();
 }
 
 // alive belongs to the receive call, which keeps it while the client may go.
-bool qzNetClient::OnFrame(const bool* alive, const qzNetFrameHeader& header, const uint8_t* payload) {
+qzFrameNext qzNetClient::OnFrame(const bool* alive, const qzNetFrameHeader& header, const uint8_t* payload) {
   const int32_t size = header.length - kFrameHeaderSize;
   const int socket = socket_;
   const qzWireVerdict verdict =
@@ -117,7 +117,7 @@ bool qzNetClient::OnFrame(const bool* alive, const qzNetFrameHeader& header, con
                  peer_, WireMessageName(header.messageId), static_cast<uint32_t>(header.messageId), header.target, size,
                  WireRefusalText(verdict.refusal));
     }
-    return true;
+    return qzFrameNext::Continue;
   }
   // Handlers get a copy: what they send or end may change the stream.
   if (size > 0) std::memcpy(copy_.data(), payload, static_cast<size_t>(size));
@@ -125,7 +125,9 @@ bool qzNetClient::OnFrame(const bool* alive, const qzNetFrameHeader& header, con
   // through the scene.
   if (verdict.receiver) verdict.receiver->HandleMessage(header.messageId, copy_.data(), size, 0);
   else if (node) node->Deliver(header.target, header.messageId, copy_.data(), size);
-  return *alive && socket_ == socket;
+  // A handler that disconnected or connected anew left a stream that starts
+  // clean.
+  return *alive && socket_ == socket ? qzFrameNext::Continue : qzFrameNext::Gone;
 }
 
 void qzNetClient::Disconnect() {

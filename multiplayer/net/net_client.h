@@ -62,7 +62,7 @@ class qzNetClient {
   void SendQueue();
   void ReceiveBeacon();
   void ReceiveFrames();
-  bool OnFrame(const bool* alive, const qzNetFrameHeader& header, const uint8_t* payload);
+  qzFrameNext OnFrame(const bool* alive, const qzNetFrameHeader& header, const uint8_t* payload);
   void EndConnection();
 
   int socket_ = -1;

@@ -45,18 +45,54 @@ enum class qzReceiveEnd {
   PeerClosed,  // recv gave 0
   Failed,      // recv failed for another reason than would-block
   BadLength,   // a frame length outside 12..65,536: the stream is unusable
-  Gone,        // a handler ended the connection
+  Stopped,     // a handler stopped the reading (it ended the connection, or
+               // made it wait)
+};
+
+// What the receive loop does after a frame was handed on.
+enum class qzFrameNext {
+  Continue,
+  Stop,  // stop reading; the stream is still there and keeps the rest
+  Gone,  // stop at once; the stream went with the connection
 };
 
 // Reads what the socket holds (at most kReadBudget bytes) and hands each
-// complete frame to onFrame(header, payload), in order. onFrame returns false
-// when the connection is gone; the stream is not touched again then. On
-// BadLength, badLength holds the length read.
+// complete frame to onFrame(header, payload), in order; onFrame says how to
+// go on (a stream that went is not touched again). On BadLength, badLength
+// holds the length read.
+// Removes the frames handed on from the front of the buffer.
+inline void DropFront(qzFrameStream& stream, int32_t used) {
+  if (used <= 0) return;
+  std::memmove(stream.buffer.data(), stream.buffer.data() + used, static_cast<size_t>(stream.count - used));
+  stream.count -= used;
+}
+
 template <class OnFrame>
 qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame, int32_t& badLength) {
   sysSockets& net = sysNet();
   int32_t budget = kReadBudget;
-  while (budget > 0) {
+  for (;;) {
+    // Every complete frame held first: some may be left from a call that
+    // stopped.
+    int32_t at = 0;
+    while (stream.count - at >= kFrameHeaderSize) {
+      const uint8_t* frame = stream.buffer.data() + at;
+      const qzNetFrameHeader header = ReadFrameHeader(frame);
+      if (header.length < kFrameHeaderSize || header.length > kMaxFrameSize) {
+        badLength = header.length;
+        return qzReceiveEnd::BadLength;
+      }
+      if (stream.count - at < header.length) break;
+      at += header.length;
+      const qzFrameNext next = onFrame(header, frame + kFrameHeaderSize);
+      if (next == qzFrameNext::Gone) return qzReceiveEnd::Stopped;
+      if (next == qzFrameNext::Stop) {
+        DropFront(stream, at);
+        return qzReceiveEnd::Stopped;
+      }
+    }
+    DropFront(stream, at);
+    if (budget <= 0) return qzReceiveEnd::Drained;
     // Room is never 0: what stays in the buffer is less than a whole frame.
     const int32_t room = std::min(kMaxFrameSize - stream.count, budget);
     const int n = net.Recv(socket, stream.buffer.data() + stream.count, room);
@@ -68,22 +104,5 @@ qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame,
     }
     stream.count += n;
     budget -= n;
-    int32_t at = 0;
-    while (stream.count - at >= kFrameHeaderSize) {
-      const uint8_t* frame = stream.buffer.data() + at;
-      const qzNetFrameHeader header = ReadFrameHeader(frame);
-      if (header.length < kFrameHeaderSize || header.length > kMaxFrameSize) {
-        badLength = header.length;
-        return qzReceiveEnd::BadLength;
-      }
-      if (stream.count - at < header.length) break;
-      at += header.length;
-      if (!onFrame(header, frame + kFrameHeaderSize)) return qzReceiveEnd::Gone;
-    }
-    if (at > 0) {
-      std::memmove(stream.buffer.data(), stream.buffer.data() + at, static_cast<size_t>(stream.count - at));
-      stream.count -= at;
-    }
   }
-  return qzReceiveEnd::Drained;
 }

@@ -85,9 +85,9 @@ class qzNetHost {
   int32_t NewClientId();
   void ReceiveAll();
   void ReceiveSlot(int32_t clientId);
-  bool OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive, const qzNetFrameHeader& header,
-               const uint8_t* payload);
-  bool StillReading(int32_t clientId, const qzFrameStream* stream);
+  qzFrameNext OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive,
+                      const qzNetFrameHeader& header, const uint8_t* payload);
+  qzFrameNext StillReading(int32_t clientId, const qzFrameStream* stream);
   void LogRefusal(int32_t clientId, const qzNetFrameHeader& header, qzWireRefusal refusal);
   // True when the slot must be dropped.
   bool FlushSlot(qzNetClientSlot& slot);

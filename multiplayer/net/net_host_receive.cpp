@@ -34,7 +34,7 @@ void qzNetHost::ReceiveSlot(int32_t clientId) {
         return OnFrame(clientId, stream, stillAlive, header, payload);
       },
       badLength);
-  if (!*alive || end == qzReceiveEnd::Gone || end == qzReceiveEnd::Drained) return;
+  if (!*alive || end == qzReceiveEnd::Stopped || end == qzReceiveEnd::Drained) return;
   if (end == qzReceiveEnd::BadLength) {
     LogWarning(g_logHub, "qzNetHost: client %d (%s) sent a frame of length %d; connection closed", clientId,
                FindSlot(clientId)->address, badLength);
@@ -42,23 +42,25 @@ void qzNetHost::ReceiveSlot(int32_t clientId) {
   EndSlot(clientId);
 }
 
-// True while the slot whose frames are delivered is still there to read.
-bool qzNetHost::StillReading(int32_t clientId, const qzFrameStream* stream) {
+// Whether the slot whose frames are delivered is still there to read: gone
+// (dropped), waiting (made inactive; its stream keeps the unread rest) or on.
+qzFrameNext qzNetHost::StillReading(int32_t clientId, const qzFrameStream* stream) {
   const qzNetClientSlot* slot = FindSlot(clientId);
-  return slot && slot->stream.get() == stream && slot->active && slot->socket >= 0;
+  if (!slot || slot->stream.get() != stream) return qzFrameNext::Gone;
+  return slot->active ? qzFrameNext::Continue : qzFrameNext::Stop;
 }
 
 // alive belongs to the receive pass, which keeps it while the host may go.
-bool qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive,
+qzFrameNext qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive,
                         const qzNetFrameHeader& header, const uint8_t* payload) {
   const int32_t size = header.length - kFrameHeaderSize;
   const qzWireVerdict verdict =
       CheckWireFrame(qzNetDirection::ToHost, node, header.target, header.messageId, size, clientId);
   // The owner query is a question: its handler changes nothing.
-  if (!*alive) return false;
+  if (!*alive) return qzFrameNext::Gone;
   if (verdict.refusal != qzWireRefusal::None) {
     LogRefusal(clientId, header, verdict.refusal);
-    return true;
+    return qzFrameNext::Continue;
   }
   // Handlers get a copy: what they send or drop may change the slot.
   if (size > 0) std::memcpy(copy_.data(), payload, static_cast<size_t>(size));
@@ -67,7 +69,7 @@ bool qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const boo
   // through the scene.
   if (verdict.receiver) verdict.receiver->HandleMessage(header.messageId, copy_.data(), size, clientId);
   else if (node) node->Deliver(header.target, header.messageId, copy_.data(), size, clientId);
-  return *alive && StillReading(clientId, stream);
+  return *alive ? StillReading(clientId, stream) : qzFrameNext::Gone;
 }
 
 // One line per connection and reason, so a hostile peer cannot flood the log.

@@ -178,6 +178,20 @@ TEST_F(ClientTest, WhatTheSocketDoesNotTakeIsSentFirstLaterSoFramesStayWhole) {
                                             {9, qzLoadingMessageMessage.id, c}}));
 }
 
+TEST_F(ClientTest, DisconnectGivesWhatIsQueuedALastTry) {
+  // A farewell queued behind a full socket still goes if the socket takes it
+  // as the connection closes.
+  const int socket = Connect();
+  fake.Get(socket).sendSteps = {-1};
+  const int32_t own = 4;
+  client.Send(0, qzDisconnectMessageMessage.id, &own, 4);
+  ASSERT_EQ(client.QueuedBytes(), 16);
+  client.Disconnect();
+  EXPECT_EQ(SplitFrames(fake.Get(socket).sent),
+            (std::vector<SentFrame>{{0, qzDisconnectMessageMessage.id, Int32Bytes(4)}}));
+  EXPECT_FALSE(fake.Get(socket).open);
+}
+
 TEST_F(ClientTest, AHostThatTakesNothingEndsTheConnectionOnceTheQueueOutgrowsItsLimit) {
   LogCapture capture;
   const int socket = Connect();

@@ -44,7 +44,7 @@ class Probe : public qzEntity {
 
  public:
   explicit Probe(std::vector<Delivery>* log, std::vector<int32_t> takes = {}, int32_t owner = 0)
-      : log_(log), takes_(std::move(takes)), owner(owner) {}
+      : owner(owner), log_(log), takes_(std::move(takes)) {}
 
   bool CanHandle(int32_t id) override;
   int32_t HandleMessage(int32_t id, void* data, int32_t size, int32_t extra) override;

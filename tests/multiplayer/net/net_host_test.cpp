@@ -306,6 +306,28 @@ INSTANTIATE_TEST_SUITE_P(
                     DuringDelivery{"every client: the host closes", "B1", "close", "A1 A2 B1"},
                     DuringDelivery{"the host itself", "A2", "delete", "A1 A2"}));
 
+TEST_F(HostTest, AClientMadeToWaitMidStreamKeepsItsUnreadFramesForLater) {
+  const int socket = Accept();
+  const int32_t id = ClientOf(socket);
+  std::string heard;
+  listener.onMessage = [&](int32_t message, void* data, int32_t, int32_t) {
+    if (message != qzLobbyPingMessageMessage.id) return;
+    heard += std::to_string(*static_cast<uint8_t*>(data));
+    if (heard == "12") host.FindSlot(id)->active = 0;  // the lobby holds it back
+  };
+  Bytes pings;
+  for (uint8_t n = 1; n <= 4; ++n) pings = Concat({pings, Frame(0, qzLobbyPingMessageMessage.id, Bytes{n})});
+  fake.Feed(socket, pings);
+  host.Poll(0.01f);
+  EXPECT_EQ(heard, "12");
+  heard.clear();
+  host.Poll(0.01f);
+  EXPECT_EQ(heard, "");
+  host.FindSlot(id)->active = 1;
+  host.Poll(0.01f);
+  EXPECT_EQ(heard, "34") << "each frame once, none lost";
+}
+
 TEST_F(HostTest, RefusedFramesAreLoggedOncePerConnectionAndReason) {
   LogCapture capture;
   const int first = Accept();

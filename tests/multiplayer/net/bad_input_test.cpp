@@ -76,7 +76,9 @@ TEST_P(BadHostInput, EndsOnlyABrokenStreamAndLogsEachReasonOnce) {
     if (d.messageId == qzDisconnectMessageMessage.id && d.size == static_cast<int32_t>(sizeof(qzDisconnectMessage)))
       continue;
     ++delivered;
-    if (d.messageId == qzPlayerMessageMessage.id) EXPECT_EQ(ReadWireInt(d.payload.data()), id);
+    if (d.messageId == qzPlayerMessageMessage.id) {
+      EXPECT_EQ(ReadWireInt(d.payload.data()), id);
+    }
   }
   EXPECT_EQ(delivered, c.delivered);
   EXPECT_EQ(Of(qzDisconnectMessageMessage.id).size(), closed ? 1u : 0u) << "the listener hears of a closed client";

@@ -137,7 +137,9 @@ TEST_F(ClientTest, EndsTheConnectionSilentlyWhenTheHostGoes) {
     client.Poll(0.01f, true);
     EXPECT_EQ(client.IsConnected(), !c.ends) << c.what;
     EXPECT_EQ(fake.Get(socket).open, !c.ends) << c.what;
-    if (c.ends) EXPECT_EQ(fake.Get(socket).shutdowns.size(), 1u) << c.what << ": closed gracefully";
+    if (c.ends) {
+      EXPECT_EQ(fake.Get(socket).shutdowns.size(), 1u) << c.what << ": closed gracefully";
+    }
     client.Disconnect();
   }
   EXPECT_TRUE(log.empty()) << "nobody is told";

@@ -85,8 +85,8 @@ class qzNetHost {
   int32_t NewClientId();
   void ReceiveAll();
   void ReceiveSlot(int32_t clientId);
-  qzFrameNext OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive,
-                      const qzNetFrameHeader& header, const uint8_t* payload);
+  qzFrameNext OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive, const qzNetFrameHeader& header,
+                      const uint8_t* payload);
   qzFrameNext StillReading(int32_t clientId, const qzFrameStream* stream);
   void LogRefusal(int32_t clientId, const qzNetFrameHeader& header, qzWireRefusal refusal);
   // True when the slot must be dropped.

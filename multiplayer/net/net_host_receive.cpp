@@ -52,7 +52,7 @@ qzFrameNext qzNetHost::StillReading(int32_t clientId, const qzFrameStream* strea
 
 // alive belongs to the receive pass, which keeps it while the host may go.
 qzFrameNext qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive,
-                        const qzNetFrameHeader& header, const uint8_t* payload) {
+                               const qzNetFrameHeader& header, const uint8_t* payload) {
   const int32_t size = header.length - kFrameHeaderSize;
   const qzWireVerdict verdict =
       CheckWireFrame(qzNetDirection::ToHost, node, header.target, header.messageId, size, clientId);

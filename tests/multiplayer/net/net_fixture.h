@@ -18,6 +18,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "multiplayer/net/net_records.h"
 #include "sys/net_fake_sockets.h"
+#include "tests/support/command_output.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -191,17 +192,7 @@ inline std::string SourcePath(const std::string& relative) {
 inline std::string NetFormats(const std::string& arguments) {
   const std::string command =
       "/usr/bin/python3 '" + SourcePath("tests/multiplayer/net/net_formats.py") + "' " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return out;
+  return CommandOutput(command);
 }
 
 // The bytes the description builds from name=value fields.

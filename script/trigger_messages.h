@@ -15,6 +15,8 @@ QZ_MESSAGE(qzTriggerPreCache);
 QZ_MESSAGE(qzTriggerDestroy);
 QZ_MESSAGE(qzTriggerRender);
 QZ_MESSAGE(qzTriggerSendOrientation);
+// A script link's client side; payload: int32 next entity ID, int32 activator (8 bytes).
+QZ_MESSAGE(qzScriptLinkMessage);
 
 // Fires the receiving node on behalf of the activator entity.
 struct qzTriggerMessage {

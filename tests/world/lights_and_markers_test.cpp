@@ -5,6 +5,7 @@
 
 #include "characters/characters_standin.h"
 #include "engine/sound/sound_instance.h"
+#include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
 #include "world/city/world_light.h"
 #include "world/environment/ambient_sound.h"
@@ -133,9 +134,9 @@ TEST_F(WorldTest, TrafficLightPolesJoinTheirGroupAndGuardTheirRoadNode) {
   for (size_t i = 0; i < std::size(cases); ++i)
     w.dynamics.push_back(DynamicRecord(cases[i].name, {100.0f * i, 50, 0}, 1, 2));
   WriteWorld(w);
-  LogLines log;
+  LogCapture log;
   LoadAll();
-  EXPECT_TRUE(log.Has("Could not find node 999 for TL TRAFFICLITE003_STATE01_BOX999")) << log.All();
+  EXPECT_TRUE(log.Saw("Could not find node 999 for TL TRAFFICLITE003_STATE01_BOX999")) << log.All();
   ASSERT_EQ(qzTLGroupList.size(), 3u);
   EXPECT_EQ(qzTLGroupList[0]->phases.size(), 3u) << "a phase array large enough for phase 2";
   for (const auto& group : qzTLGroupList) EXPECT_EQ(Scene().FindEntity(group->GetId()), group.get());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/refusal_lines.h"
 #include "tests/world/world_fixture.h"
 
@@ -25,11 +26,11 @@ const char* const kSectionWords[9] = {"",
                                       "dynamic objects",
                                       "markers"};
 
-bool HasAny(const LogLines& log, const std::string& alternatives) {
+bool HasAny(const LogCapture& log, const std::string& alternatives) {
   size_t start = 0;
   while (true) {
     const size_t bar = alternatives.find('|', start);
-    if (log.Has(alternatives.substr(start, bar - start))) return true;
+    if (log.Saw(alternatives.substr(start, bar - start))) return true;
     if (bar == std::string::npos) return false;
     start = bar + 1;
   }
@@ -43,9 +44,9 @@ class WorldFileTest : public WorldTest {
     SCOPED_TRACE(what);
     NewWorld();
     WriteWorldBytes(bytes);
-    LogLines log;
+    LogCapture log;
     LoadAll();
-    EXPECT_TRUE(log.Has("Maps\\World.QZW is not a valid world")) << log.All();
+    EXPECT_TRUE(log.Saw("Maps\\World.QZW is not a valid world")) << log.All();
     if (!section.empty()) {
       EXPECT_TRUE(HasAny(log, section)) << "wanted " << section << "\n" << log.All();
     }
@@ -62,9 +63,9 @@ class WorldFileTest : public WorldTest {
 
 TEST_F(WorldFileTest, TheRichWorldLoadsWhole) {
   WriteWorld(RichWorld());
-  LogLines log;
+  LogCapture log;
   LoadAll();
-  EXPECT_FALSE(log.Has("is not a valid world")) << log.All();
+  EXPECT_FALSE(log.Saw("is not a valid world")) << log.All();
   EXPECT_EQ(Contents().worldObjects.size(), 3u);
   EXPECT_EQ(Contents().dynamicObjects.size(), 7u);
   EXPECT_EQ(Contents().markers.size(), 5u);
@@ -191,7 +192,7 @@ TEST_F(WorldFileTest, RefusalsNameTheBytesThatLie) {
     if (std::string(c.what) == "the last float of a cut file") bytes.pop_back();
     NewWorld();
     WriteWorldBytes(bytes);
-    LogLines log;
+    LogCapture log;
     LoadAll();
     EXPECT_EQ(RefusedAt(log.lines), static_cast<long>(c.offset(layout))) << log.All();
   }
@@ -228,9 +229,9 @@ TEST_F(WorldFileTest, StreamingIndicesCountModulo65536FromTheirPart) {
   ASSERT_EQ(w.models.back().parts[0].firstVertex, 70000);
   for (int32_t& index : w.poolIndices) index &= 0xFFFF;  // what the world tool may well write
   WriteWorld(w);
-  LogLines log;
+  LogCapture log;
   LoadAll();
-  EXPECT_FALSE(log.Has("not a valid world")) << log.All();
+  EXPECT_FALSE(log.Saw("not a valid world")) << log.All();
 
   NewWorld();
   w.poolIndices.back() = (70000 + 3) & 0xFFFF;

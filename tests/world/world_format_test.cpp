@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
 #include "world/environment/deco_object.h"
 
@@ -80,9 +81,9 @@ TEST_F(WorldFormatTest, TheConstructDescriptionAndTheLoaderCountTheSameRecords) 
     WriteWorldBytes(file.second);
     std::map<std::string, long> described = Described();
     ASSERT_EQ(described.size(), 19u) << "the description parsed the whole file";
-    LogLines log;
+    LogCapture log;
     LoadAll();
-    EXPECT_FALSE(log.Has("not a valid world")) << log.All();
+    EXPECT_FALSE(log.Saw("not a valid world")) << log.All();
     std::map<std::string, long> loaded = Loaded();
     described.erase("boxes");  // what the loader makes of boxes the object tests check
     for (const auto& [name, count] : described) EXPECT_EQ(loaded[name], count) << name;

@@ -8,6 +8,7 @@
 #include "engine/physics/physics_messages.h"
 #include "engine/sound/sound_instance.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -119,11 +120,11 @@ TEST_F(WorldTest, ShowCollisionTogglesTheViewAndPrintsTheCounts) {
   };
   EXPECT_EQ(draw(16), 0u) << "off at the start";
   for (bool on : {true, false}) {
-    LogLines log;
+    LogCapture log;
     EXPECT_TRUE(g_gameSession->TryCommand(u"SHOWCOLLISION", u""));
     EXPECT_EQ(qzShowCollision, on);
-    EXPECT_TRUE(log.Has("VertexCount = 7")) << log.All();
-    EXPECT_TRUE(log.Has("TriangleCount = 3"));
+    EXPECT_TRUE(log.Saw("VertexCount = 7")) << log.All();
+    EXPECT_TRUE(log.Saw("TriangleCount = 3"));
   }
   g_gameSession->TryCommand(u"SHOWCOLLISION", u"0");
   ASSERT_TRUE(qzShowCollision) << "any argument is ignored";
@@ -168,12 +169,12 @@ TEST_F(WorldTest, HitSoundSetsFillEightSlotsFromTheirFilesAtRandom) {
   std::vector<int> draws;
   for (int i = 0; i < 8; ++i) draws.push_back(qzRand() % 2);
   qzSrand(3);
-  LogLines log;
+  LogCapture log;
   RunStage(0);
   ASSERT_EQ(qzHitSoundSets.size(), 8u);
   for (const char* missing : {"Hit_Phone", "Hit_Light", "Hit_Park", "Hit_Metal", "Hit_Traffic", "Hit_Leafs"})
-    EXPECT_TRUE(log.Has(std::string(missing) + " not found")) << missing;
-  EXPECT_FALSE(log.Has("Hit_Wood not found"));
+    EXPECT_TRUE(log.Saw(std::string(missing) + " not found")) << missing;
+  EXPECT_FALSE(log.Saw("Hit_Wood not found"));
   EXPECT_TRUE(qzHitSoundSets[1]->instances.empty());
   ASSERT_EQ(audio->created.size(), 16u);
   for (size_t slot = 0; slot < 8; ++slot) {

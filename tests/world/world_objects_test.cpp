@@ -1,6 +1,7 @@
 // What world objects become from their names and records, the chain of
 // extensions on a dynamic object, and their answers to visibility and
 // occlusion requests.
+#include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
@@ -138,10 +139,10 @@ TEST(ExtensionChain, TheOneThatMustStayLastStaysLast) {
     SCOPED_TRACE(c.what);
     for (TestExtension* x : {&hit, &hit2, &lamp, &lamp2}) x->next = nullptr;
     qzDynamicObject object;
-    LogLines log;
+    LogCapture log;
     for (qzObjectExtension* x : c.added) object.AddExtension(x);
     EXPECT_EQ(Chain(object), c.chain);
-    EXPECT_EQ(log.Has("Extension loop not possible!!"), c.refused) << log.All();
+    EXPECT_EQ(log.Saw("Extension loop not possible!!"), c.refused) << log.All();
   }
 }
 
@@ -256,11 +257,11 @@ TEST_F(WorldTest, OcclusionCannotBeDrawnFromTheStreamingPools) {
   qzOcclusionRender request;
   request.camera = &camera;
   request.passBit = 1;
-  LogLines log;
+  LogCapture log;
   Static(1).HandleMessage(qzOcclusionRenderMessage.id, &request, sizeof request, 0);
-  EXPECT_FALSE(log.Has("ERROR IN RENDERING OCCLUSION")) << "a hidden object draws nothing";
+  EXPECT_FALSE(log.Saw("ERROR IN RENDERING OCCLUSION")) << "a hidden object draws nothing";
   Static(0).HandleMessage(qzOcclusionRenderMessage.id, &request, sizeof request, 0);
-  EXPECT_TRUE(log.Has("ERROR IN RENDERING OCCLUSION FROM STREAMING BUFFER"));
+  EXPECT_TRUE(log.Saw("ERROR IN RENDERING OCCLUSION FROM STREAMING BUFFER"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // last stage fills.
 #include <cmath>
 
+#include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
 #include "tools/models/qzm_writer.h"
 #include "world/environment/deco_object.h"
@@ -88,10 +89,10 @@ TEST_F(WorldTest, RejectedHeadersLeaveNothingForTheLaterStages) {
     NewWorld();
     if (c.bytes.empty()) std::remove("Maps/World.QZW");
     else Write("Maps/World.QZW", c.bytes);
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(RunStage(0), std::vector<float>{1.0f});
-    EXPECT_TRUE(log.Has(std::string("Maps\\World.QZW ") + c.message)) << log.All();
-    EXPECT_TRUE(log.Has(c.reason)) << log.All();
+    EXPECT_TRUE(log.Saw(std::string("Maps\\World.QZW ") + c.message)) << log.All();
+    EXPECT_TRUE(log.Saw(c.reason)) << log.All();
     EXPECT_EQ(Contents().stream, nullptr);
     ASSERT_NE(World().worldGeometry, nullptr) << "the first stage still makes the world geometry";
     EXPECT_EQ(qzHitSoundSets.size(), 8u);

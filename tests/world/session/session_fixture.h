@@ -13,6 +13,7 @@
 #include "frontend/front_end_standin.h"
 #include "frontend/option_values_standin.h"
 #include "render/video/qzt_decoder.h"
+#include "sys/net_fake_sockets.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
@@ -81,11 +82,26 @@ class NotingEntity : public qzEntity {
   std::string name_;
 };
 
+// Notes the IDs of the messages a network scene hands it as its listener.
+class HeardEntity : public qzEntity {
+  QZ_DECLARE_TYPE(HeardEntity)
+
+ public:
+  bool CanHandle(int32_t) override { return true; }
+  int32_t HandleMessage(int32_t id, void*, int32_t, int32_t) override {
+    if (id != qzSceneAddMessage.id && id != qzSceneDelMessage.id) heard.push_back(id);
+    return 1;
+  }
+  std::vector<int32_t> heard;
+};
+
 // The session built as the front end builds it, on the recording device.
 template <class Base>
 class SessionTestOn : public Base {
  protected:
   void SetUp() override {
+    // The session's connections speak through scripted sockets.
+    sysSetNet(&fake);
     // The language table is there before the engine looks for it.
     for (const char* folder : {"Misc", "Fonts", "Models", "Textures", "Vehicles"})
       CopyGameFolder(folder, this->dir_.Path());
@@ -108,6 +124,7 @@ class SessionTestOn : public Base {
     session.reset();
     qzTestMode = previousTestMode_;
     Base::TearDown();
+    sysSetNet(nullptr);
   }
 
   // Adds an entity to the session's scene; the scene deletes it.
@@ -118,6 +135,7 @@ class SessionTestOn : public Base {
   }
 
   bool testMode = false;
+  sysFakeSockets fake;
   std::unique_ptr<qzGameSession> session;
 
  private:

@@ -48,11 +48,15 @@ struct Device {
     qzSetModelVideo(video.get());
     source = new InputSource;
     qzFileSystem::AddSource(source);
+    session = std::make_unique<qzGameSession>();
   }
   qzWindow* window = nullptr;
   sysRecordingAdapter* adapter = nullptr;
   std::unique_ptr<D3D9Video> video;
   InputSource* source = nullptr;
+  // One session for the run: each input is loaded into its world scene and
+  // released again, which leaves the scene as before the load.
+  std::unique_ptr<qzGameSession> session;
 };
 
 using Stage = float (*)(qzWorldScene*, int32_t*);
@@ -70,13 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device->adapter->ClearCalls();
   qzVisibilityFileExists = -1;
 
-  // The render object's streaming buffers (2 MB) play no part in loading:
-  // made without a video, the session is made many times faster.
-  qzSetModelVideo(nullptr);
-  qzGameSession session;
-  qzSetModelVideo(device->video.get());
-  qzWorldScene& world = session.World();
-  qzScene& scene = *session.Scene();
+  qzWorldScene& world = device->session->World();
+  qzScene& scene = *device->session->Scene();
   const size_t before = scene.Entities().size();
   for (Stage stage : kStages) {
     int32_t step = 0;
@@ -88,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (world.contents.stream) __builtin_trap();
   ReleaseWorld(world);
-  // Only the render object, which the world scene keeps, stays behind.
-  const size_t render = world.WorldRender()->GetScene() ? 1 : 0;
-  if (scene.Entities().size() != before + render) __builtin_trap();
+  if (scene.Entities().size() != before) __builtin_trap();
+  if (!world.Visibility()->WorldObjects().empty()) __builtin_trap();
   return 0;
 }

@@ -65,14 +65,13 @@ class WorldTest : public GuiTest {
   // The session's game scene, where the load puts its entities.
   qzScene& Scene() { return *session->Scene(); }
   qzDecalRenderer* Decals() { return session->DecalRenderer(); }
-  // A fresh session with a fresh world and game scene, as in a new run (or,
-  // with sameRun, a second load in the same run).
+  // The world released and its scene ready for the next load, as in a new run
+  // (or, with sameRun, a second load in the same run). The session stays: one
+  // per test (making one costs more than most loads).
   void NewWorld(bool sameRun = false) {
     for (qzEntity* entity : leftovers) delete entity;
     leftovers.clear();
-    session.reset();
-    session = std::make_unique<qzGameSession>();
-    World().camera = &camera;
+    ReleaseWorld(World());
     if (!sameRun) qzVisibilityFileExists = -1;
   }
 

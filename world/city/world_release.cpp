@@ -1,5 +1,6 @@
 // Releasing a loaded world: entities leave the scene as they go, geoms and
-// bodies before the physics world, sound instances while the sound system runs.
+// bodies before the physics world, sound instances while the sound system
+// runs; the world scene is left as before the load.
 #include <algorithm>
 
 #include "effects/effects_standin.h"
@@ -11,6 +12,7 @@
 #include "world/city/world_object.h"
 #include "world/city/world_render.h"
 #include "world/environment/traffic_light.h"
+#include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 
@@ -63,4 +65,15 @@ void ReleaseWorld(qzWorldScene& scene) {
   qzDefaultRenderList.clear();
   qzCurrentRenderList = &qzDefaultRenderList;
   c.stream.reset();
+  // The render object joined the game scene at the end of the load; its
+  // pool is the world's. With the visibility set's objects and cells gone
+  // too, the world scene can load again.
+  if (qzWorldRender* render = scene.WorldRender()) {
+    if (qzScene* game = render->GetScene()) game->RemoveEntity(render);
+    render->pool.clear();
+    render->poolIndices.clear();
+    render->streamingFormat.reset();
+  }
+  if (qzVisibility* visibility = scene.Visibility()) visibility->ForgetWorld();
+  scene.worldBox = qzBox();
 }

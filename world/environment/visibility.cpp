@@ -21,6 +21,17 @@ void qzVisibility::AddWorldObject(qzEntity* entity) {
   if (entity->GetId() < baseEntityId_) baseEntityId_ = entity->GetId();
 }
 
+void qzVisibility::ForgetWorld() {
+  worldObjects_.clear();
+  cells.clear();
+  cellsX = 0;
+  cellsZ = 0;
+  own.hidden.clear();
+  own.visible.clear();
+  worldBox = qzBox();
+  baseEntityId_ = 10000000;
+}
+
 void qzVisibility::AddTested(qzEntity* entity) { tested_.push_back(entity); }
 
 void qzVisibility::RemoveTested(qzEntity* entity) { Erase(tested_, entity); }

@@ -69,6 +69,9 @@ class qzVisibility : public qzSceneObserver {
   // Reads the file; false when it was not accepted, and the cells are left as
   // they were.
   bool Read(const qzWideString& fileName);
+  // The world was released: its objects, the cells and the base ID go; the
+  // scene's entities the set watches stay.
+  void ForgetWorld();
 
   // Asks the camera's cell's entities, the tested entities and the world
   // objects with qzVisTest (values A and B passed through) and sorts them

@@ -71,9 +71,8 @@ qzGameSession::~qzGameSession() {
   waitingEntities.clear();
   ReleaseBlurTargets();
   // What the world load built owns its entities: they go first, and the
-  // render object, which the world scene owns, leaves the scene.
+  // render object, which the world scene owns, leaves the scene with them.
   ReleaseWorld(world_);
-  if (qzWorldRender* render = world_.WorldRender()) scene_->RemoveEntity(render);
   // The scene keeps what the session and the missions made; the entities go
   // while the session still answers their destructors.
   while (!scene_->Entities().empty()) scene_->DeleteEntity(scene_->Entities().begin()->second);

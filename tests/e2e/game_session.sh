@@ -64,9 +64,14 @@ blue_share() {
   "$im" "$1" -fill black +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" -format '%[fx:mean]' info:
 }
 # Texels that are not pure blue in rows 19 to 64 above the centre, where the
-# pause text stands.
+# pause text stands, 800 wide about the centre. The game's display mode is the
+# settings' choice (on the virtual screen its one mode, larger than the window
+# there, whose right-hand part then lies off the screen), so the shot's own
+# size gives the centre.
 band() {
-  "$im" "$1" -auto-orient -crop 800x45+0+236 +repage -fill white +opaque "rgb(0,0,255)" \
+  local w h
+  read -r w h < <("$im" "$1" -format '%w %h\n' info:)
+  "$im" "$1" -auto-orient -crop "800x45+$((w / 2 - 400))+$((h / 2 - 64))" +repage -fill white +opaque "rgb(0,0,255)" \
     -fill black -opaque "rgb(0,0,255)" -format '%[fx:round(mean*w*h)]' info:
 }
 # A key the game may miss when a stalled frame lets it arrive with another:

@@ -8,7 +8,8 @@
 # Inside the session script (which sources this file too):
 # start_game <args>: starts ./corvantis on the X server only (a game that
 # cannot reach it must not run unseen on another video driver), waits for its
-# window and for the keyboard, and sets $pid and $window.
+# window, for the keyboard and for its first frame (the log must be verbose,
+# -W3), and sets $pid and $window.
 # shoot [file]: presses Print every few seconds until the shot (Shot0001.TGA
 # unless given; the game numbers its shots on) is complete.
 # fail <message>: kills the game, shows the end of its output, ends the session.
@@ -57,6 +58,14 @@ start_game() {
     sleep 0.25
   done
   grep -q "ENGINE: Keyboard inited" Console.RTF || fail "the keyboard was never set up"
+  # The front end is built after the keyboard, and keys pressed before the
+  # first frame are lost: wait for the verbose log's first frame line.
+  for _ in $(seq 1 480); do
+    grep -aq "qzEngine: Using " Console.RTF 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
+    sleep 0.25
+  done
+  grep -aq "qzEngine: Using " Console.RTF || fail "no frame ran"
   xdotool windowfocus --sync "$window"
   sleep 1  # a slow frame may miss a key that comes right after the focus
 }

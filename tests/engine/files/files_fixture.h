@@ -15,33 +15,8 @@
 
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
-
-// Collects what the process-wide log hub prints, at every level.
-class LogLines : public qzConsoleOutput {
- public:
-  LogLines() {
-    g_logHub->AddOutput(this);
-    SetLevel(3);
-    lines.clear();  // what the hub kept from before any output, if anything
-  }
-  ~LogLines() override {
-    g_logHub->RemoveOutput(this);
-    g_logHub->RecomputeLevel();
-  }
-  void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
-  bool Has(const std::string& text) const {
-    for (const std::string& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& line : lines) all += line + "\n";
-    return all;
-  }
-  std::vector<std::string> lines;
-};
 
 // A temporary game folder that is the current folder for the test, with the
 // file system's sources removed before and after.

@@ -17,8 +17,6 @@
 
 namespace soundtest {
 
-using ::LogCapture;  // tests/support/log_capture.h
-
 struct WavSpec {
   int channels = 1;
   int rate = 22050;

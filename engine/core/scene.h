@@ -101,6 +101,11 @@ class qzScene {
   int32_t NextId() const { return nextId_; }
   void SetNextId(int32_t id) { nextId_ = id; }
   int32_t BroadcastDepth() const { return depth_; }
+  // The receiver of what is addressed to the scene itself rather than to one
+  // of its entities (the network's reserved targets); none after
+  // construction. The scene does not own it.
+  qzEntity* DefaultListener() const { return defaultListener_; }
+  void SetDefaultListener(qzEntity* listener) { defaultListener_ = listener; }
 
  protected:
   int32_t nextId_ = 0;
@@ -115,4 +120,5 @@ class qzScene {
   std::vector<qzSceneObserver*> observers_;
   std::vector<qzEntity*> pendingDelete_;
   int32_t depth_ = 0;
+  qzEntity* defaultListener_ = nullptr;
 };

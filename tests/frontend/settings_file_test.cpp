@@ -276,7 +276,9 @@ TEST_F(SettingsTest, ProfilesKeepTwelvePairsAndTheSelectionNamesAProfile) {
     EXPECT_EQ(g_settings.currentProfile, c.currentProfile);
     EXPECT_EQ(g_settings.playerName, u"Ann") << "the fields after the profiles are in place";
     EXPECT_EQ(g_settings.localBrowser, 1);
-    if (c.profiles > 0 && c.lastFirstCode != 48) EXPECT_FLOAT_EQ(g_settings.profiles[0].optionValue, 0.25f);
+    if (c.profiles > 0 && c.lastFirstCode != 48) {
+      EXPECT_FLOAT_EQ(g_settings.profiles[0].optionValue, 0.25f);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
+#include "tests/support/command_output.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,16 +45,8 @@ class GameFolderTest : public ::testing::Test {
   // Runs a shell command in the game folder; returns its standard output and
   // fails the test when it does not succeed.
   std::string Run(const std::string& command) {
-    FILE* pipe = popen(("cd '" + dir_.Path() + "' && " + command).c_str(), "r");
     std::string out;
-    if (!pipe) {
-      ADD_FAILURE() << "cannot run " << command;
-      return out;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
+    EXPECT_TRUE(ReadCommandOutput("cd '" + dir_.Path() + "' && " + command, &out)) << command;
     return out;
   }
 

@@ -3,9 +3,12 @@
 // and the rush test, and putting a car back on the road.
 #include "world/session/script_game.h"
 
-#include "multiplayer/net/net_standin.h"
+#include "multiplayer/net/net_client.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_host.h"
 #include "script/script_standin.h"
 #include "script/trigger_messages.h"
+#include "tests/support/log_capture.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/driver.h"
@@ -137,9 +140,9 @@ TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
 // by its path, and the resets still happen.
 TEST_F(ScriptGameTest, AMissingScriptIsReportedAndTheResetsStillHappen) {
   session->Scene()->AddEntity(new Node(log, "n"));
-  LogLines lines;
+  LogCapture lines;
   game->LoadScript(u"Scripts\\Nowhere.qzScript");
-  EXPECT_TRUE(lines.Has("Cannot find script Scripts\\Nowhere.qzScript"));
+  EXPECT_TRUE(lines.Saw("Cannot find script Scripts\\Nowhere.qzScript"));
   EXPECT_EQ(log, (std::vector<std::string>{"n reset 1", "n destroy 0"}));
   EXPECT_TRUE(qzSerializeLoad::loadedPaths.empty());
   EXPECT_TRUE(game->roots.empty());
@@ -257,12 +260,12 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
 
   // Without a current game both print a line and do nothing.
   session->currentGame = nullptr;
-  LogLines lines;
+  LogCapture lines;
   const size_t loads = qzSerializeLoad::loadedPaths.size();
   Command(u"LOADSCRIPT RACE");
   Command(u"PCPATH RACE");
-  EXPECT_TRUE(lines.Has("LOADSCRIPT: no game is running"));
-  EXPECT_TRUE(lines.Has("PCPATH: no game is running"));
+  EXPECT_TRUE(lines.Saw("LOADSCRIPT: no game is running"));
+  EXPECT_TRUE(lines.Saw("PCPATH: no game is running"));
   EXPECT_EQ(qzSerializeLoad::loadedPaths.size(), loads);
   session->currentGame = game;
 }

@@ -10,9 +10,9 @@
 
 #include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
-#include "multiplayer/net/net_records.h"
 #include "frontend/front_end_standin.h"
 #include "frontend/option_values_standin.h"
+#include "multiplayer/net/net_records.h"
 #include "render/video/qzt_decoder.h"
 #include "sys/net_fake_sockets.h"
 #include "tests/engine/gui/gui_fixture.h"

@@ -281,12 +281,13 @@ TEST_F(WorldSceneTest, TheSceneHoldsTheWorldsShaderVariablesInOrder) {
   EXPECT_EQ(qzProjVariableId, variables[2]->id);
 }
 
+// The name table is the process's: the first payload built anywhere in it
+// names the message, so the table is read, never emptied, here.
 TEST_F(WorldSceneTest, RenderPayloadsCarryTheirPassAndBit) {
-  qzMessageNames().Clear();
   qzRender payload(nullptr, 5);
   EXPECT_EQ(payload.passBit, 32u);
   EXPECT_EQ(payload.style, 0);
-  ASSERT_NE(qzMessageNames().Find(qzRenderMessage.id), nullptr) << "the first payload names the message";
+  ASSERT_NE(qzMessageNames().Find(qzRenderMessage.id), nullptr) << "a payload built names the message";
   EXPECT_EQ(*qzMessageNames().Find(qzRenderMessage.id), u"qzRender");
   EXPECT_EQ(qzRender(nullptr, 31).passBit, 0x80000000u);
 }

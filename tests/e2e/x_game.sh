@@ -24,7 +24,11 @@ im_identify=identify-im6.q16
 in_fresh_x() {
   local status=0 display="" xvfb
   rm -f xvfb.display
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xvfb.display >xvfb.log 2>&1 &
+  # -noreset: an X server whose last client leaves resets itself and drops
+  # whoever connects meanwhile. Our GLX probe leaves, and the game closes its
+  # first connection before it opens its window, so without it the
+  # game's next connection could be refused ("x11 not available").
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb.display >xvfb.log 2>&1 &
   xvfb=$!
   # The number arrives once the server listens; bounded by the server's own
   # start-up, which ends in a number or in its death.
@@ -82,6 +86,8 @@ start_game() {
       if grep -q "D3D9Video: Cannot create renderer" Console.RTF 2>/dev/null; then
         echo "e2e: the game could not use the X server on $DISPLAY; the server's log, then the game's:"
         cat xvfb.log
+        echo "e2e: the server now: $(xdpyinfo 2>&1 | head -n 2 | tr '\n' ' ')"
+        echo "e2e: X servers running: $(pgrep -a Xvfb | tr '\n' ';') sockets: $(ls /tmp/.X11-unix | tr '\n' ' ')"
         sed -e 's/\\par$//' -e 's/^\\cf[0-9]* //' Console.RTF | tail -n 15
       fi
       fail "the game ended before its window appeared"

@@ -1,5 +1,6 @@
-// The script messages the game session and the game objects send to mission
-// nodes (fire, pre-cache, destroy, debug drawing, editor placement).
+// The script messages the game session, the game objects and the network send
+// to mission nodes (fire, pre-cache, destroy, debug drawing, editor placement,
+// script links).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ QZ_MESSAGE(qzTriggerSendOrientation);
 // A script link's client side; payload: int32 next entity ID, int32 activator (8 bytes).
 QZ_MESSAGE(qzScriptLinkMessage);
 
-// Fires the receiving node on behalf of the activator entity.
+// Fires the receiving node on behalf of the activator entity (4 bytes).
 struct qzTriggerMessage {
   int32_t activator = 0;
 };

@@ -4,9 +4,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
-#include "multiplayer/net/net_client.h"
 #include "multiplayer/net/net_client_node.h"
-#include "multiplayer/net/net_host.h"
 #include "script/script_standin.h"
 #include "script/trigger_messages.h"
 #include "vehicles/drivers/driver.h"

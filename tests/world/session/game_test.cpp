@@ -169,7 +169,9 @@ TEST_F(GameTest, MissionHelpersAreFoundByTheBeginningOfTheirNames) {
     EXPECT_EQ(r.name, c.name) << what;
     EXPECT_EQ(r.direction, c.direction) << what;
     EXPECT_EQ(lines.Saw("Cannot find missionhelper NOSUCH. Crash might result."), c.warns) << what;
-    if (c.warns) EXPECT_EQ(r.a, qzVector3::Zero);
+    if (c.warns) {
+      EXPECT_EQ(r.a, qzVector3::Zero);
+    }
   }
   EXPECT_EQ(find(u"HELPER_E", 0).a, qzVector3(10, 0, 0));
   EXPECT_EQ(find(u"DROP", 0).b, qzVector3(4, 5, 6));

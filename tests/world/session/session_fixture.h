@@ -12,6 +12,7 @@
 #include "engine/files/file_system.h"
 #include "frontend/front_end_standin.h"
 #include "frontend/option_values_standin.h"
+#include "multiplayer/net/net_records.h"
 #include "render/video/qzt_decoder.h"
 #include "sys/net_fake_sockets.h"
 #include "tests/engine/gui/gui_fixture.h"
@@ -82,12 +83,11 @@ class NotingEntity : public qzEntity {
   std::string name_;
 };
 
-// Notes the IDs of the messages a network scene hands it as its listener.
+// A network scene's listener: notes the messages it hears, in order.
 class HeardEntity : public qzEntity {
   QZ_DECLARE_TYPE(HeardEntity)
 
  public:
-  bool CanHandle(int32_t) override { return true; }
   int32_t HandleMessage(int32_t id, void*, int32_t, int32_t) override {
     if (id != qzSceneAddMessage.id && id != qzSceneDelMessage.id) heard.push_back(id);
     return 1;
@@ -95,12 +95,23 @@ class HeardEntity : public qzEntity {
   std::vector<int32_t> heard;
 };
 
-// The session built as the front end builds it, on the recording device.
+// A 4-byte frame as a peer sends it: target, message, length, the value.
+inline std::vector<uint8_t> NetFrame(int32_t target, int32_t messageId, int32_t value) {
+  std::vector<uint8_t> frame(16);
+  WriteWireInt(&frame[0], target);
+  WriteWireInt(&frame[4], messageId);
+  WriteWireInt(&frame[8], 16);
+  WriteWireInt(&frame[12], value);
+  return frame;
+}
+
+// The session built as the front end builds it, on the recording device,
+// with scripted sockets in place of the system's (connections a test gives
+// the session go with it, before the sockets do).
 template <class Base>
 class SessionTestOn : public Base {
  protected:
   void SetUp() override {
-    // The session's connections speak through scripted sockets.
     sysSetNet(&fake);
     // The language table is there before the engine looks for it.
     for (const char* folder : {"Misc", "Fonts", "Models", "Textures", "Vehicles"})

@@ -7,7 +7,6 @@
 #include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
 #include "multiplayer/net/net_messages.h"
-#include "multiplayer/net/net_records.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
 
@@ -65,7 +64,7 @@ TEST_F(SessionInputTest, PauseHoldsTheSimulationButNotTheInputStepAndTheVeilFade
 }
 
 TEST_F(SessionInputTest, AClientCannotPause) {
-  // A client connected to a host that has sent it a login (to its listener).
+  // A client connected to a host that has sent it a login.
   qzNetClientNode clientScene;
   HeardEntity clientListener;
   clientScene.SetDefaultListener(&clientListener);
@@ -73,12 +72,7 @@ TEST_F(SessionInputTest, AClientCannotPause) {
   clientScene.SetConnection(session->client.get());
   session->clientScene = &clientScene;
   ASSERT_TRUE(session->client->Connect(u"127.0.0.1", 24958));
-  std::vector<uint8_t> login(16);
-  WriteWireInt(&login[0], 1);
-  WriteWireInt(&login[4], qzLoginMessage.id);
-  WriteWireInt(&login[8], 16);
-  WriteWireInt(&login[12], 17);
-  fake.Feed(session->client->Socket(), login);
+  fake.Feed(session->client->Socket(), NetFrame(1, qzLoginMessage.id, 17));
 
   input.Press({kPause});
   Frame(0.04);
@@ -98,11 +92,8 @@ TEST_F(SessionInputTest, AClientCannotPause) {
   EXPECT_TRUE(session->host->Slots().empty());
   Frame(0.04);
   EXPECT_EQ(session->host->Slots().size(), 1u);
+  EXPECT_EQ(hostListener.heard, std::vector<int32_t>{qzConnectMessageMessage.id});
   EXPECT_EQ(fake.badHandleCalls, 0);
-  session->client.reset();
-  session->clientScene = nullptr;
-  session->host.reset();
-  session->hostScene = nullptr;
 }
 
 TEST_F(SessionInputTest, EscapeOpensTheMenuOverTheSessionWhichStaysUpdated) {

@@ -215,39 +215,36 @@ TEST_F(SessionTest, EndingAGameResetsTheSceneAndDropsItsPlayersAndConnections) {
   EXPECT_EQ(session->Scene()->FindEntity(kept->GetId()), kept);
   EXPECT_EQ(session->flags & (kMLPUpdateWhenStacked | kMLPKeepOnStack), 0u) << "the continue entry is off";
 
-  // With connections: the client's socket is shut and closed once, though it
-  // is told to disconnect twice; the host closes its sockets; both go and
-  // their scenes forget them.
+  // With connections: the client, connected, says goodbye (twice: the second
+  // finds no socket) and goes; the host closes its sockets and goes; their
+  // scenes forget them.
   log.clear();
   qzNetClientNode clientScene;
-  qzNetHostNode hostScene;
   session->client = std::make_unique<qzNetClient>();
   clientScene.SetConnection(session->client.get());
   session->clientScene = &clientScene;
   ASSERT_TRUE(session->client->Connect(u"127.0.0.1", 24958));
   const int clientSocket = session->client->Socket();
+  qzNetHostNode hostScene;
   session->host = std::make_unique<qzNetHost>();
   hostScene.SetConnection(session->host.get());
   session->hostScene = &hostScene;
   ASSERT_TRUE(session->host->Start(u"", 24958, true));
+  const int slotSocket = fake.QueueConnection(session->host->ListeningSocket(), 0x0A01A8C0u);
+  session->host->Poll(0.01f);
+  ASSERT_EQ(session->host->Slots().size(), 1u);
   const int listening = session->host->ListeningSocket();
   const int broadcast = session->host->BroadcastSocket();
-  fake.QueueConnection(listening, 0x0A01A8C0u);
-  session->host->Poll(0.0f);
-  ASSERT_EQ(session->host->Slots().size(), 1u);
-  const int slot = session->host->Slots()[0].socket;
+
   session->EndSession();
   EXPECT_EQ(log, (std::vector<std::string>{"reset 0", "destroy 0"}));
-  EXPECT_EQ(fake.Get(clientSocket).shutdowns.size(), 1u);
-  EXPECT_FALSE(fake.Get(clientSocket).open);
-  EXPECT_EQ(fake.badHandleCalls, 0) << "nothing is closed twice";
-  for (int socket : {listening, broadcast, slot}) EXPECT_FALSE(fake.Get(socket).open) << socket;
+  EXPECT_EQ(fake.Get(clientSocket).shutdowns.size(), 1u) << "the client's socket is shut";
+  for (int socket : {clientSocket, listening, broadcast, slotSocket}) EXPECT_FALSE(fake.Get(socket).open) << socket;
+  EXPECT_EQ(fake.badHandleCalls, 0) << "every socket is closed once";
   EXPECT_EQ(session->client, nullptr);
   EXPECT_EQ(clientScene.client, nullptr);
   EXPECT_EQ(session->host, nullptr);
   EXPECT_EQ(hostScene.host, nullptr);
-  session->clientScene = nullptr;
-  session->hostScene = nullptr;
 }
 
 TEST_F(SessionTest, EnteringSavesAndMutesTheMenusLeavingRestoresThem) {

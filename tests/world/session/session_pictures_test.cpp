@@ -199,29 +199,27 @@ TEST_F(SessionPicturesTest, TheReflectionMapShowsWhatTheCameraSeesAlongEachAxis)
   }
 }
 
-// Run by the test below in a child process on the other rasteriser.
-TEST_F(SessionPicturesTest, DumpFramesForTheOtherRasteriser) {
-  const char* path = std::getenv("CORVANTIS_FRAME_DUMP");
-  if (!path) GTEST_SKIP() << "run by OtherRasteriserAgrees";
-  std::vector<uint32_t> all = ProbeFrame(kPi / 2.0f);
-  const std::vector<uint32_t> paused = PausedFrame();
-  all.insert(all.end(), paused.begin(), paused.end());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size() * 4));
-}
-
-// Mesa's two software rasterisers draw the same paused frame and sample the
-// same reflection map, within a small tolerance.
+// Mesa's two software rasterisers, llvmpipe here and softpipe in a child
+// process, draw the same paused frame and sample the same reflection map,
+// within a small tolerance. The child is this test run again on the other
+// rasteriser, with CORVANTIS_FRAME_DUMP naming the file it writes its frames
+// to instead of comparing.
 TEST_F(SessionPicturesTest, OtherRasteriserAgrees) {
   std::vector<uint32_t> here = ProbeFrame(kPi / 2.0f);
   const std::vector<uint32_t> paused = PausedFrame();
   here.insert(here.end(), paused.begin(), paused.end());
+  if (const char* path = std::getenv("CORVANTIS_FRAME_DUMP")) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(here.data()), static_cast<std::streamsize>(here.size() * 4));
+    ASSERT_TRUE(out.good()) << path;
+    return;
+  }
   const std::string dump = Path("frames.bin");
   const char* current = std::getenv("GALLIUM_DRIVER");
   const std::string other = current && std::string(current) == "softpipe" ? "llvmpipe" : "softpipe";
   const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump + "' /proc/" +
                               std::to_string(getpid()) +
-                              "/exe --gtest_filter=SessionPicturesTest.DumpFramesForTheOtherRasteriser "
+                              "/exe --gtest_filter=SessionPicturesTest.OtherRasteriserAgrees "
                               ">/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(dump, std::ios::binary);

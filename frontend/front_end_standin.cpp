@@ -48,6 +48,13 @@ void qzSettings::EnterFrontEndDisplay() {
 
 void qzSettings::Save() { ++saveCount; }
 
+void qzSettings::SaveOnMissionEnd(const qzWideString& scriptPath) {
+  qzWideString upper = scriptPath;
+  qzWideUpper(upper);
+  ++missionEndSaveCount;
+  Save();
+}
+
 qzLoadScreen::qzLoadScreen(int32_t) {
   SetName(u"qzLoadScreen");
   opacity = 1.0f;

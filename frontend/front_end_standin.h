@@ -26,10 +26,14 @@ class qzSettings {
   void EnterFrontEndDisplay();
   // Writes the settings and profile file (nothing yet).
   void Save();
+  // Saves the settings when a mission that allows it starts; the upper-case
+  // copy of the path is not kept.
+  void SaveOnMissionEnd(const qzWideString& scriptPath);
 
   // Seconds until the deferred save; the main loop counts it down.
   float qzSettingsSaveCountdown = 0.0f;
   int32_t saveCount = 0;  // how often Save ran, for the start-up's tests
+  int32_t missionEndSaveCount = 0;
 };
 
 extern qzSettings g_settings;

@@ -1,4 +1,2 @@
 // Temporary stand-in for the mission scripts (see script_standin.h).
 #include "script/script_standin.h"
-
-std::vector<int32_t> qzPlayerParameterIds;

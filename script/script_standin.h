@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "world/session/session_standin.h"
 
 // Tells a mission which players to create.
 class qzRushCreatePlayerParameter : public qzEntity {
@@ -20,6 +21,3 @@ class qzRushCreatePlayerParameter : public qzEntity {
   bool local = true;     // driven on this machine
   bool ai = false;       // by an AI driver instead of the human one
 };
-
-// The entity IDs of the player parameters in use, in the order added.
-extern std::vector<int32_t> qzPlayerParameterIds;

@@ -1,19 +1,19 @@
-// Temporary stand-in for the mission scripts: the player parameters the test
-// start creates. The real script code replaces this file.
+// Temporary stand-in for the rush-mode nodes: the player parameter the test
+// start creates, a receiver that applies nothing yet. The rush-mode nodes
+// replace this file.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
-#include "engine/core/scene.h"
-#include "world/session/session_standin.h"
+#include "script/script_parameter.h"
 
 // Tells a mission which players to create.
-class qzRushCreatePlayerParameter : public qzEntity {
+class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
   QZ_DECLARE_TYPE(qzRushCreatePlayerParameter)
 
  public:
   qzRushCreatePlayerParameter() = default;
+  void Apply(const std::vector<int32_t>&) override {}
 
   qzWideString playerName;
   qzWideString driverName;

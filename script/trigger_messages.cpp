@@ -1,6 +1,7 @@
 #include "script/trigger_messages.h"
 
 #include "engine/core/scene.h"
+#include "script/script_nesting.h"
 
 qzOrientation::qzOrientation() {
   static const bool registered = (qzMessageNames().Add(qzOrientationMessage.id, qzOrientationMessage.name), true);
@@ -21,6 +22,8 @@ int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation* orientation, 
   return SendTo(scene, id, qzOrientationMessage.id, orientation, sizeof(qzOrientation), extra);
 }
 
-int32_t GetTriggerTargets(qzScene* scene, int32_t id, std::vector<int32_t>* out, int32_t extra) {
-  return SendTo(scene, id, qzGetTriggerTargetMessage.id, out, sizeof(*out), extra);
+// Nodes answer by asking other nodes in turn, so the query runs under the
+// nesting guard of deliveries.
+int32_t GetTriggerTargets(qzScene* scene, int32_t id, std::vector<int32_t>* out, int32_t) {
+  return qzScriptSend(scene, id, qzGetTriggerTargetMessage.id, out, sizeof(*out));
 }

@@ -28,6 +28,10 @@ constexpr int32_t kScriptContentVersion = 35;
 // Objects defined inside one another deeper than this end the load (and the
 // save): each level is a nested call.
 constexpr int32_t kMaxDefinitionDepth = 4096;
+// Loads and saves run on a thread whose stack holds that many levels (a level
+// takes about 1 KB under AddressSanitizer), whatever stack the caller has
+// left; the caller waits.
+constexpr size_t kDefinitionStackBytes = static_cast<size_t>(kMaxDefinitionDepth) * 8192;
 
 class qzSerializeSave {
  public:

@@ -8,6 +8,7 @@
 #include "engine/log/log_hub.h"
 #include "script/serialize.h"
 #include "script/trigger.h"
+#include "sys/thread.h"
 
 qzSerializeLoad::qzSerializeLoad() {
   static const bool registered = (qzMessageNames().Add(qzSerializeLoadMessage.id, qzSerializeLoadMessage.name), true);
@@ -38,7 +39,15 @@ void qzSerializeLoad::LoadStream(qzReadStream& stream, std::vector<int32_t>& roo
     return;
   }
   stream_ = &stream;
-  ReadRoots(roots);
+  struct Call {
+    qzSerializeLoad* reader;
+    std::vector<int32_t>* roots;
+  } call{this, &roots};
+  auto read = [](void* p) {
+    auto* c = static_cast<Call*>(p);
+    c->reader->ReadRoots(*c->roots);
+  };
+  if (!sysRunWithStack(kDefinitionStackBytes, read, &call)) read(&call);
   stream_ = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/log/log_hub.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
+#include "sys/thread.h"
 
 qzSerializeSave::qzSerializeSave() {
   static const bool registered = (qzMessageNames().Add(qzSerializeSaveMessage.id, qzSerializeSaveMessage.name), true);
@@ -16,7 +17,15 @@ void qzSerializeSave::SaveStream(qzWriteStream& stream, const std::vector<int32_
   stream.WriteInt(kScriptFileFormat);
   stream.WriteInt(contentVersion);
   stream.WriteInt(static_cast<int32_t>(roots.size()));
-  for (int32_t root : roots) WriteObjectRef(root);
+  struct Call {
+    qzSerializeSave* writer;
+    const std::vector<int32_t>* roots;
+  } call{this, &roots};
+  auto write = [](void* p) {
+    auto* c = static_cast<Call*>(p);
+    for (int32_t root : *c->roots) c->writer->WriteObjectRef(root);
+  };
+  if (!sysRunWithStack(kDefinitionStackBytes, write, &call)) write(&call);
   stream_ = nullptr;
 }
 

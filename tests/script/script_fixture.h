@@ -1,0 +1,177 @@
+// What the mission-script tests share: a game scene of their own as the
+// session's scene, the session's state reset around each test, mission files
+// written from descriptions by the independent writer, and probe entities
+// that record the messages they receive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/files/read_stream.h"
+#include "engine/maths/random.h"
+#include "multiplayer/multiplayer_standin.h"
+#include "script/script_loading.h"
+#include "script/script_nesting.h"
+#include "script/serialize.h"
+#include "script/trigger.h"
+#include "tests/support/log_capture.h"
+#include "tools/script/mission_writer.h"
+#include "world/session/session_standin.h"
+
+class TestScene : public qzScene {
+ public:
+  int32_t NewId() override { return nextId_++; }
+};
+
+// Deletes every entity it still holds, so each test ends with an empty heap.
+class OwningScene : public TestScene {
+ public:
+  OwningScene() { SetNextId(1000); }
+  ~OwningScene() override { Clear(); }
+  void Clear() {
+    while (!Entities().empty()) delete Entities().begin()->second;
+  }
+};
+
+// A network scene of either side that owns its entities as well.
+template <class Scene>
+class OwningNetScene : public Scene {
+ public:
+  OwningNetScene() { this->SetNextId(1000); }
+  ~OwningNetScene() override {
+    while (!this->Entities().empty()) delete this->Entities().begin()->second;
+  }
+};
+
+// One delivery: who received which message with which activator.
+struct Delivery {
+  int32_t id;
+  int32_t activator;
+  bool operator==(const Delivery& d) const { return id == d.id && activator == d.activator; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Delivery& d) {
+  return out << "{" << d.id << ", " << d.activator << "}";
+}
+
+// Records the triggers it receives into a shared list; answers the delay
+// probe when asked to, and qzGetTriggerTarget with the IDs it is given.
+class Probe : public qzEntity {
+  QZ_DECLARE_TYPE(Probe)
+
+ public:
+  Probe(std::vector<Delivery>& log, bool delayNode = false) : log_(log), delayNode_(delayNode) {}
+  bool CanHandle(int32_t id) override { return Handles(id); }
+  int32_t HandleMessage(int32_t id, void* data, int32_t size, int32_t) override {
+    if (id == qzTriggerDelayMessage.id) return delayNode_ ? 1 : 0;
+    if (id == qzTriggerMessageMessage.id || id == qzTriggerAlternateMessageMessage.id) {
+      if (size >= 4) log_.push_back(Delivery{GetId(), *static_cast<int32_t*>(data)});
+      if (id == qzTriggerAlternateMessageMessage.id) alternates++;
+      if (onTrigger) onTrigger();
+      return 1;
+    }
+    if (id == qzGetTriggerTargetMessage.id && answers) {
+      auto* out = static_cast<std::vector<int32_t>*>(data);
+      out->insert(out->end(), stands.begin(), stands.end());
+      return 1;
+    }
+    if (id == qzTriggerDestroyMessage.id) {
+      destroyed++;
+      return 1;
+    }
+    return 0;
+  }
+
+  std::vector<int32_t> stands;  // what it answers qzGetTriggerTarget with
+  bool answers = false;
+  int alternates = 0;
+  int destroyed = 0;
+  std::function<void()> onTrigger;
+
+ private:
+  bool Handles(int32_t id) const {
+    return id == qzTriggerMessageMessage.id || id == qzTriggerAlternateMessageMessage.id ||
+           id == qzTriggerDestroyMessage.id || (id == qzGetTriggerTargetMessage.id && answers) ||
+           (id == qzTriggerDelayMessage.id && delayNode_);
+  }
+  std::vector<Delivery>& log_;
+  bool delayNode_;
+};
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSession();
+    g_gameSession->scene = &scene;
+    qzSrand(1);
+  }
+  void TearDown() override {
+    scene.Clear();
+    ResetSession();
+  }
+  static void ResetSession() {
+    *g_gameSession = qzGameSession();
+    qzScriptParameterList.clear();
+    qzSetScriptDeliveryBudget(-1);
+  }
+
+  // The file a description describes; the test fails on a bad description.
+  static std::vector<uint8_t> Mission(const std::string& description) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
+    return bytes;
+  }
+  // Loads bytes into the scene with the game's factories; returns the roots.
+  std::vector<int32_t> LoadBytes(const std::vector<uint8_t>& bytes, bool fullLoad = true, int32_t* version = nullptr) {
+    BuildScriptFactoryList();
+    qzMemoryReadStream stream(u"Scripts\\Test.qzScript", bytes.data(), static_cast<int32_t>(bytes.size()));
+    qzSerializeLoad reader;
+    reader.scene = &scene;
+    RegisterScriptFactories(reader);
+    std::vector<int32_t> roots;
+    reader.LoadStream(stream, roots, fullLoad);
+    if (version) *version = reader.ContentVersion();
+    return roots;
+  }
+  std::vector<int32_t> Load(const std::string& description, bool fullLoad = true) {
+    return LoadBytes(Mission(description), fullLoad);
+  }
+  // The bytes the writer makes of the roots.
+  std::vector<uint8_t> Save(const std::vector<int32_t>& roots) {
+    qzMemoryWriteStream out;
+    qzSerializeSave writer;
+    writer.scene = &scene;
+    writer.SaveStream(out, roots);
+    return out.Bytes();
+  }
+  template <class T>
+  T* Node(int32_t id) {
+    return dynamic_cast<T*>(scene.FindEntity(id));
+  }
+  // The node the loader made for the n-th definition (IDs start at 1000).
+  template <class T>
+  T* Nth(int n) {
+    return Node<T>(1000 + n);
+  }
+  Probe* AddProbe(bool delayNode = false) {
+    auto* probe = new Probe(deliveries, delayNode);
+    scene.AddEntity(probe);
+    return probe;
+  }
+  static void Trigger(qzEntity* node, int32_t activator) {
+    node->HandleMessage(qzTriggerMessageMessage.id, &activator, 4, 0);
+  }
+  static void Send1(qzEntity* node, const qzTypeRecord& message) {
+    uint8_t unused = 0;
+    node->HandleMessage(message.id, &unused, 1, 0);
+  }
+
+  OwningScene scene;
+  std::vector<Delivery> deliveries;
+};

@@ -120,7 +120,7 @@ bool ParseMissionDescription(const std::string& text, qzMissionDescription& out,
       fresh.name = tokens[1].text;
       if (out.nodeIndex.count(fresh.name)) return fail("node " + fresh.name + " twice");
       out.nodeIndex[fresh.name] = out.nodes.size();
-      out.nodes.push_back(fresh);
+      out.nodes.push_back(std::move(fresh));
       node = &out.nodes.back();
     } else if (!node) {
       return fail("field before the first node");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,7 +32,7 @@ struct qzMissionDescription {
   int32_t format = 5;
   std::string magic = "QZ2";
   qzMissionTokens roots;
-  std::vector<qzMissionNode> nodes;
+  std::deque<qzMissionNode> nodes;  // a deque: references to nodes stay valid as it grows
   std::map<std::string, size_t> nodeIndex;
   std::optional<size_t> truncate;
   std::vector<uint8_t> append;

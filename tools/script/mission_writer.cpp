@@ -300,16 +300,20 @@ class Writer {
     for (const Field& field : fields) {
       if (field.since > d_.version) continue;
       auto given = node.fields.find(field.name);
-      qzMissionTokens fallback;
-      if (given == node.fields.end()) {
-        qzMissionDescription parsed;
-        std::string ignored;
-        ParseMissionDescription(std::string("node x #1\n v ") + field.fallback, parsed, ignored);
-        fallback = parsed.nodes[0].fields["v"];
-      }
-      if (!FieldValue(node, field, given == node.fields.end() ? fallback : given->second)) return false;
+      if (!FieldValue(node, field, given == node.fields.end() ? Fallback(field) : given->second)) return false;
     }
     return true;
+  }
+
+  // A field's default as the tokens a description would give it.
+  static const qzMissionTokens& Fallback(const Field& field) {
+    static std::map<const Field*, qzMissionTokens> cache;
+    auto known = cache.find(&field);
+    if (known != cache.end()) return known->second;
+    qzMissionDescription parsed;
+    std::string ignored;
+    ParseMissionDescription(std::string("node x #1\n v ") + field.fallback, parsed, ignored);
+    return cache[&field] = parsed.nodes[0].fields["v"];
   }
 
   bool Record(const qzMissionNode& node) {

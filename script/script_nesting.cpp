@@ -9,6 +9,7 @@ namespace {
 int32_t g_depth = 0;
 bool g_tripped = false;  // the running chain hit the limit
 int64_t g_budget = -1;
+qzScriptDeliveryObserver g_observer = nullptr;
 
 }  // namespace
 
@@ -40,7 +41,10 @@ int32_t qzScriptSend(qzScene* scene, int32_t id, int32_t message, void* data, in
   if (!entity) return 0;
   qzScriptNesting level(entity);
   if (!level.Allowed()) return 0;
+  if (g_observer) g_observer(entity, message, data, size);
   return entity->HandleMessage(message, data, size, 0);
 }
 
 void qzSetScriptDeliveryBudget(int64_t count) { g_budget = count; }
+
+void qzSetScriptDeliveryObserver(qzScriptDeliveryObserver observer) { g_observer = observer; }

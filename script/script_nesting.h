@@ -39,3 +39,8 @@ int32_t qzScriptSend(qzScene* scene, int32_t id, int32_t message, void* data, in
 // a run: after count more, every guarded delivery is refused. Negative: no
 // bound (the game's setting).
 void qzSetScriptDeliveryBudget(int64_t count);
+
+// Tests and tools watch what the guarded sends deliver: called before each
+// delivery the guard lets through. Null: nobody watches.
+using qzScriptDeliveryObserver = void (*)(const qzEntity* receiver, int32_t message, const void* data, int32_t size);
+void qzSetScriptDeliveryObserver(qzScriptDeliveryObserver observer);

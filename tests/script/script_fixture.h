@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
 #include "engine/files/read_stream.h"
 #include "engine/maths/random.h"
 #include "multiplayer/multiplayer_standin.h"
@@ -20,6 +26,7 @@
 #include "script/serialize.h"
 #include "script/trigger.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 #include "tools/script/mission_writer.h"
 #include "world/session/session_standin.h"
 
@@ -103,16 +110,45 @@ class Probe : public qzEntity {
   bool delayNode_;
 };
 
+// One trigger a script node delivered: the receiver's class and ID and the
+// activator it carried.
+struct Traced {
+  std::string node;
+  int32_t id;
+  int32_t activator;
+  bool operator==(const Traced& t) const { return node == t.node && id == t.id && activator == t.activator; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Traced& t) {
+  return out << "{" << t.node << " " << t.id << " " << t.activator << "}";
+}
+
+inline std::vector<Traced> g_traced;
+
+inline void TraceTriggers(const qzEntity* receiver, int32_t message, const void* data, int32_t size) {
+  if (message != qzTriggerMessageMessage.id || size < 4) return;
+  qzWideString name;
+  receiver->GetTypeName(name);
+  g_traced.push_back(Traced{qzWideToUtf8(name), receiver->GetId(), *static_cast<const int32_t*>(data)});
+}
+
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSession();
     g_gameSession->scene = &scene;
     qzSrand(1);
+    g_traced.clear();
+    qzSetScriptDeliveryObserver(TraceTriggers);
+    inputGroup.AddMessageId(qzUserInputMessage.id);
+    updateGroup.AddMessageId(qzUpdateMessage.id);
+    scene.AddObserver(&inputGroup);
+    scene.AddObserver(&updateGroup);
   }
   void TearDown() override {
     scene.Clear();
     ResetSession();
+    qzSetScriptDeliveryObserver(nullptr);
   }
   static void ResetSession() {
     *g_gameSession = qzGameSession();
@@ -172,6 +208,48 @@ class ScriptTest : public ::testing::Test {
     node->HandleMessage(message.id, &unused, 1, 0);
   }
 
+  // Fixed steps as the session runs them: the input step, then the update
+  // with the step time, 75 steps a second.
+  void Step(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      float step = 1.0f / 75.0f;
+      inputGroup.Send(qzUserInputMessage.id, &step, 4, 0);
+      updateGroup.Send(qzUpdateMessage.id, &step, 4, 0);
+    }
+  }
+
+  // Declared before the scene, which tells them of every entity it deletes.
+  qzEntityGroup inputGroup;
+  qzEntityGroup updateGroup;
   OwningScene scene;
   std::vector<Delivery> deliveries;
+};
+
+// A script test in a game folder of its own, read through a folder source.
+class ScriptFolderTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    previous_ = buffer;
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    qzFileSystem::RemoveAllSources();
+    qzFileSystem::AddSource(new qzFolderSource);
+  }
+  void TearDown() override {
+    qzFileSystem::RemoveAllSources();
+    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    ScriptTest::TearDown();
+  }
+  // Writes a mission into the game folder ("Scripts/Name.qzScript").
+  void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path full = std::filesystem::path(dir_.Path()) / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+
+  TempDir dir_;
+  std::string previous_;
 };

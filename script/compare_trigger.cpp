@@ -3,12 +3,6 @@
 #include "script/logic_triggers.h"
 #include "script/serialize.h"
 
-std::vector<int32_t> AskEntities(qzScene* scene, int32_t id) {
-  std::vector<int32_t> ids;
-  GetTriggerTargets(scene, id, &ids, 0);
-  return ids;
-}
-
 namespace {
 
 void AppendEntities(qzScene* scene, const std::vector<int32_t>& sources, std::vector<int32_t>& out) {

@@ -167,7 +167,3 @@ class qzControlItem : public qzTrigger {
  private:
   void ApplyTo(int32_t id);
 };
-
-// The entities a script node stands for: what it appends to a
-// qzGetTriggerTarget query (nothing for an entity that is not a node).
-std::vector<int32_t> AskEntities(qzScene* scene, int32_t id);

@@ -27,3 +27,9 @@ int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation* orientation, 
 int32_t GetTriggerTargets(qzScene* scene, int32_t id, std::vector<int32_t>* out, int32_t) {
   return qzScriptSend(scene, id, qzGetTriggerTargetMessage.id, out, sizeof(*out));
 }
+
+std::vector<int32_t> AskEntities(qzScene* scene, int32_t id) {
+  std::vector<int32_t> ids;
+  GetTriggerTargets(scene, id, &ids, 0);
+  return ids;
+}

@@ -90,3 +90,6 @@ int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation* orientation, 
 // Sends qzGetTriggerTarget with the list to the entity, which appends the IDs
 // it stands for; 0 under the same conditions as above.
 int32_t GetTriggerTargets(qzScene* scene, int32_t id, std::vector<int32_t>* out, int32_t extra);
+// The entities a script node stands for: what it appends to a
+// qzGetTriggerTarget query (nothing for an entity that is not a node).
+std::vector<int32_t> AskEntities(qzScene* scene, int32_t id);

@@ -1,0 +1,331 @@
+// The flow nodes: clean, link, time scale and note.
+#include <climits>
+
+#include "script/flow_actions.h"
+#include "script/logic_triggers.h"
+#include "script/start_trigger.h"
+#include "tests/script/script_fixture.h"
+
+namespace {
+
+// Notes in one shared list the resets, destroys and triggers it receives.
+class Witness : public qzEntity {
+  QZ_DECLARE_TYPE(Witness)
+
+ public:
+  Witness(std::vector<std::string>& log, const char* name) : log_(log), name_(name) {}
+  bool CanHandle(int32_t id) override {
+    return id == qzGameResetMessage.id || id == qzTriggerDestroyMessage.id || id == qzTriggerMessageMessage.id;
+  }
+  int32_t HandleMessage(int32_t id, void* data, int32_t, int32_t) override {
+    if (id == qzGameResetMessage.id) log_.push_back("reset " + name_ + " " + std::to_string(*static_cast<uint8_t*>(data)));
+    else if (id == qzTriggerDestroyMessage.id) log_.push_back("destroy " + name_);
+    else if (id == qzTriggerMessageMessage.id) log_.push_back("trigger " + name_);
+    else return 0;
+    return 1;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+class ScriptClean : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    Build();
+  }
+  // A clean node with one target, another node and another entity.
+  void Build() {
+    clean = new qzScriptClean;
+    scene.AddEntity(clean);
+    other = new Witness(log, "other");
+    scene.AddEntity(other);
+    target = new Witness(log, "target");
+    scene.AddEntity(target);
+    node = new qzDummyTrigger;
+    scene.AddEntity(node);
+    clean->targets = {target->GetId()};
+    cleanId = clean->GetId();
+  }
+  bool Gone(int32_t id) const { return scene.FindEntity(id) == nullptr; }
+
+  std::vector<std::string> log;
+  qzScriptClean* clean = nullptr;
+  Witness* other = nullptr;
+  Witness* target = nullptr;
+  qzDummyTrigger* node = nullptr;
+  int32_t cleanId = 0;
+};
+
+TEST_F(ScriptClean, OnAHostTheMissionGoesFirstThenTheTargetsRunAndGoAndTheNodeLast) {
+  OwningNetScene<qzNetHostNode> host;
+  g_gameSession->hostScene = &host;
+  const int32_t nodeId = node->GetId();
+  Trigger(clean, 4242);
+  EXPECT_EQ(log, (std::vector<std::string>{"reset other 1", "reset target 1", "destroy other", "trigger target",
+                                           "destroy target"}));
+  EXPECT_TRUE(Gone(cleanId));
+  EXPECT_TRUE(Gone(nodeId));
+  EXPECT_EQ(scene.BroadcastDepth(), 0);
+  ASSERT_EQ(host.reliableSent.size(), 2u);
+  EXPECT_EQ(host.reliableSent[0].payload, (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(host.reliableSent[1].payload, (std::vector<uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(host.reliableSent[1].target, cleanId);
+}
+
+// Started as a root with activator 0 or 1, a clean node without a network
+// must still run both phases: reading 0 as the destroy phase alone would
+// leave the scene's deletions deferred for good.
+TEST_F(ScriptClean, OfflineBothPhasesRunWhateverTheActivator) {
+  for (int32_t activator : {0, 1}) {
+    if (activator == 1) {
+      uint8_t unused = 0;
+      scene.Broadcast(qzTriggerResetMessage.id, &unused, 1, 0);  // the deferred ones go here
+      scene.Clear();
+      log.clear();
+      Build();
+    }
+    Trigger(clean, activator);
+    EXPECT_EQ(log, (std::vector<std::string>{"reset other 1", "reset target 1", "destroy other", "trigger target",
+                                             "destroy target"}))
+        << activator;
+    EXPECT_TRUE(Gone(cleanId));
+    EXPECT_EQ(scene.BroadcastDepth(), 0);
+  }
+}
+
+TEST_F(ScriptClean, OnAClientTheActivatorIsThePhase) {
+  OwningNetScene<qzNetClientNode> client;
+  g_gameSession->clientScene = &client;
+  Trigger(clean, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"reset other 1", "reset target 1", "destroy other"}));
+  EXPECT_FALSE(Gone(cleanId));
+  EXPECT_EQ(scene.BroadcastDepth(), 1) << "deletions wait for the second phase";
+  Trigger(clean, 1);
+  EXPECT_EQ(log.back(), "destroy target");
+  EXPECT_TRUE(Gone(cleanId));
+  EXPECT_EQ(scene.BroadcastDepth(), 0);
+}
+
+TEST_F(ScriptClean, ASecondPhaseAloneLowersNothingItDidNotRaise) {
+  OwningNetScene<qzNetClientNode> client;
+  g_gameSession->clientScene = &client;
+  scene.RaiseBroadcastDepth();  // someone else's
+  Trigger(clean, 1);
+  EXPECT_EQ(scene.BroadcastDepth(), 1);
+  EXPECT_TRUE(Gone(cleanId));
+  EXPECT_EQ(log, std::vector<std::string>{}) << "nothing was collected, nothing reset";
+  scene.LowerBroadcastDepth();
+}
+
+TEST_F(ScriptClean, WithoutItsSettingsItNeitherResetsNorDestroys) {
+  clean->cleanWorld = 0;
+  clean->destroyNodes = 0;
+  Trigger(clean, 5);
+  EXPECT_EQ(log, (std::vector<std::string>{"trigger target"}));
+  EXPECT_FALSE(Gone(cleanId));
+  EXPECT_EQ(scene.BroadcastDepth(), 0);
+  Send1(clean, qzTriggerDisableMessage);
+  Trigger(clean, 5);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+using ScriptLink = ScriptFolderTest;
+
+TEST_F(ScriptLink, AHostTellsTheClientsTheNextIdsThenLoadsAndFires) {
+  WriteFile("Scripts/Next.qzScript", Mission("roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote"));
+  OwningNetScene<qzNetHostNode> host;
+  g_gameSession->hostScene = &host;
+  auto* link = new qzScriptLink;
+  scene.AddEntity(link);
+  link->scriptName = u"Next";
+  link->targets = {AddProbe()->GetId()};
+  host.SetNextId(2000);
+  const int32_t firstNew = scene.NextId();
+  Trigger(link, 9);
+  ASSERT_GE(host.reliableSent.size(), 1u);
+  EXPECT_EQ(host.reliableSent[0].target, link->GetId());
+  EXPECT_EQ(host.reliableSent[0].messageId, qzScriptLinkMessageMessage.id);
+  EXPECT_EQ(host.reliableSent[0].payload, (std::vector<uint8_t>{0xD0, 0x07, 0, 0, 9, 0, 0, 0}));
+  EXPECT_EQ(g_traced, (std::vector<Traced>{{"qzStartTrigger", firstNew, firstNew},
+                                           {"qzTextNote", firstNew + 1, firstNew},
+                                           {"Probe", link->targets[0], link->GetId()}}));
+}
+
+TEST_F(ScriptLink, AMissingScriptIsNamedAndTheTargetsStillFire) {
+  auto* link = new qzScriptLink;
+  scene.AddEntity(link);
+  link->scriptName = u"Nope";
+  link->targets = {AddProbe()->GetId()};
+  LogCapture log;
+  Trigger(link, 9);
+  EXPECT_EQ(log.Count("Cannot find script Scripts\\Nope.qzScript"), 1);
+  EXPECT_EQ(deliveries.size(), 1u);
+}
+
+TEST_F(ScriptLink, AClientNumbersTheNewNodesAsTheHostDidThenFromTheTopBit) {
+  WriteFile("Scripts/Next.qzScript", Mission("roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote"));
+  OwningNetScene<qzNetClientNode> client;
+  g_gameSession->clientScene = &client;
+  g_gameSession->scene = &client;
+  auto* link = new qzScriptLink;
+  client.AddEntity(link);
+  link->scriptName = u"Next";
+  qzScriptLinkData data{3000, 77};
+  link->HandleMessage(qzScriptLinkMessageMessage.id, &data, sizeof(data), 0);
+  EXPECT_NE(dynamic_cast<qzStartTrigger*>(client.FindEntity(3000)), nullptr);
+  EXPECT_NE(dynamic_cast<qzTextNote*>(client.FindEntity(3001)), nullptr);
+  EXPECT_EQ(client.NextId(), INT_MIN);
+  EXPECT_EQ(g_traced.at(0), (Traced{"qzScriptLink", link->GetId(), 77}));
+  uint8_t shortFrame[4] = {};
+  const size_t before = client.Entities().size();
+  link->HandleMessage(qzScriptLinkMessageMessage.id, shortFrame, 4, 0);
+  EXPECT_EQ(client.Entities().size(), before) << "a frame without both words is dropped";
+}
+
+// The old mission's nodes are told to go before the link loads the new one;
+// the link and the clean node go after it.
+TEST_F(ScriptLink, ACleanNodeLinkingOnClearsTheOldMissionFirst) {
+  WriteFile("Scripts/Next.qzScript", Mission("roots s\nnode s qzStartTrigger"));
+  WriteFile("Scripts/Old.qzScript", Mission(R"(
+roots start
+node start qzStartTrigger
+  targets old clean
+node old qzTimeTrigger
+  duration 100
+node clean qzScriptClean
+  cleanWorld 0
+  targets link
+node link qzScriptLink
+  scriptName "Next"
+)"));
+  LoadAndStartScript(u"Scripts\\Old.qzScript");
+  // start 1000, old 1001, clean 1002, link 1003; the new start is 1004.
+  EXPECT_EQ(scene.FindEntity(1000), nullptr);
+  EXPECT_EQ(scene.FindEntity(1001), nullptr);
+  EXPECT_EQ(scene.FindEntity(1002), nullptr);
+  EXPECT_EQ(scene.FindEntity(1003), nullptr);
+  EXPECT_NE(dynamic_cast<qzStartTrigger*>(scene.FindEntity(1004)), nullptr);
+  EXPECT_EQ(scene.Entities().size(), 1u);
+  EXPECT_EQ(g_traced.back(), (Traced{"qzStartTrigger", 1004, 1004}));
+}
+
+class TimeScalar : public ScriptTest {
+ protected:
+  qzTimeScalar* MakeScalar(float scalar, float fadeIn, float wait, float fadeOut) {
+    auto* node = new qzTimeScalar;
+    scene.AddEntity(node);
+    node->scalar = scalar;
+    node->fadeIn = fadeIn;
+    node->wait = wait;
+    node->fadeOut = fadeOut;
+    node->timer = fadeIn + wait + fadeOut;
+    return node;
+  }
+  // Real seconds pass: the step the session sends is already scaled.
+  void Advance(qzTimeScalar* node, float seconds) {
+    float step = seconds * g_gameSession->timeScale;
+    node->HandleMessage(qzUpdateMessage.id, &step, 4, 0);
+  }
+};
+
+TEST_F(TimeScalar, FadesInHoldsFiresAtTheEndOfTheHoldAndFadesOut) {
+  qzTimeScalar* node = MakeScalar(0.5f, 1.0f, 2.0f, 1.0f);
+  node->targets = {AddProbe()->GetId()};
+  Trigger(node, 3);
+  const struct {
+    float seconds;
+    float scale;
+    size_t fired;
+  } steps[] = {{0.5f, 0.75f, 0}, {0.5f, 0.5f, 0}, {1.9f, 0.5f, 0}, {0.1f, 0.5f, 1},
+               {0.5f, 0.75f, 1}, {0.5f, 1.0f, 1}, {0.5f, 1.0f, 1}};
+  for (const auto& step : steps) {
+    Advance(node, step.seconds);
+    EXPECT_NEAR(g_gameSession->timeScale, step.scale, 1e-5f) << node->timer;
+    EXPECT_EQ(deliveries.size(), step.fired) << node->timer;
+  }
+  EXPECT_FALSE(node->Active());
+}
+
+TEST_F(TimeScalar, PrintsItsStateEveryActiveStep) {
+  qzTimeScalar* node = MakeScalar(0.5f, 1.0f, 2.0f, 1.0f);
+  Trigger(node, 3);
+  LogCapture log;
+  Advance(node, 0.5f);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Timer = 0.50", "Fadein = 1.00", "Wait = 2.00", "Fadeout = 1.00",
+                                                 "0.75"}));
+}
+
+TEST_F(TimeScalar, WithoutAFadeOutTheScaleReturnsInTheStepThatEndsTheHold) {
+  qzTimeScalar* node = MakeScalar(0.25f, 0.0f, 1.0f, 0.0f);
+  Trigger(node, 3);
+  Advance(node, 0.5f);
+  EXPECT_EQ(g_gameSession->timeScale, 0.25f);
+  Advance(node, 0.5f);
+  EXPECT_EQ(g_gameSession->timeScale, 1.0f);
+  EXPECT_FALSE(node->Active());
+}
+
+// At a scale of 0 the fixed step never runs again and the game freezes.
+TEST_F(TimeScalar, NoScaleBelowTheFloorIsSet) {
+  for (float scalar : {0.0f, -2.0f, std::nanf("")}) {
+    qzTimeScalar* node = MakeScalar(scalar, 0.0f, 5.0f, 0.0f);
+    Trigger(node, 3);
+    Advance(node, 1.0f);
+    EXPECT_EQ(g_gameSession->timeScale, qzTimeScalar::kMinTimeScale) << scalar;
+    Advance(node, 1.0f);
+    EXPECT_NEAR(node->timer, 2.0f, 1e-4f) << "the timer still counts real time";
+    node->Destroy();
+    EXPECT_EQ(g_gameSession->timeScale, 1.0f) << "a node destroyed while active restores the scale";
+  }
+}
+
+TEST_F(TimeScalar, AResetJumpsToTheFadeOutEvenOnAnIdleNode) {
+  qzTimeScalar* node = MakeScalar(0.5f, 1.0f, 2.0f, 1.0f);
+  Trigger(node, 3);
+  Advance(node, 1.5f);
+  Send1(node, qzTriggerResetMessage);
+  EXPECT_EQ(g_gameSession->timeScale, 1.0f);
+  EXPECT_EQ(node->timer, 3.0f);
+  Advance(node, 1.0f);
+  EXPECT_FALSE(node->Active());
+  Send1(node, qzTriggerResetMessage);  // idle: the fade out runs once more
+  EXPECT_TRUE(node->Active());
+  Advance(node, 0.5f);
+  EXPECT_NEAR(g_gameSession->timeScale, 0.75f, 1e-5f);
+  Send1(node, qzTriggerDisableMessage);
+  Advance(node, 1.0f);
+  Trigger(node, 3);
+  EXPECT_FALSE(node->Active()) << "a disabled node does not start";
+}
+
+TEST_F(TimeScalar, RelaysNothing) {
+  OwningNetScene<qzNetHostNode> host;
+  g_gameSession->hostScene = &host;
+  qzTimeScalar* node = MakeScalar(0.5f, 1.0f, 2.0f, 1.0f);
+  Trigger(node, 3);
+  EXPECT_TRUE(host.reliableSent.empty());
+}
+
+TEST(TextNote, PassesItsTriggerOnAndRelaysIt) {
+  OwningScene scene;
+  *g_gameSession = qzGameSession();
+  OwningNetScene<qzNetHostNode> host;
+  g_gameSession->hostScene = &host;
+  std::vector<Delivery> log;
+  auto* note = new qzTextNote;
+  scene.AddEntity(note);
+  auto* probe = new Probe(log);
+  scene.AddEntity(probe);
+  note->targets = {probe->GetId()};
+  int32_t activator = 808;
+  note->HandleMessage(qzTriggerMessageMessage.id, &activator, 4, 0);
+  EXPECT_EQ(log, (std::vector<Delivery>{{probe->GetId(), 808}}));
+  ASSERT_EQ(host.reliableSent.size(), 1u);
+  EXPECT_EQ(host.reliableSent[0].target, note->GetId());
+  *g_gameSession = qzGameSession();
+}
+
+}  // namespace

@@ -56,6 +56,7 @@ class qzTimeScalar : public qzTrigger {
  public:
   qzTimeScalar();
   ~qzTimeScalar() override;
+  void Release(uint8_t* unused) override;
   virtual void OnTriggerReset(uint8_t* unused);
   virtual void OnTriggerMessage(int32_t* activator);
   virtual void OnUpdate(float* stepTime);

@@ -31,7 +31,7 @@ constexpr int32_t kMaxDefinitionDepth = 4096;
 // Loads and saves run on a thread whose stack holds that many levels (a level
 // takes about 1 KB under AddressSanitizer), whatever stack the caller has
 // left; the caller waits.
-constexpr size_t kDefinitionStackBytes = static_cast<size_t>(kMaxDefinitionDepth) * 8192;
+constexpr size_t kDefinitionStackBytes = static_cast<size_t>(kMaxDefinitionDepth) * 4096;
 
 class qzSerializeSave {
  public:

@@ -19,6 +19,14 @@ qzTimeScalar::~qzTimeScalar() {
   if (Active()) g_gameSession->timeScale = 1.0f;
 }
 
+// The scale returns when the node is told to go, not when its deletion comes
+// (which may wait); it is then idle, so its deletion leaves the scale alone.
+void qzTimeScalar::Release(uint8_t* unused) {
+  if (Active()) g_gameSession->timeScale = 1.0f;
+  timer = fadeIn + wait + fadeOut;
+  qzTrigger::Release(unused);
+}
+
 // Jumps to the fade out, also on an idle node.
 void qzTimeScalar::OnTriggerReset(uint8_t*) {
   if (Active()) g_gameSession->timeScale = 1.0f;

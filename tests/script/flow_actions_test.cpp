@@ -1,7 +1,8 @@
 // The flow nodes: clean, link, time scale and note.
+#include "script/flow_actions.h"
+
 #include <climits>
 
-#include "script/flow_actions.h"
 #include "script/logic_triggers.h"
 #include "script/start_trigger.h"
 #include "tests/script/script_fixture.h"
@@ -18,7 +19,8 @@ class Witness : public qzEntity {
     return id == qzGameResetMessage.id || id == qzTriggerDestroyMessage.id || id == qzTriggerMessageMessage.id;
   }
   int32_t HandleMessage(int32_t id, void* data, int32_t, int32_t) override {
-    if (id == qzGameResetMessage.id) log_.push_back("reset " + name_ + " " + std::to_string(*static_cast<uint8_t*>(data)));
+    if (id == qzGameResetMessage.id)
+      log_.push_back("reset " + name_ + " " + std::to_string(*static_cast<uint8_t*>(data)));
     else if (id == qzTriggerDestroyMessage.id) log_.push_back("destroy " + name_);
     else if (id == qzTriggerMessageMessage.id) log_.push_back("trigger " + name_);
     else return 0;
@@ -254,8 +256,8 @@ TEST_F(TimeScalar, PrintsItsStateEveryActiveStep) {
   Trigger(node, 3);
   LogCapture log;
   Advance(node, 0.5f);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"Timer = 0.50", "Fadein = 1.00", "Wait = 2.00", "Fadeout = 1.00",
-                                                 "0.75"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"Timer = 0.50", "Fadein = 1.00", "Wait = 2.00", "Fadeout = 1.00", "0.75"}));
 }
 
 TEST_F(TimeScalar, WithoutAFadeOutTheScaleReturnsInTheStepThatEndsTheHold) {
@@ -280,6 +282,25 @@ TEST_F(TimeScalar, NoScaleBelowTheFloorIsSet) {
     node->Destroy();
     EXPECT_EQ(g_gameSession->timeScale, 1.0f) << "a node destroyed while active restores the scale";
   }
+}
+
+// Told to go while its deletion must wait, the node restores the scale at
+// once, and its late deletion leaves a newer node's scale alone.
+TEST_F(TimeScalar, ADestroyedNodeRestoresTheScaleWhenToldToGo) {
+  qzTimeScalar* going = MakeScalar(0.5f, 0.0f, 5.0f, 0.0f);
+  qzTimeScalar* next = MakeScalar(0.25f, 0.0f, 5.0f, 0.0f);
+  Trigger(going, 3);
+  Advance(going, 1.0f);
+  scene.RaiseBroadcastDepth();
+  Send1(going, qzTriggerDestroyMessage);
+  EXPECT_EQ(g_gameSession->timeScale, 1.0f);
+  Trigger(next, 3);
+  Advance(next, 1.0f);
+  scene.LowerBroadcastDepth();
+  uint8_t unused = 0;
+  scene.Broadcast(qzTriggerPreCacheMessage.id, &unused, 1, 0);  // the deletion comes here
+  EXPECT_EQ(scene.FindEntity(next->GetId()), next);
+  EXPECT_EQ(g_gameSession->timeScale, 0.25f);
 }
 
 TEST_F(TimeScalar, AResetJumpsToTheFadeOutEvenOnAnIdleNode) {

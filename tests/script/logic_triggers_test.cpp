@@ -1,7 +1,8 @@
 // The junction, delay, enable, disable, random, compare and key triggers.
+#include "script/logic_triggers.h"
+
 #include "engine/input/input.h"
 #include "framework/core/engine.h"
-#include "script/logic_triggers.h"
 #include "tests/engine/core/engine_fixture.h"
 #include "tests/script/script_fixture.h"
 
@@ -135,16 +136,15 @@ TEST_P(CompareTrigger, FiresItsTargetsOrItsAlternates) {
   EXPECT_EQ(deliveries[0].activator, compare->GetId());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CompareTrigger,
-    ::testing::Values(CompareCase{"EqualSharesAnId", 0, {1, 2}, {}, {2, 3}, true},
-                      CompareCase{"EqualSharesNone", 0, {1}, {}, {2}, false},
-                      CompareCase{"EqualEmptyEverywhere", 0, {}, {}, {2}, false},
-                      CompareCase{"NotEqualEmptyEverywhere", 1, {}, {}, {2}, true},
-                      CompareCase{"EmptyFirstAsksTheActivator", 0, {}, {2}, {2}, true},
-                      CompareCase{"NotEqualShares", 1, {5}, {}, {5}, false},
-                      CompareCase{"UnknownModeIsFalse", 2, {5}, {}, {5}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CompareTrigger,
+                         ::testing::Values(CompareCase{"EqualSharesAnId", 0, {1, 2}, {}, {2, 3}, true},
+                                           CompareCase{"EqualSharesNone", 0, {1}, {}, {2}, false},
+                                           CompareCase{"EqualEmptyEverywhere", 0, {}, {}, {2}, false},
+                                           CompareCase{"NotEqualEmptyEverywhere", 1, {}, {}, {2}, true},
+                                           CompareCase{"EmptyFirstAsksTheActivator", 0, {}, {2}, {2}, true},
+                                           CompareCase{"NotEqualShares", 1, {5}, {}, {5}, false},
+                                           CompareCase{"UnknownModeIsFalse", 2, {5}, {}, {5}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pressed, released and held codes exactly as the test sets them.
 class KeyInput : public ScriptedInput {
@@ -205,8 +205,11 @@ TEST_F(KeyTrigger, ModesPickPressedReleasedOrHeldAndOthersNeverFire) {
     int32_t mode;
     std::set<int32_t> KeyInput::*state;
     bool fires;
-  } cases[] = {{1, &KeyInput::released, true}, {1, &KeyInput::pressed, false}, {2, &KeyInput::held, true},
-               {2, &KeyInput::released, false}, {3, &KeyInput::held, false}};
+  } cases[] = {{1, &KeyInput::released, true},
+               {1, &KeyInput::pressed, false},
+               {2, &KeyInput::held, true},
+               {2, &KeyInput::released, false},
+               {3, &KeyInput::held, false}};
   for (const auto& c : cases) {
     qzKeyTrigger* key = MakeKey(c.mode);
     key->keys = {30, kKeyReturn};

@@ -52,8 +52,8 @@ std::string Fields(qzEntity* entity) {
     out << n->subjects.size() << " " << n->item << " " << n->action << " " << (n->driverTargetSource != 0) << " "
         << int(n->lastEntityOnly);
   } else if (auto* n = dynamic_cast<qzTriggerTarget*>(entity)) {
-    out << n->position.x << "," << n->position.y << "," << n->position.z << " " << n->rotation.x << ","
-        << n->rotation.y << "," << n->rotation.z << "," << n->rotation.w << " " << (n->parent == entity->GetId());
+    out << n->position.x << "," << n->position.y << "," << n->position.z << " " << n->rotation.x << "," << n->rotation.y
+        << "," << n->rotation.z << "," << n->rotation.w << " " << (n->parent == entity->GetId());
   } else if (auto* n = dynamic_cast<qzScriptParameter*>(entity)) {
     out << Narrow(n->name);
   } else if (auto* n = dynamic_cast<qzScriptClean*>(entity)) {
@@ -118,21 +118,28 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{19, kStart, "P0 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R0 $0 C0 AI2 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
         FieldCase{20, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R0 $0 C0 AI2 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
         FieldCase{24, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R0 $0 C0 AI2 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
-        FieldCase{25, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI2 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
-        FieldCase{26, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI2 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
-        FieldCase{27, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
-        FieldCase{30, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
-        FieldCase{31, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O0 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
-        FieldCase{32, kStart, "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O0 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
+        FieldCase{25, kStart,
+                  "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI2 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
+        FieldCase{26, kStart,
+                  "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI2 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
+        FieldCase{27, kStart,
+                  "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
+        FieldCase{30, kStart,
+                  "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O1 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
+        FieldCase{31, kStart,
+                  "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O0 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
+        FieldCase{32, kStart,
+                  "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O0 F[-/0;-/0;-/0;-/0;] |9 t1 e1"},
         FieldCase{33, kStart,
                   "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O0 F[-/0;-/0;Van/-1;-/0;] |9 t1 e1"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    GatedNodes, NodeFields,
-    ::testing::Values(FieldCase{5, kCompare, "1 1 2 0 |9 t1 e1"}, FieldCase{6, kCompare, "1 1 2 1 |9 t1 e1"},
-                      FieldCase{16, kControl, "2 0 0 1 0 |9 t1 e1"}, FieldCase{17, kControl, "2 0 0 1 1 |9 t1 e1"},
-                      FieldCase{14, kPlace, "1,2,3 0,0,0,1 1 |9 t1 e1"},
-                      FieldCase{15, kPlace, "1,2,3 0.5,0.5,0.5,0.5 1 |9 t1 e1"}));
+INSTANTIATE_TEST_SUITE_P(GatedNodes, NodeFields,
+                         ::testing::Values(FieldCase{5, kCompare, "1 1 2 0 |9 t1 e1"},
+                                           FieldCase{6, kCompare, "1 1 2 1 |9 t1 e1"},
+                                           FieldCase{16, kControl, "2 0 0 1 0 |9 t1 e1"},
+                                           FieldCase{17, kControl, "2 0 0 1 1 |9 t1 e1"},
+                                           FieldCase{14, kPlace, "1,2,3 0,0,0,1 1 |9 t1 e1"},
+                                           FieldCase{15, kPlace, "1,2,3 0.5,0.5,0.5,0.5 1 |9 t1 e1"}));
 
 INSTANTIATE_TEST_SUITE_P(
     UngatedNodes, NodeFields,
@@ -145,15 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{0, "qzScriptParameter\n name \"Players\"", "Players |9 t1 e1"},
                       FieldCase{0, "qzScriptClean\n cleanWorld 0", "0 1 |9 t1 e1"},
                       FieldCase{0, "qzScriptLink\n scriptName \"Next\"", "Next |9 t1 e1"},
-                      FieldCase{0, "qzTimeScalar\n scalar 0.5\n fadeIn 1\n wait 2\n fadeOut 1", "0.5 1 2 1 timer4 |9 t1 e1"},
+                      FieldCase{0, "qzTimeScalar\n scalar 0.5\n fadeIn 1\n wait 2\n fadeOut 1",
+                                "0.5 1 2 1 timer4 |9 t1 e1"},
                       FieldCase{35, "qzTimeScalar", "1 0.5 10 0.5 timer11 |9 t1 e1"},
                       FieldCase{0, "qzTextNote", "Text |9 t1 e1"}, FieldCase{0, "qzDelayTrigger", " |9 t1 e1"},
                       FieldCase{0, "qzDisableTrigger", " |9 t1 e1"}, FieldCase{0, "qzDummyTrigger", " |9 t1 e1"},
                       FieldCase{0, "qzEnableTrigger", " |9 t1 e1"}, FieldCase{0, "qzEntityCache", " |9 t1 e1"}));
 
 TEST_F(NodeFields, AHeaderOnlyLoadLeavesTheStartTriggerWithoutTargets) {
-  const auto roots = Load(std::string("roots n\nnode n ") + kStart + "\n  rect 9 0 0 0\n  targets n m\nnode m qzDummyTrigger",
-                          false);
+  const auto roots =
+      Load(std::string("roots n\nnode n ") + kStart + "\n  rect 9 0 0 0\n  targets n m\nnode m qzDummyTrigger", false);
   ASSERT_EQ(roots.size(), 1u);
   EXPECT_EQ(Fields(scene.FindEntity(roots[0])),
             "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O0 F[-/0;-/0;Van/-1;-/0;] |0 t0 e1");

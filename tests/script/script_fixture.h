@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -246,8 +245,8 @@ class ScriptFolderTest : public ScriptTest {
   void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path full = std::filesystem::path(dir_.Path()) / path;
     std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(full, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   TempDir dir_;

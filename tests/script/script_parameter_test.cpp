@@ -1,6 +1,7 @@
 // Script parameters: named receivers outside the mission get the target list
 // of the parameter node of their name.
 #include "script/script_parameter.h"
+
 #include "script/script_standin.h"
 #include "tests/script/script_fixture.h"
 

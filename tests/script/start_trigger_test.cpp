@@ -1,7 +1,8 @@
 // The start trigger: what it fires, the start screens it holds the game on,
 // the play-once byte it hands the game, and the darkening behind the screens.
-#include "render/video/sprite_batcher.h"
 #include "script/start_trigger.h"
+
+#include "render/video/sprite_batcher.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/script/script_fixture.h"
 

@@ -1,10 +1,11 @@
 // Trigger targets (places in the world, carried by a parent) and entity
 // caches.
+#include "script/trigger_target.h"
+
 #include <cmath>
 
 #include "engine/maths/matrix.h"
 #include "framework/core/engine.h"
-#include "script/trigger_target.h"
 #include "tests/engine/core/engine_fixture.h"
 #include "tests/script/script_fixture.h"
 

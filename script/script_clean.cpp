@@ -21,7 +21,7 @@ void qzScriptClean::OnTriggerMessage(int32_t* activator) {
   const bool client = !MayFire(false);
   const bool destroyPhase = !client || *activator != 1;
   const bool cleanPhase = !client || *activator != 0;
-  qzScene* game = g_gameSession->Scene();
+  qzScene* game = g_gameSession ? g_gameSession->Scene() : GetScene();
   RelayTriggerToClients(GetId(), 0);
   if (destroyPhase) {
     if (cleanWorld && GetScene()) {
@@ -55,7 +55,7 @@ void qzScriptClean::OnTriggerMessage(int32_t* activator) {
 }
 
 void qzScriptClean::DestroyListed(bool targetsOnly) {
-  qzScene* game = g_gameSession->Scene();
+  qzScene* game = g_gameSession ? g_gameSession->Scene() : GetScene();
   for (int32_t id : std::vector<int32_t>(collected_)) {
     if (id == GetId() || HasTarget(id) != targetsOnly) continue;
     uint8_t unused = 0;

@@ -28,7 +28,7 @@ qzScriptLink::qzScriptLink() {
 // The host first tells the clients which entity IDs the new nodes will get.
 void qzScriptLink::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
-  if (qzNetHostNode* host = g_gameSession->hostScene) {
+  if (qzNetHostNode* host = g_gameSession ? g_gameSession->hostScene : nullptr) {
     qzScriptLinkData data{host->NextId(), *activator};
     host->SendReliable(GetId(), qzScriptLinkMessageMessage.id, &data, sizeof(data), 0);
   }
@@ -39,7 +39,7 @@ void qzScriptLink::OnTriggerMessage(int32_t* activator) {
 }
 
 void qzScriptLink::OnScriptLinkMessage(qzScriptLinkData* data) {
-  qzNetClientNode* client = g_gameSession->clientScene;
+  qzNetClientNode* client = g_gameSession ? g_gameSession->clientScene : nullptr;
   if (client) client->SetNextId(data->nextId);
   int32_t activator = data->activator;
   qzScriptSend(GetScene(), GetId(), qzTriggerMessageMessage.id, &activator, 4);

@@ -62,7 +62,7 @@ void LoadAndStartScript(const qzWideString& path) {
     LogWarning(g_logHub, "Cannot find script %s", path);
     return;
   }
-  qzScene* scene = g_gameSession->Scene();
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
   if (!scene) return;
   qzSerializeLoad reader;
   reader.scene = scene;
@@ -83,9 +83,10 @@ void LoadAndStartScript(const qzWideString& path) {
 std::vector<int32_t> LoadScriptRoots(const qzWideString& path) {
   BuildScriptFactoryList();
   std::vector<int32_t> roots;
-  if (!qzFileSystem::Exists(path) || !g_gameSession->Scene()) return roots;
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
+  if (!qzFileSystem::Exists(path) || !scene) return roots;
   qzSerializeLoad reader;
-  reader.scene = g_gameSession->Scene();
+  reader.scene = scene;
   RegisterScriptFactories(reader);
   reader.LoadFile(path, roots, false);
   return roots;

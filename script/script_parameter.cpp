@@ -30,7 +30,7 @@ qzScriptParameter::qzScriptParameter() {
 void qzScriptParameter::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
   RelayTriggerToClients(GetId(), *activator);
-  qzScene* scene = g_gameSession->Scene();
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : GetScene();
   std::vector<int32_t>& waiting = qzScriptParameterList;
   for (size_t i = 0; i < waiting.size();) {
     qzEntity* entity = scene ? scene->FindEntity(waiting[i]) : nullptr;

@@ -27,21 +27,22 @@ qzStartTrigger::qzStartTrigger() {
 // Runs whether or not the node is enabled. What the start screens need is
 // taken before the targets run, as one of them may remove this node.
 void qzStartTrigger::OnTriggerMessage(int32_t* activator) {
-  if (g_gameSession->currentGame) g_gameSession->currentGame->playOnce = playOnce;
+  qzGameSession* session = g_gameSession;
+  if (session && session->currentGame) session->currentGame->startFlag = playOnce;
   const bool pause = pauseOnStart != 0;
   const std::vector<int32_t> firstNodes = targets;
   qzScene* scene = GetScene();
   FireTargetsAs(*activator, false);
-  if (!pause) return;
-  g_gameSession->waitingForKey = true;
+  if (!pause || !session) return;
+  session->waitingForKey = true;
   for (int32_t id : firstNodes) {
     qzEntity* target = scene ? scene->FindEntity(id) : nullptr;
-    if (target && target->GetTypeId() == kScreenImageClassId) g_gameSession->waitingEntities.push_back(id);
+    if (target && target->GetTypeId() == kScreenImageClassId) session->waitingEntities.push_back(id);
   }
 }
 
 void qzStartTrigger::OnRender(qzRender* render) {
-  const float fade = g_gameSession->waitFade;
+  const float fade = g_gameSession ? g_gameSession->waitFade : 0.0f;
   if (render->pass != kDimmingPass || fade == 0.0f || !g_engine) return;
   qzSpriteBatcher* batcher = g_engine->SpriteBatcher();
   if (!batcher) return;

@@ -15,21 +15,29 @@ qzTimeScalar::qzTimeScalar() {
                       (qzForwardRecord<qzTimeScalar, qzSerializeSave, &qzTimeScalar::Save>));
 }
 
+namespace {
+
+void SetTimeScale(float scale) {
+  if (g_gameSession) g_gameSession->timeScale = scale;
+}
+
+}  // namespace
+
 qzTimeScalar::~qzTimeScalar() {
-  if (Active()) g_gameSession->timeScale = 1.0f;
+  if (Active()) SetTimeScale(1.0f);
 }
 
 // The scale returns when the node is told to go, not when its deletion comes
 // (which may wait); it is then idle, so its deletion leaves the scale alone.
 void qzTimeScalar::Release(uint8_t* unused) {
-  if (Active()) g_gameSession->timeScale = 1.0f;
+  if (Active()) SetTimeScale(1.0f);
   timer = fadeIn + wait + fadeOut;
   qzTrigger::Release(unused);
 }
 
 // Jumps to the fade out, also on an idle node.
 void qzTimeScalar::OnTriggerReset(uint8_t*) {
-  if (Active()) g_gameSession->timeScale = 1.0f;
+  if (Active()) SetTimeScale(1.0f);
   timer = fadeIn + wait;
 }
 
@@ -44,7 +52,7 @@ void qzTimeScalar::OnUpdate(float* stepTime) {
   if (!Active()) return;
   const float hold = fadeIn + wait;
   const float total = hold + fadeOut;
-  const float scale = g_gameSession->timeScale;
+  const float scale = g_gameSession ? g_gameSession->timeScale : 1.0f;
   const bool holding = timer < hold;
   timer += scale > 0.0f ? *stepTime / scale : *stepTime;
   const bool holdEnds = holding && timer >= hold;
@@ -54,7 +62,7 @@ void qzTimeScalar::OnUpdate(float* stepTime) {
   else if (timer < total) blend = 1.0f - (timer - hold) / fadeOut;
   float next = LerpClamped(1.0f, scalar, blend);
   if (!(next >= kMinTimeScale)) next = kMinTimeScale;
-  g_gameSession->timeScale = next;
+  SetTimeScale(next);
   ConsolePrintf(g_logHub, "Timer = %.2f", timer);
   ConsolePrintf(g_logHub, "Fadein = %.2f", fadeIn);
   ConsolePrintf(g_logHub, "Wait = %.2f", wait);

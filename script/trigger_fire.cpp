@@ -26,7 +26,10 @@ void FireInTwoPasses(qzScene* scene, int32_t activator, std::vector<int32_t> lis
 
 }  // namespace
 
-bool qzTrigger::MayFire(bool forced) { return forced || g_gameSession->IsHost() || !g_gameSession->IsClient(); }
+bool qzTrigger::MayFire(bool forced) {
+  const qzGameSession* session = g_gameSession;
+  return forced || !session || session->hostScene || !session->clientScene;
+}
 
 void qzTrigger::FireTargetList(qzScene* scene, int32_t activator, const std::vector<int32_t>& list, bool forced) {
   FireInTwoPasses(scene, activator, list, forced, qzTriggerMessageMessage.id);
@@ -52,7 +55,7 @@ void qzTrigger::FireListAlternate(const std::vector<int32_t>& list, bool forced)
 }
 
 void qzTrigger::RelayTriggerToClients(int32_t target, int32_t activator) {
-  qzNetHostNode* host = g_gameSession->hostScene;
+  qzNetHostNode* host = g_gameSession ? g_gameSession->hostScene : nullptr;
   if (!host) return;
   host->SendReliable(target, qzTriggerMessageMessage.id, &activator, 4, 0);
 }

@@ -18,8 +18,8 @@ int32_t SendTo(qzScene* scene, int32_t id, int32_t message, void* data, int32_t 
 
 }  // namespace
 
-int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation* orientation, int32_t extra) {
-  return SendTo(scene, id, qzOrientationMessage.id, orientation, sizeof(qzOrientation), extra);
+int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation& record, int32_t extra) {
+  return SendTo(scene, id, qzOrientationMessage.id, &record, sizeof(qzOrientation), extra);
 }
 
 // Nodes answer by asking other nodes in turn, so the query runs under the

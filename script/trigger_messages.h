@@ -49,6 +49,11 @@ QZ_MESSAGE(qzSerializeLoad);
 // A script link's client side; payload qzScriptLinkData.
 QZ_MESSAGE(qzScriptLinkMessage);
 
+// The payload of qzTriggerMessage.
+struct qzTriggerMessage {
+  int32_t activator = 0;
+};
+
 // The first three words of the render pass record.
 struct qzTriggerRender {
   qzCamera* camera = nullptr;
@@ -86,7 +91,7 @@ struct qzScriptLinkData {
 
 // Sends qzOrientation to the entity with that ID; 0 when the ID is 0, the
 // scene is missing or no entity has the ID, else the entity's result.
-int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation* orientation, int32_t extra);
+int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation& record, int32_t extra);
 // Sends qzGetTriggerTarget with the list to the entity, which appends the IDs
 // it stands for; 0 under the same conditions as above.
 int32_t GetTriggerTargets(qzScene* scene, int32_t id, std::vector<int32_t>* out, int32_t extra);

@@ -53,9 +53,9 @@ TEST_F(StartTrigger, WithoutPauseTheGameIsNotHeldAndThePlayOnceByteReachesTheGam
   scene.AddEntity(image);
   start->targets = {image->GetId()};
   start->playOnce = 0;
-  game.playOnce = 1;
+  game.startFlag = 1;
   Trigger(start, 0);
-  EXPECT_EQ(game.playOnce, 0);
+  EXPECT_EQ(game.startFlag, 0);
   EXPECT_FALSE(g_gameSession->waitingForKey);
   EXPECT_TRUE(g_gameSession->waitingEntities.empty());
 }

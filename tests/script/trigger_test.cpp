@@ -107,6 +107,19 @@ TEST_F(TriggerFiring, TheOwnOperationsFireAsTheNodeOrPassTheActivatorOn) {
   EXPECT_EQ(b->alternates, 1);
 }
 
+// Before the front end builds the session, nodes behave as offline.
+TEST_F(TriggerFiring, WithoutASessionNodesFireAsOffline) {
+  qzGameSession* session = g_gameSession;
+  g_gameSession = nullptr;
+  auto* node = new qzDummyTrigger;
+  scene.AddEntity(node);
+  node->targets = {AddProbe()->GetId()};
+  Trigger(node, 2);
+  qzTrigger::RelayTriggerToClients(node->GetId(), 2);
+  g_gameSession = session;
+  EXPECT_EQ(deliveries.size(), 1u);
+}
+
 using TriggerMessages = ScriptTest;
 
 TEST_F(TriggerMessages, EnableDisableAndTheEnabledQuery) {

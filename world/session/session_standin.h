@@ -35,15 +35,13 @@ struct qzRender {
 // The current game object: what script nodes write into it.
 class qzGame {
  public:
-  uint8_t playOnce = 0;  // the running mission's play-once byte
+  uint8_t startFlag = 0;  // the running mission's play-once byte, from its start node
 };
 
 class qzGameSession {
  public:
   // The game's entity scene: the one a test set, else the front end's.
   qzScene* Scene() const;
-  bool IsHost() const { return hostScene != nullptr; }
-  bool IsClient() const { return clientScene != nullptr; }
 
   qzScene* scene = nullptr;
   // Set on a network host and on a network client.
@@ -58,7 +56,7 @@ class qzGameSession {
   qzGame* currentGame = nullptr;
 };
 
-// Never null.
+// Null until the front end builds the session; here a stand-in from the start.
 extern qzGameSession* g_gameSession;
 
 // The entity IDs of the player parameters waiting for a mission, in the order

@@ -1,5 +1,6 @@
 // The ".QZA" reader on arbitrary bytes; an accepted clip is played on a
-// small skeleton in every way a layer can run, which must always return.
+// small skeleton in every way a layer can run, which must always return, and
+// a refused one must say why.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   qzMemoryReadStream stream(u"Fuzz.QZA", data, static_cast<int32_t>(size));
   qzAnimation animation;
-  if (!animation.Read(stream, u"Fuzz.QZA", true)) return 0;
+  if (!animation.Read(stream, u"Fuzz.QZA", true)) {
+    if (!stream.Refusal().Refused()) __builtin_trap();
+    return 0;
+  }
   std::unique_ptr<qzSkeleton> skeleton = Chain();
   skeleton->AddAnimation(&animation);
   skeleton->PlayAnimation(&animation, 0.5f, -1, 0.0f, 1.0f);

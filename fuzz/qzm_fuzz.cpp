@@ -1,5 +1,6 @@
 // The ".QZM" reader on arbitrary bytes, as a static and as a skinned mesh;
-// whatever it accepts must hold only in-range indices.
+// whatever it accepts must hold only in-range indices, and whatever it
+// refuses must say why.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (qzMeshReadMode mode : {qzMeshReadMode::Static, qzMeshReadMode::Skinned}) {
     qzMemoryReadStream stream(u"Fuzz.QZM", data, static_cast<int32_t>(size));
     qzMeshFile file;
-    if (!ReadMeshFile(stream, mode, file)) continue;
+    if (!ReadMeshFile(stream, mode, file)) {
+      if (!stream.Refusal().Refused()) __builtin_trap();
+      continue;
+    }
     Check(file);
     if (mode != qzMeshReadMode::Skinned) continue;
     static qzMatrix palette[kMaxBones];

@@ -13,7 +13,7 @@
 std::string sysResolveGamePath(const std::string& utf8Path);
 
 // Opens a file named by a game path; mode as for fopen. Directories never
-// open, as on the game's original platform.
+// open: a folder read as a file would hand its loader nonsense bytes.
 FILE* sysOpenFile(const std::string& utf8Path, const char* mode);
 
 // Whether the game path names a regular file (after resolution).

@@ -13,12 +13,25 @@ int32_t qzReadStream::Remaining() {
 
 bool qzReadStream::ReadExact(void* buffer, int32_t byteCount) {
   if (byteCount <= 0) return true;
+  fieldStart_ = Tell();
   int32_t got = Read(buffer, byteCount);
   if (got < 0) got = 0;
   if (got >= byteCount) return true;
   std::memset(static_cast<uint8_t*>(buffer) + got, 0, static_cast<size_t>(byteCount - got));
   overrun_ = true;
+  refusal_.Note(fieldStart_, "the file ends early");
   return false;
+}
+
+bool qzReadStream::ReadTag(const char* tag, int32_t minSize) {
+  if (size_ < 0) return RefuseAt(-1, "the file is missing");
+  if (size_ < minSize) return RefuseAt(0, "it holds %d bytes, fewer than a header", size_);
+  const int32_t length = static_cast<int32_t>(std::strlen(tag));
+  std::vector<char> bytes(static_cast<size_t>(length));
+  if (!ReadExact(bytes.data(), length)) return false;
+  if (std::memcmp(bytes.data(), tag, static_cast<size_t>(length)) != 0)
+    return Refuse("it does not start with \"%hs\"", tag);
+  return true;
 }
 
 int64_t qzReadStream::SeekTarget(int32_t offset, int origin) {
@@ -67,6 +80,7 @@ void qzReadStream::ReadStringInto(qzWideString& target) {
   // A lying count must not make us allocate what the stream cannot hold.
   if (count < 0 || count > Remaining()) {
     overrun_ = true;
+    refusal_.Note(fieldStart_, "a string of %d characters does not fit in the %d bytes left", count, Remaining());
     return;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
@@ -87,6 +101,7 @@ qzWideString qzReadStream::ReadWideString() {
   if (count == 0) return text;
   if (count < 0 || count > Remaining() / 2) {
     overrun_ = true;
+    refusal_.Note(fieldStart_, "a string of %d characters does not fit in the %d bytes left", count, Remaining());
     return text;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * 2);
@@ -117,18 +132,24 @@ int qzFileReadStream::Seek(int32_t offset, int origin) {
   if (!file_) return -1;
   const int64_t target = SeekTarget(offset, origin);
   if (target < 0 || target > std::numeric_limits<int32_t>::max()) return -1;
-  return std::fseek(file_, static_cast<long>(target), SEEK_SET) == 0 ? 0 : -1;
+  if (std::fseek(file_, static_cast<long>(target), SEEK_SET) != 0) {
+    // Where a failed seek leaves the file is the C library's to say.
+    const long position = std::ftell(file_);
+    position_ = position < 0 ? 0 : static_cast<int32_t>(std::min<long>(position, std::numeric_limits<int32_t>::max()));
+    return -1;
+  }
+  position_ = static_cast<int32_t>(target);
+  return 0;
 }
 
-int32_t qzFileReadStream::Tell() {
-  if (!file_) return 0;
-  const long position = std::ftell(file_);
-  return position < 0 ? 0 : static_cast<int32_t>(std::min<long>(position, std::numeric_limits<int32_t>::max()));
-}
+int32_t qzFileReadStream::Tell() { return position_; }
 
 int32_t qzFileReadStream::Read(void* buffer, int32_t byteCount) {
   if (!file_ || !buffer || byteCount <= 0) return 0;
-  return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(byteCount), file_));
+  const size_t got = std::fread(buffer, 1, static_cast<size_t>(byteCount), file_);
+  position_ = static_cast<int32_t>(
+      std::min<int64_t>(position_ + static_cast<int64_t>(got), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(got);
 }
 
 int qzEmptyReadStream::Seek(int32_t offset, int origin) { return SeekTarget(offset, origin) == 0 ? 0 : -1; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/wide_string.h"
+#include "engine/files/refusal.h"
 
 class qzReadStream {
  public:
@@ -38,6 +39,31 @@ class qzReadStream {
   // refuse the file, naming it; the stream itself logs nothing.
   bool Overrun() const { return overrun_; }
 
+  // Refusing what the stream holds. A reader that finds a field it cannot
+  // accept returns Refuse(reason, ...), which is always false: the stream
+  // keeps the first reason (a format as for qzFormat) with the offset where
+  // the last typed read began, which is the field that lies. RefuseAt names
+  // the offset itself, for a record checked as a whole. An overrun is kept
+  // the same way ("the file ends early" where the short read began, or the
+  // string count that does not fit), unless a reason came first.
+  template <class... A>
+  bool Refuse(const char* format, const A&... a) {
+    return RefuseAt(fieldStart_, format, a...);
+  }
+  template <class... A>
+  bool RefuseAt(int32_t offset, const char* format, const A&... a) {
+    refusal_.Note(offset, format, a...);
+    return false;
+  }
+  const qzRefusal& Refusal() const { return refusal_; }
+  // The tail a reader's refusal line ends with (qzRefusal::Tail).
+  qzWideString Why() const { return refusal_.Tail(); }
+
+  // Reads the file's leading tag. False, refused with the reason and with
+  // nothing read, when the file is missing or shorter than minSize; false,
+  // refused, when the tag differs.
+  bool ReadTag(const char* tag, int32_t minSize);
+
   // Typed reads. Short of bytes, the missing ones read as zero.
   uint8_t ReadByte();
   int16_t ReadShort();
@@ -61,7 +87,8 @@ class qzReadStream {
 
  protected:
   // Reads exactly byteCount bytes or zero-fills what is missing (and marks
-  // the overrun); returns whether all arrived.
+  // the overrun); returns whether all arrived. Tell is asked once per call,
+  // so it must be cheap.
   bool ReadExact(void* buffer, int32_t byteCount);
   // Resolves a Seek's origin and offset to an absolute target, or -1.
   int64_t SeekTarget(int32_t offset, int origin);
@@ -71,6 +98,8 @@ class qzReadStream {
 
  private:
   bool overrun_ = false;
+  int32_t fieldStart_ = 0;
+  qzRefusal refusal_;
 };
 
 // A plain file, opened for binary reading through the game-path rules.
@@ -87,6 +116,8 @@ class qzFileReadStream : public qzReadStream {
 
  private:
   FILE* file_ = nullptr;
+  // Kept here: asking the C library costs a system call per typed read.
+  int32_t position_ = 0;
 };
 
 // The stream of a file nobody has: size -1, reads deliver nothing and zero

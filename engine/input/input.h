@@ -1,4 +1,4 @@
-// qzInput, the input interface every Part reaches through the engine: one
+// qzInput, the input interface the game reaches through the engine: one
 // 32-bit code space for keys, mouse buttons and axes and controller buttons
 // and axes, pressed/released/held tests with auto-repeat, typed characters for
 // text fields, key names and force-feedback effects.

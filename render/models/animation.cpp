@@ -9,9 +9,13 @@
 
 namespace {
 
-// Records of count entries of at least minBytes each must fit in what is left.
-bool CountFits(qzReadStream& s, int32_t count, int64_t minBytes) {
-  return count >= 0 && static_cast<int64_t>(count) * minBytes <= s.Remaining();
+// Records of count entries of at least minBytes each must fit in what is
+// left; what names them in the reason.
+bool CountFits(qzReadStream& s, int32_t count, int64_t minBytes, const char* what) {
+  if (count < 0) return s.Refuse("the %hs count %d is negative", what, count);
+  if (static_cast<int64_t>(count) * minBytes > s.Remaining())
+    return s.Refuse("%d %hs records cannot fit in the %d bytes left", count, what, s.Remaining());
+  return true;
 }
 
 // Key durations drive the layers' stepping loop: a negative or non-finite
@@ -36,17 +40,15 @@ void qzAnimation::Clear() {
 
 bool qzAnimation::Read(qzReadStream& s, const qzWideString& name, bool report) {
   Clear();
+  const bool tagged = s.ReadTag("QZ2", 10);
   if (s.Size() < 10) {
-    if (report) ConsolePrintf(g_logHub, "Failed loading animation %s", name);
+    if (report) ConsolePrintf(g_logHub, "Failed loading animation %s%s", name, s.Why());
     return false;
   }
-  char magic[3] = {};
-  s.Read(magic, 3);
-  bool ok = magic[0] == 'Q' && magic[1] == 'Z' && magic[2] == '2';
-  if (ok) ok = s.ReadInt() == kLayoutTag ? ReadCurrent(s) : ReadEarlier(s);
+  bool ok = tagged && (s.ReadInt() == kLayoutTag ? ReadCurrent(s) : ReadEarlier(s));
   if (!ok || s.Overrun()) {
     Clear();
-    ConsolePrintf(g_logHub, "%s is NOT a QZA File", name);
+    ConsolePrintf(g_logHub, "%s is NOT a QZA File%s", name, s.Why());
     return false;
   }
   return true;
@@ -54,16 +56,16 @@ bool qzAnimation::Read(qzReadStream& s, const qzWideString& name, bool report) {
 
 bool qzAnimation::ReadCurrent(qzReadStream& s) {
   const int32_t channels = s.ReadInt();
-  if (!CountFits(s, channels, 4)) return false;
+  if (!CountFits(s, channels, 4, "channel")) return false;
   names_.Assign(channels, qzWideString());
   for (qzWideString& n : names_) s.ReadStringInto(n);
   const int32_t keyCount = s.ReadInt();
-  if (!CountFits(s, keyCount, 4 + 64 * static_cast<int64_t>(channels))) return false;
+  if (!CountFits(s, keyCount, 4 + 64 * static_cast<int64_t>(channels), "key")) return false;
   keys_.Assign(keyCount, qzAnimationKey());
   for (int32_t i = 0; i < keyCount; ++i) {
     qzAnimationKey& key = keys_[i];
     key.duration = s.ReadFloat();
-    if (!DurationIsSound(key.duration)) return false;
+    if (!DurationIsSound(key.duration)) return s.Refuse("key %d lasts %g seconds", i, key.duration);
     key.samples.Assign(channels, qzAnimationSample());
     for (qzAnimationSample& sample : key.samples) {
       qzMatrix m;
@@ -79,25 +81,27 @@ bool qzAnimation::ReadCurrent(qzReadStream& s) {
 }
 
 bool qzAnimation::ReadEarlier(qzReadStream& s) {
-  if (s.ReadInt() != kLayoutTag) return false;
+  const int32_t layout = s.ReadInt();
+  if (layout != kLayoutTag) return s.Refuse("the version is 0x%x, not 0x%x", layout, kLayoutTag);
   s.ReadInt();
   length_ = s.ReadFloat();
   s.ReadFloat();
   const int32_t channels = s.ReadInt();
-  if (!CountFits(s, channels, 32)) return false;
+  if (!CountFits(s, channels, 32, "channel")) return false;
   names_.Assign(channels, qzWideString());
-  for (qzWideString& n : names_) {
-    s.ReadStringInto(n);
+  for (int32_t i = 0; i < channels; ++i) {
+    s.ReadStringInto(names_[i]);
     // Two vectors and a word per channel that nothing uses.
-    if (s.Remaining() < 28) return false;
+    if (s.Remaining() < 28) return s.RefuseAt(s.Tell(), "channel %d ends early", i);
     s.Skip(28);
   }
   const int32_t keyCount = s.ReadInt();
-  if (!CountFits(s, keyCount, 4 + 28 * static_cast<int64_t>(channels))) return false;
+  if (!CountFits(s, keyCount, 4 + 28 * static_cast<int64_t>(channels), "key")) return false;
   keys_.Assign(keyCount, qzAnimationKey());
-  for (qzAnimationKey& key : keys_) {
+  for (int32_t i = 0; i < keyCount; ++i) {
+    qzAnimationKey& key = keys_[i];
     key.duration = s.ReadFloat();
-    if (!DurationIsSound(key.duration)) return false;
+    if (!DurationIsSound(key.duration)) return s.Refuse("key %d lasts %g seconds", i, key.duration);
     key.samples.Assign(channels, qzAnimationSample());
     for (qzAnimationSample& sample : key.samples) {
       sample.position.x = s.ReadFloat();

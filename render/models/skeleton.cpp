@@ -83,32 +83,39 @@ uint32_t qzSkeleton::Draw(const qzMatrix& model, int32_t pass, int32_t styleId) 
   return mask;
 }
 
-bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone, int32_t& counter) {
+bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone,
+                          std::vector<int32_t>& indexAt) {
   // The palette holds kMaxBones matrices; a skeleton may not have more bones.
-  if (counter >= kMaxBones) return false;
+  const int32_t counter = static_cast<int32_t>(indexAt.size());
+  const int32_t boneAt = s.Tell();
+  if (counter >= kMaxBones) return s.RefuseAt(boneAt, "the skeleton has more than %d bones", kMaxBones);
   bone.name = s.ReadString();
   if (version >= 2) {
     bone.head = ReadVector(s);
     bone.tail = ReadVector(s);
     if (version >= 3) bone.third = ReadVector(s);
+    indexAt.push_back(s.Tell());
     bone.index = s.ReadInt();
     if (version >= 4) {
       bone.shapeCentre = ReadVector(s);
       bone.shapeSize = ReadVector(s);
     }
   } else {
+    indexAt.push_back(boneAt);  // numbered in reading order
     bone.index = counter;
   }
-  ++counter;
   const int lines = version < 2 ? 1 : version == 2 ? 2 : version == 3 ? 1 : 0;
   for (int i = 0; i < lines; ++i) ConsolePrintf(g_logHub, "Update your AM exporter");
   if (parent) bone.parentOffset = bone.head - parent->tail;
 
   const int32_t childCount = s.ReadInt();
-  if (s.Overrun() || childCount < 0 || childCount > kMaxBones - counter) return false;
+  if (s.Overrun()) return false;
+  const int32_t room = kMaxBones - static_cast<int32_t>(indexAt.size());
+  if (childCount < 0 || childCount > room)
+    return s.Refuse("bone \"%s\" has %d children, outside 0 to the %d bones left", bone.name, childCount, room);
   bone.children.Assign(childCount, qzBone());
   for (qzBone& child : bone.children)
-    if (!ReadBone(s, version, &bone, child, counter)) return false;
+    if (!ReadBone(s, version, &bone, child, indexAt)) return false;
   return true;
 }
 
@@ -119,35 +126,38 @@ bool qzSkeleton::Read(qzReadStream& s, const qzWideString& name) {
   motionBone_ = nullptr;
   rootMotion_ = false;
 
-  char magic[3] = {};
-  if (s.Size() >= 10) s.Read(magic, 3);
-  if (magic[0] != 'Q' || magic[1] != 'Z' || magic[2] != '2') {
-    LogWarning(g_logHub, "%s is not a valid skeleton", name);
+  if (!s.ReadTag("QZ2", 10)) {
+    LogWarning(g_logHub, "%s is not a valid skeleton%s", name, s.Why());
     return false;
   }
   s.ReadInt();
-  if (s.ReadInt() != kSkeletonFileType) {
-    LogWarning(g_logHub, "%s is not a skeleton", name);
+  const int32_t type = s.ReadInt();
+  if (type != kSkeletonFileType) {
+    s.Refuse("the file type is %d, a skeleton's is %d", type, kSkeletonFileType);
+    LogWarning(g_logHub, "%s is not a skeleton%s", name, s.Why());
     return false;
   }
   const int32_t version = s.ReadInt();
   if (version >= 2) s.ReadInt();
 
   const int32_t rootCount = s.ReadInt();
-  bool ok = !s.Overrun() && rootCount >= 0 && rootCount <= kMaxBones;
-  int32_t counter = 0;
+  bool ok = !s.Overrun();
+  if (ok && (rootCount < 0 || rootCount > kMaxBones))
+    ok = s.Refuse("the root count %d is outside 0 to %d", rootCount, kMaxBones);
+  // Where each bone's index is, in reading order, to say which one lies.
+  std::vector<int32_t> indexAt;
   if (ok) roots_.Assign(rootCount, qzBone());
   for (int32_t i = 0; ok && i < rootCount; ++i) {
-    ok = ReadBone(s, version, nullptr, roots_[i], counter) && !s.Overrun();
+    ok = ReadBone(s, version, nullptr, roots_[i], indexAt) && !s.Overrun();
     // The last root decides: its first child tops the animated subtree.
     if (ok) motionBone_ = roots_[i].children.count > 0 ? &roots_[i].children[0] : nullptr;
   }
-  ok = ok && IndexBones();
+  ok = ok && IndexBones(s, indexAt);
   if (!ok) {
     roots_.DeleteAll();
     rest_.clear();
     motionBone_ = nullptr;
-    LogWarning(g_logHub, "%s is not a valid skeleton", name);
+    LogWarning(g_logHub, "%s is not a valid skeleton%s", name, s.Why());
     return false;
   }
   boneMatrices_.assign(rest_.size(), qzMatrix::Identity);
@@ -156,15 +166,24 @@ bool qzSkeleton::Read(qzReadStream& s, const qzWideString& name) {
 }
 
 // Every bone index must name its own slot, 0 to bone count - 1, once.
-bool qzSkeleton::IndexBones() {
+// Bones are visited in reading order, which indexAt follows.
+bool qzSkeleton::IndexBones(qzReadStream& s, const std::vector<int32_t>& indexAt) {
   int32_t total = 0;
   for (const qzBone& root : roots_) total += CountBones(root);
   rest_.assign(static_cast<size_t>(total), RestFrame());
   bool ok = true;
+  size_t visited = 0;
   for (const qzBone& root : roots_) {
     ForEachBone(root, [&](const qzBone& bone) {
-      if (bone.index < 0 || bone.index >= total || rest_[static_cast<size_t>(bone.index)].bone) {
-        ok = false;
+      const int32_t at = visited < indexAt.size() ? indexAt[visited] : -1;
+      ++visited;
+      if (!ok) return;
+      if (bone.index < 0 || bone.index >= total) {
+        ok = s.RefuseAt(at, "bone \"%s\" has the index %d, outside 0 to %d", bone.name, bone.index, total - 1);
+        return;
+      }
+      if (const qzBone* other = rest_[static_cast<size_t>(bone.index)].bone) {
+        ok = s.RefuseAt(at, "bone \"%s\" has the index %d of bone \"%s\"", bone.name, bone.index, other->name);
         return;
       }
       RestFrame& r = rest_[static_cast<size_t>(bone.index)];

@@ -129,8 +129,8 @@ class qzSkeleton {
     const qzBone* bone = nullptr;
   };
 
-  bool ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone, int32_t& counter);
-  bool IndexBones();
+  bool ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone, std::vector<int32_t>& indexAt);
+  bool IndexBones(qzReadStream& s, const std::vector<int32_t>& indexAt);
   void ShapeFrame(const qzBone& bone, const qzMatrix& m, qzVector3& position, qzQuaternion& orientation) const;
   qzMatrix SkinningMatrix(const qzBone& bone, const qzVector3& p, const qzQuaternion& q) const;
   void AddLayer(qzAnimationLayer layer, qzAnimation* animation, bool motionSetUp);

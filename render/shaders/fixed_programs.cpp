@@ -168,13 +168,15 @@ void PixelStart(void* user, const char* element, const char** attributes) {
 }  // namespace
 
 void ParseFixedVertexProgram(qzFixedVertexProgram* program, const char* data, size_t size) {
-  if (!qzXmlParse(data, size, program, VertexStart)) {
-    LogWarning(g_logHub, "%s contains errors", program->path);
+  qzRefusal why;
+  if (!qzXmlParse(data, size, program, VertexStart, why)) {
+    LogWarning(g_logHub, "%s contains errors%s", program->path, why.Tail());
   }
 }
 
 void ParseFixedPixelProgram(qzFixedPixelProgram* program, const char* data, size_t size) {
-  if (!qzXmlParse(data, size, program, PixelStart)) {
-    LogWarning(g_logHub, "%s contains errors", program->path);
+  qzRefusal why;
+  if (!qzXmlParse(data, size, program, PixelStart, why)) {
+    LogWarning(g_logHub, "%s contains errors%s", program->path, why.Tail());
   }
 }

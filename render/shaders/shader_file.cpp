@@ -107,16 +107,18 @@ qzShaderFile::qzShaderFile(qzVideo* video, const qzWideString& path) : video_(vi
   for (int step = 0; step < 6; ++step) LogVerbose(g_logHub, "D3D9Video: Loading %s", path_);
   std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(path_));
   std::string bytes;
-  if (stream && stream->Size() > 0) {
+  qzRefusal why;
+  if (stream->Size() < 0) why.Note(-1, "the file is missing");
+  if (stream->Size() > 0) {
     bytes.resize(static_cast<size_t>(stream->Size()));
     bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), stream->Size())));
   }
-  Parse(bytes.data(), bytes.size());
+  Parse(bytes.data(), bytes.size(), why);
 }
 
 qzShaderFile::qzShaderFile(qzVideo* video, const qzWideString& path, const char* data, size_t size)
     : video_(video), path_(path) {
-  Parse(data, size);
+  Parse(data, size, qzRefusal());
 }
 
 qzShaderFile::~qzShaderFile() {
@@ -132,9 +134,9 @@ qzShaderFile::~qzShaderFile() {
   }
 }
 
-void qzShaderFile::Parse(const char* data, size_t size) {
-  if (!qzXmlParse(data, size, this, qzShaderFileParser::Start)) {
-    LogWarning(g_logHub, "D3D9Video: %s contains errors", path_);
+void qzShaderFile::Parse(const char* data, size_t size, qzRefusal why) {
+  if (!qzXmlParse(data, size, this, qzShaderFileParser::Start, why)) {
+    LogWarning(g_logHub, "D3D9Video: %s contains errors%s", path_, why.Tail());
   }
   LogVerbose(g_logHub, "D3D9Video: %s created", path_);
 }

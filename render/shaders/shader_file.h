@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/wide_string.h"
+#include "engine/files/refusal.h"
 #include "render/shaders/shader_programs.h"
 
 class qzVideo;
@@ -102,7 +103,8 @@ class qzShaderFile {
 
  private:
   friend struct qzShaderFileParser;
-  void Parse(const char* data, size_t size);
+  // why arrives holding what was wrong before parsing (a missing file).
+  void Parse(const char* data, size_t size, qzRefusal why);
   void Parse(const char* element, const char** attributes);
   void ReadFragment(qzShaderFragment* fragment, const std::vector<qzShaderMacro>& macros, const char** attributes);
   void UnknownValue(const char* attribute, const char* value) const;

@@ -35,14 +35,25 @@ bool qzXmlContains(const char* text, const char* part) {
   return !*part;
 }
 
-bool qzXmlParse(const char* data, size_t size, void* user, qzXmlStartHandler start) {
-  if (size > static_cast<size_t>(INT_MAX)) return false;
+bool qzXmlParse(const char* data, size_t size, void* user, qzXmlStartHandler start, qzRefusal& why) {
+  if (size > static_cast<size_t>(INT_MAX)) {
+    why.Note(-1, "%u bytes are more than a document may hold", size);
+    return false;
+  }
   XML_Parser parser = XML_ParserCreate(nullptr);
-  if (!parser) return false;
+  if (!parser) {
+    why.Note(-1, "no XML parser could be made");
+    return false;
+  }
   Handler handler{user, start};
   XML_SetUserData(parser, &handler);
   XML_SetElementHandler(parser, Start, End);
   const bool ok = XML_Parse(parser, data, static_cast<int>(size), 1) == XML_STATUS_OK;
+  if (!ok) {
+    const XML_Index at = XML_GetCurrentByteIndex(parser);
+    why.Note(at < 0 ? -1 : static_cast<int32_t>(at), "%hs on line %u", XML_ErrorString(XML_GetErrorCode(parser)),
+             static_cast<unsigned>(XML_GetCurrentLineNumber(parser)));
+  }
   XML_ParserFree(parser);
   return ok;
 }

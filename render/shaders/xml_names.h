@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "engine/core/wide_string.h"
+#include "engine/files/refusal.h"
 
 // ASCII case-insensitive tests.
 bool qzXmlStartsWith(const char* text, const char* prefix);
@@ -12,5 +13,6 @@ bool qzXmlContains(const char* text, const char* part);
 
 using qzXmlStartHandler = void (*)(void* user, const char* element, const char** attributes);
 // Parses one buffer with Expat, calling start for every start tag; false when
-// the document is not well-formed (what came before the error was handled).
-bool qzXmlParse(const char* data, size_t size, void* user, qzXmlStartHandler start);
+// the document is not well-formed (what came before the error was handled),
+// with Expat's reason, its line and the byte offset noted in why.
+bool qzXmlParse(const char* data, size_t size, void* user, qzXmlStartHandler start, qzRefusal& why);

@@ -54,49 +54,61 @@ void RegisterTextureDecoders() {
 }
 
 bool ReadQZTHeader(qzReadStream& stream, const qzWideString& path, qzQZTHeader* out) {
-  char magic[3] = {};
-  if (stream.Size() < 10 || stream.Read(magic, 3) != 3 || magic[0] != 'Q' || magic[1] != 'Z' || magic[2] != '2') {
-    ConsolePrintf(g_logHub, "%s is not a valid texture", path);
+  if (!stream.ReadTag("QZ2", 10)) {
+    ConsolePrintf(g_logHub, "%s is not a valid texture%s", path, stream.Why());
     return false;
   }
+  const int32_t kindAt = stream.Tell();
   const int32_t kind = stream.ReadInt();
   const int32_t frames = stream.ReadInt();
   if (kind != 2) {
-    ConsolePrintf(g_logHub, "%s is not a valid texture", path);
+    stream.RefuseAt(kindAt, "the file type is %d, a texture's is 2", kind);
+    ConsolePrintf(g_logHub, "%s is not a valid texture%s", path, stream.Why());
     return false;
   }
   if (frames != 1) {
-    LogWarning(g_logHub, "Multiframe texture %s is not supported", path);
+    stream.Refuse("the file holds %d frames", frames);
+    LogWarning(g_logHub, "Multiframe texture %s is not supported%s", path, stream.Why());
     return false;
   }
   qzQZTHeader& h = *out;
   h.lodBias = stream.ReadFloat();
   stream.Skip(4);
+  const int32_t imageAt = stream.Tell();
   h.imageWidth = stream.ReadInt();
   h.imageHeight = stream.ReadInt();
   stream.Skip(4);
   const uint8_t code = stream.ReadByte();
+  const int32_t codeAt = imageAt + 12;
+  const int32_t levelsAt = stream.Tell();
   h.levels = stream.ReadInt();
   h.width = stream.ReadInt();
   h.height = stream.ReadInt();
   if (stream.Overrun()) {
-    ConsolePrintf(g_logHub, "%s is not a valid texture", path);
+    ConsolePrintf(g_logHub, "%s is not a valid texture%s", path, stream.Why());
     return false;
   }
   h.format = TextureFormatFromQZTCode(code);
   if (h.format == qzTextureFormatUnknown) {
-    LogWarning(g_logHub, "%s has the unknown texture format %d", path, static_cast<int32_t>(code));
+    stream.RefuseAt(codeAt, "no format has the code %d", static_cast<int32_t>(code));
+    LogWarning(g_logHub, "%s has the unknown texture format %d%s", path, static_cast<int32_t>(code), stream.Why());
     return false;
   }
   // Sizes and counts no device makes, or a picture larger than its texture,
   // say the header lies.
-  if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide || h.levels <= 0 ||
-      h.levels > kMaxLevels || ((h.width >> (h.levels - 1)) == 0 && (h.height >> (h.levels - 1)) == 0) ||
-      h.imageWidth < 0 || h.imageHeight < 0 || h.imageWidth > h.width || h.imageHeight > h.height) {
-    LogWarning(g_logHub, "%s has a bad texture header", path);
-    return false;
-  }
-  return true;
+  const bool sound = [&] {
+    if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide)
+      return stream.RefuseAt(levelsAt + 4, "the texture is %d x %d, outside 1 to %d", h.width, h.height, kMaxSide);
+    if (h.levels <= 0 || h.levels > kMaxLevels ||
+        ((h.width >> (h.levels - 1)) == 0 && (h.height >> (h.levels - 1)) == 0))
+      return stream.RefuseAt(levelsAt, "%d levels do not fit a %d x %d chain", h.levels, h.width, h.height);
+    if (h.imageWidth < 0 || h.imageHeight < 0 || h.imageWidth > h.width || h.imageHeight > h.height)
+      return stream.RefuseAt(imageAt, "the picture is %d x %d, outside the %d x %d texture", h.imageWidth,
+                             h.imageHeight, h.width, h.height);
+    return true;
+  }();
+  if (!sound) LogWarning(g_logHub, "%s has a bad texture header%s", path, stream.Why());
+  return sound;
 }
 
 bool ReadQZTLevels(qzReadStream& stream, const qzWideString& path, const qzQZTHeader& header,
@@ -104,19 +116,32 @@ bool ReadQZTLevels(qzReadStream& stream, const qzWideString& path, const qzQZTHe
   const uint32_t format = D3DFormatFromTextureFormat(header.format);
   int32_t width = header.width;
   int32_t height = header.height;
+  int32_t sizeAt = -1;  // level 0's size is the header's own
   for (int32_t level = 0; level < header.levels; ++level) {
+    const int32_t bytesAt = stream.Tell();
     const int32_t bytes = stream.ReadInt();
     const uint32_t pitch = sysFormatRowPitch(format, static_cast<uint32_t>(width));
     const uint64_t expected = static_cast<uint64_t>(pitch) * sysFormatRowCount(format, static_cast<uint32_t>(height));
     // The reader trusts no count: each level must be the size the chain gives
     // it, hold exactly its texels, and be in the file.
-    if (stream.Overrun() || width != LevelSide(header.width, level) || height != LevelSide(header.height, level) ||
-        bytes < 0 || static_cast<uint64_t>(bytes) != expected || bytes > stream.Remaining()) {
-      LogWarning(g_logHub, "%s: level %d does not match its size or is cut short", path, level);
+    const bool sound = [&] {
+      if (stream.Overrun()) return false;  // the stream has noted where the file ends
+      if (width != LevelSide(header.width, level) || height != LevelSide(header.height, level))
+        return stream.RefuseAt(sizeAt, "level %d is %d x %d, the chain makes it %d x %d", level, width, height,
+                               LevelSide(header.width, level), LevelSide(header.height, level));
+      if (bytes < 0 || static_cast<uint64_t>(bytes) != expected)
+        return stream.RefuseAt(bytesAt, "level %d says %d bytes, its texels take %d", level, bytes, expected);
+      if (bytes > stream.Remaining())
+        return stream.RefuseAt(bytesAt, "level %d's %d bytes run past the end of the file", level, bytes);
+      return true;
+    }();
+    if (!sound) {
+      LogWarning(g_logHub, "%s: level %d does not match its size or is cut short%s", path, level, stream.Why());
       return false;
     }
     if (!fill(level, width, height, pitch, bytes)) return false;
     if (level + 1 < header.levels) {
+      sizeAt = stream.Tell();
       width = stream.ReadInt();
       height = stream.ReadInt();
     }

@@ -14,6 +14,7 @@ class sysGLTexture;
 class sysGLIndexBuffer;
 class sysGLVertexDeclaration;
 struct sysGLStream;
+struct sysGLDrawProgram;
 
 // A back buffer (texture and framebuffer) or a depth surface (renderbuffer).
 class sysGLSurface : public sysVideoSurface {
@@ -130,8 +131,9 @@ class sysGLDevice : public sysVideoDevice {
   sysResult SetPixelShader(sysPixelShader* shader) override;
   sysResult EvictManagedResources() override;
 
-  // gl_device_shaders.cpp and gl_shader_draw.cpp: shaders, the fixed-function
-  // state and the draws that put programs, buffers and state together.
+  // gl_device_shaders.cpp and the gl_shader_draw files: shaders, the
+  // fixed-function state and the draws that put programs, buffers and state
+  // together.
   sysResult CreateVertexShader(const sysCompiledShader& code, std::unique_ptr<sysVertexShader>* out) override;
   sysResult CreatePixelShader(const sysCompiledShader& code, std::unique_ptr<sysPixelShader>* out) override;
   sysResult SetVertexShaderConstants(uint32_t offset, const void* data, uint32_t size) override;
@@ -201,6 +203,16 @@ class sysGLDevice : public sysVideoDevice {
   // Programs, uniforms, vertex attributes and fixed state for one draw; false
   // when the draw cannot be made.
   bool PrepareDraw();
+  // The fixed-function stage for the declaration and the current state; 0
+  // when it does not compile.
+  GLuint FixedVertexStage(ShaderState& s);
+  GLuint FixedPixelStage(ShaderState& s);
+  // The program of the two stages, linked the first time; null when they do not link.
+  const sysGLDrawProgram* LinkedProgram(ShaderState& s, GLuint vertexStage, GLuint pixelStage);
+  void SetDrawUniforms(const sysGLDrawProgram& program);
+  void SetVertexUniforms(ShaderState& s, const sysGLDrawProgram& program);
+  void SetPixelUniforms(ShaderState& s, const sysGLDrawProgram& program);
+  void BindVertexAttributes();
   void ApplyPipelineState();
 };
 

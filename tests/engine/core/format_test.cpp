@@ -32,7 +32,8 @@ TEST(Format, ConversionsFollowTheWideFormatter) {
   EXPECT_EQ(F("100%%"), "100%");
   EXPECT_EQ(F("%I64d %lld", static_cast<long long>(1) << 40, -(static_cast<long long>(1) << 40)),
             "1099511627776 -1099511627776");
-  EXPECT_EQ(F("%d", 4000000000u), "-294967296") << "%d reads 32 bits, as on the original platform";
+  EXPECT_EQ(F("%d", 4000000000u), "-294967296")
+      << "%d takes the low 32 bits as a signed int, whatever the argument's type";
 }
 
 TEST(Format, MismatchedOrMissingArgumentsAreHarmless) {

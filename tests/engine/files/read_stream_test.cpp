@@ -141,6 +141,92 @@ TEST_P(StreamKinds, ReadBufferFillsAByteBlock) {
   EXPECT_TRUE(in->Overrun());
 }
 
+// A refused file says why and where: the first reason with the offset of
+// the field that lies, so a person can find it in a hex view.
+TEST_P(StreamKinds, RefusalsKeepTheFirstReasonAndWhereTheField) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::function<bool(qzReadStream&)> read;  // false when the reader refused
+    std::string tail;
+  };
+  const std::string eight("\1\0\0\0\7\0\0\0", 8);
+  const Case cases[] = {
+      {"nothing refused", eight, [](qzReadStream& s) { return s.ReadInt() + s.ReadInt() == 8; }, ""},
+      {"an int cut short", std::string("\1\0\0\0\7\0", 6),
+       [](qzReadStream& s) {
+         s.ReadInt();
+         s.ReadInt();
+         return !s.Overrun();
+       },
+       ": the file ends early (at byte 4)"},
+      {"a lying string count", std::string("\1\0\0\0\x09\0\0\0abc", 11),
+       [](qzReadStream& s) {
+         s.ReadInt();
+         s.ReadString();
+         return !s.Overrun();
+       },
+       ": a string of 9 characters does not fit in the 3 bytes left (at byte 4)"},
+      {"a negative wide count", std::string("\xfe\xff\xff\xff", 4),
+       [](qzReadStream& s) {
+         s.ReadWideString();
+         return !s.Overrun();
+       },
+       ": a string of -2 characters does not fit in the 0 bytes left (at byte 0)"},
+      {"a field the reader refuses", eight,
+       [](qzReadStream& s) {
+         s.ReadInt();
+         const int32_t count = s.ReadInt();
+         return count < 5 || s.Refuse("the count %d is more than %d", count, 4);
+       },
+       ": the count 7 is more than 4 (at byte 4)"},
+      {"a record refused where it starts", eight,
+       [](qzReadStream& s) {
+         s.ReadInt();
+         s.ReadInt();
+         return s.RefuseAt(0, "the pair does not add up");
+       },
+       ": the pair does not add up (at byte 0)"},
+      {"the first reason stays", std::string("\1\0\0\0\7\0", 6),
+       [](qzReadStream& s) {
+         s.ReadInt();
+         const int32_t count = s.ReadInt();
+         return s.Overrun() ? s.Refuse("the count %d is wrong", count) : true;
+       },
+       ": the file ends early (at byte 4)"},
+      {"a plain read moves the place on", std::string("abcd\1\0\0\0\xff", 9),
+       [](qzReadStream& s) {
+         char skipped[4];
+         s.Read(skipped, 4);
+         s.ReadInt();
+         return s.ReadByte() == 0 || s.Refuse("a flag is %d", 255);
+       },
+       ": a flag is 255 (at byte 8)"},
+      {"a tag", std::string("QZ2\0\0\0\0\0\0\0", 10), [](qzReadStream& s) { return s.ReadTag("QZ2", 10); }, ""},
+      {"another tag", std::string("QZ3\0\0\0\0\0\0\0", 10), [](qzReadStream& s) { return s.ReadTag("QZ2", 10); },
+       ": it does not start with \"QZ2\" (at byte 0)"},
+      {"a file shorter than a header", std::string("QZ2\0", 4),
+       [](qzReadStream& s) { return s.ReadTag("QZ2", 10) || s.Tell() != 0; },
+       ": it holds 4 bytes, fewer than a header (at byte 0)"},
+  };
+  for (const Case& c : cases) {
+    auto in = Over(c.bytes);
+    EXPECT_EQ(c.read(*in), c.tail.empty()) << c.label;
+    EXPECT_EQ(qzWideToUtf8(in->Why()), c.tail) << c.label;
+    EXPECT_EQ(in->Refusal().Refused(), !c.tail.empty()) << c.label;
+  }
+}
+
+TEST(ReadStream, AMissingFileHasNoPlaceToPointAt) {
+  qzEmptyReadStream none(u"Models\\None.QZM");
+  EXPECT_FALSE(none.ReadTag("QZ2", 10));
+  EXPECT_EQ(qzWideToUtf8(none.Why()), ": the file is missing");
+  TempDir dir;
+  qzFileReadStream missing(qzWideFromUtf8(dir.File("none.bin")));
+  EXPECT_FALSE(missing.ReadTag("QZ2", 10));
+  EXPECT_EQ(qzWideToUtf8(missing.Why()), ": the file is missing");
+}
+
 TEST(ReadStream, StringsWrittenByTheWriteStreamReadBack) {
   TempDir dir;
   const std::string path = dir.File("strings.bin");

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/render/models/model_fixture.h"
+#include "tests/support/refusal_lines.h"
 
 namespace {
 
@@ -103,14 +104,22 @@ TEST_F(AnimationFile, RefusedFilesAreEmpty) {
     bool report;
     const char* message;  // null: nothing logged
   } cases[] = {
+      // Offsets counted from the layouts. Current: the channel count at 7,
+      // "HIPS" and "Arm", the key count at 26, keys of 4 + 2 x 64 bytes from
+      // 30. Earlier: the version at 7, channels of name + 28 bytes from 27,
+      // the key count at 98, the first key at 102.
       {"short, reported", std::vector<uint8_t>(good.begin(), good.begin() + 9), true,
-       "Failed loading animation Models\\Bad.anm"},
+       "Failed loading animation Models\\Bad.anm: it holds 9 bytes, fewer than a header (at byte 0)"},
       {"short, quiet", std::vector<uint8_t>(good.begin(), good.begin() + 9), false, nullptr},
-      {"wrong tag", tag, false, "Models\\Bad.anm is NOT a QZA File"},
-      {"earlier version", version, true, "Models\\Bad.anm is NOT a QZA File"},
-      {"negative duration", WriteAnimationFile(negative), true, "is NOT a QZA File"},
-      {"duration not a number", WriteAnimationFile(notANumber, true), true, "is NOT a QZA File"},
-      {"huge channel count", channels, true, "is NOT a QZA File"},
+      {"wrong tag", tag, false, "Models\\Bad.anm is NOT a QZA File: it does not start with \"QZ2\" (at byte 0)"},
+      {"earlier version", version, true,
+       "Models\\Bad.anm is NOT a QZA File: the version is 0x100011, not 0x100000 (at byte 7)"},
+      {"negative duration", WriteAnimationFile(negative), true,
+       "is NOT a QZA File: key 1 lasts -1 seconds (at byte 162)"},
+      {"duration not a number", WriteAnimationFile(notANumber, true), true,
+       "is NOT a QZA File: key 0 lasts nan seconds (at byte 102)"},
+      {"huge channel count", channels, true,
+       "is NOT a QZA File: 2147483632 channel records cannot fit in the 415 bytes left (at byte 7)"},
   };
   for (const auto& c : cases) {
     WriteBytes("Models/Bad.QZA", c.bytes);
@@ -138,7 +147,9 @@ TEST_F(AnimationFile, RefusedFilesAreEmpty) {
       LogLines log;
       EXPECT_FALSE(a.Read(stream, u"Cut.anm", true)) << n;
       EXPECT_EQ(a.KeyCount(), 0) << n;
-      EXPECT_TRUE(log.Has("Cut.anm is NOT a QZA File")) << n;
+      EXPECT_TRUE(log.Has("Cut.anm is NOT a QZA File: ")) << n;
+      EXPECT_GE(RefusedAt(log.lines), 0) << n << "\n" << log.All();
+      EXPECT_LE(RefusedAt(log.lines), static_cast<long>(n)) << n << "\n" << log.All();
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "engine/files/read_stream.h"
 #include "tests/engine/files/files_fixture.h"
+#include "tests/support/refusal_lines.h"
 #include "tools/models/mesh_builder.h"
 #include "tools/models/qzm_writer.h"
 
@@ -100,9 +101,10 @@ TEST(MeshFile, HeadersThatAreNotMeshes) {
     std::vector<uint8_t> bytes;
     const char* message;
   } cases[] = {
-      {"nine bytes", std::vector<uint8_t>(good.begin(), good.begin() + 9), "Models\\Test.QZM is not a valid mesh"},
-      {"wrong tag", tag, "Models\\Test.QZM is not a valid mesh"},
-      {"a skeleton", skeleton, "Models\\Test.QZM is not a mesh"},
+      {"nine bytes", std::vector<uint8_t>(good.begin(), good.begin() + 9),
+       "Models\\Test.QZM is not a valid mesh: it holds 9 bytes, fewer than a header (at byte 0)"},
+      {"wrong tag", tag, "Models\\Test.QZM is not a valid mesh: it does not start with \"QZ2\" (at byte 0)"},
+      {"a skeleton", skeleton, "Models\\Test.QZM is not a mesh: the file type is 4, a mesh's is 3 (at byte 7)"},
   };
   for (const auto& c : cases) {
     qzMeshFile out;
@@ -113,13 +115,16 @@ TEST(MeshFile, HeadersThatAreNotMeshes) {
   }
 }
 
-TEST(MeshFile, EveryTruncationIsRefused) {
+TEST(MeshFile, EveryTruncationIsRefusedAtAPlaceInsideTheFile) {
   const std::vector<uint8_t> good = WriteMeshFile(SampleMesh());
   for (size_t n = 10; n < good.size(); ++n) {
     qzMeshFile out;
     LogLines log;
     EXPECT_FALSE(Read(std::vector<uint8_t>(good.begin(), good.begin() + n), out)) << n;
-    EXPECT_TRUE(log.Has("is not a valid mesh")) << n;
+    EXPECT_TRUE(log.Has("is not a valid mesh: ")) << n << "\n" << log.All();
+    const long at = RefusedAt(log.lines);
+    EXPECT_GE(at, 0) << n << "\n" << log.All();
+    EXPECT_LE(at, static_cast<long>(n)) << n << "\n" << log.All();
     EXPECT_TRUE(out.bufferSets.empty() && out.groups.empty() && out.nodes.empty()) << n;
   }
 }
@@ -129,31 +134,59 @@ float& VertexFloat(qzMeshFile& f, int vertex, int offset) {
   return *reinterpret_cast<float*>(s.bytes.data() + vertex * s.stride + offset);
 }
 
+// Each lie is refused with what is wrong and the offset of the field that
+// lies, counted by hand from the layout: a 32-byte header (tag, four words,
+// "corvantis"); the buffer set's elements at 40 (8 bytes each), its vertex
+// count at 72, the stride at 81, 12 vertices of 32 bytes from 85, 18 indices
+// from 473; the group's batches at 684 and 708 (24 bytes each); the node's
+// group at 792. Skinned files have one element more: the stride at 89, the
+// vertices (36 bytes) from 93.
 TEST(MeshFile, LyingRecordsAreRefused) {
   struct Case {
     const char* what;
     qzMeshReadMode mode;
     std::function<void(qzMeshFile&)> lie;
+    const char* tail;  // null: the lie shows only further on, at a place it does not choose
   } cases[] = {
-      {"batch buffer set", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[0].bufferSet = 1; }},
-      {"negative buffer set", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[0].bufferSet = -1; }},
-      {"batch material", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].material = 2; }},
-      {"material below -1", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].material = -2; }},
-      {"vertex range", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].vertices.count = 9; }},
-      {"index range", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].indices.count = 7; }},
-      {"negative range", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[0].indices.first = -3; }},
-      {"index past the vertices", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].indices[5] = 12; }},
-      {"negative index", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].indices[0] = -1; }},
-      {"node group", qzMeshReadMode::Static, [](qzMeshFile& f) { f.nodes[0].group = 1; }},
+      {"batch buffer set", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[0].bufferSet = 1; },
+       ": batch 0 names buffer set 1 of 1 (at byte 684)"},
+      {"negative buffer set", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[0].bufferSet = -1; },
+       ": batch 0 names buffer set -1 of 1 (at byte 684)"},
+      {"batch material", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].material = 2; },
+       ": batch 1 names material 2 of 2 (at byte 712)"},
+      {"material below -1", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].material = -2; },
+       ": batch 1 names material -2 of 2 (at byte 712)"},
+      {"vertex range", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].vertices.count = 9; },
+       ": batch 1 takes 9 vertices from 4, outside the 12 there are (at byte 716)"},
+      {"index range", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[1].indices.count = 7; },
+       ": batch 1 takes 7 indices from 12, outside the 18 there are (at byte 724)"},
+      {"negative range", qzMeshReadMode::Static, [](qzMeshFile& f) { f.groups[0].batches[0].indices.first = -3; },
+       ": batch 0 takes 12 indices from -3, outside the 18 there are (at byte 700)"},
+      {"index past the vertices", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].indices[5] = 12; },
+       ": the index 12 is outside the 12 vertices (at byte 493)"},
+      {"negative index", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].indices[0] = -1; },
+       ": the index -1 is outside the 12 vertices (at byte 473)"},
+      {"node group", qzMeshReadMode::Static, [](qzMeshFile& f) { f.nodes[0].group = 1; },
+       ": node \"BODY\" names group 1 of 1 (at byte 792)"},
       {"element past the stride", qzMeshReadMode::Static,
-       [](qzMeshFile& f) { f.bufferSets[0].elements[2].offset = 28; }},
-      {"element stream", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].elements[1].stream = 1; }},
-      {"element type", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].elements[1].type = 40; }},
-      {"vertex count beyond the data", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].vertexCount = 13; }},
-      {"negative stride", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].streams[0].stride = -32; }},
-      {"skinned stride", qzMeshReadMode::Skinned, [](qzMeshFile& f) { f.bufferSets[0].streams[0].stride = 32; }},
-      {"skinned bone 100", qzMeshReadMode::Skinned, [](qzMeshFile& f) { VertexFloat(f, 3, 12) = 100.0f; }},
-      {"skinned negative bone", qzMeshReadMode::Skinned, [](qzMeshFile& f) { VertexFloat(f, 0, 12) = -1.0f; }},
+       [](qzMeshFile& f) { f.bufferSets[0].elements[2].offset = 28; },
+       ": element 2 ends at byte 36 of a 32-byte vertex (at byte 58)"},
+      {"element stream", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].elements[1].stream = 1; },
+       ": element 1 names stream 1 of 1 (at byte 48)"},
+      {"element type", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].elements[1].type = 40; },
+       ": element 1 has the unknown type 40 (at byte 52)"},
+      {"vertex count beyond the data", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].vertexCount = 13; },
+       nullptr},
+      {"negative vertex count", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].vertexCount = -1; },
+       ": the vertex count -1 is negative (at byte 72)"},
+      {"negative stride", qzMeshReadMode::Static, [](qzMeshFile& f) { f.bufferSets[0].streams[0].stride = -32; },
+       ": the stride -32 is negative (at byte 81)"},
+      {"skinned stride", qzMeshReadMode::Skinned, [](qzMeshFile& f) { f.bufferSets[0].streams[0].stride = 32; },
+       ": a skinned vertex takes 36 bytes, not 32 (at byte 89)"},
+      {"skinned bone 100", qzMeshReadMode::Skinned, [](qzMeshFile& f) { VertexFloat(f, 3, 12) = 100.0f; },
+       ": vertex 3 has the bone index 100, outside the 100 bones (at byte 213)"},
+      {"skinned negative bone", qzMeshReadMode::Skinned, [](qzMeshFile& f) { VertexFloat(f, 0, 12) = -1.0f; },
+       ": vertex 0 has the bone index -1, outside the 100 bones (at byte 105)"},
       {"declared bone 100.5", qzMeshReadMode::Static,
        [](qzMeshFile& f) {
          qzMeshBuilder b(true);  // the GPU-skinning layout, read as a static mesh
@@ -161,7 +194,8 @@ TEST(MeshFile, LyingRecordsAreRefused) {
          b.AddQuad(0, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, 1);
          f = b.Build(u"FIGURE");
          VertexFloat(f, 2, 12) = 100.5f;
-       }},
+       },
+       ": vertex 2 has the bone index 100.5, outside the 100 bones (at byte 177)"},
   };
   for (const auto& c : cases) {
     qzMeshFile in = SampleMesh(c.mode == qzMeshReadMode::Skinned);
@@ -173,7 +207,9 @@ TEST(MeshFile, LyingRecordsAreRefused) {
     qzMeshFile out;
     LogLines log;
     EXPECT_FALSE(Read(WriteMeshFile(in), out, c.mode)) << c.what;
-    EXPECT_TRUE(log.Has("Models\\Test.QZM is not a valid mesh")) << c.what << "\n" << log.All();
+    const std::string line = std::string("Models\\Test.QZM is not a valid mesh") + (c.tail ? c.tail : ": ");
+    EXPECT_TRUE(log.Has(line)) << c.what << "\n" << log.All();
+    EXPECT_TRUE(log.Has(" (at byte ")) << c.what << "\n" << log.All();
   }
 }
 
@@ -189,6 +225,9 @@ TEST(MeshFile, HugeCountsAreRefusedBeforeAllocating) {
       LogLines log;
       EXPECT_FALSE(Read(bytes, out)) << offset << " " << count;
       EXPECT_TRUE(log.Has("is not a valid mesh")) << offset;
+      // A vertex count is only too large for the vertex bytes that follow it.
+      const long where = offset == header + 4 + 4 + 4 * 8 && count > 0 ? 85 : static_cast<long>(offset);
+      EXPECT_EQ(RefusedAt(log.lines), where) << offset << " " << count << "\n" << log.All();
     }
   }
 }

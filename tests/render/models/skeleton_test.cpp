@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/render/models/model_fixture.h"
+#include "tests/support/refusal_lines.h"
 
 namespace {
 
@@ -79,17 +80,26 @@ TEST_F(SkeletonFile, BadFilesLeaveNoBones) {
   wide.children.Assign(100, qzBone());
   for (int32_t i = 0; i < 100; ++i) wide.children[i].index = i + 1;
   std::vector<uint8_t> full = WriteSkeletonFile({wide});
+  // Offsets counted from the layout: a 23-byte header, then each bone's name,
+  // 36 bytes of points before its index and 28 after, and its child count.
+  // ROOT starts at 23 (index at 67), MOTION at 99, UPPER at 177 (index at
+  // 222), LOWER at 254 (index at 299).
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     const char* message;
   } cases[] = {
-      {"short", std::vector<uint8_t>(good.begin(), good.begin() + 9), "is not a valid skeleton"},
-      {"a mesh", mesh, "Models\\Bad.QZSK is not a skeleton"},
-      {"duplicate index", WriteSkeletonFile(duplicate), "Models\\Bad.QZSK is not a valid skeleton"},
-      {"index outside", WriteSkeletonFile(outside), "is not a valid skeleton"},
-      {"negative index", WriteSkeletonFile(negative), "is not a valid skeleton"},
-      {"101 bones", full, "is not a valid skeleton"},
+      {"short", std::vector<uint8_t>(good.begin(), good.begin() + 9),
+       "is not a valid skeleton: it holds 9 bytes, fewer than a header (at byte 0)"},
+      {"a mesh", mesh, "Models\\Bad.QZSK is not a skeleton: the file type is 3, a skeleton's is 4 (at byte 7)"},
+      {"duplicate index", WriteSkeletonFile(duplicate),
+       "Models\\Bad.QZSK is not a valid skeleton: bone \"LOWER\" has the index 3 of bone \"MOTION\" (at byte 299)"},
+      {"index outside", WriteSkeletonFile(outside),
+       "is not a valid skeleton: bone \"UPPER\" has the index 4, outside 0 to 3 (at byte 222)"},
+      {"negative index", WriteSkeletonFile(negative),
+       "is not a valid skeleton: bone \"ROOT\" has the index -1, outside 0 to 3 (at byte 67)"},
+      {"101 bones", full,
+       "is not a valid skeleton: bone \"ROOT\" has 100 children, outside 0 to the 99 bones left (at byte 95)"},
   };
   for (const auto& c : cases) {
     WriteBytes("Models/Bad.QZSK", c.bytes);
@@ -103,7 +113,7 @@ TEST_F(SkeletonFile, BadFilesLeaveNoBones) {
   {
     LogLines log;
     qzSkeleton missing(u"Models\\Missing.QZSK", nullptr);
-    EXPECT_TRUE(log.Has("Models\\Missing.QZSK is not a valid skeleton")) << log.All();
+    EXPECT_TRUE(log.Has("Models\\Missing.QZSK is not a valid skeleton: the file is missing")) << log.All();
   }
   for (size_t n = 10; n < good.size(); ++n) {
     qzMemoryReadStream stream(u"Cut.QZSK", good.data(), static_cast<int32_t>(n));
@@ -111,7 +121,9 @@ TEST_F(SkeletonFile, BadFilesLeaveNoBones) {
     qzSkeleton skeleton(u"Models\\Missing.QZSK", nullptr);
     EXPECT_FALSE(skeleton.Read(stream, u"Cut.QZSK")) << n;
     EXPECT_EQ(skeleton.BoneCount(), 0) << n;
-    EXPECT_TRUE(log.Has("Cut.QZSK is not a valid skeleton")) << n;
+    EXPECT_TRUE(log.Has("Cut.QZSK is not a valid skeleton: ")) << n;
+    EXPECT_GE(RefusedAt(log.lines), 0) << n << "\n" << log.All();
+    EXPECT_LE(RefusedAt(log.lines), static_cast<long>(n)) << n << "\n" << log.All();
   }
 }
 

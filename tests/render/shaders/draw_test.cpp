@@ -88,8 +88,8 @@ TEST_F(ShaderDrawTest, DrawsOneDeviceCallPerFragmentAndCountsOnce) {
   EXPECT_EQ(stats.DrawCalls, 0);
 }
 
-// The performance goal as a fact: a repeated draw sends nothing but
-// the draw itself.
+// A repeated draw sends nothing but the draw itself: redundant state is
+// what a frame of many instances would spend its time on.
 TEST_F(ShaderDrawTest, RepeatedDrawsSendNoRedundantState) {
   Write("Shaders/Three.QZS", kThreeFragments);
   qzShaderInstance* instance = Load("Three.QZS");

@@ -41,8 +41,8 @@ TEST(FixedVertexDescription, ElementsByPrefixAttributesByAbbreviation) {
   EXPECT_TRUE(p.specular);
   ASSERT_EQ(p.stages.size(), 4u);
   EXPECT_EQ(p.stages[0].coordinateSource, 0u);
-  // Without a TexTransform the stage has no matrix variable; ID 0 would be
-  // whichever name was interned first (a deliberate change from 0).
+  // Without a TexTransform the stage has no matrix variable: ID 0 would be
+  // whichever name was interned first, and would load that name's matrix.
   EXPECT_EQ(p.stages[0].transformId, -1);
   EXPECT_EQ(p.stages[1].coordinateSource, 0x30002u);
   EXPECT_EQ(p.stages[1].transformId, InternShaderVariable(u"FixedTexMatrix"));
@@ -77,7 +77,7 @@ TEST(FixedVertexDescription, LimitsAndBrokenXml) {
   const qzFixedVertexProgram q = Vertex("<Root Lighting=\"1\"><Fogging/><Stage");
   EXPECT_TRUE(q.lighting);
   EXPECT_TRUE(q.fog);
-  EXPECT_TRUE(broken.Has("TEST.VQZLS contains errors")) << broken.All();
+  EXPECT_TRUE(broken.Has("TEST.VQZLS contains errors: unclosed token on line 1 (at byte 29)")) << broken.All();
 }
 
 TEST(FixedPixelDescription, OperationsArgumentsAndDefaults) {
@@ -95,7 +95,7 @@ TEST(FixedPixelDescription, OperationsArgumentsAndDefaults) {
     </Root>)");
   ASSERT_EQ(p.stages.size(), 6u);
   const qzFixedPixelStage& d = p.stages[0];
-  EXPECT_EQ(d.textureId, -1) << "no Texture: no variable (not ID 0, a deliberate change)";
+  EXPECT_EQ(d.textureId, -1) << "no Texture: no variable (ID 0 would bind whichever name was interned first)";
   EXPECT_EQ(d.resultArg, 1u);
   EXPECT_EQ(d.colorOp, 4u);
   EXPECT_EQ(d.colorArg[0], 1u);
@@ -123,8 +123,8 @@ TEST(FixedPixelDescription, OperationsArgumentsAndDefaults) {
   EXPECT_EQ(p.stages[4].colorOp, 6u);
   EXPECT_EQ(p.stages[4].alphaOp, 26u);
   EXPECT_EQ(p.stages[5].colorOp, 25u);
-  // An unknown name keeps the default instead of becoming 0x7FFFFFFF (a
-  // deliberate change), and is reported with the file's name.
+  // An unknown name keeps the default rather than handing 0x7FFFFFFF to the
+  // device as an argument, and is reported with the file's name.
   EXPECT_EQ(p.stages[5].colorArg[1], 2u);
   EXPECT_TRUE(log.Has("TEST.PQZLS: ColorArg1=\"Nonsense\" is not a known value")) << log.All();
   EXPECT_EQ(p.stages[5].alphaOp, 10u) << "AlphaOp2 is no beginning of AlphaOp";

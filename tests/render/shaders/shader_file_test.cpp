@@ -106,8 +106,8 @@ TEST_F(ShaderFileTest, FragmentAttributesAndTheirDefaults) {
 }
 
 // Unknown enumeration names are refused with a line naming the file, and the
-// field keeps its default rather than taking 0x7FFFFFFF to the device (a
-// deliberate change from storing that number).
+// field keeps its default: 0x7FFFFFFF taken to the device is no state it
+// knows, and the draw would silently use whatever it made of it.
 TEST_F(ShaderFileTest, UnknownValuesKeepTheDefaultAndAreReported) {
   const struct {
     const char* attribute;
@@ -164,7 +164,30 @@ TEST_F(ShaderFileTest, MalformedXmlKeepsWhatCameBeforeTheError) {
   LogLines log;
   auto file = Load("<a><Style Name=\"One\"/><Style Name=\"Two\"><Technique></Style><Style/>");
   EXPECT_EQ(file->Styles().size(), 2u);
-  EXPECT_TRUE(log.Has("D3D9Video: SHADERS\\TEST.QZS contains errors")) << log.All();
+  // The reason and place are Expat's: the name of the end tag that does not match.
+  EXPECT_TRUE(log.Has("D3D9Video: SHADERS\\TEST.QZS contains errors: mismatched tag on line 1 (at byte 53)"))
+      << log.All();
+}
+
+// A document Expat refuses is reported with its reason, its line and the
+// byte where it stopped, so the author finds the fault in a long file.
+TEST_F(ShaderFileTest, BrokenDocumentsSayWhyAndWhere) {
+  const struct {
+    const char* text;
+    const char* tail;
+  } cases[] = {
+      {"", ": no element found on line 1"},  // no byte to point at
+      {"<s><Style Name=\"a\"></s>", ": mismatched tag on line 1 (at byte 21)"},
+      {"<s>\n<Style Name=\"a\"/>\n<Style Name=b/></s>", ": not well-formed (invalid token) on line 3 (at byte 34)"},
+      {"<s/><t/>", ": junk after document element on line 1 (at byte 4)"},
+      {"<s>\n<Style>\n", ": no element found on line 3 (at byte 12)"},
+  };
+  for (const auto& c : cases) {
+    LogLines log;
+    Load(c.text);
+    EXPECT_TRUE(log.Has(std::string("D3D9Video: SHADERS\\TEST.QZS contains errors") + c.tail)) << c.text << "\n"
+                                                                                               << log.All();
+  }
 }
 
 TEST_F(ShaderFileTest, ProgramsAreSharedByPathAndMacros) {
@@ -200,8 +223,9 @@ TEST_F(ShaderFileTest, ProgramsAreSharedByPathAndMacros) {
 }
 
 // A program that does not compile is reported once, with the compiler's
-// text, and not compiled again for every fragment that names it (a
-// deliberate change: the failure was silent and retried on each request).
+// text, and not compiled again for every fragment that names it: a silent
+// failure leaves a blank draw unexplained, and a retry per request costs a
+// compile each time.
 TEST_F(ShaderFileTest, CompileFailuresAreReportedOnceAndIncludesComeFromTheFactory) {
   Write("Shaders/Broken.psh", "float4 main() : COLOR { return undefined_thing; }\n");
   Write("Shaders/Includer.psh", "#include \"Common.inc\"\nfloat4 main() : COLOR { return TINT; }\n");
@@ -242,7 +266,7 @@ TEST_F(ShaderFileTest, LoadingFromTheFileSystemLogsEachStep) {
   LogLines missing;
   qzShaderFile none(nullptr, u"Shaders\\Nothing.QZS");
   EXPECT_TRUE(none.Styles().empty());
-  EXPECT_TRUE(missing.Has("D3D9Video: Shaders\\Nothing.QZS contains errors")) << missing.All();
+  EXPECT_TRUE(missing.Has("D3D9Video: Shaders\\Nothing.QZS contains errors: the file is missing")) << missing.All();
 }
 
 TEST(CompileTarget, LowersToTheDeviceProfile) {

@@ -51,19 +51,39 @@ TEST_F(TextureFileTest, BadFilesAreRefusedWithALineNamingThemAndTheCheckerboardS
     std::vector<uint8_t> bytes;
     const char* line;
   };
+  // Offsets counted from the layout: the file type at 3, frames at 7, the
+  // picture's size at 19, the format code at 31, levels at 32, the size at
+  // 36; level 0's byte count at 44 and texels from 48, level 1's size at 112
+  // and byte count at 120, level 2's byte count at 148 and texels from 152.
   const Case cases[] = {
-      {"Nine", std::vector<uint8_t>(good.begin(), good.begin() + 9), "Textures\\Nine.QZT is not a valid texture"},
-      {"Magic", with(0, {'Q', 'Z', '3'}), "Textures\\Magic.QZT is not a valid texture"},
-      {"Kind", with(3, {3}), "Textures\\Kind.QZT is not a valid texture"},
-      {"Frames", with(7, {2}), "Multiframe texture Textures\\Frames.QZT is not supported"},
-      {"Code", with(31, {7}), "Textures\\Code.QZT has the unknown texture format 7"},
-      {"Header", std::vector<uint8_t>(good.begin(), good.begin() + 40), "Textures\\Header.QZT is not a valid texture"},
-      {"Count", with(44, {63}), "Textures\\Count.QZT: level 0 does not match"},
-      {"Cut", std::vector<uint8_t>(good.begin(), good.end() - 1), "Textures\\Cut.QZT: level 2 does not match"},
-      {"Chain", WriteQZT(wrongLevel), "Textures\\Chain.QZT: level 1 does not match"},
-      {"Levels", with(32, {4}), "Textures\\Levels.QZT has a bad texture header"},
-      {"Width", with(36, {0, 0, 0, 0x80}), "Textures\\Width.QZT has a bad texture header"},
-      {"Image", WriteQZT(tooBig), "Textures\\Image.QZT has a bad texture header"},
+      {"Nine", std::vector<uint8_t>(good.begin(), good.begin() + 9),
+       "Textures\\Nine.QZT is not a valid texture: it holds 9 bytes, fewer than a header (at byte 0)"},
+      {"Magic", with(0, {'Q', 'Z', '3'}),
+       "Textures\\Magic.QZT is not a valid texture: it does not start with \"QZ2\" (at byte 0)"},
+      {"Kind", with(3, {3}),
+       "Textures\\Kind.QZT is not a valid texture: the file type is 3, a texture's is 2 (at byte 3)"},
+      {"Frames", with(7, {2}),
+       "Multiframe texture Textures\\Frames.QZT is not supported: the file holds 2 frames (at byte 7)"},
+      {"Code", with(31, {7}),
+       "Textures\\Code.QZT has the unknown texture format 7: no format has the code 7 (at byte 31)"},
+      {"Header", std::vector<uint8_t>(good.begin(), good.begin() + 40),
+       "Textures\\Header.QZT is not a valid texture: the file ends early (at byte 40)"},
+      {"Count", with(44, {63}),
+       "Textures\\Count.QZT: level 0 does not match its size or is cut short: level 0 says 63 bytes, its texels take "
+       "64 "
+       "(at byte 44)"},
+      {"Cut", std::vector<uint8_t>(good.begin(), good.end() - 1),
+       "Textures\\Cut.QZT: level 2 does not match its size or is cut short: level 2's 4 bytes run past the end of the "
+       "file (at byte 148)"},
+      {"Chain", WriteQZT(wrongLevel),
+       "Textures\\Chain.QZT: level 1 does not match its size or is cut short: level 1 is 3 x 2, the chain makes it 2 x "
+       "2 (at byte 112)"},
+      {"Levels", with(32, {4}),
+       "Textures\\Levels.QZT has a bad texture header: 4 levels do not fit a 4 x 4 chain (at byte 32)"},
+      {"Width", with(36, {0, 0, 0, 0x80}),
+       "Textures\\Width.QZT has a bad texture header: the texture is -2147483648 x 4, outside 1 to 16384 (at byte 36)"},
+      {"Image", WriteQZT(tooBig),
+       "Textures\\Image.QZT has a bad texture header: the picture is 5 x 4, outside the 4 x 4 texture (at byte 19)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -105,8 +105,10 @@ class qzSerializeLoad {
   void ReadRoots(std::vector<int32_t>& roots);
   // Ends the load: later reads find no bytes and references make nothing.
   void Stop();
-  // Stops with a warning, unless stopped already, when a read ran short.
-  void StopAtEnd();
+  // Stops with the one line that says why and where (the stream's refusal:
+  // a bad count, the nesting limit, or the file ending early), unless the
+  // load has stopped already.
+  void StopRefused();
 
   std::map<int32_t, qzNodeFactory*> factories_;  // class ID -> factory
   std::map<int32_t, int32_t> idOf_;              // serial index -> entity ID

@@ -56,7 +56,7 @@ void qzSerializeLoad::ReadRoots(std::vector<int32_t>& roots) {
   const size_t first = roots.size();
   roots.resize(first + static_cast<size_t>(count), 0);
   for (size_t i = first; i < roots.size(); ++i) ReadObjectRef(roots[i]);
-  if (stream_->Overrun()) StopAtEnd();
+  if (stream_->Overrun()) StopRefused();
 }
 
 void qzSerializeLoad::Stop() {
@@ -64,10 +64,9 @@ void qzSerializeLoad::Stop() {
   stream_->Seek(0, 2);
 }
 
-void qzSerializeLoad::StopAtEnd() {
+void qzSerializeLoad::StopRefused() {
   if (stopped_) return;
-  LogWarning(g_logHub, "qzSerializeLoad: %s ends inside a record at byte %d; the load stops", stream_->Name(),
-             stream_->Tell());
+  LogWarning(g_logHub, "qzSerializeLoad: %s stops loading%s", stream_->Name(), stream_->Why());
   Stop();
 }
 
@@ -75,13 +74,17 @@ int32_t qzSerializeLoad::ReadCount(int32_t bytesPerItem) {
   const int32_t count = stream_->ReadInt();
   if (stopped_) return 0;
   if (stream_->Overrun()) {
-    StopAtEnd();
+    StopRefused();
     return 0;
   }
-  if (count < 0 || static_cast<int64_t>(count) * bytesPerItem > stream_->Remaining()) {
-    LogWarning(g_logHub, "qzSerializeLoad: %s holds a count of %d at byte %d that the file cannot hold; the load stops",
-               stream_->Name(), count, stream_->Tell() - 4);
-    Stop();
+  if (count < 0) {
+    stream_->Refuse("the count %d is negative", count);
+    StopRefused();
+    return 0;
+  }
+  if (static_cast<int64_t>(count) * bytesPerItem > stream_->Remaining()) {
+    stream_->Refuse("a count of %d cannot fit in the %d bytes left", count, stream_->Remaining());
+    StopRefused();
     return 0;
   }
   return count;
@@ -97,7 +100,7 @@ void qzSerializeLoad::ReadObjectRef(int32_t& out) {
   }
   const int32_t classId = stream_->ReadInt();
   if (stream_->Overrun()) {
-    StopAtEnd();
+    StopRefused();
     return;
   }
   if (classId == 0) {
@@ -111,9 +114,8 @@ void qzSerializeLoad::ReadObjectRef(int32_t& out) {
     return;
   }
   if (depth_ >= kMaxDefinitionDepth) {
-    LogWarning(g_logHub, "qzSerializeLoad: %s nests definitions deeper than %d; the load stops", stream_->Name(),
-               kMaxDefinitionDepth);
-    Stop();
+    stream_->Refuse("definitions nest deeper than %d", kMaxDefinitionDepth);
+    StopRefused();
     return;
   }
   // The index maps to the new ID before the record is read, so references
@@ -127,7 +129,7 @@ void qzSerializeLoad::ReadObjectRef(int32_t& out) {
   ++depth_;
   entity->HandleMessage(qzSerializeLoadMessage.id, this, sizeof(*this), 0);
   --depth_;
-  if (stream_->Overrun()) StopAtEnd();
+  if (stream_->Overrun()) StopRefused();
   entity->HandleMessage(qzSceneAddMessage.id, &g_noMessageData, 1, 0);
 }
 

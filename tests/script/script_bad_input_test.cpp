@@ -4,6 +4,7 @@
 
 #include "script/logic_triggers.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/refusal_lines.h"
 
 // The sanitizer's allocation hooks, when the tests run under one.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
@@ -60,7 +61,6 @@ class ScriptBadInput : public ScriptTest {
     EXPECT_LE(largest.Bytes(), 64 * 1024 + 16 * bytes.size());
     return roots;
   }
-  int Warnings(const LogCapture& log) const { return log.Count("qzSerializeLoad:") + log.Count("Unknown ClassID"); }
 };
 
 TEST_F(ScriptBadInput, EveryShortenedFileStopsWithOneWarningOrNoneInsideTheHeader) {
@@ -89,6 +89,7 @@ struct BadFileCase {
   const char* description;
   const char* line;  // the one line expected, "" for none
   size_t entities;   // what stays made
+  long offset = -1;  // the byte the refusal names, -1 for none
 };
 
 class ScriptBadFiles : public ScriptBadInput, public ::testing::WithParamInterface<BadFileCase> {};
@@ -99,13 +100,15 @@ TEST_P(ScriptBadFiles, AreRefusedWithTheirLineKeepingWhatWasMade) {
   if (*GetParam().line) {
     EXPECT_EQ(log.Count(GetParam().line), 1) << (log.lines.empty() ? "" : log.lines[0]);
     EXPECT_EQ(log.lines.size(), 1u) << log.lines.back();
+    EXPECT_EQ(RefusedAt(log.lines), GetParam().offset) << log.lines.back();
   } else {
     EXPECT_TRUE(log.lines.empty()) << log.lines.at(0);
   }
   EXPECT_EQ(scene.Entities().size(), GetParam().entities);
 }
 
-const char* const kCountLine = "qzSerializeLoad: Scripts\\Test.qzScript holds a count of";
+const char* const kCountLine = "qzSerializeLoad: Scripts\\Test.qzScript stops loading: a count of";
+const char* const kNegativeLine = "qzSerializeLoad: Scripts\\Test.qzScript stops loading: the count";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptBadFiles,
@@ -115,26 +118,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"OtherMagic", "magic QZ3\nroots a\nnode a qzDummyTrigger", "", 0},
         BadFileCase{"OtherFormat", "format 4\nroots a\nnode a qzDummyTrigger",
                     "Scripts\\Test.qzScript is not a serialisation dump", 0},
-        BadFileCase{"RootCountLies", "roots !count 1000000 a\nnode a qzDummyTrigger", kCountLine, 0},
-        BadFileCase{"RootCountNegative", "roots !count -1", kCountLine, 0},
-        BadFileCase{"TargetCountHuge", "roots a\nnode a qzDummyTrigger\n targets !count 2147483647 a", kCountLine, 1},
-        BadFileCase{"TargetCountNegative", "roots a\nnode a qzDummyTrigger\n targets !count -5", kCountLine, 1},
-        BadFileCase{"StringLengthLies", "roots a\nnode a qzTextNote\n text !count 99999 \"abc\"", kCountLine, 1},
-        BadFileCase{"TeamCountLies", "roots s\nnode s qzStartTrigger\n teams !count 5000", kCountLine, 1},
-        BadFileCase{"TeamNamesLie", "roots s\nnode s qzStartTrigger\n team 0 1 !count 70000 \"a\"", kCountLine, 1},
-        BadFileCase{"KeyCountLies", "roots k\nnode k qzKeyTrigger\n keys !count 300000 1", kCountLine, 1},
+        BadFileCase{"RootCountLies", "roots !count 1000000 a\nnode a qzDummyTrigger", kCountLine, 0, 15},
+        BadFileCase{"RootCountNegative", "roots !count -1", kNegativeLine, 0, 15},
+        BadFileCase{"TargetCountHuge", "roots a\nnode a qzDummyTrigger\n targets !count 2147483647 a", kCountLine, 1,
+                    43},
+        BadFileCase{"TargetCountNegative", "roots a\nnode a qzDummyTrigger\n targets !count -5", kNegativeLine, 1, 43},
+        BadFileCase{"StringLengthLies", "roots a\nnode a qzTextNote\n text !count 99999 \"abc\"", kCountLine, 1, 27},
+        BadFileCase{"TeamCountLies", "roots s\nnode s qzStartTrigger\n teams !count 5000", kCountLine, 1, 46},
+        BadFileCase{"TeamNamesLie", "roots s\nnode s qzStartTrigger\n team 0 1 !count 70000 \"a\"", kCountLine, 1, 58},
+        BadFileCase{"KeyCountLies", "roots k\nnode k qzKeyTrigger\n keys !count 300000 1", kCountLine, 1, 31},
         BadFileCase{"SourceListLies",
                     "roots a\nnode a qzDummyTrigger\n targets c\nnode c qzCompareTrigger\n"
                     " firstSources !count -2147483648",
-                    kCountLine, 2},
+                    kNegativeLine, 2, 63},
         BadFileCase{"UnknownClassInsideARecord",
                     "roots a b\nnode a qzDummyTrigger\n targets near a\nnode near ?qzNearEvent\n"
                     "node b qzDummyTrigger",
                     "Unknown ClassID while reading Scripts\\Test.qzScript", 1},
         BadFileCase{"UnknownClassId", "roots x\nnode x #123456789", "Unknown ClassID while reading", 0},
         BadFileCase{"RecordCutShort", "roots a\nnode a qzTimeScalar\n record raw 00 00 80 3F",
-                    "qzSerializeLoad: Scripts\\Test.qzScript ends inside a record", 1},
-        BadFileCase{"IndexWithoutDefinitionReadsOn", "roots @7\nappend raw 01", "ends inside a record", 0}),
+                    "qzSerializeLoad: Scripts\\Test.qzScript stops loading: the file ends early", 1, 31},
+        BadFileCase{"IndexWithoutDefinitionReadsOn", "roots @7\nappend raw 01", "the file ends early", 0, 23}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptBadInput, AnUnknownClassLeavesItsReferenceUnsetAndTheRestUnread) {
@@ -191,7 +195,7 @@ TEST_F(ScriptBadInput, DeeperDefinitionsStopAtTheLimit) {
   for (int length : {kMaxDefinitionDepth + 1, 100000}) {
     LogCapture log;
     LoadBytes(ChainBytes(length));
-    EXPECT_EQ(log.Count("qzSerializeLoad: Scripts\\Test.qzScript nests definitions deeper than 4096"), 1);
+    EXPECT_EQ(log.Count("qzSerializeLoad: Scripts\\Test.qzScript stops loading: definitions nest deeper than 4096"), 1);
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(scene.Entities().size(), static_cast<size_t>(kMaxDefinitionDepth));
     scene.Clear();

@@ -55,9 +55,9 @@ void StartTestMission() {
 }
 
 void CountDownSettingsSave(float frameTime) {
-  const float before = g_settings.qzSettingsSaveCountdown;
-  g_settings.qzSettingsSaveCountdown = before - frameTime;
-  if (g_settings.qzSettingsSaveCountdown <= 0.0f && before > 0.0f) g_settings.Save();
+  const float before = g_settings.saveCountdown;
+  g_settings.saveCountdown = before - frameTime;
+  if (g_settings.saveCountdown <= 0.0f && before > 0.0f) g_settings.Save();
 }
 
 int qzWinMain(const qzEntryArguments& arguments) {

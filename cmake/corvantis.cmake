@@ -47,3 +47,21 @@ function(corvantis_tests target folder)
     PROPERTIES ENVIRONMENT "CORVANTIS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
                ENVIRONMENT_MODIFICATION "CORVANTIS_GAME_DIR=set:${CORVANTIS_GAME_DIR}")
 endfunction()
+
+# corvantis_sanitizer_defaults(<folder>)
+# Builds cmake/sanitizer_defaults.cpp into every executable defined in the
+# folder or below it: the sanitizers read their defaults from the program
+# itself, so they hold however a test or the game is started.
+function(corvantis_sanitizer_defaults folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(below ${folders})
+    corvantis_sanitizer_defaults(${below})
+  endforeach()
+endfunction()

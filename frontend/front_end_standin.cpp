@@ -3,7 +3,9 @@
 
 #include "engine/platform/window.h"
 #include "framework/core/engine.h"
+#include "frontend/option_values_standin.h"
 #include "render/video/video.h"
+#include "vehicles/car/car_catalogue.h"
 
 namespace {
 
@@ -27,12 +29,14 @@ MLP* g_mainMenu = nullptr;
 
 }  // namespace
 
-qzSettings g_settings;
 qzVolumeGroup qzMusicVolumeGroup;
 
 void BuildFrontEnd() {
   if (!g_scene) g_scene = new StandInScene;
   if (!g_mainMenu) g_mainMenu = new EmptyScreen;
+  if (qzVideo* video = g_engine->Video()) SetDisplayModeTexts(MakeDisplayModeTexts(*video));
+  g_settings.LoadOrDefault();
+  LoadCarCatalogue(false);
 }
 
 MLP* GetMainMenu() { return g_mainMenu; }
@@ -40,20 +44,6 @@ MLP* GetMainMenu() { return g_mainMenu; }
 void EnableContinueEntry(bool) {}
 
 qzScene* GameSessionScene() { return g_scene; }
-
-void qzSettings::EnterFrontEndDisplay() {
-  if (qzVideo* video = g_engine->Video()) video->CreateOrReset(g_engine->Window(), qzVideoSize{800, 600}, nullptr);
-  g_engine->ResetFrameTimer();
-}
-
-void qzSettings::Save() { ++saveCount; }
-
-void qzSettings::SaveOnMissionEnd(const qzWideString& scriptPath) {
-  qzWideString upper = scriptPath;
-  qzWideUpper(upper);
-  ++missionEndSaveCount;
-  Save();
-}
 
 qzLoadScreen::qzLoadScreen(int32_t) {
   SetName(u"qzLoadScreen");

@@ -1,5 +1,6 @@
 #include "script/logic_triggers.h"
 #include "script/serialize.h"
+#include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
 
 qzControlItem::qzControlItem() {
@@ -35,7 +36,7 @@ void qzControlItem::ApplyTo(int32_t id) {
   if (auto* driver = dynamic_cast<qzDriver*>(car->GetDriver())) {
     const std::vector<int32_t> aim = AskEntities(scene, driverTargetSource);
     if (!aim.empty()) {
-      driver->aimTarget = aim.back();
+      driver->aim.target = aim.back();
       driver->aimTargetCopy = aim.back();
     }
   }

@@ -2,7 +2,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
-#include "frontend/front_end_standin.h"
+#include "frontend/settings.h"
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
 #include "script/script_nesting.h"

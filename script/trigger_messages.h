@@ -10,6 +10,7 @@
 #include "engine/core/type_record.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
+#include "script/messages/orientation_message.h"
 
 class qzCamera;
 class qzScene;
@@ -41,8 +42,6 @@ QZ_MESSAGE(qzTriggerOrientation);
 QZ_MESSAGE(qzTriggerRender);
 // Place a node in the world; payload qzTriggerSendOrientation.
 QZ_MESSAGE(qzTriggerSendOrientation);
-// An entity's position and rotation; payload qzOrientation, filled in.
-QZ_MESSAGE(qzOrientation);
 // Write or read a node's fields; payload: the writer or the reader itself.
 QZ_MESSAGE(qzSerializeSave);
 QZ_MESSAGE(qzSerializeLoad);
@@ -70,14 +69,6 @@ struct qzTriggerSendOrientation {
   uint8_t fill[3] = {0, 0, 0};
 };
 
-// The answer to an orientation query; a receiver that does not answer leaves
-// the origin and the identity rotation.
-struct qzOrientation {
-  qzOrientation();
-  qzVector3 position;
-  qzQuaternion rotation;
-};
-
 // The receiver writes its text; mode picks which text.
 struct qzTriggerText {
   qzWideString text;
@@ -89,9 +80,6 @@ struct qzScriptLinkData {
   int32_t activator = 0;
 };
 
-// Sends qzOrientation to the entity with that ID; 0 when the ID is 0, the
-// scene is missing or no entity has the ID, else the entity's result.
-int32_t SendOrientation(qzScene* scene, int32_t id, qzOrientation& record, int32_t extra);
 // Sends qzGetTriggerTarget with the list to the entity, which appends the IDs
 // it stands for; 0 under the same conditions as above.
 int32_t GetTriggerTargets(qzScene* scene, int32_t id, std::vector<int32_t>* out, int32_t extra);

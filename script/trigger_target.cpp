@@ -57,7 +57,7 @@ void qzTriggerTarget::OnOrientation(qzOrientation* out) {
   out->rotation = rotation;
   qzOrientation parentPlace;
   qzScriptNesting level(this);
-  if (!level.Allowed() || !SendOrientation(GetScene(), parent, parentPlace, 0)) return;
+  if (!level.Allowed() || !SendOrientation(GetScene(), parent, &parentPlace, 0)) return;
   out->position = InFrame(position, parentPlace.position, parentPlace.rotation);
   rotation.Multiply(parentPlace.rotation, out->rotation);
 }

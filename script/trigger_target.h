@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/entity_messages.h"
+#include "effects/messages/entity_messages.h"
 #include "script/trigger.h"
 
 class qzTriggerTarget : public qzTrigger {

@@ -92,6 +92,7 @@ std::string sysAbsolutePath(const std::string& hostPath) {
 namespace {
 
 void (*g_replaceHook)(const std::string&) = nullptr;
+bool g_replaceSync = true;
 
 std::string Reason(const char* step, const std::string& path) {
   return std::string(step) + " " + path + ": " + std::strerror(errno);
@@ -112,6 +113,7 @@ bool MakeParents(const std::string& host, std::string& error) {
 }
 
 bool SyncFolder(const std::string& host) {
+  if (!g_replaceSync) return true;
   const size_t slash = host.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -124,6 +126,29 @@ bool SyncFolder(const std::string& host) {
 }  // namespace
 
 void sysSetReplaceFileHook(void (*hook)(const std::string& copyPath)) { g_replaceHook = hook; }
+
+void sysSetReplaceFileSync(bool sync) { g_replaceSync = sync; }
+
+bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists, std::string& error) {
+  exists = false;
+  error.clear();
+  const std::string from = sysResolveGamePath(utf8From);
+  const std::string to = sysResolveGamePath(utf8To);
+  // A hard link fails when the new name is taken, so nothing is overwritten;
+  // then the old name goes.
+  if (link(from.c_str(), to.c_str()) != 0) {
+    exists = errno == EEXIST;
+    error = Reason("cannot link", to);
+    return false;
+  }
+  if (unlink(from.c_str()) != 0) {
+    error = Reason("cannot remove", from);
+    unlink(to.c_str());
+    return false;
+  }
+  SyncFolder(to);
+  return true;
+}
 
 bool sysReplaceFile(const std::string& utf8Path, const void* data, size_t size, std::string& error) {
   error.clear();
@@ -157,7 +182,7 @@ bool sysReplaceFile(const std::string& utf8Path, const void* data, size_t size, 
     }
     done += static_cast<size_t>(n);
   }
-  if (fsync(fd) != 0) {
+  if (g_replaceSync && fsync(fd) != 0) {
     error = Reason("cannot flush", copy);
     close(fd);
     unlink(copy.c_str());

@@ -37,3 +37,10 @@ bool sysReplaceFile(const std::string& utf8Path, const void* data, size_t size, 
 // Tests only: called with the copy's host path after it is written and
 // flushed, before the rename (a crash test kills the process there).
 void sysSetReplaceFileHook(void (*hook)(const std::string& copyPath));
+
+// Benchmarks only: false skips the flushes of sysReplaceFile.
+void sysSetReplaceFileSync(bool sync);
+
+// Renames a file without ever replacing another: false with exists set when
+// the new name is taken, false with error for any other failure.
+bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists, std::string& error);

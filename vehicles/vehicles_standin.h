@@ -1,7 +1,9 @@
-// Temporary stand-in for the cars and drivers: what the mission scripts'
-// control item reaches (the car's driver with its aim target, the boost, the
-// special and the weapon), each recording what it was told. The real car and
-// driver classes replace this file.
+// Temporary stand-in for the car entity and the entity camera: a car that is
+// a plain test body (it answers the queries a player forwards with its pose
+// and health, keeps its listener list, reports its death and leaves on
+// qzGameReset; its boost and special record what the mission scripts' control
+// item tells them, its weapon is an entity found by ID) and a camera that
+// only holds its target and mode. The real car and camera replace this file.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +11,15 @@
 #include <vector>
 
 #include "engine/core/scene.h"
-#include "engine/core/type_record.h"
+#include "engine/maths/quaternion.h"
+#include "engine/maths/vector3.h"
+#include "vehicles/camera/cam_mode.h"
+
+class qzPlayer;
+class qzPhysicsGeom;
 
 // Sent to a car's weapon; payload: int32 command, 1 = fire or start.
 QZ_MESSAGE(qzCarWeaponFire);
-
-class qzDriver : public qzEntity {
-  QZ_DECLARE_TYPE(qzDriver)
-
- public:
-  // The aim target word of the driver's aim data and its second copy.
-  int32_t aimTarget = 0;
-  int32_t aimTargetCopy = 0;
-};
 
 class qzCarBoost {
  public:
@@ -43,16 +41,53 @@ class qzCarSpecialImpl {
 
 class qzCar : public qzEntity {
   QZ_DECLARE_TYPE(qzCar)
+  QZ_DECLARE_DISPATCH(qzCar, qzEntity)
 
  public:
-  // The driver entity, looked up in the car's scene; null without one.
-  qzEntity* GetDriver() const { return GetScene() ? GetScene()->FindEntity(driverId) : nullptr; }
+  qzCar();
+
+  void SetPlayer(qzPlayer* player) { player_ = player; }
+  qzPlayer* GetPlayer() const { return player_; }
+  // Throttle, brake, steering and handbrake to 0 (counted here).
+  void ClearControls() { ++clearedControls; }
+  void SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
+  // Health 0, and qzEntityKilled {killer, this car} to every listener.
+  void Kill(int32_t killer);
+  // The driver entity whose ID the car's player holds, looked up in the car's
+  // scene; null without a player or when the ID names nothing.
+  qzEntity* GetDriver() const;
   qzCarBoost* GetBoost() { return &boost; }
   qzCarSpecialImpl* GetSpecial() { return &special; }
+  // The weapon entity, looked up in the car's scene; null without one.
   qzEntity* GetWeapon() const { return GetScene() ? GetScene()->FindEntity(weaponId) : nullptr; }
 
-  int32_t driverId = 0;
+  qzVector3 position;
+  qzQuaternion rotation;
+  qzVector3 velocity;
+  float health = 500.0f;
+  float maxHealth = 500.0f;
+  qzPhysicsGeom* geom = nullptr;
+  qzCamMode camMode;  // answered for modes 0-3
+  std::vector<int32_t> listeners;
+  int32_t clearedControls = 0;
   int32_t weaponId = 0;
   qzCarBoost boost;
   qzCarSpecialImpl special;
+  // Each message handled: its ID and size, in order.
+  struct Received {
+    int32_t id;
+    int32_t size;
+  };
+  std::vector<Received> received;
+
+ private:
+  qzPlayer* player_ = nullptr;
+};
+
+class qzEntityCamera : public qzEntity {
+  QZ_DECLARE_TYPE(qzEntityCamera)
+
+ public:
+  int32_t targetId = 0;  // the entity it follows
+  int32_t mode = 0;
 };

@@ -202,6 +202,23 @@ qzSoundInstance* DS8Audio::CreateInstance(qzSoundRequest& request) {
   return instance;
 }
 
+void DS8Audio::PreloadSound(const qzWideString& name) {
+  qzSoundRequest request;
+  if (!LoadRequest(name, request)) return;
+  {
+    qzLockGuard hold(mainLock_);
+    if (FindCached(request.name)) return;
+  }
+  qzSoundSample* decoded = CreateSample(*request.source, false);
+  qzLockGuard hold(mainLock_);
+  // A loader may have cached the same file meanwhile.
+  if (FindCached(request.name)) {
+    delete decoded;
+    return;
+  }
+  cache_.push_back({request.name, decoded});
+}
+
 void DS8Audio::ReleaseInstance(qzSoundInstance* instance) {
   if (!instance) return;
   qzLockGuard hold(mainLock_);

@@ -34,6 +34,7 @@ class DS8Audio : public qzSoundSystem {
   void ForgetHandle(qzSoundHandle* handle) override;
   void SetFocusVolume(float volume) override;
   void SetRateScale(float scale) override;
+  void PreloadSound(const qzWideString& name) override;
 
   qzSoundMixer& Mixer() { return mixer_; }
   qzLock& MainLock() { return mainLock_; }

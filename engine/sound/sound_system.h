@@ -79,6 +79,10 @@ class qzSoundSystem {
   virtual void SetFocusVolume(float volume) = 0;
   // The playback-rate factor of every voice not marked fixed-rate.
   virtual void SetRateScale(float scale) = 0;
+  // Decodes a sample into the cache ahead of its first use, so the first
+  // instance of it starts without a decode; nothing when it is cached or
+  // cannot be loaded.
+  virtual void PreloadSound(const qzWideString& name) { (void)name; }
 
   // Never null: a sound that cannot be loaded becomes a silent second.
   qzSoundInstance* CreateSound(const qzWideString& name, bool positional, bool streamed, bool reserved);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/files/file_system.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
 #include "script/script_standin.h"
+#include "tests/engine/files/files_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -29,24 +32,35 @@ TEST(GameWindowRect, FullScreenAtTheOriginElseCentredWithTruncation) {
   }
 }
 
-TEST(SettingsSaveCountdown, SavesOnceWhenItRunsOut) {
-  g_settings = qzSettings();
+// The deferred save writes the settings file once, in the frame in which the
+// countdown runs out.
+class SettingsSaveCountdown : public GameFolderTest {
+ protected:
+  bool Saved() {
+    const bool saved = std::filesystem::exists("Misc/Config.OVS");
+    std::filesystem::remove("Misc/Config.OVS");
+    return saved;
+  }
+};
+
+TEST_F(SettingsSaveCountdown, SavesOnceWhenItRunsOut) {
+  g_settings.saveCountdown = 0.0f;
   CountDownSettingsSave(0.05f);
-  EXPECT_EQ(g_settings.saveCount, 0) << "nothing armed";
+  EXPECT_FALSE(Saved()) << "nothing armed";
 
-  g_settings.qzSettingsSaveCountdown = 0.1f;  // a change in the options
+  g_settings.ArmDeferredSave();  // a change in the options
   CountDownSettingsSave(0.04f);
-  EXPECT_EQ(g_settings.saveCount, 0);
+  EXPECT_FALSE(Saved());
   CountDownSettingsSave(0.04f);
-  EXPECT_EQ(g_settings.saveCount, 0);
+  EXPECT_FALSE(Saved());
   CountDownSettingsSave(0.04f);
-  EXPECT_EQ(g_settings.saveCount, 1);
+  EXPECT_TRUE(Saved());
   for (int i = 0; i < 5; ++i) CountDownSettingsSave(0.04f);
-  EXPECT_EQ(g_settings.saveCount, 1) << "once per change";
+  EXPECT_FALSE(Saved()) << "once per change";
 
-  g_settings.qzSettingsSaveCountdown = 0.1f;
+  g_settings.saveCountdown = 0.1f;
   CountDownSettingsSave(0.1f);  // reaching exactly 0 saves too
-  EXPECT_EQ(g_settings.saveCount, 2);
+  EXPECT_TRUE(Saved());
 }
 
 TEST(TestStart, FourPlayersOneHumanThenTheLoadingScreen) {

@@ -2,6 +2,8 @@
 // each item does to them.
 #include "script/logic_triggers.h"
 #include "tests/script/script_fixture.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 
 namespace {
@@ -26,7 +28,10 @@ class ControlItem : public ScriptTest {
     scene.AddEntity(car);
     auto* driver = new qzDriver;
     scene.AddEntity(driver);
-    car->driverId = driver->GetId();
+    auto* player = new qzPlayer;
+    scene.AddEntity(player);
+    player->driverId = driver->GetId();
+    car->SetPlayer(player);
     auto* weapon = new Weapon;
     scene.AddEntity(weapon);
     car->weaponId = weapon->GetId();
@@ -86,7 +91,7 @@ TEST_F(ControlItem, WithoutSubjectsTheActivatorIsAskedAndTheDriverAimsAtTheLastT
   scene.AddEntity(item);
   item->driverTargetSource = Source({71, 72})->GetId();
   Trigger(item, Source({car->GetId()})->GetId());
-  EXPECT_EQ(DriverOf(car)->aimTarget, 72);
+  EXPECT_EQ(DriverOf(car)->aim.target, 72);
   EXPECT_EQ(DriverOf(car)->aimTargetCopy, 72);
   EXPECT_EQ(WeaponOf(car)->commands, (std::vector<int32_t>{1}));
   Send1(item, qzTriggerDisableMessage);

@@ -1,5 +1,6 @@
 // The factory list and the two script loads.
 #include <cstdlib>
+#include <filesystem>
 
 #include "frontend/front_end_standin.h"
 #include "script/logic_triggers.h"
@@ -33,11 +34,14 @@ TEST_F(ScriptLoading, RootsStartWithTheirOwnIdAndAStartThatAllowsItSavesTheSetti
   WriteFile("Scripts/Allowed.qzScript",
             Mission("roots null start other\nnode start qzStartTrigger\n allowStart 1\n targets note\n"
                     "node note qzTextNote\nnode other qzDummyTrigger\n targets note"));
-  const int32_t saves = g_settings.missionEndSaveCount;
+  const std::filesystem::path saved = std::filesystem::path(dir_.Path()) / "Misc" / "Config.OVS";
+  std::filesystem::create_directories(saved.parent_path());
   LogCapture log;
-  LoadAndStartScript(u"Scripts\\Allowed.qzScript");
-  LoadAndStartScript(u"Scripts\\Allowed.qzScript");
-  EXPECT_EQ(g_settings.missionEndSaveCount, saves + 2);
+  for (int load = 0; load < 2; ++load) {
+    std::filesystem::remove(saved);
+    LoadAndStartScript(u"Scripts\\Allowed.qzScript");
+    EXPECT_TRUE(std::filesystem::exists(saved)) << "load " << load;
+  }
   EXPECT_TRUE(log.lines.empty());
   EXPECT_EQ(g_traced, (std::vector<Traced>{{"qzStartTrigger", 1000, 1000},
                                            {"qzTextNote", 1001, 1000},
@@ -51,9 +55,9 @@ TEST_F(ScriptLoading, RootsStartWithTheirOwnIdAndAStartThatAllowsItSavesTheSetti
 
 TEST_F(ScriptLoading, AStartThatDoesNotAllowItLeavesTheSettingsAlone) {
   WriteFile("Scripts/Plain.qzScript", Mission("roots start\nnode start qzStartTrigger"));
-  const int32_t saves = g_settings.missionEndSaveCount;
+  std::filesystem::create_directories(std::filesystem::path(dir_.Path()) / "Misc");
   LoadAndStartScript(u"Scripts\\Plain.qzScript");
-  EXPECT_EQ(g_settings.missionEndSaveCount, saves);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.Path()) / "Misc" / "Config.OVS"));
 }
 
 TEST_F(ScriptLoading, AMissingScriptIsNamedByTheFullLoadOnly) {

@@ -40,7 +40,7 @@ TEST_F(ScriptNesting, APlaceThatIsItsOwnParentAnswersItsOwnPlace) {
   place->parent = place->GetId();
   LogCapture log;
   qzOrientation answer;
-  EXPECT_EQ(SendOrientation(&scene, place->GetId(), answer, 0), 1);
+  EXPECT_EQ(SendOrientation(&scene, place->GetId(), &answer, 0), 1);
   EXPECT_TRUE(std::isfinite(answer.position.x + answer.position.y + answer.position.z));
   qzTargetMessage target;
   EXPECT_EQ(SendTargetMessage(&scene, place->GetId(), &target, 0), 1);

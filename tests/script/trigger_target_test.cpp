@@ -85,7 +85,7 @@ TEST_F(TriggerTarget, ACarriedPlaceTurnsAndMovesWithItsParent) {
   qzTriggerTarget* place = MakePlace(qzVector3(0, 0, 5), car->GetId());
   place->rotation = qzQuaternion::FromAxisAngle(qzVector3(1.0f, 0.0f, 0.0f), 0.3f);
   qzOrientation answer;
-  SendOrientation(&scene, place->GetId(), answer, 0);
+  SendOrientation(&scene, place->GetId(), &answer, 0);
   // Five units along the car's turned z axis from the car.
   ExpectNear(answer.position, qzVector3(15.0f, 0.0f, 0.0f));
   // Its own turn first, then the car's.

@@ -19,7 +19,8 @@ class qzNetHostNode;
 QZ_MESSAGE(qzUpdate);
 // Once per input step; payload: float, not read by the scripts.
 QZ_MESSAGE(qzUserInput);
-// Reset of the game; 1 byte.
+// Broadcast to the game scene when a game ends or a mission loads; every
+// entity that handles it frees or recycles itself. Payload: one byte.
 QZ_MESSAGE(qzGameReset);
 // One render pass; payload qzRender.
 QZ_MESSAGE(qzRender);

@@ -39,8 +39,10 @@ class GuiInput : public qzInput {
   void Update(float) override {
     pressed = nextPressed;
     nextPressed.clear();
+    released = nextReleased;
+    nextReleased.clear();
   }
-  bool Released(int32_t) override { return false; }
+  bool Released(int32_t code) override { return released.count(code) != 0; }
   bool Held(int32_t code) override { return held.count(code) != 0 || pressed.count(code) != 0; }
   bool Pressed(int32_t code) override { return pressed.count(code) != 0; }
   bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
@@ -68,7 +70,11 @@ class GuiInput : public qzInput {
   }
   size_t TargetCount() const { return textTargets.size(); }
 
+  // Released for the next update only.
+  void Release(std::initializer_list<int32_t> codes) { nextReleased.insert(codes.begin(), codes.end()); }
   std::set<int32_t> nextPressed;
+  std::set<int32_t> nextReleased;
+  std::set<int32_t> released;
   std::set<int32_t> pressed;
   std::set<int32_t> held;
   qzIntPoint mouse;

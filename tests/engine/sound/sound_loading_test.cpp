@@ -155,3 +155,19 @@ TEST(BundledSounds, EveryShippedSoundLoadsByItsName) {
   qzFileSystem::RemoveAllSources();
   std::filesystem::current_path(previous);
 }
+
+TEST_F(SoundByName, PreloadedSampleIsDecodedOnceAndSharedByTheFirstInstance) {
+  Write("Audio/Engine.WAV", Tone(441, 700));
+  audio.PreloadSound(u"Engine.WAV");
+  EXPECT_EQ(audio.CachedSampleCount(), 1);
+  audio.PreloadSound(u"Engine.WAV");
+  EXPECT_EQ(audio.CachedSampleCount(), 1) << "a cached sample is not decoded again";
+  audio.PreloadSound(u"Missing.WAV");
+  EXPECT_EQ(audio.CachedSampleCount(), 1) << "a missing file caches nothing";
+
+  qzSoundInstance* engine = audio.CreateSound(u"Engine.WAV", false, false, false);
+  EXPECT_EQ(audio.CachedSampleCount(), 1) << "the instance takes the preloaded sample";
+  engine->Play(false);
+  EXPECT_EQ(MixFrames(audio.Mixer(), 1)[0], 700);
+  audio.ReleaseInstance(engine);
+}

@@ -140,7 +140,9 @@ TEST_F(MeshTest, TexturesTakeTheSuffixAndShininessVariants) {
     EXPECT_EQ(base->Texture(), material.textures[0].get());
     const qzShaderVariable* shine = shader->Find(InternShaderVariable(u"ShininessTex"));
     EXPECT_EQ(shine != nullptr, c.shininess);
-    if (shine) EXPECT_EQ(shine->Texture(), material.textures[1].get());
+    if (shine) {
+      EXPECT_EQ(shine->Texture(), material.textures[1].get());
+    }
     const qzShaderVariable* tint = shader->Find(InternShaderVariable(u"Tint"));
     ASSERT_NE(tint, nullptr);
     ASSERT_EQ(tint->Size(), 16u);

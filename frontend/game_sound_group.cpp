@@ -1,0 +1,3 @@
+#include "frontend/game_sound_group.h"
+
+qzVolumeGroup GameSoundGroup;

@@ -1,0 +1,237 @@
+// Input-frame scripts on a screen of toolkit widgets (nested panels, buttons,
+// a text field, an edit box, both lists): each frame takes the mouse, its
+// buttons, a key, a typed character, the wheel and the frame time from the
+// bytes. After every frame the carets stay within their texts, the texts
+// within their lengths, the scroll offsets within their bounds and the
+// selections on a row or -1.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "framework/core/engine.h"
+#include "frontend/widgets/button.h"
+#include "frontend/widgets/list_box.h"
+#include "frontend/widgets/panel.h"
+#include "frontend/widgets/text_box.h"
+#include "render/text/font.h"
+#include "render/video/d3d9_video.h"
+#include "render/video/sprite_batcher.h"
+#include "sys/video/recording_device.h"
+
+namespace {
+
+class ScriptClock : public qzClockSource {
+ public:
+  void Sleep(float) override {}
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(counter / 1000); }
+  bool HasCounter() override { return true; }
+  int64_t Counter() override { return counter; }
+  double CounterFrequency() override { return 1.0e6; }
+  int64_t counter = 0;
+};
+
+class ScriptInput : public qzInput {
+ public:
+  void Init(qzWindow*, bool) override {}
+  void Update(float) override {
+    pressed = nextPressed;
+    nextPressed.clear();
+  }
+  bool Released(int32_t code) override { return released.count(code) != 0; }
+  bool Held(int32_t code) override { return held.count(code) != 0 || pressed.count(code) != 0; }
+  bool Pressed(int32_t code) override { return pressed.count(code) != 0; }
+  bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
+  bool PressedOrHeldFor(int32_t code, float) override { return Pressed(code); }
+  qzWideString KeyName(int32_t) override { return u"key"; }
+  void PushTextTarget(qzTextTarget* target) override { textTargets.push_front(target); }
+  void RemoveTextTarget(qzTextTarget* target) override { textTargets.remove(target); }
+  qzVector3 MouseDelta() override { return motion; }
+  qzIntPoint MousePosition() override { return mouse; }
+  void SetMousePosition(const qzIntPoint& point) override { mouse = point; }
+  int32_t JoystickCount() override { return 0; }
+  qzForceEffectSetInterface* LoadForceEffects(int32_t, const qzWideString&) override { return nullptr; }
+  bool GetJoystickInfo(int32_t, qzWideString&, uint32_t&, uint32_t&) override { return false; }
+  qzVector3 JoystickState(int32_t) override { return qzVector3(); }
+  float JoystickAxis(int32_t, int32_t) override { return 0.0f; }
+  void Clear() {
+    textTargets.clear();
+    nextPressed.clear();
+    pressed.clear();
+    released.clear();
+    held.clear();
+  }
+
+  std::set<int32_t> nextPressed, pressed, released, held;
+  qzIntPoint mouse;
+  qzVector3 motion;
+};
+
+// The engine with its video on the recording device, made once.
+struct World {
+  World() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvantis_toolkit_fuzz";
+    std::filesystem::create_directories(dir / "Shaders");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(CORVANTIS_SOURCE_DIR) / "content/shaders"))
+      if (entry.path().extension() != ".txt")
+        std::filesystem::copy_file(entry.path(), dir / "Shaders" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    // Only the start reads files (the sprite shaders); libFuzzer reads its
+    // corpus by relative paths later, so the folder is left again after it.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    qzFileSystem::AddSource(new qzFolderSource);
+    g_engine = &engine;
+    engine.Setup(0);
+    window = qzWindow::Create(u"toolkit fuzz", qzIntRect{0, 0, 800, 600}, false);
+    engine.SetWindow(window);
+    video = new D3D9Video(std::make_unique<sysRecordingAdapter>(script));
+    video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
+    engine.Init(video, nullptr, &input, u"English");
+    engine.SetDefaultFont(
+        qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1}));
+    engine.StartLoop();
+    std::filesystem::current_path(previous);
+  }
+
+  sysRecordingScript script;
+  ScriptClock clock;
+  qzEngine engine{clock};
+  ScriptInput input;
+  qzWindow* window = nullptr;
+  qzVideo* video = nullptr;
+};
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void CheckScroll(const qzNewScrollArea& area) {
+  Check(area.scrollY <= 0.0f);
+  Check(area.scrollY >= area.placement.height - area.contentHeight - 0.01f);
+}
+
+class Screen : public MLP {
+ public:
+  Screen() {
+    opacity = 1.0f;
+    root.SetSize(800, 600);
+    stack.Push(&root);
+    Place(root, outer, 20, 20, 360, 260);
+    outer.SetContentSize(360, 900);
+    outer.focusOnClick = 1;
+    Place(outer, inner, 10, 10, 150, 100);
+    Place(outer, button, 10, 130, 120, 40);
+    button.SetCaption(0, u"Go");
+    button.AddKeyTrigger(qzTriggerDown, 30, u"Click.WAV");
+    Place(inner, field, 10, 10, 130, 24);
+    field.maxLength = 12;
+    field.filter = 0;
+    Place(root, box, 20, 300, 300, 24);
+    box.maxLength = 10;
+    Place(root, list, 420, 20, 300, 200);
+    for (int i = 0; i < 12; ++i) list.InsertItem(qzNewListItem(u"item", nullptr, i % 4 != 1), -1);
+    Place(root, table, 420, 300, 300, 200);
+    table.GetColumn(0)->sortable = 1;
+    for (int i = 0; i < 9; ++i) {
+      qzNewColumnRow row(2);
+      row.cells[0].text.SetText(i % 2 ? u"7" : u"x");
+      row.selectable = i % 3 != 2;
+      table.AddRow(row);
+    }
+  }
+  void HandleInput() override {
+    qzWidgetContext context{&stack, 0.0f};
+    root.HandleInput(context);
+  }
+  void Update() override {
+    qzWidgetContext context{&stack, g_engine->FrameTime()};
+    root.Update(context);
+  }
+  void Render() override {
+    qzSpriteBatcher* batcher = g_engine->SpriteBatcher();
+    batcher->SetVirtualResolution(800, 600);
+    qzWidgetContext context{&stack, 0.0f};
+    root.Draw(context);
+    batcher->ResetVirtualResolution();
+  }
+  void CheckAll() {
+    Check(field.caret >= 0 && static_cast<size_t>(field.caret) <= field.GetText().size());
+    Check(field.GetText().size() <= static_cast<size_t>(field.maxLength));
+    qzWideString text;
+    box.GetText(text);
+    Check(text.size() <= static_cast<size_t>(box.maxLength));
+    const qzNewScrollArea* areas[] = {&root, &outer, &inner, &list, &table};
+    for (const qzNewScrollArea* area : areas) CheckScroll(*area);
+    Check(list.selection >= -1 && list.selection < static_cast<int32_t>(list.items.size()));
+    Check(table.selection >= -1 && table.selection < static_cast<int32_t>(table.rows.size()));
+  }
+
+  qzFocusStack stack;
+  qzNewPanel root, outer, inner;
+  qzNewButton button;
+  qzNewTextField field;
+  qzNewEditBox box;
+  qzNewListBox list;
+  qzNewColumnList table;
+
+ private:
+  template <class W>
+  void Place(qzNewPanel& parent, W& widget, float x, float y, float w, float h) {
+    parent.AddChild(&widget);
+    widget.SetOwner(&root);
+    widget.SetPosition(x, y);
+    widget.SetSize(w, h);
+  }
+};
+
+// Keys the widgets read: arrows, Home, End, Delete, Backspace, Return,
+// keypad Enter, A, and the mouse buttons.
+const int32_t kKeys[] = {200, 208, 203, 205, 199, 207, 211, 14, 28, 156, 30, 255, 256};
+
+}  // namespace
+
+namespace {
+
+World* world = nullptr;
+
+}  // namespace
+
+// The engine and its window are made once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  world = new World;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ScriptInput& input = world->input;
+  input.Clear();
+  Screen* screen = new Screen;
+  world->engine.SetMLP(screen, false);
+  // Eight bytes a frame: x, y (scaled to the screen), buttons held, a key,
+  // a typed character, the wheel, the frame time.
+  for (size_t at = 0; at + 8 <= size && at < 8 * 200; at += 8) {
+    const uint8_t* f = data + at;
+    input.mouse = qzIntPoint{(f[0] | (f[1] & 3) << 8) * 800 / 1024, f[2] * 600 / 256};
+    input.held.clear();
+    if (f[3] & 1) input.held.insert(255);
+    if (f[3] & 2) input.held.insert(256);
+    if (f[4] < 2 * sizeof kKeys / sizeof kKeys[0]) input.nextPressed.insert(kKeys[f[4] / 2]);
+    if (f[5] >= 32) input.OnCharacter(static_cast<char16_t>(f[5] < 128 ? f[5] : f[5] + 0x100));
+    if (f[5] == 8) input.OnCharacter(8);
+    input.motion = qzVector3(0, 0, static_cast<float>(static_cast<int8_t>(f[6])));
+    world->clock.counter += 1000 + f[7] * 2000;
+    world->engine.Frame();
+    screen->CheckAll();
+  }
+  world->engine.SetMLP(nullptr, false);
+  delete screen;
+  return 0;
+}

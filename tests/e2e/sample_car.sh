@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Plays a new user with the sample car: in a fresh copy of the game folder the
+# game starts windowed without movies, loads the car catalogue with its
+# front end and is ended with SIGTERM; its log must hold no missing file or
+# missing tape line for "Scooter1". Then, with the car's 2.CAM removed, the
+# log must name that file as missing.
+# Usage: sample_car.sh <path of the corvantis executable>
+set -euo pipefail
+source "$(dirname "$0")/game_copy.sh" "$1"
+source "$x_game"
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+source "$1"
+run_and_stop() {
+  start_game -F -M -W3
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit code $status"
+  grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
+}
+
+run_and_stop
+# The log file is RTF: a backslash of a path may come doubled.
+if grep -E "Scooter1.*(is missing!|is not a valid)|Missing tape" Console.RTF; then
+  fail "the sample car is incomplete"
+fi
+grep -q "Scooter1" Console.RTF && fail "the sample car logged a line"
+
+rm Vehicles/Scooter1/2.CAM
+run_and_stop
+grep -qE 'Vehicles\\+Scooter1\\+2\.CAM is missing!' Console.RTF || fail "the missing 2.CAM is not named"
+[ "$(grep -cE 'CAM is missing!' Console.RTF)" -eq 1 ] || fail "another camera file is reported missing"
+echo "e2e: the sample car loads whole; its missing 2.CAM is named"
+INNER
+
+in_fresh_x session.sh

@@ -1,0 +1,58 @@
+// A game folder for the settings tests, with the settings object and the
+// option values emptied before and after, the construct description of the
+// file (config_ovs.py) at hand, and the file's bytes read and written.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/files/folder_source.h"
+#include "frontend/option_values_standin.h"
+#include "frontend/settings.h"
+#include "tests/engine/files/files_fixture.h"
+
+inline void ResetSettings() {
+  g_settings = qzSettings();
+  for (qzIntOptionValue* v : {&displayMode, &textureDetail, &shaderDetail, &motionBlur, &environmentMapEveryFrame,
+                              &carReflections, &gammaFloor, &gammaContrast})
+    v->value = 0;
+  effectsVolume.value = 0.0f;
+  musicVolume.value = 0.0f;
+  SetDisplayModeTexts({});
+}
+
+class SettingsTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    qzFileSystem::AddSource(new qzFolderSource);
+    ResetSettings();
+    SetDisplayModeTexts({u"800*600@16", u"800*600@32", u"1024*768@32"});
+  }
+  void TearDown() override {
+    ResetSettings();
+    GameFolderTest::TearDown();
+  }
+
+  // The construct description of the file, run by Debian's python3.
+  static std::string ConfigOvs() {
+    const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
+    return std::string("/usr/bin/python3 '") + (source ? source : ".") + "/tests/frontend/config_ovs.py'";
+  }
+  // Writes fixture v1 or v2 to the path (below the game folder).
+  void MakeFixture(const std::string& version, const std::string& path) {
+    Run("mkdir -p \"$(dirname '" + path + "')\" && " + ConfigOvs() + " fixture " + version + " '" + path + "'");
+  }
+  // The description's reading of a file as JSON; empty when it refuses it.
+  std::string Parse(const std::string& path) {
+    FILE* pipe = popen((ConfigOvs() + " parse '" + Path(path) + "' 2>/dev/null").c_str(), "r");
+    std::string out;
+    if (!pipe) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    return pclose(pipe) == 0 ? out : std::string();
+  }
+  std::string Bytes(const std::string& path) { return ReadFileBytes(Path(path)); }
+  bool Exists(const std::string& path) { return std::filesystem::exists(Path(path)); }
+};

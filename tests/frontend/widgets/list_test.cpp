@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "tests/frontend/widgets/toolkit_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+qzNewListItem Item(const char16_t* text, bool selectable = true) { return qzNewListItem(text, nullptr, selectable); }
+
+qzNewColumnRow Row(const char16_t* players, int32_t key) {
+  qzNewColumnRow row(2);
+  row.cells[0].text.SetText(u"host");
+  row.cells[1].text.SetText(players);
+  row.key = key;
+  return row;
+}
+
+std::vector<int32_t> Keys(const qzNewColumnList& table) {
+  std::vector<int32_t> out;
+  for (const qzNewColumnRow& row : table.rows) out.push_back(row.key);
+  return out;
+}
+
+TEST_F(ToolkitTest, ListEdgeCases) {
+  RunEdgeCases({
+      {"InsertItem at 5 into 3 items appends, at 1 inserts second; the content is 4 x 30 high",
+       [&] {
+         qzNewListBox list;
+         Add(list, 100, 100, 300, 90);
+         for (const char16_t* t : {u"a", u"b", u"c"}) list.InsertItem(Item(t), -1);
+         list.InsertItem(Item(u"end"), 5);
+         EXPECT_EQ(list.GetItem(3)->text.GetText(), u"end");
+         EXPECT_FLOAT_EQ(list.contentHeight, 120.0f);
+         list.InsertItem(Item(u"second"), 1);
+         EXPECT_EQ(list.GetItem(1)->text.GetText(), u"second");
+         EXPECT_EQ(list.GetItem(5), nullptr);
+       }},
+      {"Down skips items 1 and 2 that cannot be selected; from the last selectable it wraps to the first",
+       [&] {
+         qzNewListBox list;
+         Add(list, 100, 100, 300, 90);
+         for (int i = 0; i < 5; ++i) list.InsertItem(Item(u"row", i != 1 && i != 2 && i != 4), -1);
+         list.SetSelection(0);
+         Stack().Push(&list);
+         input.Press({kKeyDown});
+         Frame();
+         EXPECT_EQ(list.GetSelection(), 3);
+         EXPECT_FLOAT_EQ(list.scrollY, -50.0f) << "row 3 scrolled into the view by one step";
+         input.Press({kKeyDown});
+         Frame();
+         EXPECT_EQ(list.GetSelection(), 0);
+         EXPECT_FLOAT_EQ(list.scrollY, 0.0f);
+         const std::string id = std::to_string(list.GetId());
+         EXPECT_EQ(Messages(), (Lines{"state " + id + " 3 0", "state " + id + " 0 0"}));
+       }},
+      {"two clicks on the same row 0.2 s apart send qzItemDoubleClicked; 0.3 s apart they do not",
+       [&] {
+         qzNewListBox list;
+         Add(list, 100, 100, 300, 300);
+         for (int i = 0; i < 4; ++i) list.InsertItem(Item(u"row"), -1);
+         const std::string doubled = "double " + std::to_string(list.GetId());
+         for (double apart : {0.2, 0.3}) {
+           MouseTo(150, 145);
+           LeftDown();
+           Frame(0.1);
+           LeftUp();
+           Frame(apart / 2);
+           LeftDown();
+           Frame(apart / 2);
+           LeftUp();
+           const Lines got = Messages();
+           EXPECT_EQ(got.back() == doubled, apart < 0.25) << apart;
+           Frame(1.0);
+         }
+       }},
+      {"a click on a row reports twice in its frame and once more in every frame the button stays down",
+       [&] {
+         qzNewListBox list;
+         Add(list, 100, 100, 300, 300);
+         for (int i = 0; i < 4; ++i) list.InsertItem(Item(u"row"), -1);
+         const std::string id = std::to_string(list.GetId());
+         MouseTo(150, 145);  // row 1
+         LeftDown();
+         Frame();
+         EXPECT_EQ(Messages(), (Lines{"state " + id + " 1 0", "state " + id + " 1 0"}));
+         EXPECT_EQ(Stack().Top(), &list);
+         EXPECT_EQ(audio->Count("click.wav"), 1);
+         MouseTo(150, 175);  // held, moved over row 2
+         Frame();
+         Frame();
+         LeftUp();
+         EXPECT_EQ(Messages(), (Lines{"state " + id + " 2 0", "state " + id + " 2 0"}));
+       }},
+      {"sorting player counts 3, 10, 2 gives 2, 3, 10; the next sort of any column is descending",
+       [&] {
+         qzNewColumnList table;
+         Add(table, 100, 100, 400, 300);
+         table.AddRow(Row(u"3", 1));
+         table.AddRow(Row(u"10", 2));
+         table.AddRow(Row(u"2", 3));
+         table.SortByColumn(1);
+         EXPECT_EQ(Keys(table), (std::vector<int32_t>{3, 1, 2}));
+         table.SortByColumn(0);
+         EXPECT_FALSE(table.ascending);
+         table.SortByColumn(1);
+         EXPECT_EQ(Keys(table), (std::vector<int32_t>{3, 1, 2})) << "toggled back to ascending";
+         table.SortByColumn(1);
+         EXPECT_EQ(Keys(table), (std::vector<int32_t>{2, 1, 3}));
+       }},
+      {"RemoveRow past the end changes only the content height; the selection stays",
+       [&] {
+         qzNewColumnList table;
+         Add(table, 100, 100, 400, 60);
+         for (int i = 0; i < 4; ++i) table.AddRow(Row(u"1", i));
+         table.SetSelection(2);
+         table.contentHeight = 5.0f;
+         table.RemoveRow(9);
+         EXPECT_EQ(table.GetSelection(), 2);
+         EXPECT_EQ(table.rows.size(), 4u);
+         EXPECT_FLOAT_EQ(table.contentHeight, 120.0f);
+         table.RemoveRowByKey(1);
+         EXPECT_EQ(table.FindRowByKey(1), nullptr);
+         EXPECT_EQ(table.GetSelection(), -1) << "a removed row clears it";
+       }},
+      {"clicking outside a focused column list clears its selection",
+       [&] {
+         qzNewColumnList table;
+         Add(table, 100, 100, 400, 300);
+         for (int i = 0; i < 4; ++i) table.AddRow(Row(u"1", i));
+         MouseTo(150, 145);
+         LeftDown();
+         Frame();
+         LeftUp();
+         EXPECT_EQ(table.GetSelection(), 1);
+         EXPECT_EQ(Stack().Top(), &table);
+         MouseTo(700, 500);
+         LeftDown();
+         Frame();
+         LeftUp();
+         EXPECT_EQ(table.GetSelection(), -1);
+         EXPECT_EQ(Stack().Top(), &screen->root);
+       }},
+  });
+}
+
+TEST_F(ToolkitTest, ColumnsSortByNumberFromTheirHeaders) {
+  qzNewColumnList table;
+  Add(table, 100, 100, 400, 300);
+  EXPECT_EQ(table.GetColumn(1)->header.GetText(), u"Header 2");
+  EXPECT_EQ(table.GetColumn(2), nullptr);
+  for (const auto& [players, key] :
+       std::vector<std::pair<const char16_t*, int32_t>>{{u"3", 1}, {u"10", 2}, {u"2", 3}, {u"full", 4}, {u"3", 5}})
+    table.AddRow(Row(players, key));
+  // A press on a sortable header sorts; the header strip lies above the view.
+  table.GetColumn(1)->sortable = 1;
+  MouseTo(150, 90);
+  LeftDown();
+  Frame();
+  LeftUp();
+  EXPECT_EQ(Keys(table), (std::vector<int32_t>{1, 2, 3, 4, 5})) << "column 0 is not sortable";
+  MouseTo(250, 90);
+  LeftDown();
+  Frame();
+  LeftUp();
+  EXPECT_EQ(Keys(table), (std::vector<int32_t>{4, 3, 1, 5, 2})) << "numeric; text counts 0; equal ones in order";
+  table.Clear();
+  EXPECT_FLOAT_EQ(table.contentHeight, 300.0f);
+  EXPECT_EQ(table.GetSelection(), -1);
+}
+
+// Stepping on an empty list selects nothing and must not hang trying to
+// scroll row -1 into view; a row outside the list is never scrolled to.
+TEST_F(ToolkitTest, AnEmptyListStepsToNoSelectionWithoutScrollingForever) {
+  qzNewListBox empty;
+  Add(empty, 100, 100, 300, 90);
+  empty.SelectNext();
+  empty.SelectPrevious();
+  EXPECT_EQ(empty.GetSelection(), -1);
+  Stack().Push(&empty);
+  input.Press({kKeyDown});
+  Frame();
+  EXPECT_EQ(empty.GetSelection(), -1);
+  EXPECT_FLOAT_EQ(empty.scrollY, 0.0f);
+
+  qzNewColumnList table;
+  Add(table, 450, 100, 300, 90);
+  for (int i = 0; i < 5; ++i) table.AddRow(qzNewColumnRow(2));
+  table.EnsureVisible(9);
+  table.EnsureVisible(-1);
+  EXPECT_FLOAT_EQ(table.scrollY, 0.0f);
+  table.EnsureVisible(4);
+  EXPECT_FLOAT_EQ(table.scrollY, -60.0f) << "at the end of the content";
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/sound/ds8_audio.h"
+#include "render/models/mesh.h"
+#include "render/video/texture.h"
+#include "tests/engine/gui/gui_fixture.h"
+#include "vehicles/car/car_catalogue.h"
+
+namespace {
+
+// The sample car in a game folder run by an engine with video and sound.
+template <class Engine>
+class SampleCarOn : public Engine {
+ protected:
+  void SetUp() override {
+    Engine::SetUp();
+    ClearCarCatalogue();
+    const char* game = std::getenv("CORVANTIS_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    std::filesystem::copy(std::string(game) + "/Vehicles", this->Path("Vehicles"),
+                          std::filesystem::copy_options::recursive);
+    // The model shader the chassis names.
+    std::filesystem::copy(std::string(game) + "/Shaders", this->Path("Shaders"),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    ClearCarCatalogue();
+    Engine::TearDown();
+  }
+};
+
+using CarAssets = SampleCarOn<GuiTest>;
+// Drawing needs the OpenGL device: the recording one compiles no shaders.
+using CarDrawing = SampleCarOn<GLGuiTest>;
+
+}  // namespace
+
+TEST_F(CarAssets, TheCatalogueLoadsSkinTexturesAndPreloadsTheCarSounds) {
+  const int cachedBefore = audio->CachedSampleCount();
+  LoadCarCatalogue(false);
+  ASSERT_EQ(CarTypeCount(), 1);
+  const qzCarType& car = *GetCarType(0);
+  ASSERT_EQ(car.skins.size(), 1u);
+  ASSERT_NE(car.skins[0].texture, nullptr);
+  EXPECT_EQ(car.skins[0].texture->GetImageWidth(), 64.0f);
+  EXPECT_EQ(car.skins[0].texture->GetImageHeight(), 64.0f);
+  EXPECT_EQ(audio->CachedSampleCount(), cachedBefore + 4) << "Engine_1, Engine_2, Skid and Gear";
+  EXPECT_TRUE(audio->created.empty()) << "preloading makes no instance";
+
+  // A car instance made now takes the decoded sample.
+  qzSoundInstance* engineSound = audio->CreateSound(u"Vehicles\\Scooter1\\Engine_1.WAV", true, false, false);
+  EXPECT_EQ(audio->CachedSampleCount(), cachedBefore + 4);
+  audio->ReleaseInstance(engineSound);
+}
+
+TEST_F(CarDrawing, ModelsAreDrawnWithTheBoxBottomAtTheMatrixOrigin) {
+  LoadCarCatalogue(false);
+  ASSERT_EQ(CarTypeCount(), 1);
+  const qzCarType& car = *GetCarType(0);
+  ASSERT_FALSE(car.chassisModels.empty());
+  qzMesh chassis(car.chassisModels[0], u"");
+  const uint32_t passes = chassis.SelectStyle(0);
+  ASSERT_NE(passes, 0u) << "the chassis draws in some pass";
+  int32_t pass = 0;
+  while (!(passes & PassBit(pass))) ++pass;
+  qzMatrix at;
+  at.FromQuaternionTranslation(qzQuaternion(), qzVector3(100, 0, -50));
+  car.DrawModel(chassis, at, pass);
+  // "World" holds the last node's matrix, transposed for the shader: the
+  // model is raised by the box's half height less its centre.
+  const qzShaderVariable* world = nullptr;
+  for (const auto& variable : chassis.Variables())
+    if (variable && variable->name == u"World") world = variable.get();
+  ASSERT_NE(world, nullptr);
+  ASSERT_NE(world->Data(), nullptr) << "drawn";
+  const float* m = static_cast<const float*>(world->Data());
+  const qzVector3 last = chassis.Nodes().back().position;
+  EXPECT_FLOAT_EQ(m[3], last.x + 100.0f);
+  EXPECT_FLOAT_EQ(m[7], last.y + car.boxHalfSize.y - car.boxCentre.y);
+  EXPECT_FLOAT_EQ(m[11], last.z - 50.0f);
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "frontend/front_end_standin.h"
+#include "tests/vehicles/drivers/player_fixture.h"
+
+using namespace playertest;
+
+namespace {
+
+using DriverTest = PlayerTest;
+
+}  // namespace
+
+TEST_F(DriverTest, AttachBindsPlayerBodiesAndCamera) {
+  auto* driver = new qzDriver;
+  scene.AddEntity(driver);
+  qzEntityCamera camera;
+  camera.mode = 2;
+  player->inCar = 0;
+  driver->Attach(player, &camera);
+  EXPECT_EQ(driver->player, player);
+  EXPECT_EQ(driver->camera, &camera);
+  EXPECT_EQ(player->inCar, 1) << "it has a car";
+  EXPECT_EQ(player->driverId, driver->GetId());
+  EXPECT_EQ(camera.targetId, player->GetId()) << "the camera follows the player, and through it the body";
+  EXPECT_EQ(camera.mode, 0);
+  EXPECT_EQ(car->GetPlayer(), player);
+  EXPECT_EQ(character->player, player);
+  EXPECT_EQ(character->driver, driver);
+  EXPECT_EQ(character->camera, &camera);
+  EXPECT_EQ(driver->GetCar(), car);
+  EXPECT_EQ(driver->GetCharacter(), character);
+}
+
+TEST_F(DriverTest, SetPlayerBindsWithoutTheCamera) {
+  auto* driver = new qzDriver;
+  scene.AddEntity(driver);
+  player->SetCar(0);
+  driver->SetPlayer(player);
+  EXPECT_EQ(player->inCar, 0) << "no car: on foot";
+  EXPECT_EQ(player->driverId, driver->GetId());
+  EXPECT_EQ(character->player, player);
+  EXPECT_EQ(character->driver, nullptr);
+  EXPECT_EQ(driver->GetCar(), nullptr);
+}
+
+TEST_F(DriverTest, ChangingCarsClearsTheOldCarsControlsAndMovesTheListener) {
+  qzDriver driver;
+  driver.SetPlayer(player);
+  auto* second = new CountedCar;
+  scene.AddEntity(second);
+  driver.SetCar(second);
+  EXPECT_EQ(car->clearedControls, 1);
+  EXPECT_EQ(second->clearedControls, 0);
+  EXPECT_EQ(player->carId, second->GetId());
+  EXPECT_TRUE(car->listeners.empty());
+  EXPECT_EQ(second->listeners, std::vector<int32_t>{player->GetId()});
+  driver.SetCar(nullptr);
+  EXPECT_EQ(second->clearedControls, 1);
+  EXPECT_EQ(player->carId, 0);
+  driver.SetCharacter(nullptr);
+  EXPECT_EQ(player->characterId, 0);
+  EXPECT_TRUE(character->listeners.empty());
+}
+
+TEST_F(DriverTest, PlacePutsThePlayersCarAtRest) {
+  qzDriver driver;
+  driver.SetPlayer(player);
+  car->velocity = qzVector3(5, 5, 5);
+  driver.Place(qzVector3(10, 2, -30), qzQuaternion(0, 1, 0, 0));
+  EXPECT_EQ(car->position, qzVector3(10, 2, -30));
+  EXPECT_EQ(car->rotation, qzQuaternion(0, 1, 0, 0));
+  EXPECT_EQ(car->velocity, qzVector3());
+}
+
+TEST_F(DriverTest, ADriverWithoutAPlayerDoesNothing) {
+  qzDriver driver;
+  EXPECT_EQ(driver.GetCar(), nullptr);
+  EXPECT_EQ(driver.GetCharacter(), nullptr);
+  driver.Place(qzVector3(1, 2, 3), qzQuaternion());
+  driver.SetCar(car);
+  driver.SetCharacter(character);
+  driver.Attach(nullptr, nullptr);
+  EXPECT_EQ(car->position, qzVector3());
+  EXPECT_EQ(car->clearedControls, 0);
+  EXPECT_EQ(driver.inputEnabled, 1);
+  driver.DisableInput();
+  EXPECT_EQ(driver.inputEnabled, 0);
+  driver.EnableInput();
+  EXPECT_EQ(driver.inputEnabled, 1);
+}
+
+TEST_F(DriverTest, AddToSceneJoinsTheGameSceneAndBindsItsPlayer) {
+  BuildFrontEnd();
+  qzScene& game = *GameSessionScene();
+  if (game.NextId() < 1000) game.SetNextId(1000);  // clear of the IDs given below
+  // The player and its car live in the game scene here.
+  auto* gameCar = new CountedCar;
+  auto* gamePlayer = new qzPlayer;
+  game.AddEntity(gameCar);
+  game.AddEntity(gamePlayer);
+  gamePlayer->SetCar(gameCar->GetId());
+  gamePlayer->inCar = 0;
+
+  auto* remote = new qzDriver;
+  remote->player = gamePlayer;
+  remote->AddToScene(0x7001);
+  EXPECT_EQ(game.FindEntity(0x7001), remote);
+  EXPECT_EQ(gamePlayer->driverId, 0x7001);
+  EXPECT_EQ(gamePlayer->inCar, 1);
+  EXPECT_EQ(gameCar->GetPlayer(), gamePlayer);
+
+  auto* other = new qzDriver;
+  other->AddToScene(0);
+  EXPECT_NE(other->GetId(), 0) << "a new ID";
+  EXPECT_EQ(game.FindEntity(other->GetId()), other);
+
+  uint8_t payload = 0;
+  const int32_t deletedBefore = g_deletedCars;
+  game.Broadcast(qzGameResetMessage.id, &payload, 1, 0);
+  EXPECT_EQ(game.FindEntity(0x7001), nullptr);
+  EXPECT_EQ(g_deletedCars, deletedBefore + 1);
+}

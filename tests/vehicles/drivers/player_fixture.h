@@ -1,0 +1,92 @@
+// A scene with a player, its car and its character (the stand-in bodies),
+// listeners that note the death reports they hear, and bodies that count
+// their deletions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "characters/characters_standin.h"
+#include "effects/messages/entity_messages.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/player.h"
+#include "vehicles/vehicles_standin.h"
+#include "world/session/session_standin.h"
+
+namespace playertest {
+
+class Scene : public qzScene {
+ public:
+  int32_t NewId() override { return ++nextId_; }
+};
+
+inline int g_deletedCars = 0;
+inline int g_deletedCharacters = 0;
+
+class CountedCar : public qzCar {
+ public:
+  ~CountedCar() override { ++g_deletedCars; }
+};
+
+class CountedCharacter : public qzCharacter {
+ public:
+  ~CountedCharacter() override { ++g_deletedCharacters; }
+};
+
+// Notes each death report; may leave a player's listener list on hearing one.
+class Listener : public qzEntity {
+  QZ_DECLARE_TYPE(Listener)
+  QZ_DECLARE_DISPATCH(Listener, qzEntity)
+
+ public:
+  Listener() { QZ_REGISTER_HANDLER(s_messages, qzEntityKilledMessage.id, Heard); }
+  static int32_t Heard(Listener& self, void* data, int32_t size, int32_t) {
+    EXPECT_EQ(size, static_cast<int32_t>(sizeof(qzEntityKilled)));
+    self.reports.push_back(*static_cast<qzEntityKilled*>(data));
+    if (self.leave) {
+      qzEntityListener me(self.GetId());
+      SendDelEntityListener(self.GetScene(), self.leave, &me, 0);
+    }
+    return 1;
+  }
+  std::vector<qzEntityKilled> reports;
+  int32_t leave = 0;  // the player to leave on hearing a report
+};
+
+// Public, so table rows can reach the scene through the fixture.
+class PlayerTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    g_deletedCars = 0;
+    g_deletedCharacters = 0;
+    car = new CountedCar;
+    character = new CountedCharacter;
+    player = new qzPlayer;
+    scene.AddEntity(car);
+    scene.AddEntity(character);
+    scene.AddEntity(player);
+    player->SetCar(car->GetId());
+    player->SetCharacter(character->GetId());
+  }
+  void TearDown() override {
+    // By ID: deleting a player deletes its bodies too.
+    std::vector<int32_t> left;
+    for (const auto& entry : scene.Entities()) left.push_back(entry.first);
+    for (int32_t id : left) scene.DeleteEntityById(id);
+  }
+  Listener* AddListener() {
+    auto* listener = new Listener;
+    scene.AddEntity(listener);
+    qzEntityListener record(listener->GetId());
+    player->HandleMessage(qzAddEntityListenerMessage.id, &record, sizeof record, 0);
+    return listener;
+  }
+
+  Scene scene;
+  qzCar* car = nullptr;
+  qzCharacter* character = nullptr;
+  qzPlayer* player = nullptr;
+};
+
+}  // namespace playertest

@@ -1,11 +1,10 @@
 #include "engine/core/format.h"
-#include "multiplayer/multiplayer_standin.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_host_node.h"
 #include "script/flow_actions.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
-
-static_assert(sizeof(qzScriptLinkData) == 8, "the link message crosses the network as two 32-bit words");
 
 namespace {
 

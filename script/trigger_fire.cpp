@@ -1,5 +1,5 @@
 // The firing operations of qzTrigger and the relay to network clients.
-#include "multiplayer/multiplayer_standin.h"
+#include "multiplayer/net/net_host_node.h"
 #include "script/script_nesting.h"
 #include "script/trigger.h"
 #include "world/session/session_standin.h"

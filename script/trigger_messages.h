@@ -52,6 +52,8 @@ QZ_MESSAGE(qzScriptLinkMessage);
 struct qzTriggerMessage {
   int32_t activator = 0;
 };
+// The network carries both script messages with these sizes (the wire table).
+static_assert(sizeof(qzTriggerMessage) == 4, "a trigger crosses the network as one 32-bit word");
 
 // The first three words of the render pass record.
 struct qzTriggerRender {
@@ -79,6 +81,7 @@ struct qzScriptLinkData {
   int32_t nextId = 0;
   int32_t activator = 0;
 };
+static_assert(sizeof(qzScriptLinkData) == 8, "the link message crosses the network as two 32-bit words");
 
 // Sends qzGetTriggerTarget with the list to the entity, which appends the IDs
 // it stands for; 0 under the same conditions as above.

@@ -92,6 +92,11 @@ class qzScene {
   void LowerBroadcastDepth() {
     if (depth_ > 0) --depth_;
   }
+  // The receiver of what is addressed to the scene itself rather than to one
+  // of its entities (the network's reserved targets); none after
+  // construction. The scene does not own it.
+  qzEntity* DefaultListener() const { return defaultListener_; }
+  void SetDefaultListener(qzEntity* listener) { defaultListener_ = listener; }
 
  protected:
   int32_t nextId_ = 0;
@@ -106,4 +111,5 @@ class qzScene {
   std::vector<qzSceneObserver*> observers_;
   std::vector<qzEntity*> pendingDelete_;
   int32_t depth_ = 0;
+  qzEntity* defaultListener_ = nullptr;
 };

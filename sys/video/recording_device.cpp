@@ -23,6 +23,8 @@ const char* SetOrNull(const void* p) { return p ? "set" : "null"; }
 sysRecordingAdapter::sysRecordingAdapter(const sysRecordingScript& script) : script_(script) {}
 
 void sysRecordingAdapter::Record(const char* format, ...) {
+  ++callCount_;
+  if (script_.countOnly) return;
   char text[512];
   va_list args;
   va_start(args, format);

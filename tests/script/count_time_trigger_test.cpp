@@ -67,19 +67,19 @@ TEST(CountTriggerOperators, NamesAndParsedTextsFollowTheEditorsTable) {
 using CountTrigger = ScriptTest;
 
 TEST_F(CountTrigger, ADisabledNodeNeitherCountsNorRelays) {
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   auto* node = new qzCountTrigger;
   scene.AddEntity(node);
   Send1(node, qzTriggerDisableMessage);
   Trigger(node, 3);
   EXPECT_EQ(node->count, 0);
-  EXPECT_TRUE(host.reliableSent.empty());
+  EXPECT_TRUE(host.Sent().empty());
   Send1(node, qzTriggerEnableMessage);
   Trigger(node, 3);
   EXPECT_EQ(node->count, 1);
-  ASSERT_EQ(host.reliableSent.size(), 1u);
-  EXPECT_EQ(host.reliableSent[0].target, node->GetId());
+  ASSERT_EQ(host.Sent().size(), 1u);
+  EXPECT_EQ(host.Sent()[0].target, node->GetId());
 }
 
 TEST_F(CountTrigger, TextsShowTheCountTheRestOrBoth) {

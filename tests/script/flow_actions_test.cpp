@@ -62,7 +62,7 @@ class ScriptClean : public ScriptTest {
 };
 
 TEST_F(ScriptClean, OnAHostTheMissionGoesFirstThenTheTargetsRunAndGoAndTheNodeLast) {
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   const int32_t nodeId = node->GetId();
   Trigger(clean, 4242);
@@ -71,10 +71,10 @@ TEST_F(ScriptClean, OnAHostTheMissionGoesFirstThenTheTargetsRunAndGoAndTheNodeLa
   EXPECT_TRUE(Gone(cleanId));
   EXPECT_TRUE(Gone(nodeId));
   EXPECT_EQ(scene.BroadcastDepth(), 0);
-  ASSERT_EQ(host.reliableSent.size(), 2u);
-  EXPECT_EQ(host.reliableSent[0].payload, (std::vector<uint8_t>{0, 0, 0, 0}));
-  EXPECT_EQ(host.reliableSent[1].payload, (std::vector<uint8_t>{1, 0, 0, 0}));
-  EXPECT_EQ(host.reliableSent[1].target, cleanId);
+  ASSERT_EQ(host.Sent().size(), 2u);
+  EXPECT_EQ(host.Sent()[0].payload, (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(host.Sent()[1].payload, (std::vector<uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(host.Sent()[1].target, cleanId);
 }
 
 // Started as a root with activator 0 or 1, a clean node without a network
@@ -138,7 +138,7 @@ using ScriptLink = ScriptFolderTest;
 
 TEST_F(ScriptLink, AHostTellsTheClientsTheNextIdsThenLoadsAndFires) {
   WriteFile("Scripts/Next.qzScript", Mission("roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote"));
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   auto* link = new qzScriptLink;
   scene.AddEntity(link);
@@ -147,10 +147,10 @@ TEST_F(ScriptLink, AHostTellsTheClientsTheNextIdsThenLoadsAndFires) {
   host.SetNextId(2000);
   const int32_t firstNew = scene.NextId();
   Trigger(link, 9);
-  ASSERT_GE(host.reliableSent.size(), 1u);
-  EXPECT_EQ(host.reliableSent[0].target, link->GetId());
-  EXPECT_EQ(host.reliableSent[0].messageId, qzScriptLinkMessageMessage.id);
-  EXPECT_EQ(host.reliableSent[0].payload, (std::vector<uint8_t>{0xD0, 0x07, 0, 0, 9, 0, 0, 0}));
+  ASSERT_GE(host.Sent().size(), 1u);
+  EXPECT_EQ(host.Sent()[0].target, link->GetId());
+  EXPECT_EQ(host.Sent()[0].messageId, qzScriptLinkMessageMessage.id);
+  EXPECT_EQ(host.Sent()[0].payload, (std::vector<uint8_t>{0xD0, 0x07, 0, 0, 9, 0, 0, 0}));
   EXPECT_EQ(g_traced, (std::vector<Traced>{{"qzStartTrigger", firstNew, firstNew},
                                            {"qzTextNote", firstNew + 1, firstNew},
                                            {"Probe", link->targets[0], link->GetId()}}));
@@ -323,17 +323,17 @@ TEST_F(TimeScalar, AResetJumpsToTheFadeOutEvenOnAnIdleNode) {
 }
 
 TEST_F(TimeScalar, RelaysNothing) {
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   qzTimeScalar* node = MakeScalar(0.5f, 1.0f, 2.0f, 1.0f);
   Trigger(node, 3);
-  EXPECT_TRUE(host.reliableSent.empty());
+  EXPECT_TRUE(host.Sent().empty());
 }
 
 TEST(TextNote, PassesItsTriggerOnAndRelaysIt) {
   OwningScene scene;
   *g_gameSession = qzGameSession();
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   std::vector<Delivery> log;
   auto* note = new qzTextNote;
@@ -344,8 +344,8 @@ TEST(TextNote, PassesItsTriggerOnAndRelaysIt) {
   int32_t activator = 808;
   note->HandleMessage(qzTriggerMessageMessage.id, &activator, 4, 0);
   EXPECT_EQ(log, (std::vector<Delivery>{{probe->GetId(), 808}}));
-  ASSERT_EQ(host.reliableSent.size(), 1u);
-  EXPECT_EQ(host.reliableSent[0].target, note->GetId());
+  ASSERT_EQ(host.Sent().size(), 1u);
+  EXPECT_EQ(host.Sent()[0].target, note->GetId());
   *g_gameSession = qzGameSession();
 }
 

@@ -46,14 +46,14 @@ TEST_F(LogicTriggers, EnableAndDisableSwitchTheirTargetsOnEveryMachine) {
 }
 
 TEST_F(LogicTriggers, EnableAndDisableRelayFromTheHost) {
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   auto* disable = new qzDisableTrigger;
   scene.AddEntity(disable);
   Trigger(disable, 77);
-  ASSERT_EQ(host.reliableSent.size(), 1u);
-  EXPECT_EQ(host.reliableSent[0].target, disable->GetId());
-  EXPECT_EQ(host.reliableSent[0].payload, (std::vector<uint8_t>{77, 0, 0, 0}));
+  ASSERT_EQ(host.Sent().size(), 1u);
+  EXPECT_EQ(host.Sent()[0].target, disable->GetId());
+  EXPECT_EQ(host.Sent()[0].payload, (std::vector<uint8_t>{77, 0, 0, 0}));
 }
 
 TEST_F(LogicTriggers, ARandomTriggerFiresDistinctEnabledTargets) {

@@ -80,7 +80,7 @@ class Receiver : public qzScriptParameterImplBase {
   int applied = 0;
 };
 
-template <class Scene>
+template <class NetScene>
 class MissionRun : public ScriptFolderTest {
  protected:
   void SetUp() override {
@@ -125,7 +125,7 @@ class MissionRun : public ScriptFolderTest {
 
   qzEntityGroup netInput;  // outlive the scene, which tells them of deletions
   qzEntityGroup netUpdate;
-  OwningNetScene<Scene> netScene;
+  NetScene netScene;
   Receiver* receiver = nullptr;
 };
 
@@ -143,7 +143,7 @@ const std::vector<std::string> kOfflineRun = {
     // The slowed hold ends: the mission is cleaned and the next one linked.
     "ScriptClean<-TimeScalar", "ScriptLink<-ScriptClean", "StartTrigger<-StartTrigger", "TextNote<-StartTrigger"};
 
-using OfflineRun = MissionRun<qzNetHostNode>;
+using OfflineRun = MissionRun<OwningNetScene<qzNetHostNode>>;
 
 TEST_F(OfflineRun, DeliversTheTriggersOfTheTable) {
   LogCapture log;
@@ -158,7 +158,7 @@ TEST_F(OfflineRun, DeliversTheTriggersOfTheTable) {
   EXPECT_GE(log.Count("Timer = "), 41);
 }
 
-using HostRun = MissionRun<qzNetHostNode>;
+using HostRun = MissionRun<RelayingHostScene>;
 
 TEST_F(HostRun, DeliversTheSameAndRelaysTheNodesThatKeepClientsInStep) {
   g_gameSession->hostScene = &netScene;
@@ -166,11 +166,11 @@ TEST_F(HostRun, DeliversTheSameAndRelaysTheNodesThatKeepClientsInStep) {
   EXPECT_EQ(g_run, kOfflineRun);
   std::vector<std::string> relays;
   auto id = [](int32_t v) { return v >= 1000 ? "#" + std::to_string(v - 1000) : std::to_string(v); };
-  for (const qzNetHostNode::Frame& frame : netScene.reliableSent) {
+  // Every relay goes to both clients alike (Sent compares them).
+  for (const RelayedFrame& frame : netScene.Sent()) {
     ASSERT_GE(frame.payload.size(), 4u);
     const int32_t word = frame.payload[0] | frame.payload[1] << 8 | frame.payload[2] << 16 | frame.payload[3] << 24;
     relays.push_back(id(frame.target) + (frame.messageId == qzScriptLinkMessageMessage.id ? " link " : " ") + id(word));
-    EXPECT_EQ(frame.clientKey, 0);
   }
   // Numbered from 1000 (the receiver) in the order the file defines them:
   // start #1, note #2, count #3, cache #7, place #9 inside the control item,
@@ -180,7 +180,7 @@ TEST_F(HostRun, DeliversTheSameAndRelaysTheNodesThatKeepClientsInStep) {
                                               "#16 0", "#17 link #18", "#19 #18", "#16 1"}));
 }
 
-using ClientRun = MissionRun<qzNetClientNode>;
+using ClientRun = MissionRun<OwningNetScene<qzNetClientNode>>;
 
 TEST_F(ClientRun, StartsTheRootButFiresNothingItself) {
   g_gameSession->clientScene = &netScene;

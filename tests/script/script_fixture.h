@@ -19,11 +19,11 @@
 #include "engine/files/folder_source.h"
 #include "engine/files/read_stream.h"
 #include "engine/maths/random.h"
-#include "multiplayer/multiplayer_standin.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "script/trigger.h"
+#include "tests/script/script_net_scenes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/script/mission_writer.h"
@@ -41,16 +41,6 @@ class OwningScene : public TestScene {
   ~OwningScene() override { Clear(); }
   void Clear() {
     while (!Entities().empty()) delete Entities().begin()->second;
-  }
-};
-
-// A network scene of either side that owns its entities as well.
-template <class Scene>
-class OwningNetScene : public Scene {
- public:
-  OwningNetScene() { this->SetNextId(1000); }
-  ~OwningNetScene() override {
-    while (!this->Entities().empty()) delete this->Entities().begin()->second;
   }
 };
 

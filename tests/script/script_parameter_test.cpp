@@ -58,20 +58,20 @@ TEST_F(ScriptParameter, ReceiversThatHaveGoneLeaveTheList) {
 }
 
 TEST_F(ScriptParameter, ADisabledNodeNeitherRelaysNorApplies) {
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   Receiver* receiver = Wait(u"P");
   qzScriptParameter* node = MakeNode(u"P", {5});
   Send1(node, qzTriggerDisableMessage);
   Trigger(node, 1);
   EXPECT_TRUE(receiver->applied.empty());
-  EXPECT_TRUE(host.reliableSent.empty());
+  EXPECT_TRUE(host.Sent().empty());
   Send1(node, qzTriggerEnableMessage);
   Trigger(node, 9);
   EXPECT_EQ(receiver->applied.size(), 1u);
-  ASSERT_EQ(host.reliableSent.size(), 1u);
-  EXPECT_EQ(host.reliableSent[0].target, node->GetId());
-  EXPECT_EQ(host.reliableSent[0].payload, (std::vector<uint8_t>{9, 0, 0, 0}));
+  ASSERT_EQ(host.Sent().size(), 1u);
+  EXPECT_EQ(host.Sent()[0].target, node->GetId());
+  EXPECT_EQ(host.Sent()[0].payload, (std::vector<uint8_t>{9, 0, 0, 0}));
 }
 
 TEST_F(ScriptParameter, AReceiverAnswersOnlyTheTriggerAndThePlayerParameterIsOne) {

@@ -79,15 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Roles, TriggerNetworkRule,
 
 TEST_F(TriggerFiring, RelaysReachTheClientsOnlyFromAHost) {
   qzTrigger::RelayTriggerToClients(12, 34);  // offline: nothing to send to
-  OwningNetScene<qzNetHostNode> host;
+  RelayingHostScene host;
   g_gameSession->hostScene = &host;
   qzTrigger::RelayTriggerToClients(12, 34);
-  ASSERT_EQ(host.reliableSent.size(), 1u);
-  const qzNetHostNode::Frame& frame = host.reliableSent[0];
-  EXPECT_EQ(frame.target, 12);
-  EXPECT_EQ(frame.messageId, qzTriggerMessageMessage.id);
-  EXPECT_EQ(frame.payload, (std::vector<uint8_t>{34, 0, 0, 0}));
-  EXPECT_EQ(frame.clientKey, 0);
+  // To every client (Sent compares the two), framed as the wire has it.
+  EXPECT_EQ(host.Sent(), (std::vector<RelayedFrame>{{12, qzTriggerMessageMessage.id, {34, 0, 0, 0}}}));
 }
 
 TEST_F(TriggerFiring, TheOwnOperationsFireAsTheNodeOrPassTheActivatorOn) {

@@ -221,21 +221,10 @@ TEST_F(GLShaderDrawTest, LitTexturedFoggedQuadThroughBothTechniques) {
   }
 }
 
-// Run by the test below in a child process on the other rasteriser: writes
-// both techniques' frames to the file it is given.
-TEST_F(GLShaderDrawTest, DumpFramesForTheOtherRasteriser) {
-  const char* path = std::getenv("CORVANTIS_FRAME_DUMP");
-  if (!path) GTEST_SKIP() << "run by OtherRasteriserAgrees";
-  MakeScene();
-  std::ofstream out(path, std::ios::binary);
-  for (const char16_t* style : {u"Hlsl", u"Fixed"}) {
-    const std::vector<uint32_t> pixels = Render(style);
-    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
-  }
-}
-
 // Mesa's two software rasterisers, llvmpipe here and softpipe in a child
-// process, must draw the same frames within a small tolerance.
+// process, must draw the same frames within a small tolerance. The child is
+// this test run again on the other rasteriser, with CORVANTIS_FRAME_DUMP
+// naming the file it writes its frames to instead of comparing.
 TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
   MakeScene();
   std::vector<uint32_t> here;
@@ -243,12 +232,18 @@ TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
     const std::vector<uint32_t> pixels = Render(style);
     here.insert(here.end(), pixels.begin(), pixels.end());
   }
+  if (const char* path = std::getenv("CORVANTIS_FRAME_DUMP")) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(here.data()), static_cast<std::streamsize>(here.size() * 4));
+    ASSERT_TRUE(out.good()) << path;
+    return;
+  }
   const std::string dump = Path("frames.bin");
   const char* current = std::getenv("GALLIUM_DRIVER");
   const std::string other = current && std::string(current) == "softpipe" ? "llvmpipe" : "softpipe";
   const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump + "' /proc/" +
                               std::to_string(getpid()) +
-                              "/exe --gtest_filter=GLShaderDrawTest.DumpFramesForTheOtherRasteriser "
+                              "/exe --gtest_filter=GLShaderDrawTest.OtherRasteriserAgrees "
                               ">/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(dump, std::ios::binary);

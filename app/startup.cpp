@@ -16,6 +16,8 @@
 #include "render/text/font.h"
 #include "render/video/video.h"
 #include "script/script_standin.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
 
 qzEntryArguments g_entryArguments;
 qzSoundInstance* g_introMusic = nullptr;
@@ -36,7 +38,7 @@ qzIntRect GameWindowRect(bool fullScreen, int desktopWidth, int desktopHeight) {
 
 void StartTestMission() {
   EnableContinueEntry(true);
-  qzScene* scene = GameSessionScene();
+  qzScene* scene = g_gameSession->Scene();
   scene->SetNextId(3);
   for (int i = 1; i <= 4; ++i) {
     auto* player = new qzRushCreatePlayerParameter;

@@ -6,7 +6,7 @@
 #include "effects/messages/entity_messages.h"
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
 
 namespace {
 

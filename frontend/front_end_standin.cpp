@@ -3,16 +3,15 @@
 
 #include "engine/platform/window.h"
 #include "framework/core/engine.h"
+#include "frontend/game_sound_group.h"
 #include "frontend/option_values_standin.h"
 #include "render/video/video.h"
 #include "vehicles/car/car_catalogue.h"
+#include "world/environment/environment_standin.h"
+#include "world/session/game_session.h"
+#include "world/session/script_game.h"
 
 namespace {
-
-class StandInScene : public qzScene {
- public:
-  int32_t NewId() override { return nextId_++; }
-};
 
 class EmptyScreen : public MLP {
  public:
@@ -22,9 +21,8 @@ class EmptyScreen : public MLP {
   }
 };
 
-// Held by plain pointers and never destroyed: the scene's entities and the
-// screens stay reachable until the process ends.
-qzScene* g_scene = nullptr;
+// Held by plain pointers and never destroyed: the screens stay reachable
+// until the process ends.
 MLP* g_mainMenu = nullptr;
 
 }  // namespace
@@ -32,7 +30,7 @@ MLP* g_mainMenu = nullptr;
 qzVolumeGroup qzMusicVolumeGroup;
 
 void BuildFrontEnd() {
-  if (!g_scene) g_scene = new StandInScene;
+  if (!g_gameSession) new qzGameSession;
   if (!g_mainMenu) g_mainMenu = new EmptyScreen;
   if (qzVideo* video = g_engine->Video()) SetDisplayModeTexts(MakeDisplayModeTexts(*video));
   g_settings.LoadOrDefault();
@@ -41,11 +39,70 @@ void BuildFrontEnd() {
 
 MLP* GetMainMenu() { return g_mainMenu; }
 
-void EnableContinueEntry(bool) {}
-
-qzScene* GameSessionScene() { return g_scene; }
+void EnableContinueEntry(bool enable) {
+  qzGameSession* session = g_gameSession;
+  if (!session) return;
+  if (!enable) session->flags &= ~static_cast<uint32_t>(kMLPUpdateWhenStacked | kMLPKeepOnStack);
+  else if (session->IsLoaded()) session->flags |= kMLPUpdateWhenStacked | kMLPKeepOnStack;
+}
 
 qzLoadScreen::qzLoadScreen(int32_t) {
   SetName(u"qzLoadScreen");
   opacity = 1.0f;
+  // Every mission numbers its entities from the same point.
+  if (g_gameSession) g_gameSession->Scene()->SetNextId(g_gameSession->entityIdMark);
 }
+
+void qzLoadScreen::Update() {
+  qzGameSession* session = g_gameSession;
+  if (!session || pushed_) return;
+  session->World().worldFile = worldPath;
+  if (firstStep_ < 10) {
+    if (firstStep_ == 0) {
+      session->SendGameReset();
+      session->ClearWorldLoaded();
+    } else if (firstStep_ == 3) {
+      LoadCarCatalogue(false);
+    } else if (firstStep_ == 5) {
+      session->World().SetSkySet(new qzSkySet);
+    }
+    ++firstStep_;
+    progress = static_cast<float>(firstStep_) * 0.01f;
+    return;
+  }
+  if (!session->IsLoaded()) {
+    progress = 0.1f + 0.8f * session->LoadStep();
+    return;
+  }
+  if (secondStep_ < 10) {
+    if (secondStep_ == 0) {
+      session->ClearDecals();
+    } else if (secondStep_ == 1) {
+      session->entityIdMark = session->Scene()->NextId();
+    } else if (secondStep_ == 2) {
+      auto* game = new qzScriptGame(scriptPath);
+      session->currentGame = game;
+      session->Scene()->AddEntity(game);
+    }
+    ++secondStep_;
+    progress = 0.9f + static_cast<float>(secondStep_) * 0.01f;
+    return;
+  }
+  progress = 1.0f;
+  FinishLoading();
+  // In-game sounds are heard from the first frame of the mission on.
+  GameSoundGroup.SetVolume(effectsVolume.value);
+  pushed_ = true;
+  g_engine->PushMLP(session, true);
+}
+
+void qzLoadScreen::FinishLoading() {
+  if (loaded_) return;
+  if (qzGame* game = g_gameSession->currentGame) {
+    game->PrepareMission();
+    game->StartMission();
+  }
+  loaded_ = true;
+}
+
+void qzLoadScreen::Removed() { delete this; }

@@ -1,8 +1,11 @@
-// Mission files from arbitrary bytes: loaded with the game's node factories,
-// the roots started, ten fixed steps run under a bound on deliveries, the
-// graph saved and the saved bytes loaded again.
+// Mission files from arbitrary bytes: loaded into a game session's scene with
+// the game's node factories, the roots started, ten fixed steps of the
+// session run under a bound on deliveries, the graph saved and the saved
+// bytes loaded again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/files/read_stream.h"
@@ -11,18 +14,71 @@
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
-#include "world/session/session_standin.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
+#include "world/session/world_scene.h"
 
 namespace {
 
+constexpr int32_t kFirstId = 5000;
+
 class FuzzScene : public qzScene {
  public:
-  FuzzScene() { SetNextId(1000); }
+  FuzzScene() { SetNextId(kFirstId); }
   ~FuzzScene() override {
     while (!Entities().empty()) delete Entities().begin()->second;
   }
   int32_t NewId() override { return nextId_++; }
 };
+
+// One session for the whole run (building one takes seconds), kept for the
+// process's life; the entities the session made itself.
+qzGameSession* g_session = nullptr;
+std::vector<int32_t> g_sessionOwn;
+
+bool SessionWhole() {
+  for (int32_t id : g_sessionOwn)
+    if (!g_session->Scene()->FindEntity(id)) return false;
+  return true;
+}
+
+// The session as a new game finds it: only its own objects in the scene,
+// nothing held, no network, normal time.
+qzGameSession& FreshSession() {
+  if (g_session && !SessionWhole()) {
+    delete g_session;
+    g_session = nullptr;
+  }
+  if (!g_session) {
+    qzSetSimulationRate(75.0f);
+    g_session = new qzGameSession;
+    g_sessionOwn.clear();
+    for (const auto& entry : g_session->Scene()->Entities()) g_sessionOwn.push_back(entry.first);
+  }
+  g_session->Scene()->SetNextId(kFirstId);
+  qzSetStepAccumulator(0.0f);
+  return *g_session;
+}
+
+void EndRun(qzGameSession& session) {
+  qzScene& scene = *session.Scene();
+  // A clean node started as a root may leave deletions deferred; the next
+  // game starts with none.
+  while (scene.BroadcastDepth() > 0) scene.LowerBroadcastDepth();
+  scene.DeletePending();
+  std::vector<qzEntity*> made;
+  for (const auto& entry : scene.Entities())
+    if (std::find(g_sessionOwn.begin(), g_sessionOwn.end(), entry.first) == g_sessionOwn.end())
+      made.push_back(entry.second);
+  for (qzEntity* entity : made) scene.DeleteEntity(entity);
+  session.timeScale = 1.0f;
+  session.paused = false;
+  session.waitingForKey = false;
+  session.waitFade = 0.0f;
+  session.waitingEntities.clear();
+  session.currentGame = nullptr;
+  qzScriptParameterList.clear();
+}
 
 std::vector<int32_t> Load(qzScene& scene, const uint8_t* data, size_t size) {
   qzMemoryReadStream stream(u"Scripts\\Fuzz.qzScript", data, static_cast<int32_t>(size));
@@ -39,40 +95,29 @@ std::vector<int32_t> Load(qzScene& scene, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   BuildScriptFactoryList();
-  *g_gameSession = qzGameSession();
+  qzGameSession& session = FreshSession();
+  qzScene& scene = *session.Scene();
   qzScriptParameterList.clear();
   qzSetScriptDeliveryBudget(20000);
-  {
-    qzEntityGroup input, update;  // outlive the scene, which tells them of deletions
-    FuzzScene scene;
-    g_gameSession->scene = &scene;
-    input.AddMessageId(qzUserInputMessage.id);
-    update.AddMessageId(qzUpdateMessage.id);
-    scene.AddObserver(&input);
-    scene.AddObserver(&update);
-    const std::vector<int32_t> roots = Load(scene, data, size);
-    for (int32_t root : roots) {
-      int32_t activator = root;
-      qzScriptSend(&scene, root, qzTriggerMessageMessage.id, &activator, 4);
-    }
-    for (int step = 0; step < 10; ++step) {
-      uint8_t nobody = 0;
-      scene.Broadcast(qzTriggerPreCacheMessage.id, &nobody, 1, 0);  // what waits is deleted
-      float time = 1.0f / 75.0f;
-      input.Send(qzUserInputMessage.id, &time, 4, 0);
-      update.Send(qzUpdateMessage.id, &time, 4, 0);
-    }
-    qzMemoryWriteStream saved;
-    qzSerializeSave writer;
-    writer.scene = &scene;
-    writer.SaveStream(saved, roots);
-    FuzzScene again;
-    g_gameSession->scene = &again;
-    Load(again, saved.Bytes().data(), saved.Bytes().size());
-    g_gameSession->scene = nullptr;
+  const std::vector<int32_t> roots = Load(scene, data, size);
+  for (int32_t root : roots) {
+    int32_t activator = root;
+    qzScriptSend(&scene, root, qzTriggerMessageMessage.id, &activator, 4);
   }
-  *g_gameSession = qzGameSession();
-  qzScriptParameterList.clear();
+  for (int step = 0; step < 10; ++step) {
+    scene.DeletePending();
+    session.HandleInput();
+    if (!session.waitingForKey) session.World().FixedStep(nullptr, 1.0f / 75.0f);
+  }
+  qzMemoryWriteStream saved;
+  qzSerializeSave writer;
+  writer.scene = &scene;
+  writer.SaveStream(saved, roots);
+  {
+    FuzzScene again;
+    Load(again, saved.Bytes().data(), saved.Bytes().size());
+  }
+  EndRun(session);
   qzSetScriptDeliveryBudget(-1);
   return 0;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "script/trigger.h"
-#include "world/session/session_standin.h"
 
 // On a network client the activator is a phase code: the host relays the
 // trigger with 0 (destroy the other nodes) and then with 1 (destroy the

@@ -2,6 +2,7 @@
 #include "framework/core/engine.h"
 #include "script/logic_triggers.h"
 #include "script/serialize.h"
+#include "world/session/frame_messages.h"
 
 qzKeyTrigger::qzKeyTrigger() {
   QZ_REGISTER_HANDLER(s_messages, qzUserInputMessage.id,

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "script/trigger.h"
-#include "world/session/session_standin.h"
 
 class qzCountTrigger : public qzTrigger {
   QZ_DECLARE_TYPE(qzCountTrigger)

@@ -1,6 +1,8 @@
 #include "script/flow_actions.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 qzScriptClean::qzScriptClean() {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,

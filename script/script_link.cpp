@@ -5,6 +5,7 @@
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
+#include "world/session/game_session.h"
 
 namespace {
 

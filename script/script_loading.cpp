@@ -10,7 +10,7 @@
 #include "script/serialize.h"
 #include "script/start_trigger.h"
 #include "script/trigger_target.h"
-#include "world/session/session_standin.h"
+#include "world/session/game_session.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "script/script_parameter.h"
 
 #include "script/serialize.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
 
 qzScriptParameterImplBase::qzScriptParameterImplBase() {
   QZ_REGISTER_HANDLER(

@@ -8,7 +8,6 @@
 
 #include "engine/core/scene.h"
 #include "script/trigger.h"
-#include "world/session/session_standin.h"
 
 class qzScriptParameterImplBase : public qzEntity {
   QZ_DECLARE_TYPE(qzScriptParameterImplBase)

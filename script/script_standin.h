@@ -1,11 +1,18 @@
-// Temporary stand-in for the rush-mode nodes: the player parameter the test
-// start creates, a receiver that applies nothing yet. The rush-mode nodes
-// replace this file.
+// Temporary stand-in for the mission nodes still to come: the player
+// parameter the test start creates (a receiver that applies nothing yet),
+// the weapon items and the rush-mode node lists. They note what they are
+// asked. The weapon and rush-mode nodes replace this file.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/script_parameter.h"
+
+class qzCar;
+class qzCarWeapon;
+class qzCarRock;
 
 // Tells a mission which players to create.
 class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
@@ -21,3 +28,43 @@ class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
   bool local = true;     // driven on this machine
   bool ai = false;       // by an AI driver instead of the human one
 };
+
+// The weapon and special items: give the car that item, flag 1 from scripts
+// and the console, with a new entity ID. Here each makes a plain item kept in
+// a list until ReleaseScriptItems.
+qzCarWeapon* CreateAirStrikeItem(qzCar* car, int32_t flag, int32_t entityId);
+qzCarWeapon* CreateMissileItem(qzCar* car, int32_t flag, int32_t entityId);
+qzCarWeapon* CreateRocketItem(qzCar* car, int32_t flag, int32_t entityId);
+qzCarWeapon* CreateMineItem(qzCar* car, int32_t flag, int32_t entityId);
+qzCarWeapon* CreateFlamerItem(qzCar* car, int32_t flag, int32_t entityId);
+qzCarWeapon* CreateMiniGunItem(qzCar* car, int32_t flag, int32_t entityId);
+qzCarRock* CreateRockItem(qzCar* car, int32_t flag, int32_t entityId);
+
+struct qzScriptItemCall {
+  const char* item;
+  qzCar* car;
+  int32_t flag;
+  int32_t entityId;
+  qzCarWeapon* made;
+};
+extern std::vector<qzScriptItemCall> qzScriptItemCalls;
+void ReleaseScriptItems();
+
+// The rush-mode nodes the rush test drives; each notes its call in the log.
+class qzFinish {
+ public:
+  void ResetRace();
+};
+class qzRushCreatePlayer {
+ public:
+  void TriggerSelf();
+};
+class qzRushStart {
+ public:
+  void StartNow();
+};
+
+extern std::vector<qzFinish*> qzFinishList;
+extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
+extern std::vector<qzRushStart*> qzRushStartList;
+extern std::vector<std::string> qzRushNodeLog;

@@ -3,6 +3,8 @@
 #include "framework/core/engine.h"
 #include "render/video/sprite_batcher.h"
 #include "script/serialize.h"
+#include "world/session/game.h"
+#include "world/session/game_session.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "script/trigger.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
 
 // A multiplayer team the editor ticked.
 struct qzStartTeam {

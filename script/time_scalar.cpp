@@ -2,6 +2,8 @@
 #include "engine/maths/scalar.h"
 #include "script/flow_actions.h"
 #include "script/serialize.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 qzTimeScalar::qzTimeScalar() {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerResetMessage.id,

@@ -1,6 +1,7 @@
 #include "engine/core/format.h"
 #include "script/logic_triggers.h"
 #include "script/serialize.h"
+#include "world/session/frame_messages.h"
 
 qzTimeTrigger::qzTimeTrigger() {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerResetMessage.id,

@@ -2,7 +2,7 @@
 #include "multiplayer/net/net_host_node.h"
 #include "script/script_nesting.h"
 #include "script/trigger.h"
-#include "world/session/session_standin.h"
+#include "world/session/game_session.h"
 
 namespace {
 

@@ -4,9 +4,12 @@
 #include <algorithm>
 
 #include "effects/messages/entity_messages.h"
+#include "framework/core/engine.h"
+#include "render/video/video.h"
 #include "script/messages/orientation_message.h"
+#include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
 
 namespace {
 
@@ -85,6 +88,8 @@ int32_t OnDelListener(Car& car, void* data, int32_t size, int32_t) {
 
 }  // namespace
 
+qzWideString qzCurrentCarTypeName = u"Scooter1";
+
 qzCar::qzCar() {
   QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, OnGameReset);
   QZ_REGISTER_HANDLER(s_messages, qzTargetMessageMessage.id, OnTarget);
@@ -97,10 +102,18 @@ qzCar::qzCar() {
   QZ_REGISTER_HANDLER(s_messages, qzDelEntityListenerMessage.id, OnDelListener);
 }
 
-void qzCar::SetPlacement(const qzVector3& position_, const qzQuaternion& orientation, const qzVector3& localVelocity) {
+qzVector3 qzCar::SetPlacement(const qzVector3& position_, const qzQuaternion& orientation,
+                              const qzVector3& localVelocity) {
   position = position_;
   rotation = orientation;
   velocity = localVelocity;
+  ++placements;
+  return position;
+}
+
+qzDriver* qzCar::GetDriver() const {
+  if (!player_ || !GetScene()) return nullptr;
+  return dynamic_cast<qzDriver*>(GetScene()->FindEntity(player_->driverId));
 }
 
 void qzCar::Kill(int32_t killer) {
@@ -112,7 +125,14 @@ void qzCar::Kill(int32_t killer) {
   for (int32_t listener : copy) SendEntityKilled(GetScene(), listener, &killed, 0);
 }
 
-qzEntity* qzCar::GetDriver() const {
-  if (!player_ || !GetScene()) return nullptr;
-  return GetScene()->FindEntity(player_->driverId);
+qzEntityCamera::qzEntityCamera() {
+  // The whole back buffer, so the projection has the screen's aspect.
+  const qzVideo* video = g_engine ? g_engine->Video() : nullptr;
+  if (video && video->BackBufferWidth() > 0 && video->BackBufferHeight() > 0)
+    SetViewport(0, 0, video->BackBufferWidth(), video->BackBufferHeight());
+}
+
+void qzEntityCamera::Update() {
+  ++updates;
+  qzCamera::Update();
 }

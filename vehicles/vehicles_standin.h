@@ -1,9 +1,12 @@
-// Temporary stand-in for the car entity and the entity camera: a car that is
-// a plain test body (it answers the queries a player forwards with its pose
-// and health, keeps its listener list, reports its death and leaves on
-// qzGameReset; its boost and special record what the mission scripts' control
-// item tells them, its weapon is an entity found by ID) and a camera that
-// only holds its target and mode. The real car and camera replace this file.
+// Temporary stand-in for the car entity, its weapons and the entity camera:
+// a car that is a plain test body (it answers the queries a player forwards
+// with its pose and health, keeps its listener list, reports its death,
+// leaves on qzGameReset, and keeps its placement, checkpoints and boost for
+// the game session; its boost and special record what the mission scripts'
+// control item tells them, its weapon is an entity found by ID), the weapons'
+// console flag, the rock special's button, and a camera with its own and
+// computed poses, target, mode and record. The real car, weapons and camera
+// replace this file.
 #pragma once
 
 #include <cstdint>
@@ -13,20 +16,24 @@
 #include "engine/core/scene.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
+#include "render/models/camera.h"
 #include "vehicles/camera/cam_mode.h"
 
+class qzDriver;
 class qzPlayer;
 class qzPhysicsGeom;
 
 // Sent to a car's weapon; payload: int32 command, 1 = fire or start.
 QZ_MESSAGE(qzCarWeaponFire);
 
+// The boost component of every car.
 class qzCarBoost {
  public:
   void SetActive(bool flag) {
     active = flag;
     setActiveCalls.push_back(flag);
   }
+  float charge = 0.0f;  // 0 .. 1
   bool active = false;
   std::vector<bool> setActiveCalls;
 };
@@ -48,14 +55,16 @@ class qzCar : public qzEntity {
 
   void SetPlayer(qzPlayer* player) { player_ = player; }
   qzPlayer* GetPlayer() const { return player_; }
+  // The driver whose ID the car's player holds, in the car's scene; or null.
+  qzDriver* GetDriver() const;
+  void GetPosition(qzVector3& out) const { out = position; }
   // Throttle, brake, steering and handbrake to 0 (counted here).
   void ClearControls() { ++clearedControls; }
-  void SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
+  // Puts the car at rest there (the velocity in the car's own axes) and
+  // returns where it stands.
+  qzVector3 SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
   // Health 0, and qzEntityKilled {killer, this car} to every listener.
   void Kill(int32_t killer);
-  // The driver entity whose ID the car's player holds, looked up in the car's
-  // scene; null without a player or when the ID names nothing.
-  qzEntity* GetDriver() const;
   qzCarBoost* GetBoost() { return &boost; }
   qzCarSpecialImpl* GetSpecial() { return &special; }
   // The weapon entity, looked up in the car's scene; null without one.
@@ -69,10 +78,12 @@ class qzCar : public qzEntity {
   qzPhysicsGeom* geom = nullptr;
   qzCamMode camMode;  // answered for modes 0-3
   std::vector<int32_t> listeners;
+  std::vector<int32_t> checkpoints;
+  qzCarBoost boost;
   int32_t clearedControls = 0;
   int32_t weaponId = 0;
-  qzCarBoost boost;
   qzCarSpecialImpl special;
+  int32_t placements = 0;  // how often SetPlacement ran
   // Each message handled: its ID and size, in order.
   struct Received {
     int32_t id;
@@ -84,10 +95,44 @@ class qzCar : public qzEntity {
   qzPlayer* player_ = nullptr;
 };
 
-class qzEntityCamera : public qzEntity {
+// Every weapon keeps a flag byte the console commands set.
+class qzCarWeapon {
+ public:
+  virtual ~qzCarWeapon() = default;
+  uint8_t consoleFlag = 0;
+};
+
+// The rock special: a press of the special button clears its countdown.
+class qzCarRock : public qzCarWeapon {
+ public:
+  void OnButtonDown() {
+    countdown = 0.0f;
+    flag = 0;
+  }
+  float countdown = 30.0f;
+  uint8_t flag = 1;
+};
+
+// The game camera: an engine camera that is an entity. Its computed pose is
+// the engine camera's; its own pose is what it follows from. It stands at the
+// origin, unturned, until something moves it.
+class qzEntityCamera : public qzEntity, public qzCamera {
   QZ_DECLARE_TYPE(qzEntityCamera)
 
  public:
+  qzEntityCamera();
+
   int32_t targetId = 0;  // the entity it follows
+  qzVector3 ownPosition;
+  qzQuaternion ownRotation;
   int32_t mode = 0;
+  qzCamMode ownRecord;
+  uint8_t firstFlag = 0;
+  int32_t updates = 0;  // how often Update ran
+
+  void Update() override;
 };
+
+// The catalogue's current car type, whose name the rush test gives its
+// players.
+extern qzWideString qzCurrentCarTypeName;

@@ -17,26 +17,60 @@ bool qzSceneObserver::HandlesAny(qzEntity* entity) const {
   return false;
 }
 
+void qzSceneObserver::HoldSceneDeletions() {
+  if (scene_) ++scene_->depth_;
+}
+
+void qzSceneObserver::ReleaseSceneDeletions() {
+  if (!scene_) return;
+  --scene_->depth_;
+  scene_->DeletePending();
+}
+
 void qzEntityGroup::EntityAdded(qzEntity* entity) {
   if (HandlesAny(entity)) members_.push_back(entity);
 }
 
 void qzEntityGroup::EntityRemoved(qzEntity* entity) {
-  if (!HandlesAny(entity)) return;
-  auto it = std::find(members_.begin(), members_.end(), entity);
-  if (it != members_.end()) members_.erase(it);
+  if (HandlesAny(entity)) Forget(entity);
 }
 
-void qzEntityGroup::EntityUnlinked(qzEntity* entity) {
+void qzEntityGroup::EntityUnlinked(qzEntity* entity) { Forget(entity); }
+
+void qzEntityGroup::Forget(qzEntity* entity) {
   auto it = std::find(members_.begin(), members_.end(), entity);
-  if (it != members_.end()) members_.erase(it);
+  if (it == members_.end()) return;
+  if (sending_ > 0) {
+    *it = nullptr;
+    gaps_ = true;
+  } else {
+    members_.erase(it);
+  }
 }
 
-void qzEntityGroup::Clear() { members_.clear(); }
+void qzEntityGroup::Clear() {
+  if (sending_ == 0) {
+    members_.clear();
+    return;
+  }
+  std::fill(members_.begin(), members_.end(), nullptr);
+  gaps_ = true;
+}
 
 int32_t qzEntityGroup::Send(int32_t id, void* data, int32_t size, int32_t extra) {
+  HoldSceneDeletions();
+  ++sending_;
   int32_t sum = 0;
-  for (size_t i = 0; i < members_.size(); ++i) sum += members_[i]->HandleMessage(id, data, size, extra);
+  // Members that join meanwhile are appended beyond the count.
+  const size_t count = members_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (qzEntity* member = members_[i]) sum += member->HandleMessage(id, data, size, extra);
+  }
+  if (--sending_ == 0 && gaps_) {
+    members_.erase(std::remove(members_.begin(), members_.end(), nullptr), members_.end());
+    gaps_ = false;
+  }
+  ReleaseSceneDeletions();
   return sum;
 }
 
@@ -123,15 +157,19 @@ int32_t qzScene::Broadcast(int32_t id, void* data, int32_t size, int32_t extra) 
   FindHandlers(id, receivers);
   int32_t sum = 0;
   for (qzEntity* entity : receivers) sum += entity->HandleMessage(id, data, size, extra);
-  if (--depth_ == 0) {
-    while (!pendingDelete_.empty()) {
-      qzEntity* entity = pendingDelete_.back();
-      entity->scene_ = nullptr;
-      pendingDelete_.pop_back();
-      delete entity;
-    }
-  }
+  --depth_;
+  DeletePending();
   return sum;
+}
+
+void qzScene::DeletePending() {
+  if (depth_ != 0) return;
+  while (!pendingDelete_.empty()) {
+    qzEntity* entity = pendingDelete_.back();
+    entity->scene_ = nullptr;
+    pendingDelete_.pop_back();
+    delete entity;
+  }
 }
 
 void qzScene::FindHandlers(int32_t id, std::vector<qzEntity*>& out) const {

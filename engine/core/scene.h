@@ -28,6 +28,10 @@ class qzSceneObserver {
  protected:
   // True when the entity handles at least one of the observer's IDs.
   bool HandlesAny(qzEntity* entity) const;
+  // Deletions in the scene wait while held, as during a broadcast; the last
+  // release deletes what waited.
+  void HoldSceneDeletions();
+  void ReleaseSceneDeletions();
 
  private:
   friend class qzScene;
@@ -42,12 +46,22 @@ class qzEntityGroup : public qzSceneObserver {
   void EntityUnlinked(qzEntity* entity) override;
   void Clear() override;
   // Sends to every member in joining order; returns the sum of the results.
+  // A member that leaves during the send is not called again and moves no
+  // other member out of its turn; one that joins is first called by the next
+  // send. Deletions wait until the send is over, as in a broadcast.
   int32_t Send(int32_t id, void* data, int32_t size, int32_t extra) override;
 
+  // Outside a send: the members in joining order.
   const std::vector<qzEntity*>& Members() const { return members_; }
 
  private:
+  void Forget(qzEntity* entity);
+
+  // During a send a leaving member's slot is emptied, not erased, so the
+  // others keep their places; the outermost send closes the gaps.
   std::vector<qzEntity*> members_;
+  int32_t sending_ = 0;
+  bool gaps_ = false;
 };
 
 // Entity IDs are ordered as unsigned values, so negative IDs come last.
@@ -76,6 +90,8 @@ class qzScene {
   qzEntity* FindEntity(int32_t id) const;
   void ReassignId(qzEntity* entity, int32_t newId);
   int32_t Broadcast(int32_t id, void* data, int32_t size, int32_t extra);
+  // Deletes the entities whose deletion was deferred, unless a broadcast runs.
+  void DeletePending();
   void FindHandlers(int32_t id, std::vector<qzEntity*>& out) const;
   void AddObserver(qzSceneObserver* observer);
   void MoveAllTo(qzScene& target);

@@ -27,6 +27,14 @@ bool qzConvertPixels(const uint8_t* src, int32_t srcPitch, uint32_t srcFormat, i
   const int srcBytes = srcBlocks ? 0 : sysFormatBitsPerPixel(srcFormat) / 8;
   const int dstBytes = dstBlocks ? 0 : sysFormatBitsPerPixel(dstFormat) / 8;
   if ((!srcBlocks && srcBytes == 0) || (!dstBlocks && dstBytes == 0)) return false;
+  // 32-bit ARGB to itself at the same size is a copy (font pages, every upload
+  // of an ARGB image).
+  if (srcFormat == sysFmtA8R8G8B8 && dstFormat == sysFmtA8R8G8B8 && srcWidth == dstWidth && srcHeight == dstHeight) {
+    for (int32_t y = 0; y < srcHeight; ++y)
+      std::memcpy(dst + static_cast<size_t>(y) * dstPitch, src + static_cast<size_t>(y) * srcPitch,
+                  static_cast<size_t>(srcWidth) * 4);
+    return true;
+  }
   Rgba probe;
   if (!srcBlocks && !DecodeTexel(srcFormat, src, probe)) return false;
   if (!dstBlocks && !EncodeTexel(dstFormat, probe, dst)) return false;

@@ -341,6 +341,11 @@ class sysVideoAdapter {
                                            uint32_t depthFormat) = 0;
   virtual sysResult CreateDevice(void* window, uint32_t behaviourFlags, sysPresentParameters* params,
                                  std::unique_ptr<sysVideoDevice>* out) = 0;
+  // Why the last CreateDevice failed, in words for the log; empty when it did not.
+  const std::string& CreateDeviceError() const { return createDeviceError_; }
+
+ protected:
+  std::string createDeviceError_;
 };
 
 // The OpenGL 3.3 core adapter over SDL2 (gl_device.cpp).

@@ -78,7 +78,9 @@ sysResult sysRecordingAdapter::CreateDevice(void* window, uint32_t behaviourFlag
                                             std::unique_ptr<sysVideoDevice>* out) {
   Record("CreateDevice behaviour=0x%x window=%s %s", behaviourFlags, SetOrNull(window),
          DescribeParameters(*params).c_str());
+  createDeviceError_.clear();
   if (script_.failCreate || !window || params->backBufferWidth == 0 || params->backBufferHeight == 0) {
+    createDeviceError_ = script_.failCreate ? "the script refuses the device" : "no window or an empty back buffer";
     return sysErrNotAvailable;
   }
   auto device = std::make_unique<sysRecordingDevice>(this, *params);

@@ -10,6 +10,8 @@
 #include "script/script_standin.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/support/log_capture.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
 
 namespace {
 
@@ -70,7 +72,8 @@ TEST(TestStart, FourPlayersOneHumanThenTheLoadingScreen) {
 
   ASSERT_EQ(qzPlayerParameterIds, (std::vector<int32_t>{3, 4, 5, 6}));
   for (int i = 0; i < 4; ++i) {
-    auto* player = dynamic_cast<qzRushCreatePlayerParameter*>(GameSessionScene()->FindEntity(qzPlayerParameterIds[i]));
+    auto* player =
+        dynamic_cast<qzRushCreatePlayerParameter*>(g_gameSession->Scene()->FindEntity(qzPlayerParameterIds[i]));
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->playerName, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
     EXPECT_EQ(player->driverName, u"Olvek");

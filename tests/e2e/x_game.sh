@@ -8,8 +8,10 @@
 # Inside the session script (which sources this file too):
 # start_game <args>: starts ./corvantis on the X server only (a game that
 # cannot reach it must not run unseen on another video driver), waits for its
-# window and for the keyboard, and sets $pid and $window.
-# shoot: presses Print every few seconds until Shot0001.TGA is complete.
+# window, for the keyboard and for its first frame (the log must be verbose,
+# -W3), and sets $pid and $window.
+# shoot [file]: presses Print every few seconds until the shot (Shot0001.TGA
+# unless given; the game numbers its shots on) is complete.
 # shot_complete <file>: true once a TGA file holds all the pixels its header names.
 # fail <message>: kills the game, shows the end of its output, ends the session.
 #
@@ -22,7 +24,11 @@ im_identify=identify-im6.q16
 in_fresh_x() {
   local status=0 display="" xvfb
   rm -f xvfb.display
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xvfb.display >xvfb.log 2>&1 &
+  # -noreset: an X server whose last client leaves resets itself and drops
+  # whoever connects meanwhile. Our GLX probe leaves, and the game closes its
+  # first connection before it opens its window, so without it the
+  # game's next connection could be refused ("x11 not available").
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb.display >xvfb.log 2>&1 &
   xvfb=$!
   # The number arrives once the server listens; bounded by the server's own
   # start-up, which ends in a number or in its death.
@@ -69,7 +75,7 @@ fail() {
 start_game() {
   export SDL_VIDEODRIVER=x11
   export SDL_AUDIODRIVER=dummy
-  rm -f Console.RTF game.out Shot0001.TGA
+  rm -f Console.RTF game.out Shot0*.TGA
   ./corvantis "$@" > game.out 2>&1 &
   pid=$!
   window=""
@@ -80,6 +86,8 @@ start_game() {
       if grep -q "D3D9Video: Cannot create renderer" Console.RTF 2>/dev/null; then
         echo "e2e: the game could not use the X server on $DISPLAY; the server's log, then the game's:"
         cat xvfb.log
+        echo "e2e: the server now: $(xdpyinfo 2>&1 | head -n 2 | tr '\n' ' ')"
+        echo "e2e: X servers running: $(pgrep -a Xvfb | tr '\n' ';') sockets: $(ls /tmp/.X11-unix | tr '\n' ' ')"
         sed -e 's/\\par$//' -e 's/^\\cf[0-9]* //' Console.RTF | tail -n 15
       fi
       fail "the game ended before its window appeared"
@@ -95,6 +103,14 @@ start_game() {
     sleep 0.25
   done
   grep -q "ENGINE: Keyboard inited" Console.RTF || fail "the keyboard was never set up"
+  # The front end is built after the keyboard, and keys pressed before the
+  # first frame are lost: wait for the verbose log's first frame line.
+  for _ in $(seq 1 480); do
+    grep -aq "qzEngine: Using " Console.RTF 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
+    sleep 0.25
+  done
+  grep -aq "qzEngine: Using " Console.RTF || fail "no frame ran"
   xdotool windowfocus --sync "$window"
 }
 
@@ -109,18 +125,19 @@ shot_complete() {
   [ "$width" -gt 0 ] && [ "$(stat -c %s "$1")" -ge "$size" ]
 }
 
-# Presses Print until the game has written Shot0001.TGA whole. A press lost
+# Presses Print until the game has written the shot whole. A press lost
 # while the game takes its focus is simply repeated: the shot is the proof
 # that keys reach the game.
 shoot() {
+  local shot=${1:-Shot0001.TGA}
   for i in $(seq 0 239); do
-    shot_complete Shot0001.TGA && return 0
+    shot_complete "$shot" && return 0
     kill -0 "$pid" 2>/dev/null || fail "the game ended before its screenshot"
-    if [ $((i % 12)) -eq 0 ] && [ ! -e Shot0001.TGA ]; then
+    if [ $((i % 12)) -eq 0 ] && [ ! -e "$shot" ]; then
       xdotool windowfocus --sync "$window"
       xdotool key Print
     fi
     sleep 0.25
   done
-  fail "no complete Shot0001.TGA"
+  fail "no complete $shot"
 }

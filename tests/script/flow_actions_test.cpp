@@ -85,7 +85,7 @@ TEST_F(ScriptClean, OfflineBothPhasesRunWhateverTheActivator) {
     if (activator == 1) {
       uint8_t unused = 0;
       scene.Broadcast(qzTriggerResetMessage.id, &unused, 1, 0);  // the deferred ones go here
-      scene.Clear();
+      ClearNodes();
       log.clear();
       Build();
     }
@@ -167,24 +167,37 @@ TEST_F(ScriptLink, AMissingScriptIsNamedAndTheTargetsStillFire) {
   EXPECT_EQ(deliveries.size(), 1u);
 }
 
+// The client's counter holds the host's next ID while the link runs on it,
+// so the nodes it loads are numbered as on the host, then moves to the top bit.
 TEST_F(ScriptLink, AClientNumbersTheNewNodesAsTheHostDidThenFromTheTopBit) {
   WriteFile("Scripts/Next.qzScript", Mission("roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote"));
   OwningNetScene<qzNetClientNode> client;
-  g_gameSession->clientScene = &client;
-  g_gameSession->scene = &client;
+  session->clientScene = &client;
   auto* link = new qzScriptLink;
-  client.AddEntity(link);
+  scene.AddEntity(link);
   link->scriptName = u"Next";
+  static std::vector<int32_t> countersSeen;
+  static qzNetClientNode* watched;
+  countersSeen.clear();
+  watched = &client;
+  qzSetScriptDeliveryObserver([](const qzEntity* receiver, int32_t message, const void* data, int32_t size) {
+    TraceTriggers(receiver, message, data, size);
+    countersSeen.push_back(watched->NextId());
+  });
   qzScriptLinkData data{3000, 77};
   link->HandleMessage(qzScriptLinkMessageMessage.id, &data, sizeof(data), 0);
-  EXPECT_NE(dynamic_cast<qzStartTrigger*>(client.FindEntity(3000)), nullptr);
-  EXPECT_NE(dynamic_cast<qzTextNote*>(client.FindEntity(3001)), nullptr);
+  ASSERT_FALSE(countersSeen.empty());
+  EXPECT_EQ(countersSeen.front(), 3000) << "the host's next ID while the link's trigger runs";
   EXPECT_EQ(client.NextId(), INT_MIN);
   EXPECT_EQ(g_traced.at(0), (Traced{"qzScriptLink", link->GetId(), 77}));
+  ASSERT_GE(g_traced.size(), 2u);
+  EXPECT_EQ(g_traced.at(1).node, "qzStartTrigger") << "the linked mission is loaded and started";
   uint8_t shortFrame[4] = {};
-  const size_t before = client.Entities().size();
+  const size_t before = Nodes().size();
+  g_traced.clear();
   link->HandleMessage(qzScriptLinkMessageMessage.id, shortFrame, 4, 0);
-  EXPECT_EQ(client.Entities().size(), before) << "a frame without both words is dropped";
+  EXPECT_EQ(Nodes().size(), before) << "a frame without both words is dropped";
+  EXPECT_TRUE(g_traced.empty());
 }
 
 // The old mission's nodes are told to go before the link loads the new one;
@@ -204,14 +217,14 @@ node link qzScriptLink
   scriptName "Next"
 )"));
   LoadAndStartScript(u"Scripts\\Old.qzScript");
-  // start 1000, old 1001, clean 1002, link 1003; the new start is 1004.
-  EXPECT_EQ(scene.FindEntity(1000), nullptr);
-  EXPECT_EQ(scene.FindEntity(1001), nullptr);
-  EXPECT_EQ(scene.FindEntity(1002), nullptr);
-  EXPECT_EQ(scene.FindEntity(1003), nullptr);
-  EXPECT_NE(dynamic_cast<qzStartTrigger*>(scene.FindEntity(1004)), nullptr);
-  EXPECT_EQ(scene.Entities().size(), 1u);
-  EXPECT_EQ(g_traced.back(), (Traced{"qzStartTrigger", 1004, 1004}));
+  // start #0, old #1, clean #2, link #3; the new start is #4.
+  EXPECT_EQ(scene.FindEntity(kFirstId), nullptr);
+  EXPECT_EQ(scene.FindEntity(kFirstId + 1), nullptr);
+  EXPECT_EQ(scene.FindEntity(kFirstId + 2), nullptr);
+  EXPECT_EQ(scene.FindEntity(kFirstId + 3), nullptr);
+  EXPECT_NE(dynamic_cast<qzStartTrigger*>(scene.FindEntity(kFirstId + 4)), nullptr);
+  EXPECT_EQ(Nodes().size(), 1u);
+  EXPECT_EQ(g_traced.back(), (Traced{"qzStartTrigger", kFirstId + 4, kFirstId + 4}));
 }
 
 class TimeScalar : public ScriptTest {
@@ -332,9 +345,9 @@ TEST_F(TimeScalar, RelaysNothing) {
 
 TEST(TextNote, PassesItsTriggerOnAndRelaysIt) {
   OwningScene scene;
-  *g_gameSession = qzGameSession();
   RelayingHostScene host;
-  g_gameSession->hostScene = &host;
+  qzGameSession session;
+  session.hostScene = &host;
   std::vector<Delivery> log;
   auto* note = new qzTextNote;
   scene.AddEntity(note);
@@ -346,7 +359,6 @@ TEST(TextNote, PassesItsTriggerOnAndRelaysIt) {
   EXPECT_EQ(log, (std::vector<Delivery>{{probe->GetId(), 808}}));
   ASSERT_EQ(host.Sent().size(), 1u);
   EXPECT_EQ(host.Sent()[0].target, note->GetId());
-  *g_gameSession = qzGameSession();
 }
 
 }  // namespace

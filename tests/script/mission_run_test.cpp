@@ -80,42 +80,28 @@ class Receiver : public qzScriptParameterImplBase {
   int applied = 0;
 };
 
-template <class NetScene>
 class MissionRun : public ScriptFolderTest {
  protected:
   void SetUp() override {
     ScriptFolderTest::SetUp();
     WriteFile("Scripts/Mission.qzScript", Mission(kMission));
     WriteFile("Scripts/Second.qzScript", Mission(kSecond));
-    // The session's game scene is a network scene on every machine.
-    g_gameSession->scene = &netScene;
-    g_runScene = &netScene;
-    netInput.AddMessageId(qzUserInputMessage.id);
-    netUpdate.AddMessageId(qzUpdateMessage.id);
-    netScene.AddObserver(&netInput);
-    netScene.AddObserver(&netUpdate);
+    g_runScene = &scene;
     g_run.clear();
     qzSetScriptDeliveryObserver(TraceRun);
     receiver = new Receiver;
     receiver->name = u"Players";
-    netScene.AddEntity(receiver);
+    scene.AddEntity(receiver);
     qzScriptParameterList.push_back(receiver->GetId());
   }
-  // Three seconds of frames of one fixed step each; every frame first
-  // deletes what waits, as the session's update does.
+  // Three seconds of frames of one fixed step each.
   void Run() {
     LoadAndStartScript(u"Scripts\\Mission.qzScript");
-    for (int frame = 0; frame < 75 * 3; ++frame) {
-      uint8_t nobody = 0;
-      netScene.Broadcast(qzTriggerPreCacheMessage.id, &nobody, 1, 0);
-      float step = 1.0f / 75.0f;
-      netInput.Send(qzUserInputMessage.id, &step, 4, 0);
-      netUpdate.Send(qzUpdateMessage.id, &step, 4, 0);
-    }
+    Step(75 * 3);
   }
   std::vector<std::string> Remaining() const {
     std::vector<std::string> names;
-    for (const auto& entry : netScene.Entities()) {
+    for (const auto& entry : Nodes()) {
       qzWideString name;
       entry.second->GetTypeName(name);
       names.push_back(Short(name));
@@ -123,9 +109,6 @@ class MissionRun : public ScriptFolderTest {
     return names;
   }
 
-  qzEntityGroup netInput;  // outlive the scene, which tells them of deletions
-  qzEntityGroup netUpdate;
-  NetScene netScene;
   Receiver* receiver = nullptr;
 };
 
@@ -143,7 +126,7 @@ const std::vector<std::string> kOfflineRun = {
     // The slowed hold ends: the mission is cleaned and the next one linked.
     "ScriptClean<-TimeScalar", "ScriptLink<-ScriptClean", "StartTrigger<-StartTrigger", "TextNote<-StartTrigger"};
 
-using OfflineRun = MissionRun<OwningNetScene<qzNetHostNode>>;
+using OfflineRun = MissionRun;
 
 TEST_F(OfflineRun, DeliversTheTriggersOfTheTable) {
   LogCapture log;
@@ -158,21 +141,24 @@ TEST_F(OfflineRun, DeliversTheTriggersOfTheTable) {
   EXPECT_GE(log.Count("Timer = "), 41);
 }
 
-using HostRun = MissionRun<RelayingHostScene>;
+using HostRun = MissionRun;
 
 TEST_F(HostRun, DeliversTheSameAndRelaysTheNodesThatKeepClientsInStep) {
-  g_gameSession->hostScene = &netScene;
+  // The game scene is the host's network scene, with two clients.
+  auto* host = static_cast<qzNetHostNode*>(session->Scene());
+  RelayingConnection net(*host);
+  session->hostScene = host;
   Run();
   EXPECT_EQ(g_run, kOfflineRun);
   std::vector<std::string> relays;
-  auto id = [](int32_t v) { return v >= 1000 ? "#" + std::to_string(v - 1000) : std::to_string(v); };
+  auto id = [](int32_t v) { return v >= kFirstId ? "#" + std::to_string(v - kFirstId) : std::to_string(v); };
   // Every relay goes to both clients alike (Sent compares them).
-  for (const RelayedFrame& frame : netScene.Sent()) {
+  for (const RelayedFrame& frame : net.Sent()) {
     ASSERT_GE(frame.payload.size(), 4u);
     const int32_t word = frame.payload[0] | frame.payload[1] << 8 | frame.payload[2] << 16 | frame.payload[3] << 24;
     relays.push_back(id(frame.target) + (frame.messageId == qzScriptLinkMessageMessage.id ? " link " : " ") + id(word));
   }
-  // Numbered from 1000 (the receiver) in the order the file defines them:
+  // Numbered from the first ID (the receiver) in the order the file defines them:
   // start #1, note #2, count #3, cache #7, place #9 inside the control item,
   // time #10, compare #11, disable #12, param #13, clean #16, link #17; the
   // linked mission's start and note are #18 and #19.
@@ -180,14 +166,15 @@ TEST_F(HostRun, DeliversTheSameAndRelaysTheNodesThatKeepClientsInStep) {
                                               "#16 0", "#17 link #18", "#19 #18", "#16 1"}));
 }
 
-using ClientRun = MissionRun<OwningNetScene<qzNetClientNode>>;
+using ClientRun = MissionRun;
 
 TEST_F(ClientRun, StartsTheRootButFiresNothingItself) {
-  g_gameSession->clientScene = &netScene;
+  OwningNetScene<qzNetClientNode> client;
+  session->clientScene = &client;
   Run();
   EXPECT_EQ(g_run, (std::vector<std::string>{"StartTrigger<-StartTrigger"}));
   EXPECT_EQ(receiver->applied, 0);
-  EXPECT_EQ(netScene.Entities().size(), 18u) << "the receiver and the seventeen nodes";
+  EXPECT_EQ(Nodes().size(), 18u) << "the receiver and the seventeen nodes";
 }
 
 }  // namespace

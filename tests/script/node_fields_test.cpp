@@ -165,7 +165,7 @@ TEST_F(NodeFields, AHeaderOnlyLoadLeavesTheStartTriggerWithoutTargets) {
   ASSERT_EQ(roots.size(), 1u);
   EXPECT_EQ(Fields(scene.FindEntity(roots[0])),
             "P1 A3 N100 D101 In Im M1 T[2:7:A,B;0:1:;] R5 $-6 C7 AI4 O0 F[-/0;-/0;Van/-1;-/0;] |0 t0 e1");
-  EXPECT_EQ(scene.Entities().size(), 1u);
+  EXPECT_EQ(Nodes().size(), 1u);
 }
 
 }  // namespace

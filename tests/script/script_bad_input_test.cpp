@@ -57,7 +57,7 @@ class ScriptBadInput : public ScriptTest {
   std::vector<int32_t> LoadChecked(const std::vector<uint8_t>& bytes) {
     LargestAllocation largest;
     const auto roots = LoadBytes(bytes);
-    EXPECT_LE(scene.Entities().size(), bytes.size() / 8) << "each object takes at least 8 bytes";
+    EXPECT_LE(Nodes().size(), bytes.size() / 8) << "each object takes at least 8 bytes";
     EXPECT_LE(largest.Bytes(), 64 * 1024 + 16 * bytes.size());
     return roots;
   }
@@ -71,17 +71,17 @@ TEST_F(ScriptBadInput, EveryShortenedFileStopsWithOneWarningOrNoneInsideTheHeade
     LoadChecked(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
     if (size < 19) {
       EXPECT_TRUE(log.lines.empty()) << "a file shorter than the header is refused quietly";
-      EXPECT_TRUE(scene.Entities().empty());
+      EXPECT_TRUE(Nodes().empty());
     } else {
       EXPECT_EQ(log.Count("qzSerializeLoad: Scripts\\Test.qzScript "), 1);
       EXPECT_EQ(log.lines.size(), 1u);
     }
-    scene.Clear();
+    ClearNodes();
   }
   LogCapture log;
   LoadChecked(whole);
   EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(scene.Entities().size(), 4u);
+  EXPECT_EQ(Nodes().size(), 4u);
 }
 
 struct BadFileCase {
@@ -104,7 +104,7 @@ TEST_P(ScriptBadFiles, AreRefusedWithTheirLineKeepingWhatWasMade) {
   } else {
     EXPECT_TRUE(log.lines.empty()) << log.lines.at(0);
   }
-  EXPECT_EQ(scene.Entities().size(), GetParam().entities);
+  EXPECT_EQ(Nodes().size(), GetParam().entities);
 }
 
 const char* const kCountLine = "qzSerializeLoad: Scripts\\Test.qzScript stops loading: a count of";
@@ -169,7 +169,7 @@ TEST_F(ScriptBadInput, DefinitionsNestedToTheLimitLoadAndSave) {
   const std::vector<uint8_t> bytes = Mission(Chain(kMaxDefinitionDepth));
   const auto roots = LoadBytes(bytes);
   EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(scene.Entities().size(), static_cast<size_t>(kMaxDefinitionDepth));
+  EXPECT_EQ(Nodes().size(), static_cast<size_t>(kMaxDefinitionDepth));
   EXPECT_EQ(Save(roots), bytes);
 }
 
@@ -197,8 +197,8 @@ TEST_F(ScriptBadInput, DeeperDefinitionsStopAtTheLimit) {
     LoadBytes(ChainBytes(length));
     EXPECT_EQ(log.Count("qzSerializeLoad: Scripts\\Test.qzScript stops loading: definitions nest deeper than 4096"), 1);
     EXPECT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(scene.Entities().size(), static_cast<size_t>(kMaxDefinitionDepth));
-    scene.Clear();
+    EXPECT_EQ(Nodes().size(), static_cast<size_t>(kMaxDefinitionDepth));
+    ClearNodes();
   }
 }
 

@@ -27,7 +27,10 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/script/mission_writer.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
+#include "world/session/world_scene.h"
 
 class TestScene : public qzScene {
  public:
@@ -121,28 +124,36 @@ inline void TraceTriggers(const qzEntity* receiver, int32_t message, const void*
   g_traced.push_back(Traced{qzWideToUtf8(name), receiver->GetId(), *static_cast<const int32_t*>(data)});
 }
 
+// The first entity ID of what a test makes: the session numbers its own
+// objects below it.
+constexpr int32_t kFirstId = 5000;
+
+// A real game session, built as the front end builds it (here without an
+// engine), whose scene is the game scene the nodes live in; its fixed step
+// drives them.
 class ScriptTest : public ::testing::Test {
  protected:
+  ScriptTest() : session(StartSession()), scene(*session->Scene()) {
+    for (const auto& entry : scene.Entities()) sessionOwn_.push_back(entry.first);
+    scene.SetNextId(kFirstId);
+  }
   void SetUp() override {
-    ResetSession();
-    g_gameSession->scene = &scene;
     qzSrand(1);
     g_traced.clear();
     qzSetScriptDeliveryObserver(TraceTriggers);
-    inputGroup.AddMessageId(qzUserInputMessage.id);
-    updateGroup.AddMessageId(qzUpdateMessage.id);
-    scene.AddObserver(&inputGroup);
-    scene.AddObserver(&updateGroup);
   }
   void TearDown() override {
-    scene.Clear();
-    ResetSession();
     qzSetScriptDeliveryObserver(nullptr);
-  }
-  static void ResetSession() {
-    *g_gameSession = qzGameSession();
+    session.reset();
     qzScriptParameterList.clear();
     qzSetScriptDeliveryBudget(-1);
+  }
+  static std::unique_ptr<qzGameSession> StartSession() {
+    qzScriptParameterList.clear();
+    qzSetScriptDeliveryBudget(-1);
+    qzSetStepAccumulator(0.0f);
+    qzSetSimulationRate(75.0f);
+    return std::make_unique<qzGameSession>();
   }
 
   // The file a description describes; the test fails on a bad description.
@@ -179,10 +190,10 @@ class ScriptTest : public ::testing::Test {
   T* Node(int32_t id) {
     return dynamic_cast<T*>(scene.FindEntity(id));
   }
-  // The node the loader made for the n-th definition (IDs start at 1000).
+  // The node the loader made for the n-th definition (numbered from kFirstId).
   template <class T>
   T* Nth(int n) {
-    return Node<T>(1000 + n);
+    return Node<T>(kFirstId + n);
   }
   Probe* AddProbe(bool delayNode = false) {
     auto* probe = new Probe(deliveries, delayNode);
@@ -197,21 +208,36 @@ class ScriptTest : public ::testing::Test {
     node->HandleMessage(message.id, &unused, 1, 0);
   }
 
-  // Fixed steps as the session runs them: the input step, then the update
-  // with the step time, 75 steps a second.
+  // The entities of the game scene that the session did not make itself.
+  qzScene::EntityMap Nodes() const {
+    qzScene::EntityMap nodes = scene.Entities();
+    for (int32_t id : sessionOwn_) nodes.erase(id);
+    return nodes;
+  }
+  // Deletes what the test made, leaving the session's own objects.
+  void ClearNodes() {
+    for (const auto& entry : Nodes()) scene.DeleteEntity(entry.second);
+  }
+
+  // Frames of one fixed step each, as the session runs them: what waits for
+  // deletion goes, the session's input step, then (unless the game is held)
+  // the world's fixed step with its qzUpdate, 75 steps a second.
   void Step(int count = 1) {
     for (int i = 0; i < count; ++i) {
-      float step = 1.0f / 75.0f;
-      inputGroup.Send(qzUserInputMessage.id, &step, 4, 0);
-      updateGroup.Send(qzUpdateMessage.id, &step, 4, 0);
+      scene.DeletePending();
+      session->HandleInput();
+      if (!session->paused && !session->waitingForKey) session->World().FixedStep(nullptr, 1.0f / 75.0f);
     }
   }
 
-  // Declared before the scene, which tells them of every entity it deletes.
-  qzEntityGroup inputGroup;
-  qzEntityGroup updateGroup;
-  OwningScene scene;
+  // Declared before the session, whose scene deletes the probes that note
+  // into it.
   std::vector<Delivery> deliveries;
+  std::unique_ptr<qzGameSession> session;
+  qzScene& scene;
+
+ private:
+  std::vector<int32_t> sessionOwn_;
 };
 
 // A script test in a game folder of its own, read through a folder source.

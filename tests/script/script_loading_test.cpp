@@ -43,14 +43,14 @@ TEST_F(ScriptLoading, RootsStartWithTheirOwnIdAndAStartThatAllowsItSavesTheSetti
     EXPECT_TRUE(std::filesystem::exists(saved)) << "load " << load;
   }
   EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(g_traced, (std::vector<Traced>{{"qzStartTrigger", 1000, 1000},
-                                           {"qzTextNote", 1001, 1000},
-                                           {"qzDummyTrigger", 1002, 1002},
-                                           {"qzTextNote", 1001, 1002},
-                                           {"qzStartTrigger", 1003, 1003},
-                                           {"qzTextNote", 1004, 1003},
-                                           {"qzDummyTrigger", 1005, 1005},
-                                           {"qzTextNote", 1004, 1005}}));
+  EXPECT_EQ(g_traced, (std::vector<Traced>{{"qzStartTrigger", kFirstId, kFirstId},
+                                           {"qzTextNote", kFirstId + 1, kFirstId},
+                                           {"qzDummyTrigger", kFirstId + 2, kFirstId + 2},
+                                           {"qzTextNote", kFirstId + 1, kFirstId + 2},
+                                           {"qzStartTrigger", kFirstId + 3, kFirstId + 3},
+                                           {"qzTextNote", kFirstId + 4, kFirstId + 3},
+                                           {"qzDummyTrigger", kFirstId + 5, kFirstId + 5},
+                                           {"qzTextNote", kFirstId + 4, kFirstId + 5}}));
 }
 
 TEST_F(ScriptLoading, AStartThatDoesNotAllowItLeavesTheSettingsAlone) {
@@ -67,7 +67,7 @@ TEST_F(ScriptLoading, AMissingScriptIsNamedByTheFullLoadOnly) {
   EXPECT_EQ(log.lines.size(), 1u);
   EXPECT_TRUE(LoadScriptRoots(u"Scripts\\Missing.qzScript").empty());
   EXPECT_EQ(log.lines.size(), 1u);
-  EXPECT_TRUE(scene.Entities().empty());
+  EXPECT_TRUE(Nodes().empty());
 }
 
 TEST_F(ScriptLoading, TheHeaderLoadMakesTheStartTriggerAlone) {
@@ -77,7 +77,7 @@ TEST_F(ScriptLoading, TheHeaderLoadMakesTheStartTriggerAlone) {
   WriteFile("Scripts/Header.qzScript", Mission(description));
   const auto roots = LoadScriptRoots(u"Scripts\\Header.qzScript");
   ASSERT_EQ(roots.size(), 1u);
-  EXPECT_EQ(scene.Entities().size(), 1u);
+  EXPECT_EQ(Nodes().size(), 1u);
   auto* start = Node<qzStartTrigger>(roots[0]);
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->missionName, 4711);
@@ -92,7 +92,7 @@ TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
   LogCapture log;
   LoadAndStartScript(u"Scripts\\Editor.qzScript");
   EXPECT_EQ(log.Count("Unknown ClassID while reading Scripts\\Editor.qzScript"), 1);
-  EXPECT_EQ(scene.Entities().size(), 1u);
+  EXPECT_EQ(Nodes().size(), 1u);
 }
 
 // The sample mission of the game folder: a note and a timer restarted three
@@ -113,8 +113,8 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   EXPECT_EQ(order, (std::vector<std::string>{"qzStartTrigger", "qzTextNote", "qzTimeTrigger", "qzCountTrigger",
                                              "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger",
                                              "qzTimeTrigger", "qzCountTrigger"}));
-  EXPECT_EQ(scene.Entities().size(), 4u);
-  EXPECT_EQ(Node<qzCountTrigger>(1003)->count, 4);
+  EXPECT_EQ(Nodes().size(), 4u);
+  EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 3)->count, 4);
 }
 
 }  // namespace

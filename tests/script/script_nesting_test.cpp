@@ -67,7 +67,7 @@ TEST_F(LinkNesting, AScriptLinkingToItselfStops) {
   EXPECT_EQ(log.Count("nests deliveries deeper than 1024; the chain stops"), 1);
   EXPECT_EQ(log.lines.size(), 1u);
   // Each load is a start and a link, two deliveries deep.
-  EXPECT_LE(scene.Entities().size(), static_cast<size_t>(kMaxScriptNesting) + 2);
+  EXPECT_LE(Nodes().size(), static_cast<size_t>(kMaxScriptNesting) + 2);
   EXPECT_EQ(qzScriptNesting::Depth(), 0);
 }
 

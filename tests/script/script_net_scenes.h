@@ -43,38 +43,42 @@ inline std::ostream& operator<<(std::ostream& out, const RelayedFrame& frame) {
   return out << "}";
 }
 
-class RelayingHostScene : public OwningNetScene<qzNetHostNode> {
+// A real host connection over the scripted sockets, attached to a host
+// scene, with two accepted clients whose sockets show what the scripts relayed.
+class RelayingConnection {
  public:
-  RelayingHostScene() {
-    // The clients take the first IDs of a fresh host; the scripts' entities
-    // are numbered from 1000 as everywhere in these tests.
-    SetNextId(3);
-    SetConnection(&connection_);
-    started = connection_.Start(u"", 24958, false);
+  explicit RelayingConnection(qzNetHostNode& node) {
+    // The clients take the first IDs of a fresh host; the scene's own
+    // numbering goes on where it was.
+    const int32_t next = node.NextId();
+    node.SetNextId(3);
+    node.SetConnection(&connection_);
+    started_ = connection_.Start(u"", 24958, false);
     for (int i = 0; i < 2; ++i) {
       clientSockets_[i] = fake_.QueueConnection(connection_.ListeningSocket(), 0x0A01A8C0u + (i << 24));
       connection_.Poll(0.01f);
     }
-    SetNextId(1000);
+    node.SetNextId(next);
   }
 
   // What went out to the first client, frame by frame, once the output is
   // flushed; a test failure when the second client was sent anything else
-  // (every relay goes to every client) or when a frame is cut.
+  // (every relay goes to every client), when a frame is cut, or when the
+  // clients were never connected.
   std::vector<RelayedFrame> Sent() {
+    EXPECT_TRUE(Connected());
     connection_.Flush();
     const std::vector<RelayedFrame> first = Frames(clientSockets_[0]);
     EXPECT_EQ(Frames(clientSockets_[1]), first) << "every client is sent the same";
     return first;
   }
-  // Both clients were accepted and are active.
+
+ private:
   bool Connected() const {
     int active = 0;
     for (const qzNetClientSlot& slot : connection_.Slots()) active += slot.active;
-    return started && active == 2;
+    return started_ && active == 2;
   }
-
- private:
   std::vector<RelayedFrame> Frames(int socket) {
     const std::vector<uint8_t>& stream = fake_.Get(socket).sent;
     std::vector<RelayedFrame> frames;
@@ -104,7 +108,15 @@ class RelayingHostScene : public OwningNetScene<qzNetHostNode> {
   Installed installed_{&fake_};
   qzNetHost connection_;
   int clientSockets_[2] = {-1, -1};
+  bool started_ = false;
+};
 
+// A host scene of its own with such a connection.
+class RelayingHostScene : public OwningNetScene<qzNetHostNode> {
  public:
-  bool started = false;
+  RelayingHostScene() : net_(*this) {}
+  std::vector<RelayedFrame> Sent() { return net_.Sent(); }
+
+ private:
+  RelayingConnection net_;
 };

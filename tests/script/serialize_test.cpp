@@ -124,10 +124,10 @@ TEST_F(ScriptFiles, ReferencesResolveToTheNewEntityIds) {
   auto* b = Node<qzDummyTrigger>(roots[1]);
   ASSERT_TRUE(a && b);
   // c is defined inside a's record, so it is made before b.
-  EXPECT_EQ(roots, (std::vector<int32_t>{1000, 1002}));
-  EXPECT_EQ(a->targets, (std::vector<int32_t>{1000, 1001, 0, 1001}));
-  EXPECT_EQ(b->targets, (std::vector<int32_t>{1001}));
-  EXPECT_NE(Node<qzDelayTrigger>(1001), nullptr);
+  EXPECT_EQ(roots, (std::vector<int32_t>{kFirstId, kFirstId + 2}));
+  EXPECT_EQ(a->targets, (std::vector<int32_t>{kFirstId, kFirstId + 1, 0, kFirstId + 1}));
+  EXPECT_EQ(b->targets, (std::vector<int32_t>{kFirstId + 1}));
+  EXPECT_NE(Node<qzDelayTrigger>(kFirstId + 1), nullptr);
 }
 
 TEST_F(ScriptFiles, AReferenceToAnEntityTheSceneDoesNotHoldIsWrittenAsNull) {

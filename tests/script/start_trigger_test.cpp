@@ -5,6 +5,7 @@
 #include "render/video/sprite_batcher.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/script/script_fixture.h"
+#include "world/session/game.h"
 
 // The presentation node's class ID is all the start trigger looks at.
 class qzScreenImage : public qzEntity {
@@ -45,17 +46,18 @@ TEST_F(StartTrigger, PauseOnStartListsTheScreenImagesAfterFiringEveryTarget) {
 }
 
 TEST_F(StartTrigger, WithoutPauseTheGameIsNotHeldAndThePlayOnceByteReachesTheGame) {
-  qzGame game;
-  g_gameSession->currentGame = &game;
+  auto* game = new qzGame;
+  scene.AddEntity(game);
+  session->currentGame = game;
   auto* start = new qzStartTrigger;
   scene.AddEntity(start);
   auto* image = new qzScreenImage;
   scene.AddEntity(image);
   start->targets = {image->GetId()};
   start->playOnce = 0;
-  game.startFlag = 1;
+  game->startFlag = 1;
   Trigger(start, 0);
-  EXPECT_EQ(game.startFlag, 0);
+  EXPECT_EQ(game->startFlag, 0);
   EXPECT_FALSE(g_gameSession->waitingForKey);
   EXPECT_TRUE(g_gameSession->waitingEntities.empty());
 }
@@ -66,12 +68,13 @@ class StartDimming : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    *g_gameSession = qzGameSession();
+    session = std::make_unique<qzGameSession>();
   }
   void TearDown() override {
-    *g_gameSession = qzGameSession();
+    session.reset();
     GuiTest::TearDown();
   }
+  std::unique_ptr<qzGameSession> session;
   int DrawsIn(qzStartTrigger& start, int32_t pass, float fade) {
     g_gameSession->waitFade = fade;
     qzRender render;
@@ -97,10 +100,15 @@ class StartDimmingPixels : public GLGuiTest {
  protected:
   int32_t Width() const override { return 200; }
   int32_t Height() const override { return 150; }
-  void TearDown() override {
-    *g_gameSession = qzGameSession();
-    GuiTest::TearDown();
+  void SetUp() override {
+    GLGuiTest::SetUp();
+    session = std::make_unique<qzGameSession>();
   }
+  void TearDown() override {
+    session.reset();
+    GLGuiTest::TearDown();
+  }
+  std::unique_ptr<qzGameSession> session;
   uint32_t Shot(float fade, const char* picture) {
     g_gameSession->waitFade = fade;
     Batcher().SetVirtualResolution(800.0f, 600.0f);

@@ -147,7 +147,7 @@ TEST_F(TriggerMessages, DestroyRemovesTheNodeAndDefersWhileTheSceneIsBusy) {
   auto* other = new qzDummyTrigger;
   scene.AddEntity(other);
   Send1(other, qzTriggerDestroyMessage);
-  EXPECT_TRUE(scene.Entities().empty());
+  EXPECT_TRUE(Nodes().empty());
 }
 
 // A relayed trigger comes from the network: a frame without its activator

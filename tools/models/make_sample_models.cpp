@@ -1,7 +1,8 @@
 // make_sample_models: writes the sample models into a game folder's Models:
-// a car body and a box building (static meshes drawn with "Model.QZS"), and
-// a walking figure (a skinned mesh naming "QZSKIN.QZS", its skeleton and a
-// looping walk whose motion bone moves forward).
+// a car body and a box building (static meshes drawn with "Model.QZS"), the
+// unit box and unit sphere the game session shares (drawn with "Unit.QZS"),
+// and a walking figure (a skinned mesh naming "QZSKIN.QZS", its skeleton and
+// a looping walk whose motion bone moves forward).
 //   make_sample_models <game folder>/Models
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,47 @@ qzMeshFile Building() {
   builder.AddFloats(u"Colour", {0.6f, 0.58f, 0.52f, 1});
   AddBox(builder, walls, {0, 10, 0}, {5, 10, 5});
   return builder.Build(u"Building");
+}
+
+// A box of side 1 about the origin.
+qzMeshFile UnitBox() {
+  qzMeshBuilder builder(false);
+  const int32_t material = builder.AddMaterial(u"Unit.QZS");
+  builder.AddFloats(u"Colour", {1, 1, 1, 1});
+  AddBox(builder, material, {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+  return builder.Build(u"UnitBox");
+}
+
+// A sphere of diameter 1 about the origin: 12 bands of 24 quads, smooth normals.
+qzMeshFile UnitSphere() {
+  qzMeshBuilder builder(false);
+  const int32_t material = builder.AddMaterial(u"Unit.QZS");
+  builder.AddFloats(u"Colour", {1, 1, 1, 1});
+  const int bands = 12, segments = 24;
+  const float pi = 3.14159265f;
+  auto point = [&](int band, int segment) {
+    const float theta = pi * static_cast<float>(band) / bands;
+    const float phi = 2.0f * pi * static_cast<float>(segment) / segments;
+    return qzVector3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+  };
+  auto vertex = [&](int band, int segment) {
+    qzSourceVertex v;
+    v.normal = point(band, segment);
+    v.position = v.normal * 0.5f;
+    v.u = static_cast<float>(segment) / segments;
+    v.v = static_cast<float>(band) / bands;
+    return builder.AddVertex(v);
+  };
+  for (int band = 0; band < bands; ++band) {
+    for (int segment = 0; segment < segments; ++segment) {
+      const int32_t a = vertex(band, segment), b = vertex(band, segment + 1);
+      const int32_t c = vertex(band + 1, segment + 1), d = vertex(band + 1, segment);
+      // Clockwise seen from outside, as Direct3D culls.
+      builder.AddTriangle(material, a, b, c);
+      builder.AddTriangle(material, a, c, d);
+    }
+  }
+  return builder.Build(u"UnitSphere");
 }
 
 qzBone Bone(const char16_t* name, int32_t index, qzVector3 head, qzVector3 tail, std::vector<qzBone> children = {}) {
@@ -143,6 +185,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const bool ok = Save(dir + "/CarBody.QZM", WriteMeshFile(CarBody())) &&
                   Save(dir + "/Building.QZM", WriteMeshFile(Building())) &&
+                  Save(dir + "/UnitBox.QZM", WriteMeshFile(UnitBox())) &&
+                  Save(dir + "/UnitSphere.QZM", WriteMeshFile(UnitSphere())) &&
                   Save(dir + "/Walker.QZM", WriteMeshFile(Figure())) &&
                   Save(dir + "/Walker.QZSK", WriteSkeletonFile(FigureSkeleton())) &&
                   Save(dir + "/Walk.QZA", WriteAnimationFile(Walk()));

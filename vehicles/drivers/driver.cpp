@@ -1,10 +1,10 @@
 #include "vehicles/drivers/driver.h"
 
 #include "characters/characters_standin.h"
-#include "frontend/front_end_standin.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void qzDriver::Attach(qzPlayer* player_, qzEntityCamera* camera_) {
 }
 
 void qzDriver::AddToScene(int32_t id) {
-  qzScene* scene = GameSessionScene();
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
   if (!scene) return;
   if (id != 0) scene->AddEntityWithId(this, id);
   else scene->AddEntity(this);

@@ -204,6 +204,52 @@ TEST_F(SceneTest, EntityGroupsTrackHandlers) {
   scene.RemoveEntity(&u1);
 }
 
+// A member that leaves a group in the middle of a send (here: it destroys
+// itself, as a spent projectile does on its update) must not make the send
+// skip the member after it; it is deleted once the send is over, and a member
+// that joins meanwhile waits for the next send.
+TEST_F(SceneTest, GroupSendReachesEveryMemberWhenOneLeavesOrJoinsMeanwhile) {
+  qzEntityGroup group;
+  group.AddMessageId(qzTestPingMessage.id);
+  scene.AddObserver(&group);
+  auto* a = new Pinger("a");
+  auto* b = new Pinger("b");
+  auto* c = new Pinger("c");
+  scene.AddEntityWithId(a, 1);
+  scene.AddEntityWithId(b, 2);
+  scene.AddEntityWithId(c, 3);
+  events.clear();
+
+  a->deleteSelf = true;
+  EXPECT_EQ(group.Send(qzTestPingMessage.id, &g_noMessageData, 1, 0), 3) << "each member counts 1";
+  EXPECT_EQ(events, (std::vector<std::string>{"ping a", "del a", "ping b", "ping c", "delete a"}));
+  EXPECT_EQ(group.Members(), (std::vector<qzEntity*>{b, c}));
+
+  class Spawner : public Pinger {
+   public:
+    using Pinger::Pinger;
+    int32_t OnPing(void* data) override {
+      Pinger::OnPing(data);
+      if (!spawned) GetScene()->AddEntityWithId(spawned = new Pinger("late"), 9);
+      return 5;
+    }
+    Pinger* spawned = nullptr;
+  };
+  auto* spawner = new Spawner("s");
+  scene.AddEntityWithId(spawner, 4);
+  c->deleteSelf = true;  // the last of the old members leaves too
+  events.clear();
+  group.Send(qzTestPingMessage.id, &g_noMessageData, 1, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"ping b", "ping c", "del c", "ping s", "add late", "delete c"}));
+  EXPECT_EQ(group.Members(), (std::vector<qzEntity*>{b, spawner, spawner->spawned}));
+  events.clear();
+  group.Send(qzTestPingMessage.id, &g_noMessageData, 1, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"ping b", "ping s", "ping late"}));
+  for (qzEntity* e :
+       {static_cast<qzEntity*>(b), static_cast<qzEntity*>(spawner), static_cast<qzEntity*>(spawner->spawned)})
+    scene.DeleteEntity(e);
+}
+
 TEST_F(SceneTest, DuplicateIdsAndStaleEntriesAreHandledSafely) {
   LogCapture log;
   Pinger a("a"), b("b");

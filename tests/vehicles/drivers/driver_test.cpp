@@ -2,6 +2,7 @@
 
 #include "frontend/front_end_standin.h"
 #include "tests/vehicles/drivers/player_fixture.h"
+#include "world/session/game_session.h"
 
 using namespace playertest;
 
@@ -92,7 +93,7 @@ TEST_F(DriverTest, ADriverWithoutAPlayerDoesNothing) {
 
 TEST_F(DriverTest, AddToSceneJoinsTheGameSceneAndBindsItsPlayer) {
   BuildFrontEnd();
-  qzScene& game = *GameSessionScene();
+  qzScene& game = *g_gameSession->Scene();
   if (game.NextId() < 1000) game.SetNextId(1000);  // clear of the IDs given below
   // The player and its car live in the game scene here.
   auto* gameCar = new CountedCar;

@@ -12,7 +12,7 @@
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/session/session_standin.h"
+#include "world/session/frame_messages.h"
 
 namespace playertest {
 

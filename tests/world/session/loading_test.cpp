@@ -1,0 +1,193 @@
+// Into a mission through the loading screen, one step per frame; and what
+// a player hears: the announcements of text messages, and in-game sounds
+// once the loading screen has handed over (recorded by SDL's disk driver,
+// measured with sox).
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/sound/sound_instance.h"
+#include "frontend/game_sound_group.h"
+#include "script/script_nesting.h"
+#include "script/start_trigger.h"
+#include "script/trigger_messages.h"
+#include "tests/engine/sound/sound_test_util.h"
+#include "tests/world/session/session_fixture.h"
+#include "tools/script/mission_writer.h"
+#include "vehicles/vehicles_standin.h"
+#include "world/environment/environment_standin.h"
+#include "world/session/script_game.h"
+
+namespace {
+
+// What script nodes deliver: the receiving class of each trigger.
+std::vector<std::string> g_fired;
+
+void NoteFired(const qzEntity* receiver, int32_t message, const void*, int32_t) {
+  if (message != qzTriggerMessageMessage.id) return;
+  qzWideString name;
+  receiver->GetTypeName(name);
+  g_fired.push_back(qzWideToUtf8(name));
+}
+
+class LoadingTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    BuildFrontEnd();
+    // The test start's mission: a start that fires a timer, which fires a
+    // note at the first fixed step.
+    std::vector<uint8_t> mission;
+    std::string error;
+    ASSERT_TRUE(
+        WriteMission("roots s\nnode s qzStartTrigger\n targets t\n"
+                     "node t qzTimeTrigger\n duration 0\n targets n\nnode n qzTextNote",
+                     mission, error))
+        << error;
+    Write("Scripts/Autoload.qzScript", std::string(mission.begin(), mission.end()));
+    g_fired.clear();
+    qzSetScriptDeliveryObserver(NoteFired);
+    engine.SetMLP(GetMainMenu(), false);
+  }
+  void TearDown() override {
+    qzSetScriptDeliveryObserver(nullptr);
+    SessionTest::TearDown();
+  }
+  // Pushes a loading screen for the test start's mission and runs frames
+  // until the session is current; the frames it took.
+  int LoadMission() {
+    auto* screen = new qzLoadScreen(0);
+    screen->scriptPath = u"Scripts\\Autoload.qzScript";
+    engine.PushMLP(screen, true);
+    int frames = 0;
+    while (engine.CurrentMLP() != session.get() && frames < 100) {
+      progress.push_back(screen->progress);
+      Frame();
+      ++frames;
+    }
+    return frames;
+  }
+  std::vector<float> progress;
+};
+
+TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession) {
+  session->Scene()->SetNextId(5000);
+  const int32_t mark = session->entityIdMark;
+  auto* root = new NotingEntity;
+  Add(root);
+
+  const int frames = LoadMission();
+  EXPECT_EQ(frames, 10 + 10 + 10 + 1) << "first stage, nine stages and the last call, second stage, start";
+  // Progress: 0.01 ... 0.10, the world from 0.1 to 0.9, then 0.91 ... 1.0.
+  ASSERT_GE(progress.size(), 31u);
+  EXPECT_NEAR(progress[1], 0.01f, 1e-5f);
+  EXPECT_NEAR(progress[10], 0.10f, 1e-5f);
+  EXPECT_NEAR(progress[11], 0.1f + 0.8f / 9.0f, 1e-5f);
+  EXPECT_NEAR(progress[20], 0.9f, 1e-5f);
+  EXPECT_NEAR(progress[21], 0.91f, 1e-5f);
+  EXPECT_NEAR(progress[30], 1.0f, 1e-5f);
+
+  EXPECT_EQ(engine.CurrentMLP(), session.get());
+  EXPECT_EQ(session->opacity, 1.5f) << "entered";
+  EXPECT_TRUE(engine.MLPStack().empty() || engine.MLPStack().back() != GetMainMenu())
+      << "the opaque session drops what was below it, the loading screen too";
+  EXPECT_TRUE(session->IsLoaded());
+  ASSERT_NE(session->World().SkySet(), nullptr) << "the default sky";
+  auto* game = dynamic_cast<qzScriptGame*>(session->currentGame);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->scriptPath, u"Scripts\\Autoload.qzScript");
+  ASSERT_EQ(game->roots.size(), 1u) << "Scripts\\Autoload.qzScript loaded";
+  EXPECT_NE(dynamic_cast<qzStartTrigger*>(session->Scene()->FindEntity(game->roots[0])), nullptr);
+  EXPECT_EQ(g_fired, std::vector<std::string>{"qzTimeTrigger"}) << "started";
+  // Numbered from the mark again, not from 5000: the lens flare took the
+  // mark; the mark after the world load is the game camera's number, then
+  // comes the game's.
+  EXPECT_EQ(session->entityIdMark, mark + 1);
+  EXPECT_EQ(session->camera->GetId(), session->entityIdMark);
+  EXPECT_EQ(game->GetId(), session->entityIdMark + 1);
+  Frame();
+  EXPECT_FALSE(root->updates.empty()) << "the mission runs";
+  EXPECT_EQ(g_fired, (std::vector<std::string>{"qzTimeTrigger", "qzTextNote"})) << "its timer ran out";
+  EXPECT_EQ(GameSoundGroup.OwnVolume(), 0.6f);
+}
+
+// Seconds of sound in the recording: the device's own clock.
+double Recorded(const std::string& path) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  return error ? 0.0 : static_cast<double>(bytes) / (44100 * 4);
+}
+// Waits until the recording holds seconds more than it did at mark.
+void WaitRecorded(const std::string& path, double mark, double seconds) {
+  for (int i = 0; i < 20000 && Recorded(path) < mark + seconds; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+double Stat(const std::string& report, const std::string& label) {
+  const size_t at = report.find(label);
+  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
+}
+
+// The same, with SDL's disk driver recording what is heard.
+class HeardTest : public LoadingTest {
+ protected:
+  void SetUp() override {
+    recording_ = std::filesystem::temp_directory_path() / ("heard-" + std::to_string(getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
+    LoadingTest::SetUp();
+  }
+  void TearDown() override {
+    LoadingTest::TearDown();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::filesystem::remove(recording_);
+  }
+  // What sox says of the recording between two marks.
+  std::string Measure(double from, double to, const std::string& effects = "") {
+    return soundtest::Output("sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_.string() + " -n remix 1 trim " +
+                             std::to_string(from) + " =" + std::to_string(to) + " " + effects + " stat");
+  }
+  void MakeSine(const std::string& path, int frequency, double seconds) {
+    ASSERT_TRUE(soundtest::Shell("sox -n -r 22050 -c 1 -b 16 " + Path(path) + " synth " + std::to_string(seconds) +
+                                 " sine " + std::to_string(frequency) + " vol 0.5"));
+  }
+  std::filesystem::path recording_;
+};
+
+TEST_F(HeardTest, AnAnnouncementIsHeardAtTheEffectsVolume) {
+  MakeSine("Audio/42.WAV", 1000, 1.0);
+  auto* game = new qzGame;
+  Add(game);
+  const double start = Recorded(recording_.string());
+  game->ShowTextMessage(0, 42);
+  WaitRecorded(recording_.string(), start, 0.7);
+  const std::string report = Measure(start + 0.25, start + 0.7, "sinc -5k");
+  EXPECT_NEAR(Stat(report, "Rough   frequency:"), 1000, 40) << report;
+  EXPECT_NEAR(Stat(report, "RMS     amplitude:"), 0.6 * 0.5 / std::sqrt(2.0), 0.03) << report;
+}
+
+// Missions used to start silent from the loading screen: only the menu's
+// continue entry turned the in-game sounds up again. The loading screen now
+// sets them to the effects volume as it hands over.
+TEST_F(HeardTest, InGameSoundsAreHeardOnceTheLoadingScreenHandsOver) {
+  MakeSine("Audio/Hum.WAV", 500, 1.0);
+  g_settings.EnterFrontEndDisplay();  // the menus: in-game sounds muted
+  qzSoundInstance* hum = engine.Sound()->CreateSound(u"Hum.WAV", false, false, false);
+  GameSoundGroup.AddChild(hum);
+  hum->Play(true);
+  double mark = Recorded(recording_.string());
+  WaitRecorded(recording_.string(), mark, 0.5);
+  const std::string before = Measure(mark + 0.25, mark + 0.5);
+  EXPECT_LT(Stat(before, "Maximum amplitude:"), 0.001) << "muted in the menus: " << before;
+
+  LoadMission();
+  ASSERT_EQ(engine.CurrentMLP(), session.get());
+  mark = Recorded(recording_.string());
+  WaitRecorded(recording_.string(), mark, 0.7);
+  const std::string after = Measure(mark + 0.3, mark + 0.7, "sinc -5k");
+  EXPECT_NEAR(Stat(after, "Rough   frequency:"), 500, 30) << after;
+  EXPECT_NEAR(Stat(after, "RMS     amplitude:"), 0.6 * 0.5 / std::sqrt(2.0), 0.03) << after;
+  GameSoundGroup.RemoveChild(hum);
+  engine.Sound()->ReleaseInstance(hum);
+}
+
+}  // namespace

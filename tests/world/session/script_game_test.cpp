@@ -1,0 +1,367 @@
+// The script game: the bare script name, loading a graph (and a missing
+// file), starting it on each side of a network game, its console commands
+// and the rush test, and putting a car back on the road.
+#include "world/session/script_game.h"
+
+#include "multiplayer/net/net_client.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_host.h"
+#include "script/flow_actions.h"
+#include "script/logic_triggers.h"
+#include "script/script_loading.h"
+#include "script/script_nesting.h"
+#include "script/script_standin.h"
+#include "script/start_trigger.h"
+#include "script/trigger_messages.h"
+#include "tests/support/log_capture.h"
+#include "tests/world/session/session_fixture.h"
+#include "tools/script/mission_writer.h"
+#include "vehicles/car/car_catalogue.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/player.h"
+#include "vehicles/vehicles_standin.h"
+#include "world/city/city_standin.h"
+#include "world/session/player_list.h"
+
+namespace {
+
+// Notes the script messages it gets.
+class Node : public qzEntity {
+  QZ_DECLARE_TYPE(Node)
+  QZ_DECLARE_DISPATCH(Node, qzEntity)
+
+ public:
+  Node(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {
+    QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id, (&qzForward<Node, &Node::OnTrigger>));
+    QZ_REGISTER_HANDLER(s_messages, qzTriggerPreCacheMessage.id, (&qzForward<Node, &Node::OnPreCache>));
+    QZ_REGISTER_HANDLER(s_messages, qzTriggerDestroyMessage.id, (&qzForward<Node, &Node::OnDestroy>));
+    QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, (&qzForward<Node, &Node::OnReset>));
+  }
+  int32_t OnTrigger(void* data) {
+    log_.push_back(name_ + " fired by " + std::to_string(static_cast<qzTriggerMessage*>(data)->activator));
+    return 1;
+  }
+  int32_t OnPreCache(void*) {
+    log_.push_back(name_ + " pre-cache");
+    return 1;
+  }
+  int32_t OnDestroy(void* data) {
+    log_.push_back(name_ + " destroy " + std::to_string(*static_cast<uint8_t*>(data)));
+    return 1;
+  }
+  int32_t OnReset(void* data) {
+    log_.push_back(name_ + " reset " + std::to_string(*static_cast<uint8_t*>(data)));
+    return 1;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+// The triggers script nodes deliver: "<receiving class> fired by <activator>".
+std::vector<std::string> g_delivered;
+
+void NoteDelivery(const qzEntity* receiver, int32_t message, const void* data, int32_t size) {
+  if (message != qzTriggerMessageMessage.id || size < 4) return;
+  qzWideString name;
+  receiver->GetTypeName(name);
+  g_delivered.push_back(qzWideToUtf8(name) + " fired by " + std::to_string(*static_cast<const int32_t*>(data)));
+}
+
+// A mission file written from its description by the independent writer.
+std::string MissionFile(const std::string& description) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Two roots: a junction and a note.
+const char* const kMission = "roots a b\nnode a qzDummyTrigger\nnode b qzTextNote";
+// One root, a start that fires a note.
+const char* const kRace = "roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote";
+
+// Stand-ins of the rush-mode nodes join their lists as the load makes a
+// mission's nodes: the first start node made once armed fills them.
+class RushNodesJoin : public qzSceneObserver {
+ public:
+  void EntityAdded(qzEntity* entity) override {
+    if (!armed || joined || !dynamic_cast<qzStartTrigger*>(entity)) return;
+    joined = true;
+    qzRushCreatePlayerList = {&create[0], &create[1]};
+    qzRushStartList = {&start};
+    qzFinishList = {&finish[0], &finish[1]};
+  }
+  void EntityRemoved(qzEntity*) override {}
+  void EntityUnlinked(qzEntity*) override {}
+
+  bool armed = false;
+  bool joined = false;
+  qzRushCreatePlayer create[2];
+  qzRushStart start;
+  qzFinish finish[2];
+};
+
+class ScriptGameTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    qzRushNodeLog.clear();
+    ReleaseScriptItems();
+    g_delivered.clear();
+    qzSetScriptDeliveryObserver(NoteDelivery);
+    Write("Scripts/Mission.qzScript", MissionFile(kMission));
+    Write("Scripts/RACE.qzScript", MissionFile(kRace));
+    game = new qzScriptGame(u"Scripts\\Mission.qzScript");
+    session->Scene()->AddEntity(game);
+    session->currentGame = game;
+    engine.SetMLP(session.get(), false);
+  }
+  void TearDown() override {
+    qzSetScriptDeliveryObserver(nullptr);
+    ReleaseScriptItems();
+    g_roadGraph1.nodes.clear();
+    g_roadGraph2.nodes.clear();
+    SessionTest::TearDown();
+  }
+  void Command(const char16_t* line) {
+    Console().QueueCommand(line);
+    Frame();
+  }
+  template <class T>
+  T* Find(int32_t id) const {
+    return dynamic_cast<T*>(session->Scene()->FindEntity(id));
+  }
+  qzScriptGame* game = nullptr;
+  std::vector<std::string> log;
+  // Outlives the session, whose scene tells it of every entity.
+  RushNodesJoin rush;
+};
+
+class ScriptGameTestMode : public ScriptGameTest {
+ protected:
+  ScriptGameTestMode() { testMode = true; }
+};
+
+TEST(BareScriptName, IsTheTextBetweenTheLastBackslashAndTheLastDotAfterIt) {
+  const struct {
+    const char16_t* path;
+    const char16_t* name;
+  } cases[] = {
+      {u"Scripts\\Career\\Mission01.qzScript", u"Mission01"},  // two folder levels
+      {u"Scripts\\Autoload.qzScript", u"Autoload"},
+      {u"Mission.qzScript", u"Mission"},                 // no backslash: from the start
+      {u"Scripts\\Mission", u"Mission"},                 // no dot: to the end
+      {u"Mission", u"Mission"},                          // neither
+      {u"Scripts.old\\Mission", u"Mission"},             // a dot only before the last backslash
+      {u"Scripts\\My.Mission.qzScript", u"My.Mission"},  // the last dot
+      {u"Scripts\\", u""},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BareScriptName(c.path), c.name) << qzWideToUtf8(c.path);
+}
+
+TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
+  auto* old = new Node(log, "old");
+  session->Scene()->AddEntity(old);
+  const qzPlayer* player = game->LocalPlayer();
+  EXPECT_EQ(game->scriptName, u"Scripts\\Mission.qzScript") << "the path until the first load";
+
+  game->PrepareMission();
+  EXPECT_GT(CarTypeCount(), 0) << "the catalogue is loaded: the sample car";
+  EXPECT_EQ(log, (std::vector<std::string>{"old reset 1", "old destroy 0"}));
+  EXPECT_NE(game->LocalPlayer(), player) << "the game survives the reload with a new player";
+  EXPECT_EQ(session->Scene()->FindEntity(game->GetId()), game);
+  EXPECT_EQ(game->scriptName, u"Mission");
+  EXPECT_EQ(game->scriptPath, u"Scripts\\Mission.qzScript");
+  // The file's nodes are made in the session's scene by the game's factories.
+  ASSERT_EQ(game->roots.size(), 2u);
+  EXPECT_NE(Find<qzDummyTrigger>(game->roots[0]), nullptr);
+  EXPECT_NE(Find<qzTextNote>(game->roots[1]), nullptr);
+  EXPECT_TRUE(g_delivered.empty()) << "loaded, not started";
+  const std::vector<qzNodeFactory*> factories = ScriptFactoryList();
+  game->LoadScript(u"Scripts\\RACE.qzScript");
+  EXPECT_EQ(ScriptFactoryList(), factories) << "the factory list is built once";
+  ASSERT_EQ(game->roots.size(), 3u) << "roots are appended";
+  EXPECT_EQ(Find<qzDummyTrigger>(game->roots[0]), nullptr) << "the old graph's nodes went when told to";
+  EXPECT_NE(Find<qzStartTrigger>(game->roots[2]), nullptr);
+
+  // A second reload loads the path last given.
+  game->ReloadScript();
+  game->ReloadScript();
+  ASSERT_EQ(game->roots.size(), 5u);
+  EXPECT_NE(Find<qzStartTrigger>(game->roots[4]), nullptr);
+  EXPECT_EQ(game->scriptName, u"RACE");
+}
+
+// A missing script used to load nothing without a word; it is now reported
+// by its path, and the resets still happen.
+TEST_F(ScriptGameTest, AMissingScriptIsReportedAndTheResetsStillHappen) {
+  session->Scene()->AddEntity(new Node(log, "n"));
+  LogCapture lines;
+  game->LoadScript(u"Scripts\\Nowhere.qzScript");
+  EXPECT_TRUE(lines.Saw("Cannot find script Scripts\\Nowhere.qzScript"));
+  EXPECT_EQ(log, (std::vector<std::string>{"n reset 1", "n destroy 0"}));
+  EXPECT_TRUE(game->roots.empty());
+  EXPECT_EQ(game->scriptName, u"Nowhere");
+}
+
+TEST_F(ScriptGameTest, StartingFiresTheRootsInOrderThenPreCachesUnlessThisIsAClient) {
+  auto* a = new Node(log, "a");
+  auto* b = new Node(log, "b");
+  session->Scene()->AddEntity(a);
+  session->Scene()->AddEntity(b);
+  game->roots = {b->GetId(), 0, 999999, a->GetId()};
+  game->StartMission();
+  EXPECT_EQ(log, (std::vector<std::string>{"b fired by 0", "a fired by 0", "a pre-cache", "b pre-cache"}));
+
+  // A client waits for the host's relays and numbers its own entities apart.
+  log.clear();
+  qzNetClientNode clientScene;
+  session->client = std::make_unique<qzNetClient>();
+  session->clientScene = &clientScene;
+  game->StartMission();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(clientScene.NextId(), static_cast<int32_t>(0x80000000u));
+
+  // The host, which is its own client too, fires them.
+  session->host = std::make_unique<qzNetHost>();
+  clientScene.SetNextId(3);
+  game->StartMission();
+  EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(clientScene.NextId(), static_cast<int32_t>(0x80000000u));
+  session->client.reset();
+  session->host.reset();
+}
+
+TEST_F(ScriptGameTest, OutsideTestModeOnlyTheSevenWeaponCommandsComeAndGoWithTheGame) {
+  const std::vector<qzWideString> weapons = {u"AIRSTRIKE", u"FLAMER", u"MINE",  u"MINIGUN",
+                                             u"MISSILE",   u"ROCK",   u"ROCKET"};
+  std::vector<qzWideString> names;
+  for (const auto& entry : session->Commands()) names.push_back(entry.first);
+  EXPECT_EQ(names, weapons);
+  game->Destroy();
+  EXPECT_TRUE(session->Commands().empty());
+}
+
+TEST_F(ScriptGameTestMode, InTestModeNineCommandsAndNoneAfterTheGame) {
+  EXPECT_EQ(session->Commands().size(), 1u + 9u) << "MISSIONEDITOR and the game's nine";
+  EXPECT_EQ(session->Commands().count(u"LOADSCRIPT"), 1u);
+  EXPECT_EQ(session->Commands().count(u"PCPATH"), 1u);
+  game->Destroy();
+  EXPECT_EQ(session->Commands().size(), 1u);
+}
+
+TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {
+  for (const char16_t* command : {u"AIRSTRIKE", u"MISSILE", u"ROCKET", u"MINE", u"FLAMER", u"MINIGUN", u"ROCK"})
+    Command(command);
+  EXPECT_TRUE(qzScriptItemCalls.empty()) << "on foot, nothing";
+
+  qzPlayer* player = game->LocalPlayer();
+  auto* car = new qzCar;
+  session->Scene()->AddEntity(car);
+  session->Scene()->AddEntity(player);
+  player->carId = car->GetId();
+  const char* items[7] = {"AirStrike", "Missile", "Rocket", "Mine", "Flamer", "MiniGun", "Rock"};
+  const char16_t* commands[7] = {u"AIRSTRIKE", u"MISSILE", u"ROCKET", u"MINE", u"FLAMER", u"MINIGUN", u"ROCK"};
+  for (int i = 0; i < 7; ++i) {
+    const int32_t next = session->Scene()->NextId();
+    Command(commands[i]);
+    ASSERT_EQ(qzScriptItemCalls.size(), static_cast<size_t>(i + 1));
+    const qzScriptItemCall& call = qzScriptItemCalls.back();
+    EXPECT_STREQ(call.item, items[i]);
+    EXPECT_EQ(call.car, car);
+    EXPECT_EQ(call.flag, 1);
+    EXPECT_EQ(call.entityId, next) << "a new ID of the car's scene";
+    EXPECT_EQ(call.made->consoleFlag, i < 6 ? 1 : 0) << items[i];
+  }
+  auto* rock = static_cast<qzCarRock*>(qzScriptItemCalls.back().made);
+  EXPECT_EQ(rock->countdown, 0.0f) << "the rock's button was pressed";
+  EXPECT_EQ(rock->flag, 0);
+  session->Scene()->RemoveEntity(player);  // the game owns its player
+}
+
+TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithoutOne) {
+  auto* other = new Node(log, "other");
+  session->Scene()->AddEntity(other);
+  Command(u"LOADSCRIPT RACE");
+  ASSERT_FALSE(game->roots.empty());
+  EXPECT_NE(Find<qzStartTrigger>(game->roots.back()), nullptr) << "Scripts\\RACE.qzScript loaded";
+  EXPECT_EQ(g_delivered, std::vector<std::string>{"qzTextNote fired by 0"})
+      << "and started: its start, fired by nobody, fired the note";
+  EXPECT_EQ(log.back(), "other pre-cache");
+
+  // The rush test: four AI test players, the lists emptied, the script
+  // loaded, its rush nodes started in their order.
+  qzFinish staleFinish;
+  qzFinishList = {&staleFinish};
+  session->Scene()->AddObserver(&rush);
+  rush.armed = true;
+  qzPlayerParameterIds = {12345};
+  Command(u"PCPATH RACE");
+  EXPECT_TRUE(rush.joined);
+  ASSERT_EQ(qzPlayerParameterIds.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    auto* parameter = dynamic_cast<qzRushCreatePlayerParameter*>(session->Scene()->FindEntity(qzPlayerParameterIds[i]));
+    ASSERT_NE(parameter, nullptr) << i;
+    EXPECT_EQ(parameter->playerName, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
+    EXPECT_EQ(parameter->driverName, u"AI " + qzWideFromUtf8(std::to_string(i + 1)));
+    EXPECT_EQ(parameter->carName, qzCurrentCarTypeName);
+    EXPECT_TRUE(parameter->ai);
+  }
+  EXPECT_EQ(qzRushNodeLog,
+            (std::vector<std::string>{"TriggerSelf", "TriggerSelf", "StartNow", "ResetRace", "ResetRace"}));
+
+  // Without a current game both print a line and do nothing.
+  session->currentGame = nullptr;
+  LogCapture lines;
+  const size_t roots = game->roots.size();
+  const size_t entities = session->Scene()->Entities().size();
+  Command(u"LOADSCRIPT RACE");
+  Command(u"PCPATH RACE");
+  EXPECT_TRUE(lines.Saw("LOADSCRIPT: no game is running"));
+  EXPECT_TRUE(lines.Saw("PCPATH: no game is running"));
+  EXPECT_EQ(game->roots.size(), roots);
+  EXPECT_EQ(session->Scene()->Entities().size(), entities);
+  session->currentGame = game;
+}
+
+TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
+  // Graph 2 finds the node; graph 1 gives its place. Node 0 has no link.
+  g_roadGraph2.nodes = {{{0, 0, 0}, {}}, {{100, 0, 0}, {2}}, {{0, 0, 100}, {1}}};
+  g_roadGraph1.nodes = {{{1, 1, 1}, {}}, {{101, 1, 0}, {2}}, {{1, 1, 101}, {1}}};
+  auto* player = new qzPlayer;
+  auto* car = new qzCar;
+  auto* driver = new qzDriver;
+  session->Scene()->AddEntity(car);
+  session->Scene()->AddEntity(driver);
+  session->Scene()->AddEntity(player);
+  car->SetPlayer(player);
+  driver->player = player;
+  player->carId = car->GetId();
+  player->driverId = driver->GetId();
+  car->position = qzVector3(10, 0, 80);
+  car->rotation = qzQuaternion(0, 1, 0, 0);
+  game->PlaceCarOnRoad(car);
+  EXPECT_EQ(car->position, qzVector3(1, 1, 101));
+  EXPECT_EQ(car->rotation, qzQuaternion::Identity);
+  EXPECT_EQ(car->velocity, qzVector3::Zero);
+
+  // Without a driver, or with no node to go to, the car stays.
+  player->driverId = 0;
+  car->position = qzVector3(90, 0, 0);
+  game->PlaceCarOnRoad(car);
+  EXPECT_EQ(car->position, qzVector3(90, 0, 0));
+  player->driverId = driver->GetId();
+  for (auto& node : g_roadGraph2.nodes) node.links.clear();
+  game->PlaceCarOnRoad(car);
+  EXPECT_EQ(car->placements, 1);
+  g_roadGraph2.nodes[2].links = {1};
+  g_roadGraph1.nodes.resize(2);  // graph 1 shorter than graph 2: no node to read
+  game->PlaceCarOnRoad(car);
+  EXPECT_EQ(car->placements, 1);
+  game->PlaceCarOnRoad(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The game object's life, its reset and its text messages with their
+// announcements.
+#include "world/session/game.h"
+
+#include "engine/core/format.h"
+#include "engine/files/file_system.h"
+#include "engine/sound/sound_instance.h"
+#include "framework/core/engine.h"
+#include "frontend/front_end_standin.h"
+#include "frontend/option_values_standin.h"
+#include "render/shaders/shader_instance.h"
+#include "render/video/sprite_batcher.h"
+#include "render/video/texture.h"
+#include "vehicles/car/car_catalogue.h"
+#include "vehicles/drivers/player.h"
+#include "vehicles/vehicles_standin.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+qzShaderInstance* LoadMapShader(qzVideo* video, const char16_t* name) {
+  qzShaderInstance* shader = video ? video->LoadShader(name) : nullptr;
+  // The heads-up displays draw it through the sprite batcher, which holds
+  // the variables it reads.
+  if (shader && g_engine && g_engine->SpriteBatcher()) shader->SetParameterSource(g_engine->SpriteBatcher());
+  return shader;
+}
+
+}  // namespace
+
+qzGame::qzGame() {
+  QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, (&qzForward<qzGame, &qzGame::OnGameReset>));
+  QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, (&qzForward<qzGame, &qzGame::UpdateMessages>));
+  QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, (&qzForward<qzGame, &qzGame::OnRender>));
+
+  if (qzGameSession* session = g_gameSession) {
+    if (session->camera) {
+      session->camera->Destroy();
+      session->camera = nullptr;
+    }
+    auto* camera = new qzEntityCamera;
+    camera->firstFlag = 1;
+    session->Scene()->AddEntity(camera);
+    session->camera = camera;
+    session->World().camera = camera;
+  }
+  display = 1;
+
+  qzVideo* video = g_engine ? g_engine->Video() : nullptr;
+  if (video) {
+    mapMask_ = video->LoadTexture(u"MapMask.QZT");
+    mapMaskShader = LoadMapShader(video, u"qzSprite_MapMask.QZS");
+    map_ = video->LoadTexture(u"Map.QZT");
+    mapShader = LoadMapShader(video, u"qzSprite_Map.QZS");
+    mapBorder = video->LoadTexture(u"MapBorder.QZT");
+    mapDot = video->LoadTexture(u"MapDot.QZT");
+  }
+  localPlayer_ = std::make_unique<qzPlayer>();
+}
+
+qzGame::~qzGame() {
+  if (g_engine && g_engine->Sound()) g_engine->Sound()->ForgetHandle(&messageSound_);
+  if (g_gameSession && g_gameSession->currentGame == this) g_gameSession->currentGame = nullptr;
+  delete mapDot;
+  delete mapBorder;
+  delete mapShader;
+  delete map_;
+  delete mapMaskShader;
+  delete mapMask_;
+}
+
+int32_t qzGame::OnGameReset(void* payload) {
+  messages.clear();
+  placements.clear();
+  const uint8_t value = payload ? *static_cast<const uint8_t*>(payload) : 0;
+  if (value == 0) Destroy();
+  else localPlayer_ = std::make_unique<qzPlayer>();
+  return 0;
+}
+
+int32_t qzGame::UpdateMessages(void* payload) {
+  if (messages.empty()) return 0;
+  messageTimer -= static_cast<const qzUpdate*>(payload)->time;
+  if (messageTimer <= 0.0f) {
+    messages.erase(messages.begin());
+    messageTimer = 4.0f;
+  }
+  return 0;
+}
+
+void qzGame::Reload() {
+  LoadCarCatalogue(false);  // nothing when it is filled already
+  ReloadScript();
+}
+
+void qzGame::AddMessage(int32_t icon, const qzWideString& text) {
+  messages.assign(1, qzGameMessage{icon, text});
+  messageTimer = 6.0f;
+}
+
+void qzGame::ShowTextMessage(int32_t icon, int32_t textKey) {
+  AddMessage(icon, EngineLanguageText(textKey));
+  qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr;
+  if (!sound) return;
+  qzWideString path;
+  qzFormat(path, "Audio\\%d.WAV", textKey);
+  if (qzFileSystem::Exists(path)) {
+    // The sound system drops a stopped fire-and-forget sound itself.
+    if (qzSoundInstance* previous = messageSound_.instance) {
+      previous->Stop();
+      sound->ForgetHandle(&messageSound_);
+      messageSound_.instance = nullptr;
+    }
+    sound->PlaySound(path, ::effectsVolume.value, &messageSound_);
+  } else {
+    sound->PlaySound(u"MessageBeep.WAV", ::effectsVolume.value);
+  }
+}

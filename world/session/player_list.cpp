@@ -1,0 +1,3 @@
+#include "world/session/player_list.h"
+
+std::vector<int32_t> qzPlayerParameterIds;

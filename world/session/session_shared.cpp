@@ -1,0 +1,99 @@
+// The objects and fonts the session makes for every mission, in their fixed
+// order, and their release with the session.
+#include "world/session/session_shared.h"
+
+#include "effects/effects_standin.h"
+#include "framework/core/engine.h"
+#include "render/models/mesh.h"
+#include "render/text/font.h"
+#include "render/video/video.h"
+#include "world/session/game_session.h"
+
+qzSessionShared qzShared;
+
+namespace {
+
+struct FontSpec {
+  uint32_t sets;
+  int32_t faceKey;
+  int32_t size;
+  bool bold;
+  float blur;
+  float border;
+};
+
+// Font 9 draws the pause text; the others serve the screens and the HUD.
+constexpr FontSpec kFonts[15] = {
+    {0x1F, 555662, 18, false, 0.0f, 0.0f}, {0x1F, 555662, 10, false, 0.0f, 0.0f},
+    {0x1F, 555662, 14, false, 0.0f, 0.0f}, {4, 555661, 22, false, 0.0f, 3.0f},
+    {0x1F, 555661, 10, false, 0.0f, 2.0f}, {0x1F, 555661, 9, false, 0.0f, 2.0f},
+    {0x1F, 555661, 27, false, 0.0f, 4.0f}, {0x1F, 555661, 19, false, 0.0f, 3.0f},
+    {0x1F, 555661, 45, true, 0.0f, 5.0f},  {0x1F, 555661, 100, true, 0.0f, 10.0f},
+    {0x1F, 555662, 9, false, 0.0f, 0.0f},  {0x1F, 555662, 10, true, 0.5f, 2.0f},
+    {0x1F, 555662, 12, true, 0.25f, 2.0f}, {0x1F, 555662, 15, true, 1.0f, 3.0f},
+    {0x1F, 555662, 20, true, 1.0f, 4.0f},
+};
+
+qzFont* g_fonts[15] = {};
+
+const char16_t* const kHaloTextures[5] = {u"Halo02.QZT", u"halo_copred.QZT", u"halo_copblue.QZT", u"Halo01.QZT",
+                                          u"StreetHalo.QZT"};
+
+}  // namespace
+
+qzFont* qzGameFont(int32_t number) { return number >= 1 && number <= 15 ? g_fonts[number - 1] : nullptr; }
+
+void qzGameSession::CreateSharedObjects() {
+  qzShared.unitBox = new qzMesh(u"Models\\UnitBox.QZM", u"");
+  qzShared.unitBox->SetParent(&world_);
+  qzShared.unitSphere = new qzMesh(u"Models\\UnitSphere.QZM", u"");
+  qzShared.unitSphere->SetParent(&world_);
+
+  decalRenderer_ = new qzDecalRenderer;
+  decalRenderer_->SetParent(&world_);
+  scene_->AddEntity(decalRenderer_);
+  qzShared.fireMaker = new FireMaker;
+  scene_->AddEntity(qzShared.fireMaker);
+  qzShared.smokeMaker = new SmokeMaker(u"Smoke.QZT");
+  scene_->AddEntity(qzShared.smokeMaker);
+  qzShared.sparkMaker = new SparkMaker(u"spark.qzt");
+  scene_->AddEntity(qzShared.sparkMaker);
+  qzShared.bloodMaker = new BloodMaker;
+  scene_->AddEntity(qzShared.bloodMaker);
+  qzShared.explosionMaker = new qzExplosionMaker;
+  scene_->AddEntity(qzShared.explosionMaker);
+  qzExplosion::LoadTypes();
+
+  qzVideo* video = g_engine ? g_engine->Video() : nullptr;
+  for (int i = 0; i < 5; ++i) {
+    qzTexture* texture = video ? video->LoadTexture(kHaloTextures[i]) : nullptr;
+    qzShared.halos[i] = new qzParticleGroupImpl(texture, 1);
+    scene_->AddEntity(qzShared.halos[i]);
+  }
+  qzShared.particleRenderer = new qzParticleRenderer;
+  qzShared.viewRay = new qzViewRay;
+
+  for (int i = 0; i < 15; ++i) {
+    const FontSpec& f = kFonts[i];
+    const qzWideString face = g_engine ? EngineLanguageText(f.faceKey) : qzWideString();
+    g_fonts[i] = qzFont::CreateWithSets(f.sets, face, f.size, f.bold, f.blur, f.border,
+                                        qzColour{1.0f, 1.0f, 1.0f, 1.0f}, qzColour{0.0f, 0.0f, 0.0f, 1.0f});
+  }
+
+  objectParams_.SetParent(&world_);
+  qzShared.carShadow = new qzCarShadow;
+  scene_->AddEntity(qzShared.carShadow);
+}
+
+void qzGameSession::ReleaseSharedObjects() {
+  for (qzFont*& font : g_fonts) {
+    delete font;
+    font = nullptr;
+  }
+  delete qzShared.viewRay;
+  delete qzShared.particleRenderer;
+  delete qzShared.unitSphere;
+  delete qzShared.unitBox;
+  // The entities went with the scene.
+  qzShared = qzSessionShared();
+}

@@ -2,13 +2,16 @@
 // the pick-ups: a car that is a plain test body (it answers the queries a
 // player forwards with its pose and health, keeps its listener list, reports
 // its death, leaves on qzGameReset, and keeps its placement, checkpoints and
-// boost for the game session), the weapons' console flag, the rock special's
-// button, a camera with its own and computed poses, target, mode and record,
-// the four bonus pick-ups the world loader places and the respawn message
-// water sends. The real car, weapons, camera and pick-ups replace this file.
+// boost for the game session; its boost and special record what the mission
+// scripts' control item tells them, its weapon is an entity found by ID), the
+// weapons' console flag, the rock special's button, a camera with its own and
+// computed poses, target, mode and record, the four bonus pick-ups the world
+// loader places and the respawn message water sends. The real car, weapons,
+// camera and pick-ups replace this file.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene.h"
@@ -25,9 +28,27 @@ class qzPhysicsGeom;
 // Put yourself back at a respawn point; 1 byte.
 QZ_MESSAGE(qzRespawnMessage);
 
+// Sent to a car's weapon; payload: int32 command, 1 = fire or start.
+QZ_MESSAGE(qzCarWeaponFire);
+
 // The boost component of every car.
-struct qzCarBoost {
+class qzCarBoost {
+ public:
+  void SetActive(bool flag) {
+    active = flag;
+    setActiveCalls.push_back(flag);
+  }
   float charge = 0.0f;  // 0 .. 1
+  bool active = false;
+  std::vector<bool> setActiveCalls;
+};
+
+class qzCarSpecialImpl {
+ public:
+  virtual ~qzCarSpecialImpl() = default;
+  // The special control as the car's input passes it.
+  virtual void Trigger(bool held, bool pressed) { triggers.emplace_back(held, pressed); }
+  std::vector<std::pair<bool, bool>> triggers;
 };
 
 class qzCar : public qzEntity {
@@ -49,6 +70,10 @@ class qzCar : public qzEntity {
   qzVector3 SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
   // Health 0, and qzEntityKilled {killer, this car} to every listener.
   void Kill(int32_t killer);
+  qzCarBoost* GetBoost() { return &boost; }
+  qzCarSpecialImpl* GetSpecial() { return &special; }
+  // The weapon entity, looked up in the car's scene; null without one.
+  qzEntity* GetWeapon() const { return GetScene() ? GetScene()->FindEntity(weaponId) : nullptr; }
 
   qzVector3 position;
   qzQuaternion rotation;
@@ -61,6 +86,8 @@ class qzCar : public qzEntity {
   std::vector<int32_t> checkpoints;
   qzCarBoost boost;
   int32_t clearedControls = 0;
+  int32_t weaponId = 0;
+  qzCarSpecialImpl special;
   int32_t placements = 0;  // how often SetPlacement ran
   // Each message handled: its ID and size, in order.
   struct Received {

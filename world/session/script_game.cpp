@@ -5,7 +5,8 @@
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "multiplayer/net/net_client_node.h"
-#include "script/script_standin.h"
+#include "script/script_loading.h"
+#include "script/serialize.h"
 #include "script/trigger_messages.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
@@ -52,8 +53,10 @@ void qzScriptGame::LoadScript(const qzWideString& path) {
     LogWarning(g_logHub, "Cannot find script %s", file);
     return;
   }
+  if (!g_gameSession) return;
   qzSerializeLoad reader;
-  for (const qzScriptFactory& factory : ScriptFactoryList()) reader.RegisterFactory(factory.classId, factory.create);
+  reader.scene = g_gameSession->Scene();
+  RegisterScriptFactories(reader);
   reader.LoadFile(file, roots, true);
 }
 

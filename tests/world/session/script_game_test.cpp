@@ -6,10 +6,16 @@
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_host.h"
+#include "script/flow_actions.h"
+#include "script/logic_triggers.h"
+#include "script/script_loading.h"
+#include "script/script_nesting.h"
 #include "script/script_standin.h"
+#include "script/start_trigger.h"
 #include "script/trigger_messages.h"
 #include "tests/support/log_capture.h"
 #include "tests/world/session/session_fixture.h"
+#include "tools/script/mission_writer.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
@@ -55,25 +61,67 @@ class Node : public qzEntity {
   std::string name_;
 };
 
+// The triggers script nodes deliver: "<receiving class> fired by <activator>".
+std::vector<std::string> g_delivered;
+
+void NoteDelivery(const qzEntity* receiver, int32_t message, const void* data, int32_t size) {
+  if (message != qzTriggerMessageMessage.id || size < 4) return;
+  qzWideString name;
+  receiver->GetTypeName(name);
+  g_delivered.push_back(qzWideToUtf8(name) + " fired by " + std::to_string(*static_cast<const int32_t*>(data)));
+}
+
+// A mission file written from its description by the independent writer.
+std::string MissionFile(const std::string& description) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Two roots: a junction and a note.
+const char* const kMission = "roots a b\nnode a qzDummyTrigger\nnode b qzTextNote";
+// One root, a start that fires a note.
+const char* const kRace = "roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote";
+
+// Stand-ins of the rush-mode nodes join their lists as the load makes a
+// mission's nodes: the first start node made once armed fills them.
+class RushNodesJoin : public qzSceneObserver {
+ public:
+  void EntityAdded(qzEntity* entity) override {
+    if (!armed || joined || !dynamic_cast<qzStartTrigger*>(entity)) return;
+    joined = true;
+    qzRushCreatePlayerList = {&create[0], &create[1]};
+    qzRushStartList = {&start};
+    qzFinishList = {&finish[0], &finish[1]};
+  }
+  void EntityRemoved(qzEntity*) override {}
+  void EntityUnlinked(qzEntity*) override {}
+
+  bool armed = false;
+  bool joined = false;
+  qzRushCreatePlayer create[2];
+  qzRushStart start;
+  qzFinish finish[2];
+};
+
 class ScriptGameTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    qzSerializeLoad::testRoots.clear();
-    qzSerializeLoad::loadedPaths.clear();
-    qzSerializeLoad::testLoadHook = nullptr;
     qzRushNodeLog.clear();
     ReleaseScriptItems();
-    Write("Scripts/Mission.qzScript", "graph");
-    Write("Scripts/RACE.qzScript", "graph");
+    g_delivered.clear();
+    qzSetScriptDeliveryObserver(NoteDelivery);
+    Write("Scripts/Mission.qzScript", MissionFile(kMission));
+    Write("Scripts/RACE.qzScript", MissionFile(kRace));
     game = new qzScriptGame(u"Scripts\\Mission.qzScript");
     session->Scene()->AddEntity(game);
     session->currentGame = game;
     engine.SetMLP(session.get(), false);
   }
   void TearDown() override {
-    qzSerializeLoad::testRoots.clear();
-    qzSerializeLoad::testLoadHook = nullptr;
+    qzSetScriptDeliveryObserver(nullptr);
     ReleaseScriptItems();
     g_roadGraph1.nodes.clear();
     g_roadGraph2.nodes.clear();
@@ -83,8 +131,14 @@ class ScriptGameTest : public SessionTest {
     Console().QueueCommand(line);
     Frame();
   }
+  template <class T>
+  T* Find(int32_t id) const {
+    return dynamic_cast<T*>(session->Scene()->FindEntity(id));
+  }
   qzScriptGame* game = nullptr;
   std::vector<std::string> log;
+  // Outlives the session, whose scene tells it of every entity.
+  RushNodesJoin rush;
 };
 
 class ScriptGameTestMode : public ScriptGameTest {
@@ -115,7 +169,6 @@ TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
   session->Scene()->AddEntity(old);
   const qzPlayer* player = game->LocalPlayer();
   EXPECT_EQ(game->scriptName, u"Scripts\\Mission.qzScript") << "the path until the first load";
-  qzSerializeLoad::testRoots = {old->GetId(), 77};
 
   game->PrepareMission();
   EXPECT_GT(CarTypeCount(), 0) << "the catalogue is loaded: the sample car";
@@ -124,18 +177,24 @@ TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
   EXPECT_EQ(session->Scene()->FindEntity(game->GetId()), game);
   EXPECT_EQ(game->scriptName, u"Mission");
   EXPECT_EQ(game->scriptPath, u"Scripts\\Mission.qzScript");
-  EXPECT_EQ(qzSerializeLoad::loadedPaths, std::vector<qzWideString>{u"Scripts\\Mission.qzScript"});
-  EXPECT_EQ(qzSerializeLoad::lastFactoryCount, ScriptFactoryList().size()) << "every factory registered";
-  EXPECT_EQ(game->roots, (std::vector<int32_t>{old->GetId(), 77}));
+  // The file's nodes are made in the session's scene by the game's factories.
+  ASSERT_EQ(game->roots.size(), 2u);
+  EXPECT_NE(Find<qzDummyTrigger>(game->roots[0]), nullptr);
+  EXPECT_NE(Find<qzTextNote>(game->roots[1]), nullptr);
+  EXPECT_TRUE(g_delivered.empty()) << "loaded, not started";
+  const std::vector<qzNodeFactory*> factories = ScriptFactoryList();
   game->LoadScript(u"Scripts\\RACE.qzScript");
-  EXPECT_EQ(qzScriptFactoryListBuilds, 1) << "the factory list is built once";
-  EXPECT_EQ(game->roots.size(), 4u) << "roots are appended";
+  EXPECT_EQ(ScriptFactoryList(), factories) << "the factory list is built once";
+  ASSERT_EQ(game->roots.size(), 3u) << "roots are appended";
+  EXPECT_EQ(Find<qzDummyTrigger>(game->roots[0]), nullptr) << "the old graph's nodes went when told to";
+  EXPECT_NE(Find<qzStartTrigger>(game->roots[2]), nullptr);
 
   // A second reload loads the path last given.
   game->ReloadScript();
   game->ReloadScript();
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.back(), u"Scripts\\RACE.qzScript");
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.size(), 4u);
+  ASSERT_EQ(game->roots.size(), 5u);
+  EXPECT_NE(Find<qzStartTrigger>(game->roots[4]), nullptr);
+  EXPECT_EQ(game->scriptName, u"RACE");
 }
 
 // A missing script used to load nothing without a word; it is now reported
@@ -146,7 +205,6 @@ TEST_F(ScriptGameTest, AMissingScriptIsReportedAndTheResetsStillHappen) {
   game->LoadScript(u"Scripts\\Nowhere.qzScript");
   EXPECT_TRUE(lines.Saw("Cannot find script Scripts\\Nowhere.qzScript"));
   EXPECT_EQ(log, (std::vector<std::string>{"n reset 1", "n destroy 0"}));
-  EXPECT_TRUE(qzSerializeLoad::loadedPaths.empty());
   EXPECT_TRUE(game->roots.empty());
   EXPECT_EQ(game->scriptName, u"Nowhere");
 }
@@ -228,27 +286,24 @@ TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {
 }
 
 TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithoutOne) {
-  auto* root = new Node(log, "root");
-  session->Scene()->AddEntity(root);
-  qzSerializeLoad::testRoots = {root->GetId()};
+  auto* other = new Node(log, "other");
+  session->Scene()->AddEntity(other);
   Command(u"LOADSCRIPT RACE");
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.back(), u"Scripts\\RACE.qzScript");
-  EXPECT_EQ(log.back(), "root pre-cache") << "loaded, then started";
+  ASSERT_FALSE(game->roots.empty());
+  EXPECT_NE(Find<qzStartTrigger>(game->roots.back()), nullptr) << "Scripts\\RACE.qzScript loaded";
+  EXPECT_EQ(g_delivered, std::vector<std::string>{"qzTextNote fired by 0"})
+      << "and started: its start, fired by nobody, fired the note";
+  EXPECT_EQ(log.back(), "other pre-cache");
 
   // The rush test: four AI test players, the lists emptied, the script
   // loaded, its rush nodes started in their order.
   qzFinish staleFinish;
   qzFinishList = {&staleFinish};
-  qzRushCreatePlayer create[2];
-  qzRushStart start;
-  qzFinish finish[2];
-  qzSerializeLoad::testLoadHook = [&](const qzWideString&) {
-    qzRushCreatePlayerList = {&create[0], &create[1]};
-    qzRushStartList = {&start};
-    qzFinishList = {&finish[0], &finish[1]};
-  };
+  session->Scene()->AddObserver(&rush);
+  rush.armed = true;
   qzPlayerParameterIds = {12345};
   Command(u"PCPATH RACE");
+  EXPECT_TRUE(rush.joined);
   ASSERT_EQ(qzPlayerParameterIds.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     auto* parameter = dynamic_cast<qzRushCreatePlayerParameter*>(session->Scene()->FindEntity(qzPlayerParameterIds[i]));
@@ -264,12 +319,14 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
   // Without a current game both print a line and do nothing.
   session->currentGame = nullptr;
   LogCapture lines;
-  const size_t loads = qzSerializeLoad::loadedPaths.size();
+  const size_t roots = game->roots.size();
+  const size_t entities = session->Scene()->Entities().size();
   Command(u"LOADSCRIPT RACE");
   Command(u"PCPATH RACE");
   EXPECT_TRUE(lines.Saw("LOADSCRIPT: no game is running"));
   EXPECT_TRUE(lines.Saw("PCPATH: no game is running"));
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.size(), loads);
+  EXPECT_EQ(game->roots.size(), roots);
+  EXPECT_EQ(session->Scene()->Entities().size(), entities);
   session->currentGame = game;
 }
 

@@ -22,6 +22,7 @@
 #include "sys/video/gl_device.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/render/shaders/shader_folder.h"
+#include "tests/support/other_rasteriser.h"
 #include "tools/textures/qzt_writer.h"
 
 namespace {
@@ -232,32 +233,17 @@ TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
     const std::vector<uint32_t> pixels = Render(style);
     here.insert(here.end(), pixels.begin(), pixels.end());
   }
-  if (const char* path = std::getenv("CORVANTIS_FRAME_DUMP")) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(here.data()), static_cast<std::streamsize>(here.size() * 4));
-    ASSERT_TRUE(out.good()) << path;
-    return;
-  }
-  const std::string dump = Path("frames.bin");
-  const char* current = std::getenv("GALLIUM_DRIVER");
-  const std::string other = current && std::string(current) == "softpipe" ? "llvmpipe" : "softpipe";
-  const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump + "' /proc/" +
-                              std::to_string(getpid()) +
-                              "/exe --gtest_filter=GLShaderDrawTest.OtherRasteriserAgrees "
-                              ">/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(dump, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), here.size() * 4);
-  std::vector<uint32_t> there(here.size());
-  std::memcpy(there.data(), bytes.data(), bytes.size());
+  if (WriteFramesForTheParent(here)) return;
+  const std::vector<uint32_t> there =
+      FramesOnTheOtherRasteriser("GLShaderDrawTest.OtherRasteriserAgrees", Path("frames.bin"), here.size());
+  ASSERT_EQ(there.size(), here.size());
   int worst = 0;
   for (size_t i = 0; i < here.size(); ++i) {
     for (int shift = 0; shift < 32; shift += 8) {
       worst = std::max(worst, std::abs(Channel(here[i], shift) - Channel(there[i], shift)));
     }
   }
-  EXPECT_LE(worst, 2) << "largest channel difference between " << (current ? current : "llvmpipe") << " and " << other;
+  EXPECT_LE(worst, 2) << "largest channel difference between " << ThisRasteriser() << " and " << OtherRasteriser();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "render/video/buffers.h"
 #include "render/video/texture.h"
 #include "sys/video/device_values.h"
+#include "tests/support/other_rasteriser.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/environment/environment_standin.h"
@@ -208,25 +209,10 @@ TEST_F(SessionPicturesTest, OtherRasteriserAgrees) {
   std::vector<uint32_t> here = ProbeFrame(kPi / 2.0f);
   const std::vector<uint32_t> paused = PausedFrame();
   here.insert(here.end(), paused.begin(), paused.end());
-  if (const char* path = std::getenv("CORVANTIS_FRAME_DUMP")) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(here.data()), static_cast<std::streamsize>(here.size() * 4));
-    ASSERT_TRUE(out.good()) << path;
-    return;
-  }
-  const std::string dump = Path("frames.bin");
-  const char* current = std::getenv("GALLIUM_DRIVER");
-  const std::string other = current && std::string(current) == "softpipe" ? "llvmpipe" : "softpipe";
-  const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump + "' /proc/" +
-                              std::to_string(getpid()) +
-                              "/exe --gtest_filter=SessionPicturesTest.OtherRasteriserAgrees "
-                              ">/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(dump, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), here.size() * 4);
-  std::vector<uint32_t> there(here.size());
-  std::memcpy(there.data(), bytes.data(), bytes.size());
+  if (WriteFramesForTheParent(here)) return;
+  const std::vector<uint32_t> there =
+      FramesOnTheOtherRasteriser("SessionPicturesTest.OtherRasteriserAgrees", Path("frames.bin"), here.size());
+  ASSERT_EQ(there.size(), here.size());
   // Glyph edges may round differently; count the texels that differ much.
   int differing = 0, worstProbe = 0;
   for (size_t i = 0; i < here.size(); ++i) {
@@ -237,8 +223,8 @@ TEST_F(SessionPicturesTest, OtherRasteriserAgrees) {
     differing += worst > 2;
   }
   EXPECT_LE(worstProbe, 2) << "the reflection lookups";
-  EXPECT_LE(differing, 40) << "texels of the paused frame that differ by more than 2 between "
-                           << (current ? current : "llvmpipe") << " and " << other;
+  EXPECT_LE(differing, 40) << "texels of the paused frame that differ by more than 2 between " << ThisRasteriser()
+                           << " and " << OtherRasteriser();
 }
 
 }  // namespace

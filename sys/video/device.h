@@ -26,7 +26,7 @@ struct sysAdapterIdentifier {
   uint32_t deviceId = 0;
 };
 
-// The part of the Direct3D 9 capability record the renderer reads.
+// The fields of the Direct3D 9 capability record the renderer reads.
 struct sysDeviceCaps {
   uint32_t devCaps = 0;
   uint32_t vertexShaderVersion = 0;

@@ -132,7 +132,7 @@ TEST_F(WorldFileTest, IndicesOnePastTheirListAreRefused) {
       {"part index range", "models", [](qzWorldFile& w) { w.models[0].parts[0].firstIndex = 1; }},
       {"streaming vertex range", "models", [](qzWorldFile& w) { w.models[2].parts[0].vertexCount = 5; }},
       {"streaming index range", "models", [](qzWorldFile& w) { w.models[2].parts[0].indexCount = 7; }},
-      {"streaming index outside its part", "models", [](qzWorldFile& w) { w.poolIndices[2] = 4; }},
+      {"streaming index outside its draw range", "models", [](qzWorldFile& w) { w.poolIndices[2] = 4; }},
       {"world object model", "world objects",
        [](qzWorldFile& w) { w.objects[2].model = static_cast<int32_t>(w.models.size()); }},
       {"dynamic object model", "dynamic objects",
@@ -220,7 +220,7 @@ TEST_F(WorldFileTest, ATextureParameterCarryingBytesIsRefused) {
 }
 
 TEST_F(WorldFileTest, StreamingIndicesCountModulo65536FromTheirPart) {
-  // Only the low 16 bits of a pool index are kept: a part beyond the first
+  // Only the low 16 bits of a pool index are kept: a draw range beyond the first
   // 65536 pool vertices names its own vertices through the wrap.
   qzWorldFile w = GroundWorld();
   w.pool.resize(70000);
@@ -235,7 +235,7 @@ TEST_F(WorldFileTest, StreamingIndicesCountModulo65536FromTheirPart) {
 
   NewWorld();
   w.poolIndices.back() = (70000 + 3) & 0xFFFF;
-  ExpectRefused(w, "streaming index outside its part", "one past the part");
+  ExpectRefused(w, "streaming index outside its draw range", "one past the range");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct qzRoadNode {
   qzRoadNode* PickNextNode(int32_t& seed, const qzRoadNode* previous, bool force);
 };
 
-// The part of a spawner's region record the searches read.
+// The fields of a spawner's region record the searches read.
 struct qzSpawnRegion {
   qzVector3 centre;
   float maxDistanceSq = 0.0f;

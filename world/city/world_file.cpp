@@ -210,27 +210,27 @@ bool qzWorldFileReader::ReadPart(const qzWorldModelLimits& limits, qzWorldPartRe
   part.indexCount = s_.ReadInt();
   if (s_.Overrun()) return false;
   if (part.material != -1 && !InRange(part.material, limits.materialCount))
-    return s_.RefuseAt(at + 4, "a part names material %d of %d", part.material, limits.materialCount);
+    return s_.RefuseAt(at + 4, "a draw range names material %d of %d", part.material, limits.materialCount);
   if (part.bufferSet != -1) {
     const int64_t sets = static_cast<int64_t>(limits.setSizes->size());
     if (!InRange(part.bufferSet, sets))
-      return s_.RefuseAt(at, "a part names buffer set %d of %d", part.bufferSet, static_cast<int32_t>(sets));
+      return s_.RefuseAt(at, "a draw range names buffer set %d of %d", part.bufferSet, static_cast<int32_t>(sets));
     const qzWorldSetSize& set = (*limits.setSizes)[static_cast<size_t>(part.bufferSet)];
     if (!RangeInside(part.firstVertex, part.vertexCount, set.vertices))
-      return s_.RefuseAt(at + 8, "a part takes %d vertices from %d, past the %d of its buffer set", part.vertexCount,
-                         part.firstVertex, set.vertices);
+      return s_.RefuseAt(at + 8, "a draw range takes %d vertices from %d, past the %d of its buffer set",
+                         part.vertexCount, part.firstVertex, set.vertices);
     if (!RangeInside(part.firstIndex, part.indexCount, set.indices))
-      return s_.RefuseAt(at + 16, "a part takes %d indices from %d, past the %d of its buffer set", part.indexCount,
-                         part.firstIndex, set.indices);
+      return s_.RefuseAt(at + 16, "a draw range takes %d indices from %d, past the %d of its buffer set",
+                         part.indexCount, part.firstIndex, set.indices);
     return true;
   }
   const std::vector<int32_t>& pool = *limits.poolIndices;
   if (!RangeInside(part.firstVertex, part.vertexCount, limits.poolVertexCount))
-    return s_.RefuseAt(at + 8, "a part takes %d vertices from %d, past the %d of the streaming pools", part.vertexCount,
-                       part.firstVertex, limits.poolVertexCount);
+    return s_.RefuseAt(at + 8, "a draw range takes %d vertices from %d, past the %d of the streaming pools",
+                       part.vertexCount, part.firstVertex, limits.poolVertexCount);
   if (!RangeInside(part.firstIndex, part.indexCount, static_cast<int64_t>(pool.size())))
-    return s_.RefuseAt(at + 16, "a part takes %d indices from %d, past the %d of the streaming pools", part.indexCount,
-                       part.firstIndex, static_cast<int32_t>(pool.size()));
+    return s_.RefuseAt(at + 16, "a draw range takes %d indices from %d, past the %d of the streaming pools",
+                       part.indexCount, part.firstIndex, static_cast<int32_t>(pool.size()));
   // Drawing keeps the low 16 bits of each pool index and counts from the
   // part's first vertex, modulo 65536: each must land on the part's own vertices.
   for (int32_t i = 0; i < part.indexCount; ++i) {
@@ -238,7 +238,7 @@ bool qzWorldFileReader::ReadPart(const qzWorldModelLimits& limits, qzWorldPartRe
     const uint32_t low = static_cast<uint32_t>(index) & 0xFFFFu;
     const uint32_t offset = (low - static_cast<uint32_t>(part.firstVertex)) & 0xFFFFu;
     if (offset >= static_cast<uint32_t>(part.vertexCount))
-      return s_.RefuseAt(at + 16, "a streaming index outside its part: %d, for %d vertices from %d", index,
+      return s_.RefuseAt(at + 16, "a streaming index outside its draw range: %d, for %d vertices from %d", index,
                          part.vertexCount, part.firstVertex);
   }
   return true;

@@ -74,7 +74,7 @@ class qzWorldFileReader {
   bool ReadBufferSet(qzMeshFileBufferSet& set);
   bool ReadMaterial(qzMeshFileMaterial& material);
   // Buffer sets, materials and ranges inside what the limits list; a
-  // streaming part's pool indices name vertices of the part itself.
+  // streaming draw range's pool indices name vertices of that range itself.
   bool ReadModel(const qzWorldModelLimits& limits, qzWorldModelRecord& model);
   bool ReadWorldObject(int32_t modelCount, qzWorldObjectRecord& object);
   bool ReadDynamicObject(int32_t modelCount, qzDynamicObjectRecord& object);

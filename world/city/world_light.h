@@ -70,7 +70,7 @@ extern std::vector<std::unique_ptr<qzTexture>>& qzDecalTextures;
 // light pool from (0, 20, 0) with the decal tag, else a flare at (0, -8, -4).
 void MakeLamp(qzDynamicObject* object, bool decal, bool flare);
 // A "TRAFFICLITE<group>...STATE<phase>...BOX<node>" object joins its
-// group's phase and guards its road node; a name without the parts, or one
+// group's phase and guards its road node; a name without those three fields, or one
 // they do not fit in, gets no traffic light.
 void MakeTrafficLightPole(qzDynamicObject* object);
 // Lamps with more than three others within 75 units lose their light pools.

@@ -73,7 +73,7 @@ std::vector<qzMeshElement> LeafElements() {
           element(24, qzDeclTypeFloat2, qzDeclUsageTexCoord, 0), element(32, qzDeclTypeFloat2, qzDeclUsageTexCoord, 1)};
 }
 
-// An unindexed copy of the part's triangles in which the three vertices of
+// An unindexed copy of the draw range's triangles in which the three vertices of
 // each triangle carry the same two random values.
 void FillLeafBuffer(qzWorldModelPart& part, qzMeshBufferSet& set) {
   qzVideo* video = qzModelVideo();

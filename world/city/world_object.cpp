@@ -67,7 +67,7 @@ void qzWorldObject::AddPartsToRenderList() {
   if (!qzCurrentRenderList) return;
   for (size_t i = 0; i < model->parts.size(); ++i) {
     const int32_t material = model->parts[i].material;
-    // A part without a material has no entry: it is never drawn.
+    // A draw range without a material has no entry: it is never drawn.
     if (material < 0 || material >= static_cast<int32_t>(qzCurrentRenderList->size())) continue;
     (*qzCurrentRenderList)[static_cast<size_t>(material)].AddPart({this, static_cast<int32_t>(i), 1.0f});
   }

@@ -67,7 +67,7 @@ class qzWorldObject : public qzEntity {
   uint8_t displaced = 0;
 
  protected:
-  // Adds a reference to every part of the model to the current render list.
+  // Adds a reference to every draw range of the model to the current render list.
   void AddPartsToRenderList();
 };
 

@@ -44,7 +44,7 @@ struct qzWorldPoolVertex {
 static_assert(sizeof(qzWorldPoolVertex) == 32, "pool vertices are 32 bytes");
 
 struct qzWorldPartRecord {
-  int32_t bufferSet = -1;  // -1: the part lies in the streaming pools
+  int32_t bufferSet = -1;  // -1: the range lies in the streaming pools
   int32_t material = -1;   // -1: none
   int32_t firstVertex = 0;
   int32_t vertexCount = 0;

@@ -7,7 +7,7 @@
 #include "frontend/option_values_standin.h"
 #include "render/video/video.h"
 #include "vehicles/car/car_catalogue.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/session/game_session.h"
 #include "world/session/script_game.h"
 

@@ -61,3 +61,12 @@ ResourceFactory& qzSkinnedMeshFactory() {
   static ResourceFactory factory;
   return factory;
 }
+
+bool ResourceFactory::RemoveFolder(const qzWideString& folder) {
+  for (auto it = folders_.begin(); it != folders_.end(); ++it) {
+    if (*it != folder) continue;
+    folders_.erase(it);
+    return true;
+  }
+  return false;
+}

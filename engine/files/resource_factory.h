@@ -26,6 +26,8 @@ class ResourceFactory {
   ResourceFactory& operator=(const ResourceFactory&) = delete;
 
   void AddFolder(const qzWideString& folder) { folders_.push_back(folder); }
+  // Removes the first entry equal to folder; false when there is none.
+  bool RemoveFolder(const qzWideString& folder);
   const std::vector<qzWideString>& Folders() const { return folders_; }
   const qzWideString& FactoryName() const { return factoryName_; }
   const qzWideString& TypeName() const { return typeName_; }

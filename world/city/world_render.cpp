@@ -41,6 +41,7 @@ qzWorldRender::qzWorldRender() {
 qzWorldRender::~qzWorldRender() = default;
 
 void qzWorldRender::ClearRenderList() {
+  qzTransformedPartCount = 0;
   if (!qzCurrentRenderList) return;
   for (qzRenderListEntry& entry : *qzCurrentRenderList) entry.parts.clear();
 }

@@ -15,7 +15,7 @@
 #include "script/trigger_messages.h"
 #include "world/city/world_contents.h"
 #include "world/city/world_render.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 #include "world/session/player_list.h"

@@ -13,7 +13,7 @@
 #include "render/models/camera.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/session/game_session.h"
 
 namespace {

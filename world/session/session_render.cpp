@@ -11,7 +11,7 @@
 #include "render/video/texture.h"
 #include "script/trigger_messages.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 #include "world/session/game_session.h"
 

@@ -6,7 +6,7 @@
 #include "render/video/texture.h"
 #include "render/video/video.h"
 #include "world/city/world_render.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 
 int32_t qzWorldVariableId = -1;

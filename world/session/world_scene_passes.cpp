@@ -5,7 +5,7 @@
 #include "world/city/path_graph.h"
 #include "world/city/world_geometry.h"
 #include "world/city/world_render.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 #include "world/session/world_scene.h"

@@ -15,7 +15,7 @@
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 #include "world/session/script_game.h"
 

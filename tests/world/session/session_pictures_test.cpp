@@ -14,7 +14,7 @@
 #include "tests/support/other_rasteriser.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 
 namespace {

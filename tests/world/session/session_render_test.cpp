@@ -6,7 +6,7 @@
 #include "script/trigger_messages.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/environment/environment_standin.h"
+#include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 
 namespace {

@@ -1,0 +1,73 @@
+// World-render tests: small lit world shaders of their own (HLSL reading the
+// world's per-frame constants), streaming worlds and the render list filled
+// the way the visible objects fill it.
+#pragma once
+
+#include <string>
+
+#include "tests/world/world_fixture.h"
+
+// Lit by the first sky light, fogged towards the fog colour.
+inline const char* kWorldLitVertex = R"(
+float4x4 World; float4x4 View; float4x4 Proj;
+float3 LightDir; float4 LightDiffuse; float4 LightAmbient;
+float3 CamPos; float FogNear; float InvFogRange; float4 FogColor;
+struct VS_OUT { float4 Pos : POSITION; float4 Colour : COLOR0; };
+VS_OUT main(float3 p : POSITION, float3 n : NORMAL) {
+  VS_OUT o;
+  float4 w = mul(float4(p, 1), World);
+  o.Pos = mul(mul(w, View), Proj);
+  float3 wn = normalize(mul(float4(n, 0), World).xyz);
+  float lit = saturate(dot(wn, -LightDir));
+  float3 d = w.xyz - CamPos;
+  float fog = saturate((dot(d, d) - FogNear) * InvFogRange);
+  float4 c = LightAmbient * 0.25 + LightDiffuse * lit;
+  o.Colour = float4(lerp(c.rgb, FogColor.rgb, fog), 1);
+  return o;
+}
+)";
+inline const char* kWorldLitPixel = "float4 main(float4 c : COLOR0) : COLOR { return c; }\n";
+inline const char* kWorldLitShader =
+    "<Shader><Style Name=\"Lit\"><Technique DetailID=\"0\">"
+    "<Pass Index=\"0\"><Fragment VShader=\"WorldLit.vsh\" PShader=\"WorldLit.psh\" Culling=\"None\"/></Pass>"
+    "<Pass Index=\"3\"><Fragment VShader=\"WorldLit.vsh\" PShader=\"WorldLit.psh\" Culling=\"None\"/></Pass>"
+    "</Technique></Style>"
+    "<Style Name=\"Falling\"><Technique DetailID=\"0\">"
+    "<Pass Index=\"0\"><Fragment VShader=\"WorldLit.vsh\" PShader=\"WorldLit.psh\" Culling=\"None\"/></Pass>"
+    "</Technique></Style></Shader>";
+
+class WorldRenderTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    WriteWorldShaders();
+  }
+  void WriteWorldShaders() {
+    Write("Shaders/WorldLit.vsh", kWorldLitVertex);
+    Write("Shaders/WorldLit.psh", kWorldLitPixel);
+    for (const char* name : {"Shaders/WorldLit.QZS", "Shaders/WorldLitB.QZS", "Shaders/qzDynamic_Leaf.QZS"})
+      Write(name, kWorldLitShader);
+  }
+
+  qzWorldRender& Render() { return *World().WorldRender(); }
+  qzRenderListEntry& Entry(size_t material) { return qzDefaultRenderList.at(material); }
+  // What a visible object does: one reference per part on its material's entry.
+  void AddVisible(qzWorldObject& object) {
+    for (size_t p = 0; p < object.model->parts.size(); ++p)
+      Entry(static_cast<size_t>(object.model->parts[p].material)).AddPart({&object, static_cast<int32_t>(p), 1.0f});
+  }
+  // The render pass n of the default list.
+  void Pass(int32_t n) {
+    qzRender payload(&camera, n);
+    Render().Render(payload, nullptr);
+  }
+};
+
+// A square of 20 x 20 facing up, four vertices and two triangles.
+inline std::vector<qzWorldPoolVertex> Square(float y = 0.0f) {
+  return {{{-10, y, -10}, {0, 1, 0}, 0, 0},
+          {{-10, y, 10}, {0, 1, 0}, 0, 1},
+          {{10, y, 10}, {0, 1, 0}, 1, 1},
+          {{10, y, -10}, {0, 1, 0}, 1, 0}};
+}
+inline const std::vector<int32_t> kSquareIndices = {0, 1, 2, 0, 2, 3};

@@ -7,26 +7,31 @@
 
 #include "tests/world/world_fixture.h"
 
-// Lit by the first sky light, fogged towards the fog colour.
+// Lit by the first sky light in the vertex program, fogged towards the fog
+// colour per pixel.
 inline const char* kWorldLitVertex = R"(
 float4x4 World; float4x4 View; float4x4 Proj;
 float3 LightDir; float4 LightDiffuse; float4 LightAmbient;
-float3 CamPos; float FogNear; float InvFogRange; float4 FogColor;
-struct VS_OUT { float4 Pos : POSITION; float4 Colour : COLOR0; };
+struct VS_OUT { float4 Pos : POSITION; float4 Colour : COLOR0; float3 Where : TEXCOORD0; };
 VS_OUT main(float3 p : POSITION, float3 n : NORMAL) {
   VS_OUT o;
   float4 w = mul(float4(p, 1), World);
   o.Pos = mul(mul(w, View), Proj);
   float3 wn = normalize(mul(float4(n, 0), World).xyz);
   float lit = saturate(dot(wn, -LightDir));
-  float3 d = w.xyz - CamPos;
-  float fog = saturate((dot(d, d) - FogNear) * InvFogRange);
-  float4 c = LightAmbient * 0.25 + LightDiffuse * lit;
-  o.Colour = float4(lerp(c.rgb, FogColor.rgb, fog), 1);
+  o.Colour = saturate(LightAmbient * 0.25 + LightDiffuse * lit);
+  o.Where = w.xyz;
   return o;
 }
 )";
-inline const char* kWorldLitPixel = "float4 main(float4 c : COLOR0) : COLOR { return c; }\n";
+inline const char* kWorldLitPixel = R"(
+float3 CamPos; float FogNear; float InvFogRange; float4 FogColor;
+float4 main(float4 c : COLOR0, float3 where : TEXCOORD0) : COLOR {
+  float3 d = where - CamPos;
+  float fog = saturate((dot(d, d) - FogNear) * InvFogRange);
+  return float4(lerp(c.rgb, FogColor.rgb, fog), 1);
+}
+)";
 inline const char* kWorldLitShader =
     "<Shader><Style Name=\"Lit\"><Technique DetailID=\"0\">"
     "<Pass Index=\"0\"><Fragment VShader=\"WorldLit.vsh\" PShader=\"WorldLit.psh\" Culling=\"None\"/></Pass>"

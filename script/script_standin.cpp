@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "vehicles/vehicles_standin.h"
+#include "world/environment/sky_set.h"
+#include "world/session/game_session.h"
 
 std::vector<qzScriptItemCall> qzScriptItemCalls;
 std::vector<qzFinish*> qzFinishList;
@@ -47,3 +49,12 @@ void ReleaseScriptItems() {
 void qzFinish::ResetRace() { qzRushNodeLog.push_back("ResetRace"); }
 void qzRushCreatePlayer::TriggerSelf() { qzRushNodeLog.push_back("TriggerSelf"); }
 void qzRushStart::StartNow() { qzRushNodeLog.push_back("StartNow"); }
+
+void qzLoadSky::Run(const qzWideString& folder) {
+  qzGameSession* session = g_gameSession;
+  if (!session) return;
+  // The old set goes before the new one loads its sky model.
+  session->World().SetSkySet(nullptr);
+  session->World().SetSkySet(new qzSkySet(folder));
+  session->environmentMapRequest = true;
+}

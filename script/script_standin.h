@@ -1,7 +1,8 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the weapon items and the rush-mode node lists. They note what they are
-// asked. The weapon and rush-mode nodes replace this file.
+// the weapon items, the rush-mode node lists and the sky node's one effect.
+// They note what they are asked. The weapon, rush-mode and sky nodes replace
+// this file.
 #pragma once
 
 #include <cstdint>
@@ -68,3 +69,12 @@ extern std::vector<qzFinish*> qzFinishList;
 extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;
+
+// The sky node: the game session's sky set is destroyed and replaced by the
+// set of the folder, and the reflection map is asked for again. Until the
+// node exists, the script game's mission start runs it in test mode.
+class qzLoadSky {
+ public:
+  static constexpr const char16_t* kFolder = u"Skies\\Evening1";
+  static void Run(const qzWideString& folder = kFolder);
+};

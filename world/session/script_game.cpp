@@ -2,10 +2,12 @@
 // car back on the road.
 #include "world/session/script_game.h"
 
+#include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "multiplayer/net/net_client_node.h"
 #include "script/script_loading.h"
+#include "script/script_standin.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
 #include "vehicles/drivers/driver.h"
@@ -77,6 +79,8 @@ void qzScriptGame::StartMission() {
   }
   // A client's own entities are numbered apart from the host's.
   if (session->client && session->clientScene) session->clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
+  // Where a mission's sky node would run, after the loading screen's default set.
+  if (qzTestMode) qzLoadSky::Run();
 }
 
 void qzScriptGame::PlaceCarOnRoad(qzCar* car) {

@@ -23,6 +23,7 @@
 #include "world/city/path_graph.h"
 #include "world/city/world_geometry.h"
 #include "world/city/world_render.h"
+#include "world/environment/sky_set.h"
 #include "world/session/player_list.h"
 
 namespace {
@@ -372,6 +373,31 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   game->PlaceCarOnRoad(car);
   EXPECT_EQ(car->placements, 1);
   game->PlaceCarOnRoad(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Until missions carry their own sky node, a test-mode mission start loads
+// the evening sky over the loading screen's default set and asks for the
+// reflection map again; outside test mode the set stays.
+TEST_F(ScriptGameTestMode, TheMissionStartLoadsTheEveningSkyOverTheDefaultSet) {
+  session->World().SetSkySet(new qzSkySet);
+  session->environmentMapRequest = false;
+  game->StartMission();
+  ASSERT_NE(session->World().SkySet(), nullptr);
+  EXPECT_EQ(session->World().SkySet()->folder, u"Skies\\Evening1");
+  EXPECT_TRUE(session->environmentMapRequest);
+}
+
+TEST_F(ScriptGameTest, OutsideTestModeTheMissionStartKeepsTheSky) {
+  auto* sky = new qzSkySet;
+  session->World().SetSkySet(sky);
+  session->environmentMapRequest = false;
+  game->StartMission();
+  EXPECT_EQ(session->World().SkySet(), sky);
+  EXPECT_FALSE(session->environmentMapRequest);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A small world drawn on Mesa's OpenGL: a lit ground of the streaming pools,
+// A small world drawn on Mesa's OpenGL under a sky set read from its folder:
+// the sky model, a lit ground of the streaming pools,
 // houses of their own buffers and of the streaming pools, lit by the sky
 // set's dynamic lights and fogged towards its fog colour far away; the
 // same frame from llvmpipe and softpipe.
@@ -8,6 +9,7 @@
 
 #include "tests/support/other_rasteriser.h"
 #include "tests/world/world_render_fixture.h"
+#include "tools/models/qzm_writer.h"
 #include "world/environment/sky_set.h"
 
 namespace {
@@ -23,6 +25,16 @@ const glm::vec4 kDiffuse(0.8f, 0.7f, 0.5f, 1.0f);
 const glm::vec4 kAmbient(0.2f, 0.2f, 0.4f, 1.0f);
 const glm::vec4 kFog(0.6f, 0.7f, 0.8f, 1.0f);
 
+// A plain sky box: drawn first, writing no depth.
+const char* kSkyVertex =
+    "float4x4 World; float4x4 View; float4x4 Proj;\n"
+    "float4 main(float3 p : POSITION) : POSITION { return mul(mul(mul(float4(p, 1), World), View), Proj); }\n";
+const char* kSkyPixel = "float4 main() : COLOR { return float4(0.3, 0.5, 0.9, 1); }\n";
+const char* kSkyShader =
+    "<Shader><Style Name=\"Sky\"><Technique DetailID=\"0\"><Pass Index=\"0\">"
+    "<Fragment VShader=\"Sky.vsh\" PShader=\"Sky.psh\" Culling=\"None\" ZWrite=\"0\"/>"
+    "</Pass></Technique></Style></Shader>";
+
 class WorldPicturesTest : public GLGuiTest {
  protected:
   void SetUp() override {
@@ -30,6 +42,11 @@ class WorldPicturesTest : public GLGuiTest {
     Write("Shaders/WorldLit.vsh", kWorldLitVertex);
     Write("Shaders/WorldLit.psh", kWorldLitPixel);
     Write("Shaders/WorldLit.QZS", kWorldLitShader);
+    Write("Shaders/Sky.vsh", kSkyVertex);
+    Write("Shaders/Sky.psh", kSkyPixel);
+    Write("Shaders/Sky.QZS", kSkyShader);
+    const std::vector<uint8_t> sky = WriteMeshFile(BoxMesh({2000, 2000, 2000}, u"Sky.QZS"));
+    Write("Models/Sky.QZM", std::string(sky.begin(), sky.end()));
     session = std::make_unique<qzGameSession>();
     camera.SetViewport(0, 0, Width(), Height());
     camera.SetFov(1.2f);
@@ -91,8 +108,10 @@ class WorldPicturesTest : public GLGuiTest {
       for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
       }
     }
-    auto* sky = new qzSkySet;
-    for (qzSkyLight& light : sky->dynamicLights) {
+    // The set goes through its files: written by the writers, read from the folder.
+    qzSkySet written;
+    written.folder = u"Skies\\Test";
+    for (qzSkyLight& light : written.dynamicLights) {
       light.direction[0] = kSun.x;
       light.direction[1] = kSun.y;
       light.direction[2] = kSun.z;
@@ -101,7 +120,9 @@ class WorldPicturesTest : public GLGuiTest {
       light.ambient = {kAmbient.r, kAmbient.g, kAmbient.b, kAmbient.a};
       light.intensity = 1.0f;
     }
-    sky->fogColour = {kFog.r, kFog.g, kFog.b, kFog.a};
+    written.fogColour = {kFog.r, kFog.g, kFog.b, kFog.a};
+    EXPECT_TRUE(written.SaveFlare() && written.SaveLighting());
+    auto* sky = new qzSkySet(u"Skies\\Test");
     world.SetSkySet(sky);
 
     qzVideo* v = video;
@@ -161,6 +182,11 @@ TEST_F(WorldPicturesTest, ASmallWorldIsLitByTheSkyLightAndFogsFarAway) {
   EXPECT_GT(groundLike, Width() * Height() / 5);
   EXPECT_GT(fogged, 200) << "the ground near the far clip, in the fog";
   EXPECT_GT(shaded, 500) << "the walls facing the camera";
+  // The sky model above the horizon.
+  const uint32_t sky = at(Width() / 2, 20);
+  EXPECT_NEAR(Channel(sky, 16), 77, 2);
+  EXPECT_NEAR(Channel(sky, 8), 128, 2);
+  EXPECT_NEAR(Channel(sky, 0), 230, 2);
 }
 
 TEST_F(WorldPicturesTest, OtherRasteriserAgrees) {

@@ -62,7 +62,8 @@ qzWorldFile StreamingCity() {
   for (int32_t m = 0; m < kMaterials; ++m) {
     w.materials.push_back({u"Shaders\\Bench.QZS", {}});
     const int32_t material = static_cast<int32_t>(w.materials.size()) - 1;
-    for (int32_t space = 0; space < 2; ++space) models[m][space] = AddStreamingModel(w, quads, indices, material, space);
+    for (int32_t space = 0; space < 2; ++space)
+      models[m][space] = AddStreamingModel(w, quads, indices, material, space);
   }
   for (int32_t o = 0; o < kObjects; ++o) {
     qzWorldObjectRecord r;
@@ -193,7 +194,8 @@ void BM_BuildDynamicGeometryAndStreamingPass(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["transformed_parts"] = qzTransformedPartCount;
   state.counters["draws"] = static_cast<double>(draws);
-  if (g_plainSeconds > 0) state.counters["vs_plain_loop"] = total / static_cast<double>(state.iterations()) / g_plainSeconds;
+  if (g_plainSeconds > 0)
+    state.counters["vs_plain_loop"] = total / static_cast<double>(state.iterations()) / g_plainSeconds;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // writers' 235- and 19-byte files read back by our reader and by a
 // python3-construct description, and the sky model drawn on the camera with
 // the set's folder searched for its textures only while it loads.
+#include "world/environment/sky_set.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -14,7 +16,6 @@
 #include "tests/support/log_capture.h"
 #include "tests/world/world_render_fixture.h"
 #include "tools/models/qzm_writer.h"
-#include "world/environment/sky_set.h"
 
 namespace {
 
@@ -120,8 +121,8 @@ TEST_F(SkySetTest, TheWritersFilesReadBackAlikeInOurReaderAndInTheConstructDescr
 
   const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
   const std::string script = std::string(source ? source : ".") + "/tests/world/ovs_format.py";
-  const std::string out = CommandOutput("/usr/bin/python3 '" + script +
-                                        "' Skies/Test/Lighting.OVS Skies/Test/DynamicLighting.OVS Skies/Test/Flare.OVS");
+  const std::string out = CommandOutput(
+      "/usr/bin/python3 '" + script + "' Skies/Test/Lighting.OVS Skies/Test/DynamicLighting.OVS Skies/Test/Flare.OVS");
   std::istringstream lines(out);
   std::string lighting, dynamicLine, flare;
   std::getline(lines, lighting);
@@ -136,7 +137,8 @@ TEST_F(SkySetTest, TheWritersFilesReadBackAlikeInOurReaderAndInTheConstructDescr
   EXPECT_EQ(f.at("flare"), Numbers({0.25f, -0.5f, 0.8f}));
   EXPECT_EQ(l.at("fog"), Numbers({0.75f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}));
   for (int i = 0; i < 3; ++i)
-    for (const auto& [fields, light] : {std::pair{&l, &saved.staticLights[i]}, std::pair{&d, &saved.dynamicLights[i]}}) {
+    for (const auto& [fields, light] :
+         {std::pair{&l, &saved.staticLights[i]}, std::pair{&d, &saved.dynamicLights[i]}}) {
       const qzSkyLight& s = *light;
       EXPECT_EQ(fields->at("light" + std::to_string(i)),
                 Numbers({s.direction[0], s.direction[1], s.direction[2], s.direction[3], s.intensity, s.ambient.r,
@@ -208,8 +210,8 @@ TEST_F(SkySetTest, AFileCutInsideARecordCountsAsMissingFromThatRecordOnAndIsLogg
   struct Case {
     const char* name;
     std::vector<uint8_t> flare, lighting, dynamic;
-    const char* file;   // named in the log
-    int staticLights;   // read whole
+    const char* file;  // named in the log
+    int staticLights;  // read whole
     bool fogRead;
     int dynamicLights;
   };

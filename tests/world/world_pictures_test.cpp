@@ -85,8 +85,8 @@ class WorldPicturesTest : public GLGuiTest {
       const qzVector3 v(n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x);
       const int32_t base = static_cast<int32_t>(cube.size());
       for (const auto& [a, b] : {std::pair{-1, -1}, {-1, 1}, {1, 1}, {1, -1}})
-        cube.push_back({qzVector3(0, 30, 0) + (n + u * static_cast<float>(a) + v * static_cast<float>(b)) * 30.0f,
-                        n, 0, 0});
+        cube.push_back(
+            {qzVector3(0, 30, 0) + (n + u * static_cast<float>(a) + v * static_cast<float>(b)) * 30.0f, n, 0, 0});
       for (int32_t i : kSquareIndices) cubeIndices.push_back(base + i);
     }
     const int32_t houseModel = AddStreamingModel(w, cube, cubeIndices, lit, 0);

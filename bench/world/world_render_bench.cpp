@@ -18,6 +18,7 @@
 
 #include "engine/files/folder_source.h"
 #include "engine/platform/window.h"
+#include "render/models/camera.h"
 #include "render/models/mesh.h"
 #include "render/video/d3d9_video.h"
 #include "sys/video/recording_device.h"
@@ -179,6 +180,7 @@ void BM_BuildDynamicGeometryAndStreamingPass(benchmark::State& state) {
   qzRender pass(&city.camera, 0);
   double total = 0;
   for (auto _ : state) {
+    qzTransformedPartCount = 0;  // what the frame's ClearRenderList does
     const auto start = std::chrono::steady_clock::now();
     render.BuildDynamicGeometry();
     render.Render(pass, nullptr);

@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   source->data = data;
   source->size = size;
+  // A small grid to start from (4 x 3), which version 0 files are cut by too.
+  qzVisSplitCount = 3;
   qzVisibility visibility;
   visibility.BuildGrid({{0, 0, 0}, {40, 80, 30}});
   const size_t before = visibility.cells.size();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/physics/physics_geom.h"
@@ -64,6 +65,16 @@ class qzExplosion {
   // Builds the table of explosion types once.
   static void LoadTypes() { typesLoaded = true; }
   static inline bool typesLoaded = false;
+  // Notes the blast: type key, where, facing.
+  struct Made {
+    int32_t type;
+    qzVector3 position;
+    qzVector3 normal;
+  };
+  static void Create(int32_t type, const qzVector3& position, const qzVector3& normal) {
+    made.push_back({type, position, normal});
+  }
+  static inline std::vector<Made> made;
 };
 
 // A group of particles sharing one texture (owned) and blend mode.

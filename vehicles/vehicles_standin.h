@@ -1,10 +1,8 @@
-// Temporary stand-in for the car entity, its weapons and the entity camera:
-// a car that is a plain test body (it answers the queries a player forwards
-// with its pose and health, keeps its listener list, reports its death,
-// leaves on qzGameReset, and keeps its placement, checkpoints and boost for
-// the game session), the weapons' console flag, the rock special's button,
-// and a camera with its own and computed poses, target, mode and record. The
-// real car, weapons and camera replace this file.
+// Temporary stand-in for the car weapons, the headlight projector and the
+// entity camera: the weapons' console flag and the attach and trigger calls
+// a car makes, a projector that keeps the pose the car gives it, and a camera
+// with its own and computed poses, target, mode and record. The real
+// weapons, car presentation and camera replace this file.
 #pragma once
 
 #include <cstdint>
@@ -16,74 +14,44 @@
 #include "render/models/camera.h"
 #include "vehicles/camera/cam_mode.h"
 
-class qzDriver;
-class qzPlayer;
-class qzPhysicsGeom;
+class qzCar;
 
-// The boost component of every car.
-struct qzCarBoost {
-  float charge = 0.0f;  // 0 .. 1
-};
-
-class qzCar : public qzEntity {
-  QZ_DECLARE_TYPE(qzCar)
-  QZ_DECLARE_DISPATCH(qzCar, qzEntity)
-
- public:
-  qzCar();
-
-  void SetPlayer(qzPlayer* player) { player_ = player; }
-  qzPlayer* GetPlayer() const { return player_; }
-  // The driver whose ID the car's player holds, in the car's scene; or null.
-  qzDriver* GetDriver() const;
-  void GetPosition(qzVector3& out) const { out = position; }
-  // Throttle, brake, steering and handbrake to 0 (counted here).
-  void ClearControls() { ++clearedControls; }
-  // Puts the car at rest there (the velocity in the car's own axes) and
-  // returns where it stands.
-  qzVector3 SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
-  // Health 0, and qzEntityKilled {killer, this car} to every listener.
-  void Kill(int32_t killer);
-
-  qzVector3 position;
-  qzQuaternion rotation;
-  qzVector3 velocity;
-  float health = 500.0f;
-  float maxHealth = 500.0f;
-  qzPhysicsGeom* geom = nullptr;
-  qzCamMode camMode;  // answered for modes 0-3
-  std::vector<int32_t> listeners;
-  std::vector<int32_t> checkpoints;
-  qzCarBoost boost;
-  int32_t clearedControls = 0;
-  int32_t placements = 0;  // how often SetPlacement ran
-  // Each message handled: its ID and size, in order.
-  struct Received {
-    int32_t id;
-    int32_t size;
-  };
-  std::vector<Received> received;
-
- private:
-  qzPlayer* player_ = nullptr;
-};
-
-// Every weapon keeps a flag byte the console commands set.
+// Every weapon keeps a flag byte the console commands set, its class ID and
+// its entity ID; it notes what the car asks of it.
 class qzCarWeapon {
  public:
   virtual ~qzCarWeapon() = default;
+  virtual void Attach(qzCar* newCar, bool sameKind) {
+    car = newCar;
+    attachedSameKind = sameKind;
+  }
+  virtual void Trigger(bool held, bool pressed, bool released, bool flag) {
+    triggers.push_back({held, pressed, released, flag});
+  }
+  virtual float AmmoFraction() const { return ammo; }
+
   uint8_t consoleFlag = 0;
+  int32_t typeId = 0;
+  int32_t entityId = 0;
+  qzCar* car = nullptr;
+  bool attachedSameKind = false;
+  float ammo = 1.0f;
+  struct TriggerCall {
+    bool held, pressed, released, flag;
+  };
+  std::vector<TriggerCall> triggers;
 };
 
-// The rock special: a press of the special button clears its countdown.
-class qzCarRock : public qzCarWeapon {
+// The headlight projector of a car: where the car puts it each step.
+class qzCarLight : public qzEntity {
+  QZ_DECLARE_TYPE(qzCarLight)
+
  public:
-  void OnButtonDown() {
-    countdown = 0.0f;
-    flag = 0;
-  }
-  float countdown = 30.0f;
-  uint8_t flag = 1;
+  qzVector3 position;
+  qzQuaternion rotation;
+  float fieldOfView = 0.0f;
+  uint8_t on = 0;
+  qzCar* car = nullptr;
 };
 
 // The game camera: an engine camera that is an entity. Its computed pose is

@@ -7,6 +7,7 @@
 #include "multiplayer/net/net_standin.h"
 #include "script/script_standin.h"
 #include "script/trigger_messages.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/city/city_standin.h"

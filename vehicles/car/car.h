@@ -62,11 +62,15 @@ struct qzCarWheel {
   int32_t index = 0;
 };
 
+struct qzMeshNode;
+
 class qzCar : public qzEntity {
   QZ_DECLARE_TYPE(qzCar)
   QZ_DECLARE_DISPATCH(qzCar, qzEntity)
 
  public:
+  class DamageObject;
+
   // The car of a usable catalogue type in the game session's physics world;
   // null (and one warning per type) for a type flagged unusable or whose
   // wheel radius, box or mass is not a finite number above 0.
@@ -102,6 +106,10 @@ class qzCar : public qzEntity {
   void Wreck(const qzDamageMessage* message);
   // The per-frame state to client clientKey (0: every client).
   void SendState(int32_t clientKey);
+  // The model in use changed: one part per "DAMAGE_" node of its nodes. The
+  // car's presentation calls it; the nodes must outlive the parts.
+  void RebuildDamageParts(std::vector<qzMeshNode>* nodes);
+  const std::vector<DamageObject*>& DamageParts() const { return damageParts_; }
 
   float EngineRpm(int32_t gear) const;
   float Torque(float rpm) const;
@@ -178,6 +186,7 @@ class qzCar : public qzEntity {
   // Leaving with the session's reset: the effects' handles are dropped.
   void ForgetEffects() {}
   static void Register();
+  void StepDamageParts(float dt);
 
   void ApplyDamage(const qzDamageMessage& message);
   void WheelContact(qzContactInfo& contact, int wheel);
@@ -199,6 +208,9 @@ class qzCar : public qzEntity {
   qzCarSpecialImpl* specialItem_ = nullptr;
   qzCarWeapon* weapon_ = nullptr;
   qzCarLight* light_ = nullptr;
+  std::vector<DamageObject*> damageParts_;
+  std::vector<qzMeshNode>* partNodes_ = nullptr;
+  qzVector3 deceleration_;
 };
 
 // x / y with y = 0 read as +-1 by the sign of x, and 0 / 0 as 0.

@@ -12,6 +12,7 @@
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
 #include "vehicles/car/car.h"
+#include "vehicles/car/car_damage_parts.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
@@ -109,6 +110,7 @@ qzCar::qzCar(const qzCarType* type, int32_t skinIndex, qzPhysicsWorld* world) : 
 }
 
 qzCar::~qzCar() {
+  RebuildDamageParts(nullptr);
   // Geoms first: the body unlinks its geom and leaves the world.
   for (qzCarWheel& wheel : wheels_) wheel.geom.reset();
   mesh_.reset();

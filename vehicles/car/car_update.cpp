@@ -166,6 +166,7 @@ void qzCar::Update(float dt) {
     // 9. Deceleration tilts the chassis.
     qzVector3 angular = body_->GetAngularVel();
     const qzVector3 decel = (previousLocalVelocity - local) / dt;
+    deceleration_ = decel;
     pitchTilt = LerpClamped(pitchTilt, Clamp(decel.z * 0.00025f, -0.05f, 0.025f), 10.0f * dt);
     previousLocalVelocity = local;
 
@@ -387,6 +388,9 @@ void qzCar::Update(float dt) {
     flippedTimer += speed >= 100.0f ? dt : 4.0f * dt;
   }
   if (flippedTimer > 5.0f && driveable && health > 0.0f) Unflip();
+
+  // 30. Damage parts swing, break and fall.
+  StepDamageParts(dt);
 
   // 31. The headlight projector rides the chassis.
   if (light_) {

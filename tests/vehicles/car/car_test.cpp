@@ -9,7 +9,9 @@
 #include "effects/effects_standin.h"
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
+#include "render/models/mesh.h"
 #include "tests/vehicles/car/test_car.h"
+#include "vehicles/car/car_damage_parts.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
@@ -384,4 +386,59 @@ TEST_F(CarTest, ControlMessages) {
   EXPECT_EQ(car->driveable, 1);
   EXPECT_EQ(car->gear, 2);
   EXPECT_NEAR(car->health, 250.0f, 4.0f);
+}
+
+TEST_F(CarTest, ADoorHitAtItsClosedSideSwingsOutAndBreaksAfterEnoughStops) {
+  std::vector<qzMeshNode> nodes(3);
+  nodes[0].name = u"CAR_BODY";
+  nodes[1].name = u"Damage_Door_L";
+  nodes[1].position = qzVector3(-10, 5, 0);
+  nodes[1].worldBox.halfExtents = qzVector3(1, 4, 6);
+  nodes[2].name = u"DAMAGE_HOOD";
+  nodes[2].position = qzVector3(0, 8, -15);
+  car->RebuildDamageParts(&nodes);
+  ASSERT_EQ(car->DamageParts().size(), 2u);
+  qzCar::DamageObject& door = *car->DamageParts()[0];
+  EXPECT_EQ(door.door, 1);
+  EXPECT_EQ(door.health, 2.0f);
+  EXPECT_EQ(car->DamageParts()[1]->health, 0.5f);
+  EXPECT_NEAR(door.lower, -1.5707964f, 1e-6f) << "a left door opens to negative angles";
+  EXPECT_EQ(door.upper, 0.0f);
+
+  // Each stop at the open limit costs speed^2 x 0.01 of the door's 2.0.
+  const auto hit = [&](float depth) {
+    qzContactInfo contact;
+    contact.normal = qzVector3(0, 0, -1);
+    contact.depth = depth;
+    door.HandleMessage(qzContactMessage.id, &contact, sizeof contact, 0);
+    EXPECT_LT(door.speed, 0.0f) << "outward";
+    for (int i = 0; i < 400 && door.angle > door.lower; ++i) door.Step(0.01f, qzVector3());
+  };
+  hit(12.0f);
+  EXPECT_EQ(door.angle, door.lower);
+  EXPECT_GT(door.health, 0.0f) << "one stop is not enough";
+  door.angle = 0.0f;
+  hit(12.0f);
+  EXPECT_LE(door.health, 0.0f) << "two stops break it";
+
+  // Loose, it falls, and its node stays shown at the falling pose.
+  car->Update(1.0f / 75.0f);
+  const float y = door.position.y;
+  car->Update(1.0f / 75.0f);
+  EXPECT_LT(door.position.y, y);
+  EXPECT_FALSE(nodes[1].followsInstance);
+  EXPECT_FALSE(nodes[1].hidden);
+  EXPECT_EQ(nodes[1].position, door.position);
+  EXPECT_TRUE(nodes[2].followsInstance) << "the hood still hangs on";
+  car->RebuildDamageParts(nullptr);
+}
+
+TEST_F(CarTest, ADriveableCarAsleepOnItsRoofIsRightedAfter94Updates) {
+  car->Body()->SetQuaternion(qzQuaternion(0, 0, 1, 0));
+  car->bodySinceContact = 0.0f;  // it lies on the ground
+  car->Body()->Disable();
+  for (int i = 0; i < 93; ++i) car->Update(1.0f / 75.0f);
+  EXPECT_LT(car->Body()->GetTransform().m[1][1], 0.0f) << "still on its roof after 93";
+  car->Update(1.0f / 75.0f);
+  EXPECT_NEAR(car->Body()->GetTransform().m[1][1], 1.0f, 1e-5f) << "slower than 100: four times the clock";
 }

@@ -4,8 +4,6 @@
 // world scene steps it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 

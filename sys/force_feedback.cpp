@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "sys/files.h"
 #include "sys/input_device.h"
 
 struct sysHaptic {
@@ -177,8 +178,8 @@ bool sysParseForceEffects(const std::string& text, std::vector<sysForceEffect>& 
   return true;
 }
 
-bool sysLoadForceEffects(const std::string& utf8Path, std::vector<sysForceEffect>& effects, std::string& error) {
-  FILE* file = std::fopen(utf8Path.c_str(), "rb");
+bool sysLoadForceEffects(const std::string& utf8GamePath, std::vector<sysForceEffect>& effects, std::string& error) {
+  FILE* file = sysOpenFile(utf8GamePath, "rb");
   if (!file) {
     error = "cannot open the file";
     return false;

@@ -38,8 +38,9 @@ struct sysForceEffect {
 // Reads the text of an effect file. On a malformed line nothing is kept and
 // error names the line and the fault.
 bool sysParseForceEffects(const std::string& text, std::vector<sysForceEffect>& effects, std::string& error);
-// Reads an effect file from disk (at most kMaxForceFileBytes).
-bool sysLoadForceEffects(const std::string& utf8Path, std::vector<sysForceEffect>& effects, std::string& error);
+// Reads an effect file from disk (at most kMaxForceFileBytes), named by a
+// game path: "\" separators and any letter case, resolved as every game file is.
+bool sysLoadForceEffects(const std::string& utf8GamePath, std::vector<sysForceEffect>& effects, std::string& error);
 
 struct sysHaptic;
 

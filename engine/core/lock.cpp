@@ -1,5 +1,7 @@
 #include "engine/core/lock.h"
 
+#include <chrono>
+
 qzLock::qzLock() : section_(new std::recursive_mutex) {}
 
 qzLock::~qzLock() { delete section_; }
@@ -18,6 +20,14 @@ void qzEvent::Wait() {
   std::unique_lock<std::mutex> hold(mutex_);
   signal_.wait(hold, [this] { return signalled_; });
   if (autoReset_) signalled_ = false;
+}
+
+bool qzEvent::WaitFor(float seconds) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  const auto limit = std::chrono::duration<float>(seconds > 0.0f ? seconds : 0.0f);
+  if (!signal_.wait_for(hold, limit, [this] { return signalled_; })) return false;
+  if (autoReset_) signalled_ = false;
+  return true;
 }
 
 void qzEvent::Set() {

@@ -39,6 +39,8 @@ class qzEvent {
   // one stays signalled. Both start not signalled.
   explicit qzEvent(bool autoReset);
   void Wait();
+  // Waits at most the given time; true when the event was signalled.
+  bool WaitFor(float seconds);
   void Set();
 
  private:

@@ -1,5 +1,6 @@
 #include "engine/core/wide_string.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -97,9 +98,11 @@ int qzWideToInt(const qzWideString& s, int start) {
   while (i < s.size() && IsWideSpace(s[i])) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  uint32_t value = 0;
-  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) value = value * 10u + static_cast<uint32_t>(s[i] - u'0');
-  return static_cast<int>(negative ? 0u - value : value);
+  // Saturates at the ends of the 32-bit range, as the wide atoi does.
+  const int64_t limit = negative ? int64_t{2147483648} : int64_t{2147483647};
+  int64_t value = 0;
+  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) value = std::min(value * 10 + (s[i] - u'0'), limit);
+  return static_cast<int>(negative ? -value : value);
 }
 
 float qzWideToFloat(const qzWideString& s, int start) {

@@ -49,31 +49,73 @@ qzWideString IndexKey(qzWideString name) {
   return name;
 }
 
-// The member's true size. This minizip does not read the zip64 extra field
-// on 64-bit hosts, so a size of 0xFFFFFFFF there is looked up here: the
-// field holds the 64-bit sizes that the header marks with 0xFFFFFFFF,
-// uncompressed first.
-ZPOS64_T UncompressedSize(unzFile zip, const unz_file_info64& info) {
+struct MemberSizes {
+  ZPOS64_T uncompressed;
+  ZPOS64_T compressed;
+};
+
+// The member's true sizes. This minizip does not read the zip64 extra field
+// on 64-bit hosts, so sizes of 0xFFFFFFFF there are looked up here: the
+// field holds, in this order, the 64-bit sizes that the header marks with
+// 0xFFFFFFFF, uncompressed first.
+MemberSizes Sizes(unzFile zip, const unz_file_info64& info) {
   constexpr ZPOS64_T kMarked = 0xFFFFFFFFu;
-  if (info.uncompressed_size != kMarked || info.size_file_extra == 0) return info.uncompressed_size;
+  MemberSizes sizes{info.uncompressed_size, info.compressed_size};
+  const bool uncompressedMarked = info.uncompressed_size == kMarked, compressedMarked = info.compressed_size == kMarked;
+  if ((!uncompressedMarked && !compressedMarked) || info.size_file_extra == 0) return sizes;
   std::vector<unsigned char> extra(info.size_file_extra);
   if (unzGetCurrentFileInfo64(zip, nullptr, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) !=
       UNZ_OK)
-    return info.uncompressed_size;
+    return sizes;
   size_t at = 0;
   while (at + 4 <= extra.size()) {
     const unsigned id = extra[at] | extra[at + 1] << 8;
     const size_t length = extra[at + 2] | extra[at + 3] << 8;
     at += 4;
     if (length > extra.size() - at) break;
-    if (id == 0x0001 && length >= 8) {
-      ZPOS64_T size = 0;
-      for (int i = 7; i >= 0; --i) size = size << 8 | extra[at + static_cast<size_t>(i)];
-      return size;
+    if (id == 0x0001) {
+      auto field = [&](size_t offset) {
+        ZPOS64_T size = 0;
+        for (int i = 7; i >= 0; --i) size = size << 8 | extra[at + offset + static_cast<size_t>(i)];
+        return size;
+      };
+      size_t offset = 0;
+      if (uncompressedMarked && offset + 8 <= length) {
+        sizes.uncompressed = field(offset);
+        offset += 8;
+      }
+      if (compressedMarked && offset + 8 <= length) sizes.compressed = field(offset);
+      return sizes;
     }
     at += length;
   }
-  return info.uncompressed_size;
+  return sizes;
+}
+
+// Deflate turns at most 258 bytes into two bits: no deflated member holds
+// more than this many bytes for each compressed one.
+constexpr ZPOS64_T kDeflateRatioLimit = 1032;
+constexpr uLong kStored = 0;
+constexpr uLong kDeflated = 8;
+
+// Whether the compressed bytes can be what the header says they unpack to:
+// a stored member is its bytes, a deflated one is bounded by the deflate
+// ratio, and no member holds more compressed bytes than the archive.
+bool SizesAgree(uLong method, const MemberSizes& sizes, int64_t archiveBytes) {
+  if (archiveBytes >= 0 && sizes.compressed > static_cast<ZPOS64_T>(archiveBytes)) return false;
+  if (method == kStored) return sizes.uncompressed == sizes.compressed;
+  if (method == kDeflated) return sizes.uncompressed / kDeflateRatioLimit <= sizes.compressed;
+  return true;  // minizip opens no other method
+}
+
+// The archive's length in bytes, or -1.
+int64_t FileBytes(const std::string& hostPath) {
+  FILE* file = sysOpenFile(hostPath, "rb");
+  if (!file) return -1;
+  int64_t bytes = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) bytes = std::ftell(file);
+  std::fclose(file);
+  return bytes;
 }
 
 // minizip refuses an archive whose end record starts the file, which is
@@ -133,6 +175,7 @@ qzArchiveSource::qzArchiveSource(const qzWideString& archiveName) : name_(archiv
   // The absolute path, fixed now: member streams open the same file the
   // index was built from, however long the current folder's path is.
   hostPath_ = sysAbsolutePath(sysResolveGamePath(utf8));
+  archiveBytes_ = FileBytes(hostPath_);
   unzFile zip = OpenArchive(hostPath_);
   if (!zip && IsEmptyArchive(hostPath_)) return;
   if (!zip) {
@@ -173,7 +216,7 @@ qzReadStream* qzArchiveSource::Open(const qzWideString& path) const {
   qzWideUpper(key);
   const auto it = index_.find(key);
   if (it == index_.end()) return nullptr;
-  auto* stream = new qzArchiveReadStream(hostPath_, path, it->second);
+  auto* stream = new qzArchiveReadStream(*this, path, it->second);
   if (stream->Size() != -1) return stream;
   delete stream;
   return nullptr;
@@ -195,11 +238,11 @@ bool qzArchiveSource::List(std::vector<qzWideString>& names, const qzWideString&
   return !names.empty();
 }
 
-qzArchiveReadStream::qzArchiveReadStream(const std::string& hostPath, const qzWideString& callerPath,
+qzArchiveReadStream::qzArchiveReadStream(const qzArchiveSource& source, const qzWideString& callerPath,
                                          const qzArchivePosition& position)
-    : qzReadStream(callerPath, -1) {
-  if (hostPath.empty()) return;
-  archive_ = OpenArchive(hostPath);
+    : qzReadStream(callerPath, -1), archiveName_(source.ArchiveName()) {
+  if (source.HostPath().empty()) return;
+  archive_ = OpenArchive(source.HostPath());
   if (!archive_) return;
   unz64_file_pos pos;
   pos.pos_in_zip_directory = position.directoryOffset;
@@ -208,16 +251,37 @@ qzArchiveReadStream::qzArchiveReadStream(const std::string& hostPath, const qzWi
   if (unzGoToFilePos64(archive_, &pos) != UNZ_OK ||
       unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return;
-  const ZPOS64_T size = UncompressedSize(archive_, info);
+  const MemberSizes sizes = Sizes(archive_, info);
   // Without a password an encrypted member would read as noise.
-  if ((info.flag & kEncryptedFlag) != 0 || size > static_cast<ZPOS64_T>(std::numeric_limits<int32_t>::max())) return;
+  if ((info.flag & kEncryptedFlag) != 0 ||
+      sizes.uncompressed > static_cast<ZPOS64_T>(std::numeric_limits<int32_t>::max()))
+    return;
+  // Readers bound what they allocate by the size a stream claims: a member
+  // claiming more than its bytes can hold is refused, not believed.
+  if (!SizesAgree(info.compression_method, sizes, source.ArchiveBytes())) {
+    LogWarning(g_logHub, "qzArchiveSource: %s in %s is damaged: %lld bytes cannot come from %lld compressed bytes",
+               callerPath, archiveName_, static_cast<int64_t>(sizes.uncompressed),
+               static_cast<int64_t>(sizes.compressed));
+    return;
+  }
   if (unzOpenCurrentFile(archive_) != UNZ_OK) return;
   memberOpen_ = true;
-  size_ = static_cast<int32_t>(size);
+  size_ = static_cast<int32_t>(sizes.uncompressed);
 }
 
 qzArchiveReadStream::~qzArchiveReadStream() {
-  if (archive_) unzClose(archive_);  // also closes the member
+  if (memberOpen_) CloseMember();
+  if (archive_) unzClose(archive_);
+}
+
+void qzArchiveReadStream::CloseMember() {
+  // minizip checks the CRC when a member read to its end is closed; the
+  // bytes already handed out stay as they were, but the damage is told.
+  if (unzCloseCurrentFile(archive_) == UNZ_CRCERROR && !crcReported_) {
+    LogWarning(g_logHub, "qzArchiveSource: %s in %s does not match its CRC", name_, archiveName_);
+    crcReported_ = true;
+  }
+  memberOpen_ = false;
 }
 
 int32_t qzArchiveReadStream::Tell() {
@@ -242,11 +306,9 @@ int qzArchiveReadStream::Seek(int32_t offset, int origin) {
   if (target < 0) return -1;
   int64_t current = Tell();
   if (target < current) {
-    unzCloseCurrentFile(archive_);
-    if (unzOpenCurrentFile(archive_) != UNZ_OK) {
-      memberOpen_ = false;
-      return -1;
-    }
+    CloseMember();
+    if (unzOpenCurrentFile(archive_) != UNZ_OK) return -1;
+    memberOpen_ = true;
     current = 0;
   }
   // Skipped bytes go through one bounded block, however far the seek.

@@ -35,10 +35,15 @@ class qzArchiveSource : public qzFileSource {
 
   const qzWideString& ArchiveName() const { return name_; }
   const qzArchiveIndex& Index() const { return index_; }
+  // Absolute, fixed when the index was built; empty without an archive.
+  const std::string& HostPath() const { return hostPath_; }
+  // The archive file's length when the index was built, or -1.
+  int64_t ArchiveBytes() const { return archiveBytes_; }
 
  private:
   qzWideString name_;
-  std::string hostPath_;  // absolute, fixed when the index was built
+  std::string hostPath_;
+  int64_t archiveBytes_ = -1;
   qzArchiveIndex index_;
 };
 
@@ -47,9 +52,11 @@ class qzArchiveSource : public qzFileSource {
 // member's beginning.
 class qzArchiveReadStream : public qzReadStream {
  public:
-  // Opens the archive at hostPath and the member at position; size -1 when
-  // the member does not open (damaged, encrypted, unknown method, 2 GB or more).
-  qzArchiveReadStream(const std::string& hostPath, const qzWideString& callerPath, const qzArchivePosition& position);
+  // Opens the source's archive anew and the member at position; size -1 when
+  // the member does not open (damaged, encrypted, unknown method, 2 GB or
+  // more, or sizes its compressed bytes cannot produce, which is logged).
+  qzArchiveReadStream(const qzArchiveSource& source, const qzWideString& callerPath, const qzArchivePosition& position);
+  // A member read to its end whose bytes do not match its CRC is logged.
   ~qzArchiveReadStream() override;
 
   int Seek(int32_t offset, int origin) override;
@@ -57,8 +64,12 @@ class qzArchiveReadStream : public qzReadStream {
   int32_t Read(void* buffer, int32_t byteCount) override;
 
  private:
+  void CloseMember();
+
+  qzWideString archiveName_;
   void* archive_ = nullptr;  // minizip's unzFile
   bool memberOpen_ = false;
+  bool crcReported_ = false;
 };
 
 // One part (stem or extension) of an archive listing pattern against the

@@ -59,6 +59,11 @@ qzLanguage qzLanguage::Load(const qzWideString& path, qzIdNameMap* table) {
   stream->ReadInt();
   const int32_t encoding = stream->ReadInt();
   const int32_t count = stream->ReadInt();
+  if (stream->Overrun()) {
+    // Cut inside its header: damaged, not merely empty.
+    LogWarning(g_logHub, "%s is a damaged QZL File: %d of %d entries read", path, 0, count);
+    return language;
+  }
   if ((encoding != kNarrowTexts && encoding != kWideTexts) || count <= 0) return language;
 
   std::vector<char16_t> characters;

@@ -11,19 +11,13 @@ int32_t Scale(float value, float low, float high) {
   return static_cast<int32_t>(std::clamp(value * 10000.0f, low, high));
 }
 
-std::string HostPath(const qzWideString& path) {
-  std::string utf8 = qzWideToUtf8(path);
-  std::replace(utf8.begin(), utf8.end(), '\\', '/');
-  return utf8;
-}
-
 }  // namespace
 
 qzForceEffectSet::qzForceEffectSet(sysInputDevice* controller, const qzWideString& path) : controller_(controller) {
   if (!controller_) return;
   std::vector<sysForceEffect> descriptions;
   std::string error;
-  if (!sysLoadForceEffects(HostPath(path), descriptions, error)) {
+  if (!sysLoadForceEffects(qzWideToUtf8(path), descriptions, error)) {
     LogWarning(g_logHub, "ENGINE: %s is not a valid force feedback file (%hs)", path, error);
     return;
   }

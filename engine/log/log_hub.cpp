@@ -39,6 +39,9 @@ void qzLogHub::AddOutput(qzConsoleOutput* output) {
   outputs_.push_back(output);
   output->hub_ = this;
   output->SetLevel(level_);
+  if (!keeping_) return;
+  for (const KeptLine& line : kept_)
+    if (output->level_ >= line.level) output->Print(line.text);
 }
 
 void qzLogHub::RemoveOutput(qzConsoleOutput* output) {
@@ -66,6 +69,14 @@ void qzLogHub::Printf(int level, const char* format, qzFormatArgs args) {
 
 void qzLogHub::Print(int level, const qzWideString& line) {
   qzLockGuard hold(lock_);
+  if (outputs_.empty()) {
+    if (keeping_ && kept_.size() < kKeptLines) kept_.push_back({level, line});
+    return;
+  }
+  if (keeping_) {
+    keeping_ = false;
+    std::vector<KeptLine>().swap(kept_);
+  }
   for (qzConsoleOutput* output : outputs_)
     if (output->level_ >= level) output->Print(line);
 }

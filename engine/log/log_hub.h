@@ -31,8 +31,14 @@ class qzConsoleOutput {
   qzLogHub* hub_ = nullptr;
 };
 
+// Lines logged before any output is attached (the data archive and the
+// language file are read before the consoles exist) are kept, up to
+// kKeptLines, and handed to every output attached before the next line is
+// logged; the first line logged with an output attached ends the keeping.
 class qzLogHub {
  public:
+  static constexpr size_t kKeptLines = 256;
+
   qzLogHub();
   virtual ~qzLogHub();
   virtual void RecomputeLevel();
@@ -47,9 +53,16 @@ class qzLogHub {
   qzLock& Lock() { return lock_; }
 
  private:
+  struct KeptLine {
+    int level;
+    qzWideString text;
+  };
+
   int level_ = 0;
   qzLock lock_;
   std::vector<qzConsoleOutput*> outputs_;
+  bool keeping_ = true;
+  std::vector<KeptLine> kept_;
 };
 
 // The process-wide hub, created before main runs and never destroyed.

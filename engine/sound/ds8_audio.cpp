@@ -143,10 +143,13 @@ void DS8Audio::Load(LoaderSlot& slot) {
   delete source;
   slot.source = nullptr;
 
-  instance->voice_.sample = sample;
   ++sample->useCount;
   {
+    // The game may already hold the instance through its handle: whatever
+    // it set since PlayAsync returned (volume, pan, pitch, place) is in the
+    // instance, and the start below takes it from there.
     qzLockGuard mixing(mixer_.Lock());
+    instance->voice_.sample = sample;
     instance->voice_.SetGainPan(instance->effectiveVolume_, instance->voice_.pan);
   }
   instance->Play(false);
@@ -196,7 +199,7 @@ qzSoundInstance* DS8Audio::CreateInstance(qzSoundRequest& request) {
   if (streamed) {
     instance->stream_ = new qzSoundStream(*instance, request.source);
     request.source = nullptr;
-    instance->stream_->Start();
+    if (streamThreads_) instance->stream_->Start();
   }
   if (request.positional) instance->Enable3D();
   return instance;
@@ -293,9 +296,15 @@ void DS8Audio::ForgetHandle(qzSoundHandle* handle) {
 void DS8Audio::Update(float) {
   qzLockGuard hold(mainLock_);
   {
+    // Fire-and-forget sounds too: a pitch, volume or place the game gives
+    // one through its handle after its loader started it is heard from the
+    // next frame on, as for a kept instance, and it follows the listener.
     qzLockGuard mixing(mixer_.Lock());
     for (qzSoundInstance* instance : instances_) {
       if (instance->IsPlaying()) Apply3D(*instance);
+    }
+    for (const FireAndForget& entry : fireAndForget_) {
+      if (entry.instance->IsPlaying()) Apply3D(*entry.instance);
     }
   }
   const auto done = std::find_if(fireAndForget_.begin(), fireAndForget_.end(),

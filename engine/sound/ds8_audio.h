@@ -44,6 +44,9 @@ class DS8Audio : public qzSoundSystem {
   int PendingFireAndForgetCount();
   // True when every loader thread is waiting for a request.
   bool LoadersIdle();
+  // Off, streams created from now on get no decode thread: tests run their
+  // decode passes by hand, as they run the mixer.
+  void SetStreamThreads(bool run) { streamThreads_ = run; }
 
  private:
   friend class qzSoundInstance;
@@ -88,5 +91,6 @@ class DS8Audio : public qzSoundSystem {
   qzThread mixerThread_;
   qzSoundMixer mixer_;
   std::unique_ptr<sysAudioRing> output_;
+  bool streamThreads_ = true;
   std::vector<uint8_t> block_;
 };

@@ -50,9 +50,12 @@ void qzSoundInstance::StopVoice() {
 
 void qzSoundInstance::SetVolume(float volume) {
   volume_ = ClampOrLow(volume, 0.0f, 1.0f);
-  effectiveVolume_ = parent_ ? parent_->GetVolume() * volume_ : volume_;
-  if (positional_) return;
+  const float effective = parent_ ? parent_->GetVolume() * volume_ : volume_;
+  // A loader thread reads the effective volume and the pitch when it starts
+  // a fire-and-forget sound, under the mixer lock.
   qzLockGuard hold(system_.Mixer().Lock());
+  effectiveVolume_ = effective;
+  if (positional_) return;
   voice_.SetGainPan(effectiveVolume_, voice_.pan);
 }
 
@@ -64,8 +67,9 @@ qzSoundInstance* qzSoundInstance::Clone() {
 
 void qzSoundInstance::Play(bool loop) {
   // The ring of a stream loops forever; its source decides where the sound
-  // ends. Told before the mixer lock, which must not wait for a decoder.
-  if (stream_) stream_->Source().SetLoops(loop ? -1 : 1);
+  // ends. Told through the stream, before the mixer lock (which must not
+  // wait for a decoder), so a stream that already ran out loops on.
+  if (stream_) stream_->SetLoops(loop ? -1 : 1);
   qzLockGuard hold(system_.Mixer().Lock());
   voice_.loopCount = stream_ || loop ? -1 : 1;
   StartVoice();
@@ -92,9 +96,9 @@ void qzSoundInstance::StopAndRewind() {
 }
 
 void qzSoundInstance::SetPitch(float pitch) {
+  qzLockGuard hold(system_.Mixer().Lock());
   pitch_ = ClampOrLow(pitch, 0.1f, 10.0f);
   if (positional_) return;  // Apply3D passes it on
-  qzLockGuard hold(system_.Mixer().Lock());
   voice_.pitch = pitch_;
 }
 
@@ -113,16 +117,19 @@ void qzSoundInstance::SetPosition(float seconds) {
     stream_->SetPosition(seconds);
     return;
   }
+  // The sample of a fire-and-forget sound comes from its loader thread,
+  // under the mixer lock.
+  qzLockGuard hold(system_.Mixer().Lock());
   const qzSoundSample* sample = voice_.sample;
   if (!sample || sample->rate <= 0) return;
   const float frames =
       ClampOrLow(static_cast<float>(sample->rate) * seconds, 0.0f, static_cast<float>(sample->frameCount));
-  qzLockGuard hold(system_.Mixer().Lock());
   voice_.position = static_cast<int32_t>(frames);
 }
 
 float qzSoundInstance::GetPosition() {
-  if (stream_) return stream_->Source().Tell();
+  if (stream_) return stream_->Position();  // where the voice is, not the decoder
+  qzLockGuard hold(system_.Mixer().Lock());
   const qzSoundSample* sample = voice_.sample;
   if (!sample || sample->rate <= 0) return 0.0f;
   return static_cast<float>(voice_.position) / static_cast<float>(sample->rate);
@@ -130,6 +137,7 @@ float qzSoundInstance::GetPosition() {
 
 float qzSoundInstance::GetLength() {
   if (stream_) return stream_->Source().Length();
+  qzLockGuard hold(system_.Mixer().Lock());
   const qzSoundSample* sample = voice_.sample;
   if (!sample || sample->rate <= 0) return 0.0f;
   return static_cast<float>(sample->frameCount) / static_cast<float>(sample->rate);

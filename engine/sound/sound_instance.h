@@ -44,6 +44,7 @@ class qzSoundInstance : public qzVolumeNode {
   void SetFixedRate(bool fixed);
   void SetPriority(float priority);
   void SetPosition(float seconds);
+  // Seconds into the data: for a stream, where its voice is, not its decoder.
   float GetPosition();
   float GetLength();
   bool IsPlaying() const { return voice_.playing; }

@@ -102,6 +102,7 @@ bool qzSoundMixer::MixVoice(qzSoundVoice& voice, bool audible) {
         return true;
       }
       position -= n;
+      ++voice.laps;
     }
     voice.position = position;
     return false;
@@ -127,6 +128,7 @@ bool qzSoundMixer::MixVoice(qzSoundVoice& voice, bool audible) {
           voice.position = 0;
           return true;
         }
+        ++voice.laps;
       }
       add(i, position++);
     }
@@ -149,6 +151,7 @@ bool qzSoundMixer::MixVoice(qzSoundVoice& voice, bool audible) {
       }
       base -= n;
       k -= n;
+      ++voice.laps;
     }
     add(i, k);
   }

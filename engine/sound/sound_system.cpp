@@ -56,10 +56,33 @@ qzSoundSample* qzSoundSystem::CreateSample(qzSoundSource& source, bool streamed)
   return sample;
 }
 
+void qzSoundListener::SetPosition(const qzVector3& position) {
+  qzLockGuard hold(lock_);
+  place_.position = position;
+}
+
+void qzSoundListener::SetOrientation(const qzQuaternion& orientation) {
+  qzMatrix rotation;
+  orientation.ToMatrix(rotation);
+  qzLockGuard hold(lock_);
+  place_.rotation = rotation;
+}
+
+void qzSoundListener::SetVelocity(const qzVector3& velocity) {
+  qzLockGuard hold(lock_);
+  velocity_ = velocity;
+}
+
+qzSoundListener::Place qzSoundListener::Snapshot() {
+  qzLockGuard hold(lock_);
+  return place_;
+}
+
 void qzSoundSystem::Apply3D(qzSoundInstance& instance) {
   const qzSound3DState* state = instance.Positional();
   if (!state) return;
-  const qzVector3 d = state->position - listener_.Position();
+  const qzSoundListener::Place listener = listener_.Snapshot();
+  const qzVector3 d = state->position - listener.position;
   const float squared = Dot(d, d);
   float gain = 0.0f, pan = 0.0f;
   if (!(squared > state->maxDistanceSquared)) {
@@ -68,7 +91,7 @@ void qzSoundSystem::Apply3D(qzSoundInstance& instance) {
     // A range that is empty or reversed plays at full gain inside the maximum.
     const float t = range > 0.0f ? (distance - state->minDistance) / range : 0.0f;
     gain = (1.0f - std::clamp(t, 0.0f, 1.0f)) * instance.EffectiveVolume();
-    const qzVector3 r = d.TransformNormal(listener_.Rotation());
+    const qzVector3 r = d.TransformNormal(listener.rotation);
     pan = distance > 0.0f ? r.x / distance : 0.0f;
   }
   qzSoundVoice& voice = instance.Voice();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/lock.h"
 #include "engine/core/wide_string.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/quaternion.h"
@@ -41,18 +42,25 @@ class qzSoundHandle {
 };
 
 // Where positional sounds are heard from; the camera sets it every frame.
+// The loader threads read it too when they start a positional sound, so it
+// is set and read under its own lock.
 class qzSoundListener {
  public:
-  void SetPosition(const qzVector3& position) { position_ = position; }
-  void SetOrientation(const qzQuaternion& orientation) { orientation.ToMatrix(rotation_); }
-  void SetVelocity(const qzVector3& velocity) { velocity_ = velocity; }  // kept, not used
+  struct Place {
+    qzVector3 position;
+    qzMatrix rotation;
+  };
 
-  const qzVector3& Position() const { return position_; }
-  const qzMatrix& Rotation() const { return rotation_; }
+  void SetPosition(const qzVector3& position);
+  void SetOrientation(const qzQuaternion& orientation);
+  void SetVelocity(const qzVector3& velocity);  // kept, not used
+
+  // Position and rotation as they stand, taken together.
+  Place Snapshot();
 
  private:
-  qzVector3 position_;
-  qzMatrix rotation_;
+  qzLock lock_;
+  Place place_;
   qzVector3 velocity_;
 };
 

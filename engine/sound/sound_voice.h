@@ -45,6 +45,9 @@ class qzSoundVoice {
   // Frames into the sample. Atomic because a stream's decode thread watches
   // it to refill the ring behind the voice.
   std::atomic<int32_t> position{0};
+  // Times the position has wrapped to the sample's start while looping, so a
+  // stream can tell how far the voice has played in all (mixer lock).
+  int32_t laps = 0;
   qzMixRoutine routine = qzMixRoutine::Advance;
   std::atomic<bool> playing{false};
   bool fixedRate = false;

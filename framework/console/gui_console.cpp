@@ -104,8 +104,14 @@ void qzGUIConsole::Render() {
   qzSpriteBatcher* batcher = g_engine->SpriteBatcher();
   qzFont* font = g_engine->DefaultFont();
   if (!video || !batcher) return;
-  // Lines arrive from the sound threads too, under the hub's lock.
-  qzLockGuard hold(g_logHub->Lock());
+  // Lines arrive from the sound threads too, under the hub's lock, and from
+  // drawing itself (a new glyph page logs its texture): the lines are drawn
+  // from a copy taken under the lock, never from the list they may join.
+  std::vector<qzWideString> lines;
+  {
+    qzLockGuard hold(g_logHub->Lock());
+    lines = output_.lines;
+  }
   const qzColour colour{1.0f, 1.0f, 1.0f, 0.3f + 0.7f * slide_};
   const float width = static_cast<float>(video->BackBufferWidth());
   const float height = static_cast<float>(video->BackBufferHeight());
@@ -113,9 +119,7 @@ void qzGUIConsole::Render() {
   const qzRect panel{0.0f, -shift, width, height - shift};
   qzShaderInstance* shader = batcher->AlphaShader();
   if (background_) {
-    batcher->DrawSpriteStretched(background_,
-                                 qzRect{0.0f, 0.0f, background_->GetImageWidth(), background_->GetImageHeight()}, panel,
-                                 colour, shader);
+    batcher->DrawSpriteStretched(background_, background_->GetFullRect(), panel, colour, shader);
   }
   if (!font) return;
   const float lineHeight = font->Height();
@@ -131,7 +135,7 @@ void qzGUIConsole::Render() {
   const float step = lineHeight + 2.0f;
   float y = inputY - 2.0f * lineHeight;
   std::vector<qzRange> pieces;
-  for (const qzWideString& line : output_.lines) {
+  for (const qzWideString& line : lines) {
     pieces.clear();
     const int32_t length = static_cast<int32_t>(line.size());
     int32_t start = 0;

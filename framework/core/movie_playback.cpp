@@ -2,15 +2,14 @@
 // thread, which draws each one through the video object when it is due; the
 // movie's sound plays as a streamed instance of the sound system.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_source.h"
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
+#include "framework/core/movie_clock.h"
 #include "framework/core/movie_player.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
@@ -19,7 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Until the sound starts the movie's clock, the player looks this often.
+constexpr double kSoundPoll = 0.005;
 
 // The movie's sound, decoded on the sound system's stream thread.
 class qzMovieSoundSource : public qzSoundSource {
@@ -57,12 +57,14 @@ class qzMovieSoundSource : public qzSoundSource {
 };
 
 struct MovieInside {
+  explicit MovieInside(qzClockSource& source) : clock(source) {}
+
   qzWideString path;
   std::unique_ptr<sysMovieDecoder> pictures;
   std::vector<uint32_t> pixels;
   double due = 0.0;
   bool pending = false;  // pixels hold a picture not drawn yet
-  Clock::time_point start;
+  qzMovieClock clock;
   qzVideo* video = nullptr;
   qzTexture* frame = nullptr;
   std::unique_ptr<qzSpriteBatcher> batcher;
@@ -99,8 +101,6 @@ struct MovieInside {
     video->Present();
     pending = false;
   }
-
-  double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 };
 
 MovieInside* Inside(void* inside) { return static_cast<MovieInside*>(inside); }
@@ -109,7 +109,7 @@ MovieInside* Inside(void* inside) { return static_cast<MovieInside*>(inside); }
 
 bool qzMoviePlayer::Open(const qzWideString& path) {
   Close();
-  auto inside = std::make_unique<MovieInside>();
+  auto inside = std::make_unique<MovieInside>(clock_);
   inside->path = path;
   inside->pictures = sysMovieDecoder::Open(sysResolveGamePath(qzWideToUtf8(path)), sysMovieDecoder::kPictures);
   if (!inside->pictures) return false;
@@ -144,7 +144,7 @@ bool qzMoviePlayer::Run(qzWindow*) {
       delete source;
     }
   }
-  in->start = Clock::now();
+  in->clock.Start(in->sound);
   in->pending = in->pictures->NextFrame(in->pixels, in->due);
   if (!in->pending) return false;
   in->Show();
@@ -155,15 +155,16 @@ bool qzMoviePlayer::Run(qzWindow*) {
 bool qzMoviePlayer::WaitForCompletion(int milliseconds) {
   MovieInside* in = Inside(inside_);
   if (!in) return true;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  qzMovieClock& clock = in->clock;
+  const double deadline = clock.Now() + milliseconds * 0.001;
   while (in->pending) {
-    if (in->due <= in->Elapsed()) {
+    if (in->due <= clock.Elapsed()) {
       // Behind time, pictures already overdue are dropped: only the newest
       // one due is drawn, so the window's messages are still pumped in time.
       std::vector<uint32_t> later;
       double laterDue = 0.0;
       while (in->pictures->NextFrame(later, laterDue)) {
-        if (laterDue > in->Elapsed()) break;
+        if (laterDue > clock.Elapsed()) break;
         in->pixels.swap(later);
         in->due = laterDue;
         later.clear();
@@ -176,14 +177,10 @@ bool qzMoviePlayer::WaitForCompletion(int milliseconds) {
       }
       continue;
     }
-    const Clock::time_point due =
-        in->start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(in->due));
-    if (due >= deadline) {
-      std::this_thread::sleep_until(deadline);
-      return false;
-    }
-    std::this_thread::sleep_until(due);
-    if (Clock::now() >= deadline) return false;
+    const double now = clock.Now();
+    if (now >= deadline) return false;
+    const double wait = clock.Running() ? in->due - clock.Elapsed() : kSoundPoll;
+    clock.Source().Sleep(static_cast<float>(std::max(std::min(wait, deadline - now), 0.001)));
   }
   return true;
 }

@@ -2,12 +2,14 @@
 // ends when it completes or when Escape or Return is pressed in the window.
 #pragma once
 
+#include "engine/core/timer.h"
 #include "engine/core/wide_string.h"
 #include "engine/platform/window.h"
 
 class qzMoviePlayer {
  public:
-  qzMoviePlayer() = default;
+  // The clock the pictures are timed by, and waited on; tests give their own.
+  explicit qzMoviePlayer(qzClockSource& clock = qzSystemClock()) : clock_(clock) {}
   ~qzMoviePlayer();
   qzMoviePlayer(const qzMoviePlayer&) = delete;
   qzMoviePlayer& operator=(const qzMoviePlayer&) = delete;
@@ -28,6 +30,7 @@ class qzMoviePlayer {
   bool WaitForCompletion(int milliseconds);
   void Stop();
 
+  qzClockSource& clock_;
   void* inside_ = nullptr;
 };
 

@@ -21,8 +21,6 @@ std::vector<qzDepthStencil*> g_depthPool;
 
 qzRect ViewportRect(qzVideo* video) { return video->Viewport(); }
 
-qzRect ImageRect(qzTexture* texture) { return qzRect{0.0f, 0.0f, texture->GetImageWidth(), texture->GetImageHeight()}; }
-
 }  // namespace
 
 qzTexture* qzMenuScreen::CursorTexture() { return g_cursor; }
@@ -153,7 +151,7 @@ void qzMenuScreen::Render() {
   qzSpriteBatcher* batcher = g_engine ? g_engine->SpriteBatcher() : nullptr;
   if (!video || !batcher) return;
   if (renderTarget_) {
-    batcher->DrawSpriteStretched(renderTarget_, ImageRect(renderTarget_), ViewportRect(video),
+    batcher->DrawSpriteStretched(renderTarget_, renderTarget_->GetFullRect(), ViewportRect(video),
                                  qzColour{1.0f, 1.0f, 1.0f, opacity}, batcher->AlphaShader());
   }
   DrawCursor();
@@ -168,7 +166,7 @@ void qzMenuScreen::DrawBackground() {
   qzVideo* video = g_engine ? g_engine->Video() : nullptr;
   qzSpriteBatcher* batcher = g_engine ? g_engine->SpriteBatcher() : nullptr;
   if (!video || !batcher || !background_) return;
-  batcher->DrawSpriteStretched(background_, ImageRect(background_), ViewportRect(video),
+  batcher->DrawSpriteStretched(background_, background_->GetFullRect(), ViewportRect(video),
                                qzColour{1.0f, 1.0f, 1.0f, 1.0f}, batcher->AlphaShader());
 }
 
@@ -181,7 +179,7 @@ void qzMenuScreen::DrawCursor() {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!cursorEnabled || !batcher || !input || !g_cursor) return;
   const qzIntPoint at = input->MousePosition();
-  batcher->DrawSprite(g_cursor, ImageRect(g_cursor), qzVector2{static_cast<float>(at.x), static_cast<float>(at.y)},
+  batcher->DrawSprite(g_cursor, g_cursor->GetFullRect(), qzVector2{static_cast<float>(at.x), static_cast<float>(at.y)},
                       qzColour{1.0f, 1.0f, 1.0f, 1.0f}, batcher->AlphaShader());
 }
 

@@ -99,7 +99,8 @@ void qzMeshDataBase::TakeRecords(qzMeshFile& file, const qzWideString& suffix,
     for (const qzMeshBatchRecord& b : file.groups[g].batches) {
       qzMeshBatch batch;
       batch.bufferSet = b.bufferSet;
-      batch.shader = b.material < 0 ? nullptr : materials[static_cast<size_t>(b.material)].shader.get();
+      batch.shader = b.material < 0 ? qzShaderInstanceRef()
+                                    : qzShaderInstanceRef(materials[static_cast<size_t>(b.material)].shader.get());
       batch.indices = b.indices;
       batch.vertices = b.vertices;
       groups[g].batches.push_back(batch);
@@ -284,7 +285,7 @@ void qzMesh::Render(const qzMatrix& transform, int32_t pass, int32_t styleId) {
       video->SetIndexBuffer(set.indices.get());
       video->SetVertexFormat(set.format.get());
       batch.shader->SetParameterSource(this);
-      video->SetShader(batch.shader, pass, styleId);
+      video->SetShader(batch.shader.get(), pass, styleId);
       video->DrawIndexed(batch.indices, batch.vertices, sysPrimTriangleList);
     }
   }

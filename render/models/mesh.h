@@ -13,11 +13,11 @@
 #include "engine/maths/matrix.h"
 #include "engine/maths/small_types.h"
 #include "render/models/mesh_file.h"
+#include "render/shaders/shader_instance.h"
 #include "render/shaders/shader_params.h"
 
 class qzVideo;
 class qzTexture;
-class qzShaderInstance;
 class qzVertexBuffer;
 class qzIndexBuffer;
 class qzVertexFormat;
@@ -42,12 +42,12 @@ struct qzMeshMaterial {
   qzWideString name;  // the shader file name, upper-cased
   std::vector<qzMaterialParam> params;
   std::vector<std::unique_ptr<qzTexture>> textures;
-  std::unique_ptr<qzShaderInstance> shader;
+  qzShaderInstanceHold shader;  // the video deletes it too when it goes first
 };
 
 struct qzMeshBatch {
   int32_t bufferSet = 0;
-  qzShaderInstance* shader = nullptr;  // the material's; none for material -1
+  qzShaderInstanceRef shader;  // the material's; none for material -1
   qzRange indices;
   qzRange vertices;
 };

@@ -155,7 +155,10 @@ void qzSkeleton::PoseMotionBone(qzAnimationLayer& layer) {
   if (k >= 0) binding.animation->Sample(k, layer.key, layer.timeInKey, false, layer.motionPosition, s.orientation);
   else s.orientation = qzQuaternion::Identity;
   // The bone's travel leaves as root motion, so its pose keeps only the
-  // rotation, about the model's origin.
+  // rotation, about the model's origin. Posing it at the shape position this
+  // sample kept from the last step would feed that step's result back in:
+  // the bone, and the whole figure with it, would climb by its rest height
+  // at every step.
   s.matrix.FromQuaternionTranslation(s.orientation, qzVector3::Zero);
   ShapeFrame(*motionBone_, s.matrix, s.position, s.orientation);
   layer.motionPosition = layer.motionPosition + layer.passMotion * layer.passesCompleted;

@@ -154,7 +154,7 @@ void qzSkinnedMesh::Draw(const qzMatrix* palette, int32_t pass, int32_t) {
       video->SetIndexBuffer(set.indices.get());
       video->SetVertexFormat(set.format.get());
       batch.shader->SetParameterSource(this);
-      video->SetShader(batch.shader, pass, 0);
+      video->SetShader(batch.shader.get(), pass, 0);
       video->DrawIndexed(batch.indices, batch.vertices, sysPrimTriangleList);
     }
   }

@@ -1,7 +1,7 @@
 // The fixed-function vertex program's application: transforms, material,
 // fog and lights taken from shader variables and handed to the device only
-// when the variable, its change counter or its bytes differ from what was
-// last applied.
+// when the variable (known by its serial), its change counter or its bytes
+// differ from what was last applied.
 #include <cstring>
 
 #include "engine/log/log_hub.h"
@@ -31,7 +31,7 @@ struct Shared {
   D3D9Video::FixedTransform textures[kFixedStageLimit];
   bool materialSet = false;
   sysMaterial material;
-  const qzShaderVariable* materialFrom[2] = {};
+  uint64_t materialFrom[2] = {};  // serials of the variables
   int32_t materialVersions[2] = {-1, -1};
   bool lightSet[kFixedLightLimit] = {};
   sysLight lights[kFixedLightLimit];
@@ -58,16 +58,16 @@ uint32_t FloatBits(float f) {
 void ApplyTransform(D3D9Video* video, uint32_t state, const qzShaderVariable* variable,
                     D3D9Video::FixedTransform& cache) {
   if (!variable) {
-    if (cache.applied && !cache.variable && std::memcmp(cache.matrix, kIdentity, sizeof kIdentity) == 0) return;
+    if (cache.applied && cache.serial == 0 && std::memcmp(cache.matrix, kIdentity, sizeof kIdentity) == 0) return;
     std::memcpy(cache.matrix, kIdentity, sizeof kIdentity);
-    cache.variable = nullptr;
+    cache.serial = 0;
     cache.version = -1;
     cache.applied = true;
     if (video->Device()) video->Device()->SetTransform(state, cache.matrix);
     return;
   }
-  if (cache.applied && cache.variable == variable && cache.version == variable->version) return;
-  cache.variable = variable;
+  if (cache.applied && cache.serial == variable->serial && cache.version == variable->version) return;
+  cache.serial = variable->serial;
   cache.version = variable->version;
   float stored[16];
   Floats(variable, stored, 16);
@@ -116,8 +116,9 @@ bool qzFixedVertexProgram::Apply(qzShaderParams* block, qzBindingCache&) {
   bool changed = !shared.materialSet;
   for (int k = 0; k < 2; ++k) {
     const int32_t version = from[k] ? from[k]->version : -1;
-    if (from[k] != shared.materialFrom[k] || version != shared.materialVersions[k]) changed = true;
-    shared.materialFrom[k] = from[k];
+    const uint64_t serial = from[k] ? from[k]->serial : 0;
+    if (serial != shared.materialFrom[k] || version != shared.materialVersions[k]) changed = true;
+    shared.materialFrom[k] = serial;
     shared.materialVersions[k] = version;
   }
   if (changed) {

@@ -126,8 +126,9 @@ void qzHlslPixelProgram::Dump(const qzShaderParams* block) const {
 
 bool qzFixedPixelProgram::IsSupported() const {
   const D3D9Video* d3d = dynamic_cast<const D3D9Video*>(video);
-  // Direct3D 9 devices blend in at most 8 stages.
-  if (stages.size() >= 8) return false;
+  // Without a device, what every Direct3D 9 device offers.
+  const size_t blendStages = d3d ? d3d->Caps().maxTextureBlendStages : 8;
+  if (stages.size() >= blendStages) return false;
   int32_t lastTextured = -1;
   for (size_t i = 0; i < stages.size(); ++i) {
     if (stages[i].textureId != -1) lastTextured = static_cast<int32_t>(i);

@@ -29,7 +29,8 @@ void qzShaderInstance::SetDetailLevel(int32_t level) {
 int32_t qzShaderInstance::DetailLevel() { return g_detailLevel; }
 size_t qzShaderInstance::LoadedFileCount() { return LoadedFiles().size(); }
 
-qzShaderInstance::qzShaderInstance(qzVideo* video, const qzWideString& name) : video_(video) {
+qzShaderInstance::qzShaderInstance(qzVideo* video, const qzWideString& name)
+    : video_(video), self_(std::make_shared<qzShaderInstance*>(this)) {
   path_ = qzShaderFactory().FindFile(name, true);
   if (path_.empty()) return;
   for (qzShaderFile* file : LoadedFiles()) {
@@ -57,6 +58,7 @@ qzShaderInstance::qzShaderInstance(qzVideo* video, const qzWideString& name) : v
 }
 
 qzShaderInstance::~qzShaderInstance() {
+  *self_ = nullptr;
   if (auto* video = dynamic_cast<D3D9Video*>(video_)) {
     auto& list = video->instances_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/shaders/shader_params.h"
@@ -78,4 +79,46 @@ class qzShaderInstance : public qzShaderParams {
   qzShaderFile* file_ = nullptr;
   int32_t currentStyle_ = -1;
   std::vector<Style> styles_;
+  // Points at this instance while it lives; references share it.
+  std::shared_ptr<qzShaderInstance*> self_;
+
+  friend class qzShaderInstanceRef;
+  friend class qzShaderInstanceHold;
+};
+
+// A reference to an instance that knows when the instance has gone: the
+// video deletes every instance it made when it goes, whoever else uses them.
+class qzShaderInstanceRef {
+ public:
+  qzShaderInstanceRef() = default;
+  explicit qzShaderInstanceRef(qzShaderInstance* instance) : self_(instance ? instance->self_ : nullptr) {}
+  // Null once the instance is deleted.
+  qzShaderInstance* get() const { return self_ ? *self_ : nullptr; }
+  qzShaderInstance* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ protected:
+  std::shared_ptr<qzShaderInstance*> self_;
+};
+
+// An owner's hold on an instance its video also deletes at its end (a mesh
+// material's): letting go deletes the instance unless the video already has,
+// so either may go first.
+class qzShaderInstanceHold : public qzShaderInstanceRef {
+ public:
+  qzShaderInstanceHold() = default;
+  ~qzShaderInstanceHold() { reset(); }
+  qzShaderInstanceHold(qzShaderInstanceHold&&) noexcept = default;
+  qzShaderInstanceHold& operator=(qzShaderInstanceHold&& other) noexcept {
+    if (this != &other) {
+      reset();
+      self_ = std::move(other.self_);
+    }
+    return *this;
+  }
+  // Deletes the instance held (if it still lives) and holds this one.
+  void reset(qzShaderInstance* instance = nullptr) {
+    delete get();
+    self_ = instance ? instance->self_ : nullptr;
+  }
 };

@@ -1,6 +1,7 @@
 // Parameter blocks and the program-wide table of interned variable names.
 #include "render/shaders/shader_params.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,11 @@ NameEntry& Intern(const qzWideString& name) {
 }
 
 }  // namespace
+
+uint64_t NextShaderVariableSerial() {
+  static std::atomic<uint64_t> next{1};  // 0 stands for no variable
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 int32_t InternShaderVariable(const qzWideString& name) {
   if (name.empty()) return -1;

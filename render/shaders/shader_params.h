@@ -29,7 +29,14 @@ enum : uint32_t {
   qzShaderSizeFlag = 0x80000000u,
 };
 
+// A number no other variable of this run has had or will have.
+uint64_t NextShaderVariableSerial();
+
 struct qzShaderVariable {
+  // What caches that remember a variable remember it by: unlike its address,
+  // which a variable that goes may leave to the next one, and unlike its
+  // change counter, which starts from 0 in every variable.
+  uint64_t serial = NextShaderVariableSerial();
   qzWideString name;
   int32_t id = -1;
   int32_t kind = qzShaderScalar;

@@ -3,6 +3,7 @@
 // the platform layer; fixed-function descriptions parsed from their XML.
 #include "render/shaders/shader_programs.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -105,6 +106,48 @@ std::vector<qzConstantBinding> ConstantBindings(const sysCompiledShader& compile
   return bindings;
 }
 
+// What a profile lets a program use, of what a translated program shows:
+// constant registers and sampler stages.
+struct ProfileLimits {
+  int32_t constantRegisters;
+  int32_t samplerStages;
+};
+
+// Pixel profiles by version: ps_1_1 to ps_1_3, ps_1_4, ps_2_x, ps_3_0.
+ProfileLimits PixelProfileLimits(const std::string& profile) {
+  const int major = profile.size() > 3 ? profile[3] - '0' : 2;
+  const int minor = profile.size() > 5 ? profile[5] - '0' : 0;
+  if (major <= 1) return {8, minor >= 4 ? 6 : 4};
+  if (major == 2) return {32, 16};
+  return {224, 16};
+}
+
+// Vertex programs compile as vs_1_1: the device's constant registers and no
+// texture reads. Without a device, the registers of shader model 3.
+ProfileLimits VertexProfileLimits(qzVideo* video) {
+  auto* d3d = dynamic_cast<D3D9Video*>(video);
+  return {d3d && d3d->VertexConstantCount() > 0 ? d3d->VertexConstantCount() : 256, 0};
+}
+
+// True when the program stays within the limits; otherwise it is refused as
+// a failed compile (one warning naming the file), so its technique does not
+// validate and the next one is tried. Each constant the program reads takes
+// whole registers, as in a Direct3D constant table; a sampler takes the
+// stage of its register.
+bool FitsProfile(bool vertex, const qzWideString& path, const std::vector<qzShaderMacro>& macros,
+                 const std::string& profile, const sysCompiledShader& compiled, const ProfileLimits& limits) {
+  int32_t registers = 0, stages = 0;
+  for (const sysShaderConstant& c : compiled.constants) registers += static_cast<int32_t>((c.size + 15) / 16);
+  for (const sysShaderSampler& sampler : compiled.samplers)
+    stages = std::max(stages, static_cast<int32_t>(sampler.stage) + 1);
+  if (registers <= limits.constantRegisters && stages <= limits.samplerStages) return true;
+  LogWarning(g_logHub,
+             "qzShaderCompiler: %s does not compile: %d constant registers and %d sampler stages, %hs has %d and %d",
+             path, registers, stages, profile, limits.constantRegisters, limits.samplerStages);
+  Failures().push_back({vertex, path, macros});
+  return false;
+}
+
 template <class Program>
 Program* Register(std::vector<Program*>& cache, Program* program, const qzWideString& path,
                   const std::vector<qzShaderMacro>& macros) {
@@ -201,6 +244,7 @@ qzVertexProgram* GetVertexProgram(qzVideo* video, const qzWideString& path, cons
   program->video = video;
   // Every vertex program compiles as vs_1_1, whatever its COMPILE_TARGET says.
   if (!CompileHlsl(true, path, macros, text, &program->compiled) ||
+      !FitsProfile(true, path, macros, "vs_1_1", program->compiled, VertexProfileLimits(video)) ||
       !MakeDeviceShader(video, true, path, macros, program->compiled, &program->shader)) {
     return nullptr;
   }
@@ -229,6 +273,7 @@ qzPixelProgram* GetPixelProgram(qzVideo* video, const qzWideString& path, const 
   program->video = video;
   program->target = CompileTarget(text, PixelProfile(video));
   if (!CompileHlsl(false, path, macros, text, &program->compiled) ||
+      !FitsProfile(false, path, macros, program->target, program->compiled, PixelProfileLimits(program->target)) ||
       !MakeDeviceShader(video, false, path, macros, program->compiled, &program->shader)) {
     return nullptr;
   }

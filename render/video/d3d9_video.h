@@ -93,7 +93,7 @@ class D3D9Video : public qzVideo {
   void ForgetTexture(const qzTexture* texture);
   // The fixed-function program's last applied transforms (reset clears them).
   struct FixedTransform {
-    const qzShaderVariable* variable = nullptr;
+    uint64_t serial = 0;  // of the variable it came from; 0 for none
     int32_t version = -1;
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool applied = false;
@@ -132,7 +132,7 @@ class D3D9Video : public qzVideo {
     sysResult result;
   };
   struct ConstantOwner {
-    const void* variable = nullptr;
+    uint64_t serial = 0;  // of the variable; 0 for none
     int32_t version = -1;
   };
   // d3d9_video_draw.cpp, d3d9_video_debug.cpp and d3d9_video_queries.cpp

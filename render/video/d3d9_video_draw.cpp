@@ -135,13 +135,16 @@ void D3D9Video::UploadConstants(bool vertex, uint32_t offset, uint32_t size, con
   const uint32_t first = offset / 16;
   const uint32_t last = (offset + size - 1) / 16;
   if (last >= owners.size()) return;
-  if (owners[first].variable == variable && owners[last].variable == variable) {
+  // Owners are known by serial: a variable that went may have left its
+  // address, and its change counter, to the next one.
+  const uint64_t serial = variable->serial;
+  if (owners[first].serial == serial && owners[last].serial == serial) {
     if (owners[first].version == variable->version) return;
     owners[first].version = variable->version;
   } else {
-    owners[first] = {variable, variable->version};
+    owners[first] = {serial, variable->version};
     for (uint32_t r = first + 1; r < last; ++r) owners[r] = ConstantOwner{};
-    owners[last].variable = variable;
+    owners[last].serial = serial;
   }
   const uint32_t length = std::min(size, variable->Size());
   if (std::memcmp(shadow.data() + offset, data, length) == 0) {

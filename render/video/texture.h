@@ -59,6 +59,12 @@ class qzTexture {
   virtual float GetImageWidth() const { return 0.0f; }
   virtual float GetImageHeight() const { return 0.0f; }
   virtual qzVector2 GetImageSize() const { return {GetImageWidth(), GetImageHeight()}; }
+  // (0, 0, image width, image height): the source rectangle of a sprite that
+  // draws the whole picture.
+  qzRect GetFullRect() const {
+    const qzVector2 size = GetImageSize();
+    return qzRect{0.0f, 0.0f, size.x, size.y};
+  }
   virtual int32_t GetLevelCount() const { return 1; }
   virtual void SetAddressU(uint32_t mode) { addressU = mode; }
   virtual void SetAddressV(uint32_t mode) { addressV = mode; }

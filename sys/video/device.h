@@ -36,6 +36,7 @@ struct sysDeviceCaps {
   uint32_t maxTextureHeight = 0;
   uint32_t maxSimultaneousTextures = 0;
   uint32_t numSimultaneousRTs = 0;
+  uint32_t maxTextureBlendStages = 0;
 };
 
 struct sysDisplayMode {

@@ -49,6 +49,7 @@ sysDeviceCaps sysGLAdapter::BaseCaps() {
   caps.maxTextureWidth = caps.maxTextureHeight = 1024;
   caps.maxSimultaneousTextures = 8;
   caps.numSimultaneousRTs = 1;
+  caps.maxTextureBlendStages = 8;  // the generated fixed-function programs blend in 8
   return caps;
 }
 

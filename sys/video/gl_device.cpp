@@ -104,13 +104,14 @@ bool sysGLDevice::Init(const sysPresentParameters& params) {
     gl.ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
   }
   // Clip-space y up lands on row 0 = top and depth runs 0..1, as in Direct3D.
-  if (gl.ClipControl) gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-  GLint maxTexture = 0, maxDrawBuffers = 0;
+  // Without it every picture would come out upside down with depth -1..1:
+  // no device then, rather than a wrong one.
+  if (!gl.ClipControl) return false;
+  gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  GLint maxTexture = 0;
   gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-  gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &maxDrawBuffers);
-  caps_ = sysGLAdapter::BaseCaps();
+  caps_ = sysGLAdapter::BaseCaps();  // one render target: SetRenderTarget takes index 0 only
   caps_.maxTextureWidth = caps_.maxTextureHeight = static_cast<uint32_t>(maxTexture);
-  caps_.numSimultaneousRTs = static_cast<uint32_t>(maxDrawBuffers < 4 ? maxDrawBuffers : 4);
   if (!MakeWindowPass() || !MakeResourceState()) return false;
   for (int i = 0; i < 256; ++i) {
     const uint16_t v = static_cast<uint16_t>(i * 257);

@@ -14,8 +14,15 @@
 
 struct sysRecordingScript {
   sysAdapterIdentifier identifier{"recording", "Recording device", 0, 0};
-  sysDeviceCaps caps{
-      sysDevCapsHwTransformAndLight, sysVertexShaderVersion(3, 0), sysPixelShaderVersion(3, 0), 256, 4096, 4096, 8, 1};
+  sysDeviceCaps caps{sysDevCapsHwTransformAndLight,
+                     sysVertexShaderVersion(3, 0),
+                     sysPixelShaderVersion(3, 0),
+                     256,
+                     4096,
+                     4096,
+                     8,
+                     1,
+                     8};
   sysDisplayMode displayMode{1024, 768, 60, sysFmtX8R8G8B8};
   // Every mode of every format; EnumAdapterModes lists those of the asked format.
   std::vector<sysDisplayMode> modes{

@@ -11,6 +11,7 @@ class LogCapture : public qzConsoleOutput {
   LogCapture() {
     g_logHub->AddOutput(this);
     SetLevel(3);
+    lines.clear();  // what the hub kept from before any output, if anything
   }
   ~LogCapture() override { g_logHub->RemoveOutput(this); }
   void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }

@@ -156,7 +156,9 @@ qzAnimationSample Swing(const qzVector3& pivot, float angle) {
 }
 
 // Four keys of a quarter second: legs and arms swing in opposition while the
-// hips move 0.35 units forward per key.
+// hips move 0.35 units forward per key. A positive swing turns a leg back;
+// the leading leg (swung forward) bends its knee, its shin turned back by as
+// much as its thigh went forward, so the knee sits ahead of the hip-foot line.
 qzAnimationClip Walk() {
   qzAnimationClip clip;
   clip.channels = {u"HIPS", u"LEFTTHIGH", u"LEFTSHIN", u"RIGHTTHIGH", u"RIGHTSHIN", u"LEFTARM", u"RIGHTARM"};
@@ -167,8 +169,8 @@ qzAnimationClip Walk() {
     const float a = swing[k];
     clip.keys.push_back(
         {0.25f,
-         {hips, Swing({-0.1f, 0.95f, 0}, a), Swing({-0.1f, 0.5f, 0}, a > 0 ? -a : 0.0f), Swing({0.1f, 0.95f, 0}, -a),
-          Swing({0.1f, 0.5f, 0}, a < 0 ? a : 0.0f), Swing({-0.25f, 1.45f, 0}, -a), Swing({0.25f, 1.45f, 0}, a)}});
+         {hips, Swing({-0.1f, 0.95f, 0}, a), Swing({-0.1f, 0.5f, 0}, a < 0 ? -a : 0.0f), Swing({0.1f, 0.95f, 0}, -a),
+          Swing({0.1f, 0.5f, 0}, a > 0 ? a : 0.0f), Swing({-0.25f, 1.45f, 0}, -a), Swing({0.25f, 1.45f, 0}, a)}});
   }
   return clip;
 }

@@ -53,8 +53,13 @@ bool ReadObj(const std::string& text, qzObjModel& out, std::string& error) {
 qzMeshFile MeshFromObj(const qzObjModel& model, const qzWideString& shader, const float colour[4]) {
   std::vector<qzVector3> p;
   for (const qzVector3& v : model.positions) p.push_back(qzVector3(v.x, v.y, -v.z));
+  // Mirroring z keeps how a triangle turns on the screen (the picture is the
+  // same), so the file's counter-clockwise faces stay counter-clockwise:
+  // their corners are reversed to become clockwise, as Direct3D draws fronts.
+  std::vector<std::array<int32_t, 3>> triangles;
+  for (const auto& t : model.triangles) triangles.push_back({t[0], t[2], t[1]});
   std::vector<qzVector3> normals(p.size());
-  for (const auto& t : model.triangles) {
+  for (const auto& t : triangles) {
     // Area-weighted face normals; (b - a) x (c - a) points out of a clockwise face.
     qzVector3 n;
     (p[t[1]] - p[t[0]]).Cross(p[t[2]] - p[t[0]], n);
@@ -71,6 +76,6 @@ qzMeshFile MeshFromObj(const qzObjModel& model, const qzWideString& shader, cons
     v.normal = length > 0.0f ? n * (1.0f / length) : qzVector3(0, 1, 0);
     builder.AddVertex(v);
   }
-  for (const auto& t : model.triangles) builder.AddTriangle(material, t[0], t[1], t[2]);
+  for (const auto& t : triangles) builder.AddTriangle(material, t[0], t[1], t[2]);
   return builder.Build(u"Model");
 }

@@ -19,7 +19,8 @@ struct qzObjModel {
 // False with a reason when a face names a vertex that is not there.
 bool ReadObj(const std::string& text, qzObjModel& out, std::string& error);
 
-// The model in the engine's left-handed space (z negated, which also turns
-// the file's counter-clockwise triangles clockwise, as Direct3D culls), with
-// smooth normals, one material naming the shader and its "Colour".
+// The model in the engine's left-handed space: z negated and each triangle's
+// corners reversed, so the file's counter-clockwise faces become clockwise,
+// as Direct3D draws front faces. Smooth outward normals, one material naming
+// the shader and its "Colour".
 qzMeshFile MeshFromObj(const qzObjModel& model, const qzWideString& shader, const float colour[4]);

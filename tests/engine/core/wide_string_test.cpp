@@ -52,7 +52,12 @@ TEST(WideString, Numbers) {
     int expected;
   };
   for (const Case& c :
-       {Case{u"  -42abc", 0, -42}, Case{u"x=17", 2, 17}, Case{u"+8", 0, 8}, Case{u"abc", 0, 0}, Case{u"", 0, 0}}) {
+       {Case{u"  -42abc", 0, -42}, Case{u"x=17", 2, 17}, Case{u"+8", 0, 8}, Case{u"abc", 0, 0}, Case{u"", 0, 0},
+        // Beyond 32 bits the value saturates, as the wide atoi does, instead
+        // of wrapping round to a number nobody typed.
+        Case{u"2147483647", 0, 2147483647}, Case{u"-2147483648", 0, -2147483647 - 1},
+        Case{u"99999999999", 0, 2147483647}, Case{u"2147483648", 0, 2147483647},
+        Case{u"-99999999999999999999999", 0, -2147483647 - 1}}) {
     EXPECT_EQ(qzWideToInt(c.text, c.start), c.expected) << std::string(c.text, c.text + qzWideLength(c.text)).c_str();
   }
   EXPECT_FLOAT_EQ(qzWideToFloat(u" 2.5e1x"), 25.0f);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
+#include "engine/files/language.h"
 #include "tests/engine/files/files_fixture.h"
 
 namespace {
@@ -184,8 +186,9 @@ TEST_F(ArchiveSource, DamagedArchivesAreRefusedOrCutShort) {
       {"Cut.QZP", "d = d[:-30]", "Cut.QZP is not a readable archive", 0, 0},
       {"Broken.QZP", "d = d[:central(1)] + b'XX' + d[central(1) + 2:]", "Broken.QZP is damaged; 1 members indexed", 1,
        1},
-      // Every size of 10000 becomes 1 MB.
-      {"Lying.QZP", "d = d.replace(struct.pack('<I', 10000), struct.pack('<I', 1 << 20))", "", 3, 3},
+      // Every size of 10000 becomes 1 MB: the noise deflated could hold that
+      // much, the stored noise and the deflated run of one letter cannot.
+      {"Lying.QZP", "d = d.replace(struct.pack('<I', 10000), struct.pack('<I', 1 << 20))", "", 3, 1},
       {"Wiped.QZP", "d = bytes(30) + b'\\xaa' * (central(0) - 30) + d[central(0):]", "", 3, 0},
       {"Far.QZP", "for i in range(3): d = d[:central(i) + 42] + struct.pack('<I', 0x7fffff00) + d[central(i) + 46:]",
        "", 3, 0},
@@ -231,6 +234,86 @@ def central(i):
       EXPECT_LE(in->Tell(), in->Size());
     }
     EXPECT_EQ(opened, c.opened);
+  }
+}
+
+// The process's peak resident memory in kB since the last ForgetPeak.
+int64_t PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+void ForgetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A 40-byte deflated language file whose headers claim 64 MB: its string
+// count would have a reader allocate 60 million characters on the word of
+// the member's size. The member is refused when it opens, with a line
+// naming it, and nothing large is allocated.
+TEST_F(ArchiveSource, AMemberClaimingMoreThanItsBytesHoldIsRefused) {
+  Python(R"(
+import struct, zipfile
+qzl = b'QZ2' + struct.pack('<iiiiii', 0, 0, 0, 1, 7, 62914560) + b'x' * 9
+with zipfile.ZipFile('Data.QZP', 'w') as z:
+    z.writestr('Misc/English.QZL', qzl, zipfile.ZIP_DEFLATED)
+d = bytearray(open('Data.QZP', 'rb').read())
+claim = struct.pack('<I', 64 << 20)
+d[22:26] = claim  # the local header's size
+at = d.find(b'PK\x01\x02')
+d[at + 24:at + 28] = claim  # the central directory's
+open('Data.QZP', 'wb').write(bytes(d))
+)");
+  ASSERT_LT(std::filesystem::file_size(Path("Data.QZP")), 200u);
+  qzFileSystem::AddSource(new qzArchiveSource(u"Data.QZP"));
+  ASSERT_TRUE(qzFileSystem::Exists(u"Misc\\English.QZL"));
+  qzIdNameMap table;
+  ForgetPeak();
+  const int64_t start = PeakKilobytes();
+  LogLines log;
+  qzLanguage::Load(u"Misc\\English.QZL", &table);
+  EXPECT_LT(PeakKilobytes() - start, 16 * 1024) << "kB more at the peak";
+  EXPECT_EQ(table.Size(), 0u);
+  EXPECT_EQ(log.lines.size(), 2u) << log.All();
+  EXPECT_TRUE(log.Has("qzArchiveSource: Misc\\English.QZL in Data.QZP is damaged")) << log.All();
+  EXPECT_TRUE(log.Has("Misc\\English.QZL is NOT a QZL File")) << log.All();
+}
+
+// A member whose bytes do not match its CRC reads as it is, and says so once
+// it has been read to its end.
+TEST_F(ArchiveSource, AMemberFailingItsCrcIsToldWhenReadToItsEnd) {
+  Python(R"(
+import struct, zipfile
+with zipfile.ZipFile('Data.QZP', 'w') as z:
+    z.writestr('Plain.BIN', b'plain bytes ' * 100, zipfile.ZIP_STORED)
+    z.writestr('Packed.BIN', b'packed bytes ' * 100, zipfile.ZIP_DEFLATED)
+d = bytearray(open('Data.QZP', 'rb').read())
+for signature, crc in ((b'PK\x03\x04', 14), (b'PK\x01\x02', 16)):
+    at = d.find(signature)
+    while at >= 0:
+        d[at + crc] ^= 0xFF
+        at = d.find(signature, at + 1)
+open('Data.QZP', 'wb').write(bytes(d))
+)");
+  qzArchiveSource source(u"Data.QZP");
+  for (const char16_t* name : {u"Plain.BIN", u"Packed.BIN"}) {
+    SCOPED_TRACE(qzWideToUtf8(name));
+    LogLines log;
+    {
+      std::unique_ptr<qzReadStream> half(source.Open(name));
+      ASSERT_NE(half, nullptr);
+      char buffer[100];
+      EXPECT_EQ(half->Read(buffer, 100), 100);
+    }
+    EXPECT_TRUE(log.lines.empty()) << "a member not read to its end is not checked";
+    std::unique_ptr<qzReadStream> whole(source.Open(name));
+    EXPECT_EQ(ReadAll(*whole, 333).size(), static_cast<size_t>(whole->Size()));
+    whole->Seek(0, 0);  // read again from the start
+    ReadAll(*whole, 333);
+    whole.reset();
+    EXPECT_EQ(log.lines, std::vector<std::string>{"qzArchiveSource: " + qzWideToUtf8(name) +
+                                                  " in Data.QZP does not match its CRC"});
   }
 }
 

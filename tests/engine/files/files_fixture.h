@@ -23,6 +23,7 @@ class LogLines : public qzConsoleOutput {
   LogLines() {
     g_logHub->AddOutput(this);
     SetLevel(3);
+    lines.clear();  // what the hub kept from before any output, if anything
   }
   ~LogLines() override {
     g_logHub->RemoveOutput(this);

@@ -89,7 +89,11 @@ TEST_F(LanguageFiles, ForeignShortAndLyingFilesAreRefused) {
       {"Encoding.QZL", QzlBytes(2, 1, {{1, kStoredA}}), 0, ""},
       {"NoCount.QZL", QzlBytes(1, 0, {{1, kStoredA}}), 0, ""},
       {"Negative.QZL", QzlBytes(1, -5, {{1, kStoredA}}), 0, ""},
-      {"Header.QZL", QzlBytes(1, 1, {}).substr(0, 13), 0, ""},
+      // Cut inside the header: damaged, not silently empty.
+      {"Header.QZL", QzlBytes(1, 1, {}).substr(0, 13), 0,
+       "Misc\\Header.QZL is a damaged QZL File: 0 of 0 entries read"},
+      {"CutCount.QZL", QzlBytes(1, 5, {}).substr(0, 17), 0,
+       "Misc\\CutCount.QZL is a damaged QZL File: 0 of 5 entries read"},
       {"Count.QZL", QzlBytes(1, 0x7FFFFFFF, {{1, kStoredA}, {2, kStoredHi}}), 2,
        "Misc\\Count.QZL is a damaged QZL File: 2 of 2147483647 entries read"},
       {"Length.QZL", QzlBytes(1, 2, {{1, kStoredA}, {2, kStoredHi}}).substr(0, 37), 1,

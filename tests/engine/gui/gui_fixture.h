@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +101,13 @@ class NotingAudio : public DS8Audio {
   }
   qzSoundInstance* CreateInstance(qzSoundRequest& request) override {
     created.push_back(FileName(request.name));
-    return DS8Audio::CreateInstance(request);
+    qzSoundInstance* instance = DS8Audio::CreateInstance(request);
+    instances.push_back(instance);
+    return instance;
+  }
+  void ReleaseInstance(qzSoundInstance* instance) override {
+    instances.erase(std::remove(instances.begin(), instances.end(), instance), instances.end());
+    DS8Audio::ReleaseInstance(instance);
   }
   int Count(const std::string& name) const {
     const std::string wanted = FileName(qzWideFromUtf8(name));
@@ -110,6 +117,7 @@ class NotingAudio : public DS8Audio {
   }
   std::vector<std::string> played;
   std::vector<std::string> created;
+  std::vector<qzSoundInstance*> instances;  // created and not yet released
   std::vector<float> volumes;
 };
 
@@ -137,7 +145,7 @@ class GuiTest : public GameFolderTest {
     video = MakeVideo();
     video->CreateOrReset(window, qzVideoSize{Width(), Height()}, nullptr);
     audio = new NotingAudio;
-    audio->Init(window);
+    if (SoundOutput()) audio->Init(window);
     engine.Init(video, audio, &input, u"English");
     font =
         qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
@@ -155,6 +163,8 @@ class GuiTest : public GameFolderTest {
     GameFolderTest::TearDown();
   }
 
+  // Without an output, nothing mixes unless the test runs the mixer itself.
+  virtual bool SoundOutput() const { return true; }
   virtual int32_t Width() const { return 800; }
   virtual int32_t Height() const { return 600; }
   virtual qzVideo* MakeVideo() {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/input/di8_input.h"
 #include "engine/platform/window.h"
+#include "sys/current_directory.h"
 #include "sys/event_injection.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -238,6 +243,29 @@ TEST_F(InputTest, ForceEffectsWithoutControllerOrFileDoNothing) {
     set->Start();
     set->Stop();
   }
+}
+
+TEST_F(InputTest, ForceEffectFilesAreFoundWhateverTheLetterCaseOnDisk) {
+  // Game paths name files without regard to case, force-feedback files too.
+  TempDir dir;
+  const std::string previous = sysGetCurrentDirectory();
+  ASSERT_TRUE(sysSetCurrentDirectory(dir.Path()));
+  std::filesystem::create_directories("vehicles");
+  std::ofstream("vehicles/crash.ffe") << "constant level=5000 duration=500\n";
+  ASSERT_GE(sysAttachVirtualJoystick(2, 2), 0);
+  input_->Init(window_, false);
+  const struct {
+    const char16_t* path;
+    bool valid;
+  } cases[] = {{u"Vehicles\\Crash.FFE", true}, {u"VEHICLES\\crash.ffe", true}, {u"Vehicles\\Missing.FFE", false}};
+  for (const auto& c : cases) {
+    LogCapture log;
+    std::unique_ptr<qzForceEffectSetInterface> set(input_->LoadForceEffects(0, c.path));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(log.Saw("is not a valid force feedback file"), !c.valid)
+        << qzWideToUtf8(c.path) << (log.lines.empty() ? "" : ": " + log.lines.front());
+  }
+  sysSetCurrentDirectory(previous);
 }
 
 TEST(TextTargets, CharactersGoToTheNewestTargetAndBackspaceEdits) {

@@ -91,6 +91,42 @@ TEST(LogHub, RemovingAllOutputsLeavesLevelZero) {
   EXPECT_TRUE(output.lines.empty());
 }
 
+TEST(LogHub, LinesLoggedBeforeAnyOutputReachTheOutputsAttachedFirst) {
+  // The archive and the language file are read before the consoles exist:
+  // their lines must still reach the consoles once they are attached.
+  qzLogHub hub;
+  hub.SetLevel(3);
+  LogWarning(&hub, "early warning");
+  LogVerbose(&hub, "early detail");
+  for (size_t i = 2; i < qzLogHub::kKeptLines + 10; ++i) ConsolePrintf(&hub, "early %d", static_cast<int>(i));
+  Capture screen(0), file(0);
+  hub.AddOutput(&screen);
+  hub.AddOutput(&file);
+  for (Capture* output : {&screen, &file}) {
+    ASSERT_EQ(output->lines.size(), qzLogHub::kKeptLines) << "kept up to the bound, the first ones";
+    EXPECT_EQ(output->lines[0], "early warning");
+    EXPECT_EQ(output->lines[1], "early detail") << "at the level each output has";
+    EXPECT_EQ(output->lines.back(), "early " + std::to_string(qzLogHub::kKeptLines - 1));
+  }
+  ConsolePrintf(&hub, "now");
+  EXPECT_EQ(screen.lines.back(), "now");
+  Capture later(3);
+  hub.AddOutput(&later);
+  EXPECT_TRUE(later.lines.empty()) << "once lines reach outputs, nothing old is handed on";
+  hub.RemoveOutput(&later);
+  hub.RemoveOutput(&file);
+  hub.RemoveOutput(&screen);
+
+  qzLogHub quiet;
+  ConsolePrintf(&quiet, "kept");
+  Capture low(0);
+  low.SetLevel(0);
+  quiet.AddOutput(&low);
+  LogWarning(&quiet, "a warning for outputs at level 1");
+  EXPECT_EQ(low.lines, std::vector<std::string>{"kept"});
+  quiet.RemoveOutput(&low);
+}
+
 TEST(FileConsole, WritesColouredRtfParagraphs) {
   TempDir dir;
   const std::string path = dir.File("Console.RTF");

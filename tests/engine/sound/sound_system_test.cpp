@@ -70,6 +70,23 @@ class SoundSystem : public ::testing::Test {
     return out;
   }
 
+  // Decodes by hand and mixes, each time as far as the stream says it has
+  // decoded ahead of the voice, for frames output frames.
+  std::vector<int16_t> MixAsDecoded(qzSoundInstance* instance, int frames) {
+    std::vector<int16_t> out;
+    while (static_cast<int>(out.size() / 2) < frames) {
+      instance->Stream()->DecodePass();
+      const int ready = std::min(instance->Stream()->DecodedAhead(), frames - static_cast<int>(out.size() / 2));
+      if (ready <= 0) {
+        ADD_FAILURE() << "the decoder gets no further";
+        break;
+      }
+      const std::vector<int16_t> part = MixFrames(audio.Mixer(), ready);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+  }
+
   DS8Audio audio;
 };
 
@@ -214,6 +231,75 @@ TEST_F(SoundSystem, FireAndForgetUsesFourLoadersAndReapsOneSoundPerFrame) {
   EXPECT_EQ(audio.CachedSampleCount(), 0);
 }
 
+TEST_F(SoundSystem, LoadersStartSoundsAgainstTheListenerAsTheGameSetsIt) {
+  // The loaders pan a positional sound when they start it, while the game
+  // turns the listener and sets the sound's pitch on the main thread: they
+  // read both under the locks the main thread writes them under, so each
+  // sound is panned to one side or the other, never by half a turn.
+  const qzQuaternion turns[2] = {qzQuaternion::Identity, qzQuaternion::FromAxisAngle({0, 1, 0}, 3.1415927f)};
+  for (int round = 0; round < 20; ++round) {
+    CountingHandle handle;
+    qzSoundRequest request;
+    Fill(request, u"AUDIO\\CLICK.WAV", Tone(44100, 10000));
+    audio.PlayAsyncAt(request, {5, 0, 0}, 0, 10, 1.0f, &handle);
+    ASSERT_NE(handle.instance, nullptr);
+    handle.instance->SetPitch(2.0f);
+    for (int i = 0; !(audio.PendingFireAndForgetCount() == 1 && audio.LoadersIdle()); ++i) {
+      audio.Listener().SetOrientation(turns[i % 2]);
+      audio.Listener().SetPosition({0, 0, 0});
+      ASSERT_LT(i, 50000000) << "the loader never started the sound";
+    }
+    const float pan = handle.instance->Voice().pan;
+    EXPECT_TRUE(std::fabs(pan - 1.0f) < 1e-5f || std::fabs(pan + 1.0f) < 1e-5f) << pan;
+    audio.Update(0.0f);
+    EXPECT_FLOAT_EQ(handle.instance->Voice().pitch, 2.0f);
+    handle.instance->Stop();
+    audio.Update(0.0f);
+    ASSERT_EQ(handle.finished, 1);
+  }
+}
+
+TEST_F(SoundSystem, WhatTheGameSetsOnAFireAndForgetSoundWinsOverItsLoader) {
+  // The game holds a fire-and-forget sound through its handle as soon as
+  // PlayAsyncAt returns, and may set it before or after the loader thread
+  // starts it. Either way the sound plays as the game set it: set before,
+  // from its start; set after, from the next frame on (a pitch set on a
+  // positional sound once its loader had started it used to be lost).
+  for (const bool afterStart : {false, true}) {
+    SCOPED_TRACE(afterStart ? "set after the loader started it" : "set before the loader started it");
+    CountingHandle handle;
+    auto set = [&] {
+      handle.instance->SetPitch(2.0f);
+      handle.instance->SetVolume(0.5f);
+      handle.instance->Set3DPosition({-5, 0, 0});  // half way out, to the left
+    };
+    {
+      qzLockGuard hold(audio.MainLock());  // the loader waits for it
+      qzSoundRequest request;
+      Fill(request, u"AUDIO\\CLICK.WAV", Tone(44100, 10000));
+      audio.PlayAsyncAt(request, {5, 0, 0}, 0, 10, 1.0f, &handle);
+      ASSERT_NE(handle.instance, nullptr);
+      if (!afterStart) set();
+    }
+    ASSERT_TRUE(Eventually([&] { return audio.PendingFireAndForgetCount() == 1 && audio.LoadersIdle(); }));
+    const qzSoundVoice& voice = handle.instance->Voice();
+    if (afterStart) {
+      EXPECT_FLOAT_EQ(voice.pan, 1.0f) << "started where PlayAsyncAt put it";
+      set();
+    } else {
+      EXPECT_FLOAT_EQ(voice.pitch, 2.0f) << "the loader starts it as the game set it";
+    }
+    audio.Update(0.0f);
+    EXPECT_FLOAT_EQ(voice.pitch, 2.0f);
+    EXPECT_FLOAT_EQ(voice.gain, 0.25f);
+    EXPECT_FLOAT_EQ(voice.pan, -1.0f);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{2499, 0}));  // 10000 x 16383 / 65535 on the left
+    handle.instance->Stop();
+    audio.Update(0.0f);
+    ASSERT_EQ(handle.finished, 1);
+  }
+}
+
 TEST_F(SoundSystem, MutedSoundsStillEndAndForgottenHandlesAreNotCalled) {
   audio.SetFocusVolume(0.0f);
   CountingHandle kept, forgotten;
@@ -251,6 +337,59 @@ TEST_F(SoundSystem, LoopingStreamRunsSeamlesslyAcrossItsLoopPoint) {
   audio.ReleaseInstance(music);
 }
 
+TEST_F(SoundSystem, LoopAskedForAfterAStreamRanOutGoesOnFromTheEndOfItsData) {
+  // A stream decodes from its creation on, so a short one can run out before
+  // the game asks it to loop; and a one-shot stream may be told to loop in
+  // its last moments. Either way the ramp must count on seamlessly from its
+  // last frame to its first, with no silence and no stop at the loop point.
+  constexpr int kRamp = 30000;
+  const int silence = 44100 / 4;
+  const struct {
+    const char* when;
+    int decodedFirst;  // frames played (as one-shot) before the loop is asked for
+  } cases[] = {{"decoded to its end before playing", -1}, {"near its end", silence + kRamp - 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    audio.SetStreamThreads(false);
+    qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kRamp), true);
+    std::vector<int16_t> out;
+    if (c.decodedFirst < 0) {
+      music->Stream()->DecodePass();  // runs out: the source was told to play once
+    } else {
+      music->Play(false);
+      out = MixAsDecoded(music, c.decodedFirst);
+    }
+    music->Play(true);
+    const std::vector<int16_t> rest = MixAsDecoded(music, silence + 3 * kRamp - static_cast<int>(out.size() / 2));
+    out.insert(out.end(), rest.begin(), rest.end());
+    for (int i = 0; i < silence; ++i) ASSERT_EQ(out[2 * i], 0) << i;
+    for (size_t i = silence; i < out.size() / 2; ++i) {
+      const int expected = static_cast<int>(i - silence) % kRamp + 1;
+      ASSERT_EQ(out[2 * i], expected) << "output frame " << i;
+    }
+    music->Stream()->DecodePass();
+    EXPECT_TRUE(music->IsPlaying());
+    audio.ReleaseInstance(music);
+  }
+}
+
+TEST_F(SoundSystem, StreamDecodedAheadCountsFramesNotRingPositions) {
+  // A voice that has played a whole ring beyond what was decoded stands where
+  // a full ring would: only counting on across wraps tells the two apart.
+  audio.SetStreamThreads(false);
+  qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", StereoRamp(200000), true);
+  qzSoundStream* stream = music->Stream();
+  EXPECT_EQ(stream->DecodedAhead(), 44100 / 4) << "the silent first quarter is ready";
+  stream->DecodePass();
+  EXPECT_EQ(stream->DecodedAhead(), 44100) << "a full ring";
+  music->Play(true);
+  Mix(44100);
+  EXPECT_EQ(stream->DecodedAhead(), 0) << "played through the ring without the decoder";
+  stream->DecodePass();
+  EXPECT_EQ(stream->DecodedAhead(), 44100);
+  audio.ReleaseInstance(music);
+}
+
 TEST_F(SoundSystem, StreamThatDoesNotLoopEndsAndCanPlayAgain) {
   constexpr int kRamp = 5000;
   qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kRamp), true);
@@ -267,6 +406,45 @@ TEST_F(SoundSystem, StreamThatDoesNotLoopEndsAndCanPlayAgain) {
     EXPECT_FLOAT_EQ(music->GetPosition(), 0.0f) << "and is rewound, like a sample";
   }
   audio.ReleaseInstance(music);
+}
+
+TEST_F(SoundSystem, StreamPositionIsWhereTheVoiceIsNotWhereTheDecoderIs) {
+  // The decoder reads up to a second ahead of the voice, and once a stream
+  // has played out and rewound it fills the ring again for the next Play,
+  // reading the source to its end: the position is what the listener hears.
+  audio.SetStreamThreads(false);
+  const int silence = 44100 / 4;
+  auto at = [](int frames) { return static_cast<float>(frames / 44100.0); };
+  constexpr float kFrame = 0.5f / 44100;
+
+  constexpr int kShort = 5000;
+  qzSoundInstance* once = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kShort), true);
+  once->Stream()->DecodePass();  // the whole source, before playing
+  EXPECT_NEAR(once->GetPosition(), 0.0f, kFrame) << "nothing heard yet";
+  once->Play(false);
+  Mix(silence + 1000);
+  EXPECT_NEAR(once->GetPosition(), at(1000), kFrame);
+  Mix(kShort);
+  EXPECT_NEAR(once->GetPosition(), at(kShort), kFrame) << "in the silence behind the end: at the end";
+  once->Stream()->DecodePass();
+  ASSERT_FALSE(once->IsPlaying()) << "played out";
+  EXPECT_NEAR(once->GetPosition(), 0.0f, kFrame) << "rewound";
+  once->Stream()->DecodePass();  // refilled for the next Play, the source read to its end
+  EXPECT_NEAR(once->GetPosition(), 0.0f, kFrame) << "rewound, whatever the decoder has read";
+  audio.ReleaseInstance(once);
+
+  constexpr int kLong = 30000;
+  qzSoundInstance* loop = Create(u"AUDIO\\RAMP.WAV", StereoRamp(kLong), true);
+  loop->Play(true);
+  MixAsDecoded(loop, silence + kLong + 500);
+  EXPECT_NEAR(loop->GetPosition(), at(500), kFrame) << "round the loop point";
+  loop->SetPosition(at(4410));
+  EXPECT_NEAR(loop->GetPosition(), at(500), kFrame) << "the ring still holds what was decoded before the seek";
+  const int ahead = loop->Stream()->DecodedAhead();
+  const std::vector<int16_t> out = MixAsDecoded(loop, ahead + 100);
+  EXPECT_NEAR(loop->GetPosition(), at(4410 + 100), kFrame) << "the seek heard";
+  EXPECT_EQ(out[2 * (ahead + 99)], 4410 + 100) << "frame 4509 of the ramp holds 4510";
+  audio.ReleaseInstance(loop);
 }
 
 TEST_F(SoundSystem, ShutdownEndsEveryThreadWithSoundsStillAlive) {

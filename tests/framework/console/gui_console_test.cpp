@@ -109,6 +109,31 @@ TEST_F(ConsoleTest, OpensAndClosesOverOneSecondWithItsSound) {
   EXPECT_FLOAT_EQ(Console().Slide(), 0.0f);
 }
 
+TEST_F(ConsoleTest, DrawingLinesThatMakeNewGlyphPagesLogsSafely) {
+  // Characters outside the font's sets get glyph pages as they are drawn, and
+  // a new page's texture logs a verbose line: at level 3 that line reaches
+  // the console while it is walking its own lines to draw them.
+  g_logHub->SetLevel(3);
+  Open();
+  for (int i = 0; i < 25; ++i) Frame(0.05);
+  qzWideString characters = u"a tab\there, \u20ac, ";
+  for (char16_t c = 0x4E00; c < 0x4E00 + 400; ++c) characters += c;  // more than a page holds
+  ConsolePrintf(g_logHub, "%s", characters);
+  // A full list: the first line added moves every line to new storage.
+  for (int i = 0; Console().Lines().size() < Console().Lines().capacity(); ++i) {
+    ConsolePrintf(g_logHub, "filler line %d", i);
+  }
+  const size_t before = Console().Lines().size();
+  video->BeginScene();
+  Console().Render();
+  video->EndScene();
+  const size_t after = Console().Lines().size();
+  EXPECT_GT(after, before) << "the new pages said so on the console";
+  EXPECT_EQ(Console().Lines().front(), u"D3D9Video: Texture created");
+  Frame(0.05);  // and the lines they added are drawn in turn
+  g_logHub->SetLevel(0);
+}
+
 TEST_F(ConsoleTest, AnOverlongInputLineIsCutToTheScreen) {
   Open();
   input.Type(std::u16string(400, u'W'));

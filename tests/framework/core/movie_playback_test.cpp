@@ -5,11 +5,17 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_stream.h"
+#include "engine/sound/wav_source.h"
+#include "framework/core/movie_clock.h"
 #include "framework/core/movie_player.h"
 #include "sys/event_injection.h"
 #include "sys/movie_decoder.h"
 #include "tests/engine/gui/gui_fixture.h"
+#include "tests/engine/sound/sound_test_util.h"
 
 namespace {
 
@@ -29,7 +35,105 @@ class MovieTest : public GLGuiTest {
   int32_t Height() const override { return 120; }
 };
 
+// Time that moves only while the player waits, with the sound output run by
+// hand meanwhile: every wait decodes and mixes as much sound as it lasts.
+class OutputClock : public ManualClock {
+ public:
+  explicit OutputClock(NotingAudio& audio) : audio_(audio) {}
+  void Sleep(float seconds) override {
+    if (onWait) onWait();
+    for (qzSoundInstance* instance : audio_.instances) {
+      if (instance->Stream()) instance->Stream()->DecodePass();
+    }
+    owed_ += static_cast<double>(seconds) * qzSoundMixer::kOutputRate;
+    const int frames = static_cast<int>(owed_);
+    owed_ -= frames;
+    if (frames > 0) audio_.Mixer().Mix(frames * 4);
+    Advance(seconds);
+  }
+  std::function<void()> onWait;
+
+ private:
+  NotingAudio& audio_;
+  double owed_ = 0.0;
+};
+
+// On the recording device, with no sound output but the one the clock runs.
+class MovieTimingTest : public GuiTest {
+ protected:
+  bool SoundOutput() const override { return false; }
+  int32_t Width() const override { return 160; }
+  int32_t Height() const override { return 120; }
+};
+
 }  // namespace
+
+TEST_F(MovieTimingTest, PicturesWaitForTheSoundThatStartsWithASilentQuarter) {
+  // A stream's ring starts with a quarter second of silence: timed from Play,
+  // every picture would come that much before its sound. The second picture
+  // (due at 0.1 s) must be shown when 0.1 s of the movie's sound has been
+  // heard, not when 0.1 s have passed.
+  ASSERT_TRUE(MakeMovie("Intro1.AVI", 1.0, "10"));
+  audio->SetStreamThreads(false);
+  OutputClock clock(*audio);
+  int64_t heardAtSecondPicture = 0;
+  bool seen = false;
+  clock.onWait = [&] {
+    if (seen || Count("Present") < 2 || audio->instances.empty()) return;
+    qzSoundStream* stream = audio->instances.front()->Stream();
+    heardAtSecondPicture = stream->PlayedFrames() - stream->StartFrames();
+    seen = true;
+  };
+  qzMoviePlayer player(clock);
+  ASSERT_TRUE(player.Open(u"Intro1.AVI"));
+  player.Play(window);
+  EXPECT_FALSE(player.playing) << "the movie ends by itself";
+  ASSERT_EQ(audio->created, std::vector<std::string>{"INTRO1.AVI"});
+  EXPECT_GE(Count("Present"), 10);
+  ASSERT_TRUE(seen);
+  EXPECT_NEAR(heardAtSecondPicture, 4410, 100) << "frames of the movie's sound heard";
+  player.Close();
+}
+
+TEST(MovieClock, RunsFromTheFirstSoundHeardOrAfterWaitingHalfASecond) {
+  ManualClock time;
+  qzMovieClock silent(time);
+  silent.Start(nullptr);
+  time.Advance(0.3);
+  EXPECT_NEAR(silent.Elapsed(), 0.3, 1e-6) << "without sound the clock runs from the start";
+
+  DS8Audio audio;
+  audio.SetStreamThreads(false);
+  std::string wav = soundtest::StereoRamp(44100);
+  qzSoundRequest request;
+  request.name = u"AUDIO\\MOVIE.WAV";
+  request.source = new qzWavSoundSource(
+      request.name, new qzMemoryReadStream(request.name, wav.data(), static_cast<int32_t>(wav.size())));
+  request.keepSource = true;
+  qzSoundInstance* sound = audio.CreateInstance(request);
+  sound->Play(false);
+  sound->Stream()->DecodePass();
+  qzMovieClock heard(time);
+  heard.Start(sound);
+  audio.Mixer().Mix(44100 / 5 * 4);  // 0.2 s, all of it the ring's silence
+  time.Advance(0.2);
+  EXPECT_EQ(heard.Elapsed(), 0.0);
+  audio.Mixer().Mix(44100 / 10 * 4);  // 0.05 s of sound after the silent quarter
+  time.Advance(0.1);
+  EXPECT_NEAR(heard.Elapsed(), 0.05, 1e-4);
+  time.Advance(0.5);
+  EXPECT_NEAR(heard.Elapsed(), 0.55, 1e-4) << "then it runs on by itself";
+
+  qzMovieClock unheard(time);
+  unheard.Start(sound);  // nothing more is mixed: no output
+  sound->Stop();
+  sound->Rewind();
+  time.Advance(0.4);
+  EXPECT_EQ(unheard.Elapsed(), 0.0);
+  time.Advance(0.2);
+  EXPECT_NEAR(unheard.Elapsed(), 0.1, 1e-4) << "half a second without sound is long enough";
+  audio.ReleaseInstance(sound);
+}
 
 TEST_F(MovieTest, TheFirstPictureShownIsThePatternAndEscapeEndsTheMovie) {
   ASSERT_TRUE(MakeMovie("Intro1.AVI", 31.0, "1/30"));  // the second picture is due after 30 s:

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "tests/render/models/model_fixture.h"
 #include "tests/render/shaders/shader_folder.h"
 #include "tests/render/video/texture_file_fixture.h"
+#include "tests/support/png_file.h"
 #include "tools/models/mesh_builder.h"
 #include "tools/models/obj_mesh.h"
 #include "tools/models/qzm_writer.h"
@@ -54,6 +56,7 @@ int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift
 class MeshRenderTest : public ModelFolderTest {
  protected:
   void SetUp() override {
+    TestPictureFolder();  // below the folder the tests started in
     ModelFolderTest::SetUp();
     UseShaderFolder();
     static bool modelsAdded = false;
@@ -244,6 +247,87 @@ TEST_F(MeshRenderTest, BunnyFromTheNpmPackageKeepsItsBoundsAndSilhouette) {
   // About a third of the picture; only pixels on the outline may differ.
   EXPECT_GT(covered, kSize * kSize / 5);
   EXPECT_LT(wrong, covered / 25) << covered << " pixels covered";
+}
+
+// The converted cube's positions and normals, and its triangles.
+struct ConvertedMesh {
+  std::vector<qzVector3> positions, normals;
+  std::vector<int32_t> indices;
+};
+ConvertedMesh Converted(const qzMeshFile& file) {
+  ConvertedMesh out;
+  const qzMeshFileBufferSet& set = file.bufferSets.at(0);
+  const qzMeshFileStream& stream = set.streams.at(0);
+  for (int32_t v = 0; v < set.vertexCount; ++v) {
+    float f[6];
+    std::memcpy(f, stream.bytes.data() + static_cast<size_t>(v) * stream.stride, sizeof f);
+    out.positions.push_back({f[0], f[1], f[2]});
+    out.normals.push_back({f[3], f[4], f[5]});
+  }
+  out.indices = set.indices;
+  return out;
+}
+
+TEST(ObjConversion, ClosedMeshesComeOutClockwiseWithOutwardNormals) {
+  // An OBJ cube: right-handed, each face counter-clockwise seen from outside.
+  const std::string cube =
+      "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+      "f 5 6 7 8\nf 1 4 3 2\nf 2 3 7 6\nf 1 5 8 4\nf 4 8 7 3\nf 1 2 6 5\n";
+  qzObjModel obj;
+  std::string error;
+  ASSERT_TRUE(ReadObj(cube, obj, error)) << error;
+  const float colour[4] = {1, 1, 1, 1};
+  const ConvertedMesh mesh = Converted(MeshFromObj(obj, u"Model.QZS", colour));
+  ASSERT_EQ(mesh.indices.size(), 36u);
+  // Clockwise seen from outside, as Direct3D draws front faces, in the
+  // engine's left-handed space: (b - a) x (c - a) points out of the cube,
+  // so the signed volume is the cube's volume, not its negative.
+  double volume = 0.0;
+  for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+    const qzVector3 &a = mesh.positions[mesh.indices[t]], &b = mesh.positions[mesh.indices[t + 1]],
+                    &c = mesh.positions[mesh.indices[t + 2]];
+    qzVector3 n;
+    b.Cross(c, n);
+    volume += Dot(a, n) / 6.0;
+  }
+  EXPECT_NEAR(volume, 8.0, 1e-4);
+  for (size_t v = 0; v < mesh.positions.size(); ++v) {
+    EXPECT_GT(Dot(mesh.normals[v], mesh.positions[v]), 0.5f) << "vertex " << v << " has an inward normal";
+  }
+}
+
+TEST_F(MeshRenderTest, BunnyLitFromAboveIsBrighterOnTopThanBelow) {
+  // An inside-out mesh passes an outline test: its far wall is drawn where
+  // the near one should be. Lit from above, only an outward-facing bunny
+  // is brighter on its back than on its belly.
+  WriteBytes("Models/Bunny.QZM", ReadBytes(SampleGameDir() + "/Models/Bunny.QZM"));
+  qzMesh bunny(u"Bunny.QZM", u"");
+  scene_.sun[0] = 0.0f;
+  scene_.sun[1] = -1.0f;
+  scene_.sun[2] = 0.0f;
+  Place(4.8f, 20, 0.7f);
+  const std::vector<uint32_t> pixels = Render(bunny);
+  WritePngFile(TestPictureFolder() + "/bunny_lit_from_above.png", pixels, kSize, kSize);
+  // Down each column, the bunny's upper edge faces the sun, its lower edge
+  // the ground: compare the two over every column the bunny covers.
+  double upper = 0.0, lower = 0.0;
+  int columns = 0;
+  for (int x = 0; x < kSize; ++x) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < kSize; ++y) {
+      if ((pixels[static_cast<size_t>(y * kSize + x)] & 0xFFFFFFu) == 0) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    if (bottom - top < 4) continue;
+    upper += Channel(pixels[static_cast<size_t>((top + 1) * kSize + x)], 16);
+    lower += Channel(pixels[static_cast<size_t>((bottom - 1) * kSize + x)], 16);
+    ++columns;
+  }
+  ASSERT_GT(columns, kSize / 4);
+  upper /= columns;
+  lower /= columns;
+  EXPECT_GT(upper, lower + 20.0) << "top " << upper << ", bottom " << lower;
 }
 
 TEST_F(MeshRenderTest, WalkerLooksTheSameSkinnedOnEitherSide) {

@@ -150,6 +150,41 @@ TEST_F(MeshTest, TexturesTakeTheSuffixAndShininessVariants) {
   }
 }
 
+TEST_F(MeshTest, AMeshReleasedAfterTheVideoTouchesNothingOfIt) {
+  // The video deletes every shader instance it made when it goes, the
+  // materials' ones too; meshes released after it (a game object that
+  // outlives the renderer at shut-down) must neither delete nor unbind them.
+  qzMeshBuilder builder(false);
+  builder.AddMaterial(u"Styled.QZS");
+  builder.AddTexture(u"Base", u"Textures\\Body.QZT");
+  builder.AddQuad(0, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0});
+  WriteMesh("Models/Car.QZM", builder.Build(u"Body"));
+  WriteTexture("Textures/Body.QZT", 8);
+  auto first = std::make_unique<qzMesh>(u"Car.QZM", u"");
+  auto second = std::make_unique<qzMesh>(u"Car.QZM", u"");
+  ASSERT_NE(first->Data()->materials.at(0).shader.get(), nullptr);
+  video_->BeginScene();
+  first->Render(qzMatrix::Identity, 0, ShaderStyleId(u"Day"));
+  video_->EndScene();
+
+  qzSetModelVideo(nullptr);
+  video_.reset();
+  second.reset();  // one user of the shared data goes: it unbinds its instances
+  EXPECT_EQ(first->Data()->materials.at(0).shader.get(), nullptr) << "the video took the instance with it";
+  first.reset();  // the last one frees the data
+  EXPECT_TRUE(qzMeshCache().empty());
+
+  // Skinned meshes hold their materials' instances the same way.
+  RemakeVideo();
+  qzSetModelVideo(video_.get());
+  WriteMesh("Models/Skin.QZM", Quad(u"QZSKIN.QZS", true));
+  auto skinned = std::make_unique<qzSkinnedMesh>(u"Models\\Skin.QZM");
+  ASSERT_NE(skinned->Data()->materials.at(0).shader.get(), nullptr);
+  qzSetModelVideo(nullptr);
+  video_.reset();
+  skinned.reset();
+}
+
 TEST_F(MeshTest, InstancesOfOneDataDrawInTheirOwnStyles) {
   WriteMesh("Models/Quad.QZM", Quad(u"Styled.QZS"));
   qzMesh day(u"Quad.QZM", u"");

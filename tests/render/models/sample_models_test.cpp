@@ -3,6 +3,7 @@
 // the legs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -77,6 +78,55 @@ TEST_F(SampleModels, WalkerWalksForward) {
   }
   EXPECT_NEAR(forward, 1.4f, 1e-4f);
   EXPECT_GT(swing, 0.3f);
+}
+
+TEST_F(SampleModels, WalkerHipsStayAtTheirRestHeight) {
+  // The motion bone is posed without translation: its travel is root motion,
+  // and a pose built on the last step's own position would rise by the rest
+  // height of the hips at every step.
+  qzSkeleton skeleton(u"Models\\Walker.QZSK", nullptr);
+  qzAnimation walk(u"Models\\Walk.QZA", true);
+  skeleton.AddAnimation(&walk);
+  skeleton.PlayAnimation(&walk, 0.0f, -1, 0.0f, 1.0f);
+  for (int step = 0; step < 100; ++step) {
+    skeleton.Advance(0.05f);
+    skeleton.TakeRootMotion();
+    qzVector3 hips(0, 0.95f, 0);
+    skeleton.TransformPointByBone(skeleton.MotionBone(), hips);
+    ASSERT_NEAR(hips.y, 0.95f, 1e-4f) << "step " << step;
+  }
+}
+
+TEST_F(SampleModels, WalkerBendsItsKneesForward) {
+  // A knee bends towards where the walker goes (+z): at every pose it lies
+  // on the line from hip to foot or ahead of it, never behind, and some pose
+  // bends each knee clearly.
+  qzSkeleton skeleton(u"Models\\Walker.QZSK", nullptr);
+  qzAnimation walk(u"Models\\Walk.QZA", true);
+  skeleton.AddAnimation(&walk);
+  skeleton.PlayAnimation(&walk, 0.0f, -1, 0.0f, 1.0f);
+  const struct {
+    const char16_t* thigh;
+    const char16_t* shin;
+    float x;
+  } legs[] = {{u"LEFTTHIGH", u"LEFTSHIN", -0.1f}, {u"RIGHTTHIGH", u"RIGHTSHIN", 0.1f}};
+  float bent[2] = {0.0f, 0.0f};
+  for (int step = 0; step < 16; ++step) {
+    skeleton.Advance(0.0625f);
+    for (int leg = 0; leg < 2; ++leg) {
+      qzVector3 hip(legs[leg].x, 0.95f, 0), knee(legs[leg].x, 0.5f, 0), foot(legs[leg].x, 0, 0);
+      skeleton.TransformPointByBone(skeleton.FindBone(legs[leg].thigh), hip);
+      skeleton.TransformPointByBone(skeleton.FindBone(legs[leg].shin), knee);
+      skeleton.TransformPointByBone(skeleton.FindBone(legs[leg].shin), foot);
+      // Where the hip-foot line passes at the knee's height.
+      const float t = (hip.y - knee.y) / (hip.y - foot.y);
+      const float ahead = knee.z - (hip.z + t * (foot.z - hip.z));
+      EXPECT_GE(ahead, -1e-4f) << "step " << step << ": the knee of leg " << leg << " bends backwards";
+      bent[leg] = std::max(bent[leg], ahead);
+    }
+  }
+  EXPECT_GT(bent[0], 0.05f);
+  EXPECT_GT(bent[1], 0.05f);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 
 #include "render/shaders/shader_file.h"
 #include "render/video/buffers.h"
@@ -149,6 +151,58 @@ TEST_F(ShaderDrawTest, ConstantsUploadOnlyChangedBytes) {
   EXPECT_EQ(Count("SetPixelShaderConstants 0 16"), 1) << All();
 }
 
+// The variable of the id is destroyed and a new one made in its memory, as
+// when a block is freed and the allocator gives the next block's variable
+// the same address: same name, a change counter starting from 0 again.
+void RemakeInPlace(qzShaderParams& block, int32_t id) {
+  qzShaderVariable* variable = block.Find(id);
+  const qzShaderVariable gone = *variable;
+  variable->~qzShaderVariable();
+  auto* next = new (variable) qzShaderVariable;
+  next->name = gone.name;
+  next->id = gone.id;
+  next->kind = gone.kind;
+  next->sizeAndFlags = qzShaderSizeFlag;
+  next->owner = gone.owner;
+}
+
+TEST_F(ShaderDrawTest, ANewVariableWhereAnOldOneWasIsDrawnWithItsOwnValue) {
+  // The device holds the old object's World; the new object, whose World
+  // variable stands at the same address with the same change counter, must
+  // not be drawn with it. Both for program constants and for the transforms
+  // of the fixed-function pipeline.
+  Write("Shaders/FixedV.QZLS", "<Root/>");
+  Write("Shaders/FixedP.QZLS", "<Root><Stage/></Root>");
+  Write("Shaders/Fixed.QZS",
+        "<s><Style><Technique><Pass><Fragment VShader=\"FixedV.QZLS\" "
+        "PShader=\"FixedP.QZLS\"/></Pass></Technique></Style></s>");
+  const struct {
+    const char* shader;
+    const char* sentAtScale2;
+  } cases[] = {{"One.QZS", "SetVertexShaderConstants 0 64"},
+               {"Fixed.QZS", "SetTransform 256 2,0,0,0 0,2,0,0 0,0,2,0 0,0,0,1"}};
+  LoadOne();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shader);
+    qzShaderInstance* instance = Load(c.shader);
+    FlatBlock block;
+    instance->SetParameterSource(&block);
+    video_->SetShader(instance, 0, 0);
+    video_->BeginScene();
+    video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+    ASSERT_EQ(block.Find(block.world)->version, 1);
+
+    RemakeInPlace(block, block.world);
+    for (int i : {0, 5, 10}) block.matrix[i] = 2.0f;
+    block.SetMatrix(block.world, block.matrix);
+    ASSERT_EQ(block.Find(block.world)->version, 1) << "the same counter as the variable that went";
+    instance->SetParameterSource(&block);  // bound to the new object
+    adapter_->ClearCalls();
+    video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+    EXPECT_EQ(Count(c.sentAtScale2), 1) << All();
+  }
+}
+
 TEST_F(ShaderDrawTest, MissingVariablesAreNoticedOncePerCacheEntry) {
   qzShaderInstance* instance = LoadOne();
   qzShaderParams empty;
@@ -258,6 +312,65 @@ TEST_F(ShaderDrawTest, TechniquesAreChosenByDetailAndFallForwardWhenInvalid) {
   EXPECT_EQ(fallback->HasValidTechnique(0), 0);
   fallback->SelectTechnique(0);
   EXPECT_EQ(fallback->Validate(), -1);
+}
+
+TEST_F(ShaderDrawTest, TechniquesBeyondTheDevicesProfileFallBack) {
+  // Technique 0 asks for more than the device's profile gives, technique 1
+  // for little: the first is refused like a failed compile and the second
+  // drawn. On a device that has enough, technique 0 is drawn.
+  std::string many;
+  for (int i = 0; i < 7; ++i) many += "sampler2D T" + std::to_string(i) + ";\n";
+  many += "float4 main(float2 uv : TEXCOORD0) : COLOR { return 0";
+  for (int i = 0; i < 7; ++i) many += " + tex2D(T" + std::to_string(i) + ", uv)";
+  many += "; }\n";
+  const struct {
+    const char* what;
+    std::function<void(sysDeviceCaps&)> device;
+    const char* vertex;
+    const char* pixel;
+    std::string text;
+  } cases[] = {
+      {"nine pixel constants on ps_1_4", [](sysDeviceCaps& c) { c.pixelShaderVersion = sysPixelShaderVersion(1, 4); },
+       "Flat.vsh", "Constants.psh",
+       "#define COMPILE_TARGET ps_2_0\nfloat4 C[9];\n"
+       "float4 main() : COLOR { float4 s = 0; for (int i = 0; i < 9; ++i) s += C[i]; return s; }\n"},
+      {"seven samplers on ps_1_4", [](sysDeviceCaps& c) { c.pixelShaderVersion = sysPixelShaderVersion(1, 4); },
+       "Flat.vsh", "Samplers.psh", many},
+      {"more vertex constants than the device has", [](sysDeviceCaps& c) { c.maxVertexShaderConst = 96; },
+       "Registers.vsh", "Flat.psh",
+       "float4 A[100];\nfloat4 main(float4 p : POSITION, float i : TEXCOORD0) : POSITION { return p * A[(int)i]; }\n"},
+      {"more fixed-function stages than the device blends", [](sysDeviceCaps& c) { c.maxTextureBlendStages = 4; },
+       "Flat.vsh", "Stages.QZLS", "<Root><Stage/><Stage/><Stage/><Stage/></Root>"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    for (bool enough : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (enough ? ", on a device that has enough" : ""));
+      // Programs are kept by file: each device gets files of its own.
+      const std::string suffix = std::to_string(++round);
+      const bool pixel = std::string(c.pixel) != "Flat.psh";
+      const std::string file = (pixel ? c.pixel : c.vertex);
+      const std::string named = file.substr(0, file.find('.')) + suffix + file.substr(file.find('.'));
+      Write("Shaders/" + named, c.text);
+      const std::string heavy =
+          pixel ? "VShader=\"Flat.vsh\" PShader=\"" + named + "\"" : "VShader=\"" + named + "\" PShader=\"Flat.psh\"";
+      Write("Shaders/Try" + suffix + ".QZS", "<s><Style><Technique><Pass><Fragment " + heavy +
+                                                 "/></Pass></Technique><Technique><Pass><Fragment VShader=\"Flat.vsh\" "
+                                                 "PShader=\"Flat.psh\"/></Pass></Technique></Style></s>");
+      script_ = sysRecordingScript{};
+      if (!enough) c.device(script_.caps);
+      RemakeVideo();
+      LogCapture log;
+      qzShaderInstance* instance = Load("Try" + suffix + ".QZS");
+      FlatBlock block;
+      instance->SetParameterSource(&block);
+      video_->SetShader(instance, 0, 0);
+      video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+      const std::string first = log.lines.empty() ? "" : log.lines.front();
+      EXPECT_EQ(instance->SelectedTechnique(0), enough ? 0 : 1) << first;
+      EXPECT_EQ(log.Saw("does not compile"), !enough && file.find(".QZLS") == std::string::npos) << first;
+    }
+  }
 }
 
 TEST_F(ShaderDrawTest, FixedFunctionDescriptionsReachTheDevice) {

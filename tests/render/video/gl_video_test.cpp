@@ -7,6 +7,7 @@
 
 #include "engine/platform/window.h"
 #include "render/video/d3d9_video.h"
+#include "render/video/texture.h"
 #include "sys/video/gl_device.h"
 
 namespace {
@@ -102,6 +103,23 @@ TEST_F(GLVideoTest, ResizeAndSimulatedLossKeepDrawing) {
   ASSERT_EQ(shot.size(), 100u * 30u);
   EXPECT_EQ(shot[5 * 100 + 10], kRed);
   EXPECT_EQ(shot[29 * 100 + 99], kBlue);
+}
+
+TEST_F(GLVideoTest, TheDeviceTakesAsManyRenderTargetsAsItReports) {
+  qzTextureDesc desc;
+  desc.format = qzTextureFormatA8R8G8B8;
+  desc.width = desc.height = desc.textureWidth = desc.textureHeight = 16;
+  desc.levels = 1;
+  desc.renderTarget = 1;
+  std::unique_ptr<qzTexture> target(video_->CreateTexture(&desc));
+  ASSERT_NE(target->RenderSurface(), nullptr);
+  const uint32_t count = video_->Caps().numSimultaneousRTs;
+  ASSERT_GE(count, 1u);
+  for (uint32_t index = 0; index < count; ++index) {
+    EXPECT_TRUE(sysSucceeded(video_->Device()->SetRenderTarget(index, target->RenderSurface()))) << index;
+  }
+  EXPECT_FALSE(sysSucceeded(video_->Device()->SetRenderTarget(count, target->RenderSurface())));
+  video_->SetRenderTarget(nullptr);
 }
 
 TEST_F(GLVideoTest, DisplayModesIncludeTheDesktop) {

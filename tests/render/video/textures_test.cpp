@@ -153,6 +153,14 @@ TEST_F(TextureTest, FailedCreationsStillGiveHandlesAndSayWhy) {
   EXPECT_TRUE(log.Saw("D3D9Video: Failed creating volume texture"));
 }
 
+void ExpectFullRect(const qzTexture& texture, float width, float height) {
+  const qzRect rect = texture.GetFullRect();
+  EXPECT_EQ(rect.left, 0.0f);
+  EXPECT_EQ(rect.top, 0.0f);
+  EXPECT_EQ(rect.right, width);
+  EXPECT_EQ(rect.bottom, height);
+}
+
 TEST_F(TextureTest, HandlesReportTheSizesOfTheirKind) {
   LogCapture log;
   qzTextureDesc desc;
@@ -167,6 +175,8 @@ TEST_F(TextureTest, HandlesReportTheSizesOfTheirKind) {
   EXPECT_EQ(flat->GetSize().y, 64.0f);
   EXPECT_EQ(flat->GetImageSize().x, 100.0f);
   EXPECT_EQ(flat->GetImageSize().y, 50.0f);
+  // Whole-picture sprites draw the image, not the padding around it.
+  ExpectFullRect(*flat, 100.0f, 50.0f);
   EXPECT_EQ(flat->GetLevelCount(), 8);
   EXPECT_EQ(flat->GetFormat(), qzTextureFormatA8R8G8B8);
 
@@ -180,6 +190,7 @@ TEST_F(TextureTest, HandlesReportTheSizesOfTheirKind) {
   EXPECT_EQ(cube->GetFace(6), nullptr);
   EXPECT_EQ(cube->GetFace(5)->GetImageSize().y, 32.0f);
   EXPECT_EQ(cube->GetFace(5)->Kind(), qzTextureKindCubeFace);
+  ExpectFullRect(*cube->GetFace(5), 32.0f, 32.0f);  // a face knows only its image size
 
   desc.type = 2;
   desc.width = 16;

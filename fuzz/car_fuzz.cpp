@@ -89,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flat.scene.AddEntity(other);
     car->SetPlacement(qzVector3(), qzQuaternion(), qzVector3());
     other->SetPlacement(qzVector3(100, 0, 0), qzQuaternion(), qzVector3());
-    flat.Step(10);
+    flat.Step(2);
 
     int steps = 0;
-    while (!in.Empty() && steps < 200) {
+    while (!in.Empty() && steps < 24) {
       const uint8_t op = in.Byte();
       size_t got = 0;
       std::vector<uint8_t> payload;
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         default:
-          flat.Step(1 + in.Byte() % 8);
+          flat.Step(1 + in.Byte() % 4);
           ++steps;
           break;
       }

@@ -7,6 +7,7 @@
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
 #include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -77,4 +78,14 @@ void qzCharacter::Kill(int32_t killer) {
   killed.killed = GetId();
   const std::vector<int32_t> copy = listeners;
   for (int32_t listener : copy) SendEntityKilled(GetScene(), listener, &killed, 0);
+}
+
+std::vector<qzPedestrianType> qzPedestrianTypes;
+
+void LoadPedestrianTypes() {}
+
+void qzHookerPed::Spawn(const qzVector3& first, const qzVector3& second) {
+  position = first;
+  facing = second;
+  if (qzScene* scene = g_gameSession->Scene()) scene->AddEntity(this);
 }

@@ -1,7 +1,10 @@
-// Temporary stand-in for the on-foot character: a test body that answers the
-// queries a player forwards with its pose and health, keeps its listener
-// list, reports its death, leaves on qzGameReset and holds the links its
-// player's driver gives it. The real character replaces this file.
+// Temporary stand-in for the on-foot character and the pedestrians: a test
+// body that answers the queries a player forwards with its pose and health,
+// keeps its listener list, reports its death, leaves on qzGameReset and holds
+// the links its player's driver gives it; the type list the world's hooker
+// markers choose from (left empty, so they spawn nobody) and the hooker
+// pedestrian itself. The real character and pedestrian classes replace this
+// file.
 #pragma once
 
 #include <cstdint>
@@ -36,4 +39,25 @@ class qzCharacter : public qzEntity {
   qzEntityCamera* camera = nullptr;
   // IDs of the messages handled, in order.
   std::vector<int32_t> received;
+};
+
+struct qzPedestrianType {
+  uint32_t flags = 0;  // bit 2: a hooker type
+};
+
+// Fills the process-wide list of pedestrian types (nothing yet).
+void LoadPedestrianTypes();
+extern std::vector<qzPedestrianType> qzPedestrianTypes;
+
+class qzHookerPed : public qzEntity {
+  QZ_DECLARE_TYPE(qzHookerPed)
+
+ public:
+  explicit qzHookerPed(const qzPedestrianType* type) : type(type) {}
+  // Stands at the first point facing the second and joins the game scene.
+  void Spawn(const qzVector3& first, const qzVector3& second);
+
+  const qzPedestrianType* type;
+  qzVector3 position;
+  qzVector3 facing;
 };

@@ -26,6 +26,9 @@ function(corvantis_game_libraries)
     set(others ${ARGN})
     list(REMOVE_ITEM others ${target})
     target_link_libraries(${target} PUBLIC ${others})
+    # The group is repeated on link lines so that a chain through three of the
+    # libraries (a test of one reaching another that calls a third) resolves.
+    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
   endforeach()
 endfunction()
 

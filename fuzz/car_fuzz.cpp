@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/messages/entity_messages.h"
-#include "multiplayer/net/net_standin.h"
+#include "multiplayer/net/net_client_node.h"
 #include "script/script_standin.h"
 #include "tests/vehicles/car/test_car.h"
 #include "world/session/game_session.h"

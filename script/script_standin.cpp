@@ -6,7 +6,6 @@
 #include "vehicles/car/car.h"
 #include "vehicles/vehicles_standin.h"
 
-int32_t qzScriptFactoryListBuilds = 0;
 std::vector<qzScriptItemCall> qzScriptItemCalls;
 std::vector<qzFinish*> qzFinishList;
 std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
@@ -14,13 +13,6 @@ std::vector<qzRushStart*> qzRushStartList;
 std::vector<std::string> qzRushNodeLog;
 
 namespace {
-
-std::vector<qzScriptFactory>& Factories() {
-  static std::vector<qzScriptFactory> list;
-  return list;
-}
-
-qzEntity* CreateParameter() { return new qzRushCreatePlayerParameter; }
 
 std::vector<std::unique_ptr<qzCarWeapon>>& Items() {
   static std::vector<std::unique_ptr<qzCarWeapon>> items;
@@ -44,28 +36,6 @@ Item* MakeItem(const char* name, qzCar* car, int32_t flag, int32_t entityId) {
 }
 
 }  // namespace
-
-void BuildScriptFactoryList() {
-  if (!Factories().empty()) return;
-  Factories().push_back({&CreateParameter, qzRushCreatePlayerParameter::kType.id});
-  ++qzScriptFactoryListBuilds;
-}
-
-const std::vector<qzScriptFactory>& ScriptFactoryList() { return Factories(); }
-
-void qzSerializeLoad::RegisterFactory(int32_t classId, qzEntity* (*create)()) {
-  for (const qzScriptFactory& f : factories)
-    if (f.classId == classId) return;
-  factories.push_back({create, classId});
-}
-
-bool qzSerializeLoad::LoadFile(const qzWideString& path, std::vector<int32_t>& roots, bool) {
-  loadedPaths.push_back(path);
-  lastFactoryCount = factories.size();
-  if (testLoadHook) testLoadHook(path);
-  roots.insert(roots.end(), testRoots.begin(), testRoots.end());
-  return true;
-}
 
 qzCarWeapon* CreateAirStrikeItem(qzCar* c, int32_t f, int32_t id) {
   return MakeItem<qzCarWeapon>("AirStrike", c, f, id);

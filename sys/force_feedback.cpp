@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "sys/files.h"
+#include "sys/force_feedback_sdl.h"
 #include "sys/input_device.h"
 
 struct sysHaptic {
@@ -104,7 +105,9 @@ void SetTiming(Effect& effect, Uint32 length, Uint16 delay) {
   effect.delay = delay;
 }
 
-SDL_HapticEffect ToSdl(const sysForceEffect& e) {
+}  // namespace
+
+SDL_HapticEffect sysToSdlHapticEffect(const sysForceEffect& e) {
   SDL_HapticEffect out{};
   const Uint32 length = e.durationMs == kForceInfinite ? SDL_HAPTIC_INFINITY : e.durationMs;
   const Uint16 delay = static_cast<Uint16>(std::min<uint32_t>(e.delayMs, 65535));
@@ -141,8 +144,6 @@ SDL_HapticEffect ToSdl(const sysForceEffect& e) {
   }
   return out;
 }
-
-}  // namespace
 
 bool sysParseForceEffects(const std::string& text, std::vector<sysForceEffect>& effects, std::string& error) {
   std::vector<sysForceEffect> parsed;
@@ -212,13 +213,13 @@ void sysCloseHaptic(sysHaptic* haptic) {
 
 int sysCreateHapticEffect(sysHaptic* haptic, const sysForceEffect& effect) {
   if (!haptic) return -1;
-  SDL_HapticEffect sdl = ToSdl(effect);
+  SDL_HapticEffect sdl = sysToSdlHapticEffect(effect);
   return SDL_HapticNewEffect(haptic->device, &sdl);
 }
 
 bool sysUpdateHapticEffect(sysHaptic* haptic, int id, const sysForceEffect& effect) {
   if (!haptic || id < 0) return false;
-  SDL_HapticEffect sdl = ToSdl(effect);
+  SDL_HapticEffect sdl = sysToSdlHapticEffect(effect);
   return SDL_HapticUpdateEffect(haptic->device, id, &sdl) == 0;
 }
 

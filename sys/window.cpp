@@ -90,13 +90,18 @@ void sysRouteWindowEvent(const SDL_Event& event) {
   }
 }
 
-void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen,
+                        std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = std::string("no video: ") + SDL_GetError();
+    return nullptr;
+  }
   sysKeepGLDriverLoaded();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
   SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), left, top, width, height, flags);
   if (!window) {
+    if (error) *error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }

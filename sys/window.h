@@ -33,8 +33,10 @@ struct sysMessage {
 };
 
 // Creates a hidden window whose client area is the given rectangle (full
-// screen switches the display to its size). Null when SDL cannot make one.
-void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen);
+// screen switches the display to its size). Null when SDL cannot make one;
+// error then says why.
+void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen,
+                        std::string* error = nullptr);
 void sysDestroyWindow(void* window);
 void sysShowWindow(void* window);
 void sysGetClientSize(void* window, int& width, int& height);

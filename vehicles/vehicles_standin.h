@@ -1,11 +1,14 @@
-// Temporary stand-in for the car weapons, the headlight projector and the
-// entity camera: the weapons' console flag and the attach and trigger calls
-// a car makes, a projector that keeps the pose the car gives it, and a camera
-// with its own and computed poses, target, mode and record. The real
-// weapons, car presentation and camera replace this file.
+// Temporary stand-in for the car weapons, the headlight projector, the entity
+// camera and the pick-ups: the weapons' console flag and the attach and
+// trigger calls a car makes (a weapon's entity, found by its ID, is what the
+// mission scripts' control item fires), a projector that keeps the pose the
+// car gives it, a camera with its own and computed poses, target, mode and
+// record, and the four bonus pick-ups the world loader places. The real
+// weapons, car presentation, camera and pick-ups replace this file.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene.h"
@@ -13,8 +16,12 @@
 #include "engine/maths/vector3.h"
 #include "render/models/camera.h"
 #include "vehicles/camera/cam_mode.h"
+#include "vehicles/car/car.h"
 
-class qzCar;
+class qzDynamicObject;
+
+// Sent to a car's weapon entity; payload: int32 command, 1 = fire or start.
+QZ_MESSAGE(qzCarWeaponFire);
 
 // Every weapon keeps a flag byte the console commands set, its class ID and
 // its entity ID; it notes what the car asks of it.
@@ -72,6 +79,29 @@ class qzEntityCamera : public qzEntity, public qzCamera {
   int32_t updates = 0;  // how often Update ran
 
   void Update() override;
+};
+
+// A pick-up standing for a dynamic object of the world, which it shows or
+// hides.
+class qzBonus : public qzEntity {
+ public:
+  qzDynamicObject* owner = nullptr;
+};
+
+class qzRespectBonus : public qzBonus {
+  QZ_DECLARE_TYPE(qzRespectBonus)
+};
+
+class qzRepairBonus : public qzBonus {
+  QZ_DECLARE_TYPE(qzRepairBonus)
+};
+
+class qzCashBonus : public qzBonus {
+  QZ_DECLARE_TYPE(qzCashBonus)
+};
+
+class qzRandomBonus : public qzBonus {
+  QZ_DECLARE_TYPE(qzRandomBonus)
 };
 
 // The catalogue's current car type, whose name the rush test gives its

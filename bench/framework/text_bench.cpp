@@ -1,8 +1,11 @@
 // Text on screen: creating the default font (all five sets at 12 points, bold,
 // blurred, bordered) and a 40-point font; and one frame of the open console
-// with 128 log lines (about 2,000 characters) through the sprite batcher, on
-// the recording device (goal: under 1 ms a frame, "console_ms") against as
-// many bare solid quads ("vs_bare_quads"), and on llvmpipe (time only).
+// full of 70-character log lines through the sprite batcher. The console
+// draws the rows that fit below the screen's top, about 2,100 characters;
+// "quads" counts what a frame really drew (the glyphs, the panel, the
+// cursor). On a device that counts calls and records nothing, so the time is
+// the engine's: "console_ms" against the goal of 1 ms ("vs_goal") and against
+// as many bare solid quads ("vs_bare_quads"); and on llvmpipe (time only).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,6 +58,7 @@ class ConsoleScene {
     window_ = qzWindow::Create(u"text bench", qzIntRect{0, 0, 800, 600}, false);
     engine_.SetWindow(window_);
     if (recording) {
+      script_.countOnly = true;
       auto adapter = std::make_unique<sysRecordingAdapter>(script_);
       recording_ = adapter.get();
       video_ = new D3D9Video(std::move(adapter));
@@ -66,7 +70,9 @@ class ConsoleScene {
     engine_.Init(video_, nullptr, nullptr, u"English");
     engine_.SetDefaultFont(qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, kWhite, kBlack));
     engine_.StartLoop();
-    for (int i = 0; i < 128; ++i) ConsolePrintf(g_logHub, "^3line %d^7 of the console", i);
+    // 70 characters a line: "line NNN " and 61 more.
+    for (int i = 0; i < 128; ++i)
+      ConsolePrintf(g_logHub, "^3line %3d^7 %hs", i, "of the console, long enough to fill seventy characters a row.");
     engine_.Console()->Enter();
     engine_.Console()->Update(2.0f);
   }
@@ -75,8 +81,7 @@ class ConsoleScene {
     g_engine = nullptr;
     qzFileSystem::RemoveAllSources();
   }
-  // The recording device keeps every call it is sent; a frame starts from an
-  // empty record so the benchmark measures one frame, not a growing log.
+  // Each frame starts from zero counts.
   void Frame() {
     if (recording_) recording_->ClearCalls();
     video_->BeginScene();
@@ -90,6 +95,8 @@ class ConsoleScene {
       engine_.SpriteBatcher()->DrawRect(qzRect{0, 0, 8, 8}, kWhite, engine_.SpriteBatcher()->SolidShader());
     video_->EndScene();
   }
+  // Quads the last frame drew, two triangles each.
+  uint64_t LastQuads() const { return recording_ ? recording_->PrimitiveCount() / 2 : 0; }
 
  private:
   sysRecordingScript script_;
@@ -109,8 +116,11 @@ void ConsoleOnRecordingDevice(benchmark::State& state) {
   ConsoleScene scene(true);
   for (auto _ : state) scene.Frame();
   const double console = SecondsOf([&] { scene.Frame(); }, 20);
-  const double quads = SecondsOf([&] { scene.Quads(2000); }, 20);
+  const uint64_t drawn = scene.LastQuads();
+  const double quads = SecondsOf([&] { scene.Quads(static_cast<int>(drawn)); }, 20);
+  state.counters["quads"] = static_cast<double>(drawn);
   state.counters["console_ms"] = console * 1000.0;
+  state.counters["vs_goal"] = console * 1000.0 / 1.0;
   state.counters["vs_bare_quads"] = console / quads;
 }
 BENCHMARK(ConsoleOnRecordingDevice)->Unit(benchmark::kMillisecond);

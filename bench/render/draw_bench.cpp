@@ -79,7 +79,9 @@ struct Scene {
     qzFileSystem::AddSource(new qzFolderSource);
     qzShaderFactory().AddFolder(u"Shaders");
     window = qzWindow::Create(u"draw bench", qzIntRect{0, 0, 64, 48}, false);
-    auto recording = std::make_unique<sysRecordingAdapter>();
+    sysRecordingScript script;
+    script.countOnly = true;  // the benchmarks measure the engine, not a call log
+    auto recording = std::make_unique<sysRecordingAdapter>(script);
     adapter = recording.get();
     video = std::make_unique<D3D9Video>(std::move(recording));
     video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
@@ -126,7 +128,7 @@ void Draws(benchmark::State& state, bool change) {
       scene.video->Draw(qzRange{0, 3}, sysPrimTriangleList);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    calls += scene.adapter->Calls().size();
+    calls += scene.adapter->CallCount();
   }
   const double perRun = seconds / static_cast<double>(state.iterations());
   state.counters["device_calls_per_draw"] =

@@ -1,17 +1,17 @@
-// Models: loading a 100,000-triangle ".QZM" against reading its bytes
-// ("vs_file_read"); drawing 1,000 mesh instances with frustum culling on the
-// recording device (CPU cost; "visible" instances of 1,000, time per drawn
-// instance); skinning 10,000 vertices by 60 bones on the processor against
+// Models: loading a 100,000-triangle ".QZM" against reading its bytes in one
+// bulk read ("vs_file_read"); drawing 1,000 mesh instances with frustum
+// culling on a recording device that only counts calls (CPU cost; "visible"
+// instances of 1,000); skinning 10,000 vertices by 60 bones on the processor against
 // copying the same vertices ("vs_copy").
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +64,7 @@ qzMeshFile Grid(int side) {
 struct Scene {
   std::string dir;
   qzWindow* window = nullptr;
+  sysRecordingAdapter* adapter = nullptr;  // owned by the video
   std::unique_ptr<D3D9Video> video;
   double fileReadSeconds = 0;
 
@@ -84,7 +85,11 @@ struct Scene {
     qzShaderFactory().AddFolder(u"Shaders");
     qzModelFactory().AddFolder(u"Models");
     window = qzWindow::Create(u"models bench", qzIntRect{0, 0, 64, 48}, false);
-    video = std::make_unique<D3D9Video>(std::make_unique<sysRecordingAdapter>());
+    sysRecordingScript script;
+    script.countOnly = true;  // the benchmarks measure the engine, not a call log
+    auto recording = std::make_unique<sysRecordingAdapter>(script);
+    adapter = recording.get();
+    video = std::make_unique<D3D9Video>(std::move(recording));
     video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
     qzSetModelVideo(video.get());
   }
@@ -109,8 +114,15 @@ void BM_ReadMeshFileBytes(benchmark::State& state) {
   Scene& scene = TheScene();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    std::ifstream in(scene.dir + "/Models/Big.QZM", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The baseline: the file's bytes in one bulk read.
+    FILE* file = std::fopen((scene.dir + "/Models/Big.QZM").c_str(), "rb");
+    std::vector<char> bytes;
+    if (file && std::fseek(file, 0, SEEK_END) == 0) {
+      bytes.resize(static_cast<size_t>(std::ftell(file)));
+      std::rewind(file);
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
+    if (file) std::fclose(file);
     benchmark::DoNotOptimize(bytes.data());
   }
   scene.fileReadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
@@ -155,6 +167,7 @@ void BM_Draw1000InstancesCulled(benchmark::State& state) {
   int visible = 0;
   for (auto _ : state) {
     visible = 0;
+    scene.adapter->ClearCalls();
     scene.video->BeginScene();
     for (size_t i = 0; i < meshes.size(); ++i) {
       const qzBox& b = meshes[i]->Bounds();

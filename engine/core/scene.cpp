@@ -74,6 +74,15 @@ int32_t qzEntityGroup::Send(int32_t id, void* data, int32_t size, int32_t extra)
   return sum;
 }
 
+qzScene::~qzScene() {
+  while (!pendingDelete_.empty()) {
+    qzEntity* entity = pendingDelete_.back();
+    pendingDelete_.pop_back();
+    entity->scene_ = nullptr;
+    delete entity;
+  }
+}
+
 void qzScene::Add(qzEntity* entity, int32_t id) {
   entity->entityId_ = id;
   entity->scene_ = this;

@@ -76,8 +76,8 @@ class qzScene {
   qzScene() = default;
   qzScene(const qzScene&) = delete;
   qzScene& operator=(const qzScene&) = delete;
-  // Does not delete the entities.
-  virtual ~qzScene() = default;
+  // Deletes only the entities whose deletion still waits, not the others.
+  virtual ~qzScene();
   virtual int32_t NewId() = 0;
 
   void Add(qzEntity* entity, int32_t id);
@@ -101,6 +101,18 @@ class qzScene {
   int32_t NextId() const { return nextId_; }
   void SetNextId(int32_t id) { nextId_ = id; }
   int32_t BroadcastDepth() const { return depth_; }
+  // Defers deletions around code that destroys entities in a loop. Lowering
+  // deletes nothing at once (the caller may itself be waiting to go): what
+  // waits goes when the next broadcast ends, or with the scene.
+  void RaiseBroadcastDepth() { ++depth_; }
+  void LowerBroadcastDepth() {
+    if (depth_ > 0) --depth_;
+  }
+  // The receiver of what is addressed to the scene itself rather than to one
+  // of its entities (the network's reserved targets); none after
+  // construction. The scene does not own it.
+  qzEntity* DefaultListener() const { return defaultListener_; }
+  void SetDefaultListener(qzEntity* listener) { defaultListener_ = listener; }
 
  protected:
   int32_t nextId_ = 0;
@@ -115,4 +127,5 @@ class qzScene {
   std::vector<qzSceneObserver*> observers_;
   std::vector<qzEntity*> pendingDelete_;
   int32_t depth_ = 0;
+  qzEntity* defaultListener_ = nullptr;
 };

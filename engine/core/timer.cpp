@@ -1,5 +1,6 @@
 #include "engine/core/timer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -22,7 +23,16 @@ class SteadyClock : public qzClockSource {
 
 }  // namespace
 
-void qzClockSource::Sleep(float seconds) { SleepSeconds(seconds); }
+void qzClockSource::Sleep(float seconds) {
+  // Negative and NaN waits only yield; the cast needs a value that fits.
+  const float milliseconds = std::min(seconds * 1000.0f, 4294967040.0f);
+  SleepMilliseconds(milliseconds >= 1.0f ? static_cast<uint32_t>(milliseconds) : 0u);
+}
+
+void qzClockSource::SleepMilliseconds(uint32_t milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  else std::this_thread::yield();
+}
 
 qzClockSource& qzSystemClock() {
   static SteadyClock clock;
@@ -51,8 +61,4 @@ float qzTimer::Elapsed() {
   return precise;
 }
 
-void SleepSeconds(float seconds) {
-  const long ms = static_cast<long>(seconds * 1000.0f);
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  else std::this_thread::yield();
-}
+void SleepSeconds(float seconds) { qzSystemClock().Sleep(seconds); }

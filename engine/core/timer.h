@@ -8,8 +8,11 @@
 class qzClockSource {
  public:
   virtual ~qzClockSource() = default;
-  // Waits the given seconds (SleepSeconds); a test clock may only note it.
+  // Waits the given seconds, truncated to whole milliseconds, through
+  // SleepMilliseconds; a test clock may only note either.
   virtual void Sleep(float seconds);
+  // The system's wait; 0 only yields the processor.
+  virtual void SleepMilliseconds(uint32_t milliseconds);
   virtual uint32_t Milliseconds() = 0;  // wraps after 49.7 days, like timeGetTime
   virtual bool HasCounter() = 0;
   virtual int64_t Counter() = 0;
@@ -33,5 +36,6 @@ class qzTimer {
   double frequency_ = 0.0;
 };
 
-// Sleeps for the given seconds, truncated to whole milliseconds.
+// Sleeps for the given seconds on the system clock, truncated to whole
+// milliseconds.
 void SleepSeconds(float seconds);

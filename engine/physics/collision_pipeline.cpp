@@ -45,7 +45,41 @@ class CollidingScope {
   int32_t& depth_;
 };
 
+struct LockedSpace {
+  dxSpace* space;
+  qzPhysicsWorld* world;
+};
+
+// The spaces ODE has locked for a collision running now (main thread only).
+std::vector<LockedSpace>& LockedSpaces() {
+  static std::vector<LockedSpace> spaces;
+  return spaces;
+}
+
+// Notes the spaces among the two geoms for the length of an ODE collision.
+class SpaceLock {
+ public:
+  SpaceLock(qzPhysicsWorld* world, dGeomID a, dGeomID b) {
+    for (dGeomID g : {a, b}) {
+      if (!g || !dGeomIsSpace(g)) continue;
+      LockedSpaces().push_back({reinterpret_cast<dxSpace*>(g), world});
+      ++count_;
+    }
+  }
+  ~SpaceLock() { LockedSpaces().resize(LockedSpaces().size() - count_); }
+
+ private:
+  size_t count_ = 0;
+};
+
 }  // namespace
+
+qzPhysicsWorld* qzPhysicsWorld::LockingWorld(dxSpace* space) {
+  if (!space) return nullptr;
+  for (const LockedSpace& locked : LockedSpaces())
+    if (locked.space == space) return locked.world;
+  return nullptr;
+}
 
 bool qzPhysicsWorld::PairAllowed(qzPhysicsGeom* a, qzPhysicsGeom* b) {
   const uint32_t fa = a->flags;
@@ -133,6 +167,7 @@ int qzPhysicsWorld::CollidePair(qzPhysicsGeom* a, qzPhysicsGeom* b) {
   dGeomID oa = a->GetOdeGeom();
   dGeomID ob = b->GetOdeGeom();
   if (dGeomIsSpace(oa) || dGeomIsSpace(ob)) {
+    SpaceLock lock(this, oa, ob);
     dSpaceCollide2(oa, ob, this, &NearCallback);
     return 0;
   }
@@ -241,6 +276,7 @@ void qzPhysicsWorld::Collide() {
   if (!space_) return;
   {
     CollidingScope colliding(collidingDepth_);
+    SpaceLock lock(this, reinterpret_cast<dGeomID>(space_), nullptr);
     dSpaceCollide(space_, this, &NearCallback);
   }
   ApplyPending();
@@ -250,6 +286,7 @@ void qzPhysicsWorld::CollideGeom(qzPhysicsGeom* geom) {
   if (!space_) return;
   {
     CollidingScope colliding(collidingDepth_);
+    SpaceLock lock(this, reinterpret_cast<dGeomID>(space_), geom->GetOdeGeom());
     dSpaceCollide2(reinterpret_cast<dGeomID>(space_), geom->GetOdeGeom(), this, &NearCallback);
   }
   ApplyPending();

@@ -23,6 +23,7 @@ void qzPhysicsGeom::ReleaseOdeGeom(void (*release)(void*), void* data) {
   if (!odeGeom_) return;
   // A body that outlives its geom must not unlink it later.
   if (qzPhysicsBody* body = GetBody()) body->ForgetGeom(this);
+  if (pendingWorld_) pendingWorld_->ForgetPendingBody(this);
   dxGeom* geom = odeGeom_;
   odeGeom_ = nullptr;
   if (world_) {
@@ -61,7 +62,18 @@ qzQuaternion qzPhysicsGeom::GetQuaternion() const {
   return qzFromOdeQuaternion(q);
 }
 
-void qzPhysicsGeom::SetBody(qzPhysicsBody* body) { dGeomSetBody(odeGeom_, body ? body->GetOdeBody() : nullptr); }
+void qzPhysicsGeom::SetBody(qzPhysicsBody* body) {
+  if (qzPhysicsWorld* locking = qzPhysicsWorld::LockingWorld(dGeomGetSpace(odeGeom_))) {
+    pendingBody_ = body;
+    if (!pendingWorld_) {
+      pendingWorld_ = locking;
+      locking->QueueBody(this);
+    }
+    return;
+  }
+  if (pendingWorld_) pendingWorld_->ForgetPendingBody(this);
+  dGeomSetBody(odeGeom_, body ? body->GetOdeBody() : nullptr);
+}
 
 void qzPhysicsGeom::AddToWorld(qzPhysicsWorld* world) {
   flags |= qzGeomInSpace;
@@ -83,6 +95,7 @@ bool qzPhysicsGeom::CollideWith(qzPhysicsGeom* other) {
 }
 
 qzPhysicsBody* qzPhysicsGeom::GetBody() const {
+  if (pendingWorld_) return pendingBody_;
   dBodyID body = dGeomGetBody(odeGeom_);
   return body ? static_cast<qzPhysicsBody*>(dBodyGetData(body)) : nullptr;
 }

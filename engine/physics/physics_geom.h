@@ -78,6 +78,7 @@ class qzPhysicsGeom {
   uint32_t flags = 0;
 
  protected:
+  friend class qzPhysicsWorld;
   qzPhysicsGeom();
   // Takes ownership of a freshly created ODE geom and becomes its user data.
   void Adopt(dxGeom* geom);
@@ -94,6 +95,10 @@ class qzPhysicsGeom {
  private:
   qzPhysicsWorld* world_ = nullptr;
   dxGeom* odeGeom_ = nullptr;
+  // ODE refuses a body for a geom whose space is being collided: such a body
+  // waits here, and GetBody reports it, until that collision ends.
+  qzPhysicsWorld* pendingWorld_ = nullptr;
+  qzPhysicsBody* pendingBody_ = nullptr;
 };
 
 class qzPhysicsSphere : public qzPhysicsGeom {

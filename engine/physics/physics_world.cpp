@@ -36,6 +36,7 @@ qzPhysicsWorld::~qzPhysicsWorld() {
     dGeomDestroy(op.geom);
     if (op.release) op.release(op.releaseData);
   }
+  for (qzPhysicsGeom* geom : pendingBodies_) geom->pendingWorld_ = nullptr;
   // ODE destroys the bodies with the world; their wrappers must not again.
   for (qzBodyHistory& history : bodies_) history.body->world_ = nullptr;
   if (space_) dSpaceDestroy(space_);
@@ -114,8 +115,25 @@ void qzPhysicsWorld::DestroyGeom(dxGeom* geom, void (*release)(void*), void* rel
   }
 }
 
+void qzPhysicsWorld::QueueBody(qzPhysicsGeom* geom) { pendingBodies_.push_back(geom); }
+
+void qzPhysicsWorld::ForgetPendingBody(qzPhysicsGeom* geom) {
+  pendingBodies_.erase(std::remove(pendingBodies_.begin(), pendingBodies_.end(), geom), pendingBodies_.end());
+  geom->pendingWorld_ = nullptr;
+  geom->pendingBody_ = nullptr;
+}
+
 void qzPhysicsWorld::ApplyPending() {
-  if (collidingDepth_ > 0 || !space_) return;
+  if (collidingDepth_ > 0) return;
+  // Bodies given while the geom's space was being collided.
+  for (qzPhysicsGeom* geom : pendingBodies_) {
+    qzPhysicsBody* body = geom->pendingBody_;
+    geom->pendingWorld_ = nullptr;
+    geom->pendingBody_ = nullptr;
+    dGeomSetBody(geom->odeGeom_, body ? body->GetOdeBody() : nullptr);
+  }
+  pendingBodies_.clear();
+  if (!space_) return;
   for (const qzPendingGeomOp& op : pending_) {
     if ((op.flags & qzPendingAdd) && !dGeomGetSpace(op.geom)) dSpaceAdd(space_, op.geom);
     if ((op.flags & qzPendingRemove) && dGeomGetSpace(op.geom) == space_) dSpaceRemove(space_, op.geom);

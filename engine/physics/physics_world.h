@@ -85,6 +85,12 @@ class qzPhysicsWorld {
   void DestroyGeom(dxGeom* geom, void (*release)(void*) = nullptr, void* releaseData = nullptr);
   void ApplyPending();
   void CleanSpace();
+  // The world colliding the space right now, or none: while it does, ODE
+  // refuses changes to the geoms in that space.
+  static qzPhysicsWorld* LockingWorld(dxSpace* space);
+  // A geom whose body waits for the end of this world's collision.
+  void QueueBody(qzPhysicsGeom* geom);
+  void ForgetPendingBody(qzPhysicsGeom* geom);
   void RemoveBody(qzPhysicsBody* body);
 
   // May this pair be tested at all: the flag rules, then a live body.
@@ -131,6 +137,7 @@ class qzPhysicsWorld {
   dxJointGroup* jointGroup_ = nullptr;
   int32_t collidingDepth_ = 0;
   std::vector<qzPendingGeomOp> pending_;
+  std::vector<qzPhysicsGeom*> pendingBodies_;
   float lastStepLength_ = 0.0f;
   // One contact buffer and one listener list per nesting level of
   // CollidePair, so a handler that collides again leaves the outer pair's

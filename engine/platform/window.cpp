@@ -48,9 +48,11 @@ qzWindow::qzWindow(const qzWideString& title, const qzIntRect& rect, bool fullSc
     g_current = this;
     // The window manager adds its frame outside the client rectangle, so the
     // rectangle is the client area as asked for.
+    std::string error;
     handle = sysCreateGLWindow(qzWideToUtf8(title), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                               fullScreen);
+                               fullScreen, &error);
     g_current = nullptr;
+    if (!handle) LogWarning(g_logHub, "qzWindow: Cannot create the window: %hs", error.c_str());
   }
   sysGetClientSize(handle, width, height);
   if (fullScreen) sysShowCursor(false);

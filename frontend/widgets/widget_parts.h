@@ -1,4 +1,4 @@
-// The parts every widget of the front end's toolkit is made of: placement in
+// The pieces every widget of the front end's toolkit is made of: placement in
 // the parent's content, the colour style shared by images and texts, the
 // image (a texture or a solid rectangle), the text, the mouse region of one
 // rectangle, and the focus stack with the context handed to every widget.

@@ -1,10 +1,10 @@
-// qzNetHostNode, the host side's network scene: the game's entity scene on
-// every machine that is not a client, numbering new entities from its
-// counter (3 when built: IDs 1 and 2 are the network's own).
+// qzNetHostNode, the network scene of the host machine and the game's entity
+// scene on every machine that is not a client: frames from the clients are
+// delivered to the entity with the target ID (0: the default listener), and
+// game code reaches the entities of the same ID on the clients through it.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/core/scene.h"
 
@@ -12,33 +12,25 @@ class qzNetHost;
 
 class qzNetHostNode : public qzScene {
  public:
+  // Numbers entities from 3: 0 and 1 address the two sides' listeners.
   qzNetHostNode() { nextId_ = 3; }
-  int32_t NewId() override { return nextId_++; }
+  // The connection is not deleted with the scene; it forgets the scene.
+  ~qzNetHostNode() override;
+  int32_t NewId() override;
 
-  // The connection this scene speaks through; the owner clears it when it
-  // deletes the connection.
+  // Stores the connection and makes this scene the connection's scene.
+  void SetConnection(qzNetHost* connection);
+  // Frames the message into the reliable (or the unreliable) output of the
+  // active client with that ID, or of every active client for ID 0. The
+  // frame's size, or -1 without a connection or for a payload too long.
+  int32_t SendReliable(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
+  int32_t SendUnreliable(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
+  // Hands a message to its receiver: the default listener for target 0, the
+  // entity with the ID otherwise; nothing when there is none. extra is the
+  // client ID the message comes from (0: this machine).
+  void Deliver(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t extra);
+
+  // The connection this scene speaks through, or none; owners clear it when
+  // they delete the connection.
   qzNetHost* host = nullptr;
-
-  // The frames queued for the clients, noted until the network core sends
-  // them: target entity, message, payload, client key (0 every client).
-  struct Frame {
-    int32_t target;
-    int32_t message;
-    std::vector<uint8_t> payload;
-    int32_t client;
-    bool reliable;
-  };
-  void SendReliable(int32_t target, int32_t message, const void* payload, int32_t size, int32_t client) {
-    Note(target, message, payload, size, client, true);
-  }
-  void SendUnreliable(int32_t target, int32_t message, const void* payload, int32_t size, int32_t client) {
-    Note(target, message, payload, size, client, false);
-  }
-  std::vector<Frame> sent;
-
- private:
-  void Note(int32_t target, int32_t message, const void* payload, int32_t size, int32_t client, bool reliable) {
-    const auto* bytes = static_cast<const uint8_t*>(payload);
-    sent.push_back({target, message, std::vector<uint8_t>(bytes, bytes + (size > 0 ? size : 0)), client, reliable});
-  }
 };

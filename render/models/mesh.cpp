@@ -124,6 +124,41 @@ void qzMeshDataBase::TakeRecords(qzMeshFile& file, const qzWideString& suffix,
   tapes = std::move(file.tapes);
 }
 
+void BuildMeshBufferSet(qzVideo* video, qzMeshFileBufferSet& in, qzMeshBufferSet& set) {
+  set.format.reset(video->CreateVertexFormat(in.elements));
+  const int32_t count = in.vertexCount;
+  for (const qzMeshFileStream& stream : in.streams) {
+    qzVertexBuffer* buffer = count > 0 && stream.stride > 0
+                                 ? video->CreateVertexBuffer(stream.stride, count, stream.dynamic, true)
+                                 : nullptr;
+    if (buffer) {
+      if (void* bits = buffer->Lock(qzRange{0, count}, 0)) {
+        std::memcpy(bits, stream.bytes.data(), stream.bytes.size());
+        buffer->Unlock();
+      }
+    }
+    set.vertexBuffers.emplace_back(buffer);
+  }
+  if (!in.streams.empty() && in.streams[0].stride >= 12) {
+    const qzMeshFileStream& first = in.streams[0];
+    set.positions.resize(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v)
+      std::memcpy(&set.positions[static_cast<size_t>(v)], first.bytes.data() + static_cast<size_t>(v) * first.stride,
+                  12);
+  }
+  const int32_t indexCount = static_cast<int32_t>(in.indices.size());
+  if (indexCount > 0) {
+    set.indices.reset(video->CreateIndexBuffer(indexCount, count, false, true));
+    if (set.indices && set.indices->Lock(qzRange{0, indexCount}, 0)) {
+      for (int32_t k = 0; k < indexCount; ++k)
+        *set.indices->Element(k) = static_cast<uint32_t>(in.indices[static_cast<size_t>(k)]);
+      set.indices->Unlock();
+    }
+  }
+  // Kept for collision meshes: the triangles as the file lists them.
+  set.fileIndices = std::move(in.indices);
+}
+
 qzMeshData::qzMeshData(qzVideo* video_, const qzWideString& path, const qzWideString& suffix) {
   video = video_;
   key = path + suffix;
@@ -134,42 +169,7 @@ qzMeshData::qzMeshData(qzVideo* video_, const qzWideString& path, const qzWideSt
   }
   if (!video) return;
   bufferSets.resize(file.bufferSets.size());
-  for (size_t i = 0; i < file.bufferSets.size(); ++i) {
-    const qzMeshFileBufferSet& in = file.bufferSets[i];
-    qzMeshBufferSet& set = bufferSets[i];
-    set.format.reset(video->CreateVertexFormat(in.elements));
-    const int32_t count = in.vertexCount;
-    for (const qzMeshFileStream& stream : in.streams) {
-      qzVertexBuffer* buffer = count > 0 && stream.stride > 0
-                                   ? video->CreateVertexBuffer(stream.stride, count, stream.dynamic, true)
-                                   : nullptr;
-      if (buffer) {
-        if (void* bits = buffer->Lock(qzRange{0, count}, 0)) {
-          std::memcpy(bits, stream.bytes.data(), stream.bytes.size());
-          buffer->Unlock();
-        }
-      }
-      set.vertexBuffers.emplace_back(buffer);
-    }
-    if (!in.streams.empty() && in.streams[0].stride >= 12) {
-      const qzMeshFileStream& first = in.streams[0];
-      set.positions.resize(static_cast<size_t>(count));
-      for (int32_t v = 0; v < count; ++v)
-        std::memcpy(&set.positions[static_cast<size_t>(v)], first.bytes.data() + static_cast<size_t>(v) * first.stride,
-                    12);
-    }
-    const int32_t indexCount = static_cast<int32_t>(in.indices.size());
-    if (indexCount > 0) {
-      set.indices.reset(video->CreateIndexBuffer(indexCount, count, false, true));
-      if (set.indices && set.indices->Lock(qzRange{0, indexCount}, 0)) {
-        for (int32_t k = 0; k < indexCount; ++k)
-          *set.indices->Element(k) = static_cast<uint32_t>(in.indices[static_cast<size_t>(k)]);
-        set.indices->Unlock();
-      }
-    }
-  }
-  // Kept for collision meshes: the triangles as the file lists them.
-  for (size_t i = 0; i < file.bufferSets.size(); ++i) bufferSets[i].fileIndices = std::move(file.bufferSets[i].indices);
+  for (size_t i = 0; i < file.bufferSets.size(); ++i) BuildMeshBufferSet(video, file.bufferSets[i], bufferSets[i]);
   TakeRecords(file, suffix, SameShader);
 }
 

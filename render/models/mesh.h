@@ -41,6 +41,7 @@ struct qzMeshMaterial {
 
   qzWideString name;  // the shader file name, upper-cased
   std::vector<qzMaterialParam> params;
+  std::vector<qzWideString> textureNames;  // as the file names them (world materials)
   std::vector<std::unique_ptr<qzTexture>> textures;
   qzShaderInstanceHold shader;  // the video deletes it too when it goes first
 };
@@ -83,6 +84,11 @@ struct qzMeshBufferSet {
   std::vector<qzVector3> positions;
   std::vector<int32_t> fileIndices;
 };
+
+// Makes a set's vertex format, one vertex buffer per stream filled with its
+// bytes, and its index buffer, on the video; the indices move into
+// fileIndices. Meshes and the world's buffer sets are built alike.
+void BuildMeshBufferSet(qzVideo* video, qzMeshFileBufferSet& in, qzMeshBufferSet& out);
 
 // What static and skinned mesh data share: the records every draw walks.
 class qzMeshDataBase {

@@ -76,10 +76,12 @@ bool BoneIndicesFit(qzReadStream& s, const qzMeshFileBufferSet& set, const std::
   return true;
 }
 
-bool ReadBufferSet(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& set) {
+}  // namespace
+
+bool ReadVertexDeclaration(qzReadStream& s, std::vector<qzMeshElement>& elements) {
+  elements.clear();
   const int32_t elementCount = s.ReadInt();
   if (!CountFits(s, elementCount, 8, "element")) return false;
-  const int32_t elementsAt = s.Tell();
   bool ended = false;
   for (int32_t i = 0; i < elementCount; ++i) {
     qzMeshElement e;
@@ -91,8 +93,15 @@ bool ReadBufferSet(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& se
     e.usageIndex = s.ReadByte();
     // Direct3D reads a declaration up to its end marker; so do we.
     if (e.stream == qzDeclEndStream) ended = true;
-    if (!ended) set.elements.push_back(e);
+    if (!ended) elements.push_back(e);
   }
+  return !s.Overrun();
+}
+
+bool ReadMeshBufferSetRecord(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& set) {
+  // The element records follow the element count.
+  const int32_t elementsAt = s.Tell() + 4;
+  if (!ReadVertexDeclaration(s, set.elements)) return false;
   set.vertexCount = s.ReadInt();
   if (set.vertexCount < 0) return s.Refuse("the vertex count %d is negative", set.vertexCount);
   if (mode == qzMeshReadMode::Skinned && set.vertexCount > kSkinnedStreamVertices)
@@ -136,7 +145,7 @@ bool ReadBufferSet(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBufferSet& se
   return ElementsFit(s, set, elementsAt) && BoneIndicesFit(s, set, dataAt);
 }
 
-bool ReadMaterial(qzReadStream& s, qzMeshFileMaterial& material) {
+bool ReadMeshMaterialRecord(qzReadStream& s, qzMeshFileMaterial& material) {
   material.shader = s.ReadString();
   const int32_t paramCount = s.ReadInt();
   if (!CountFits(s, paramCount, 12, "parameter")) return false;
@@ -156,6 +165,15 @@ bool ReadMaterial(qzReadStream& s, qzMeshFileMaterial& material) {
   }
   return !s.Overrun();
 }
+
+bool ReadTapeRecord(qzReadStream& s, qzTape& tape) {
+  tape.name = s.ReadString();
+  tape.position = ReadVector(s);
+  tape.second = ReadVector(s);
+  return !s.Overrun();
+}
+
+namespace {
 
 bool ReadGroup(qzReadStream& s, int32_t version, const qzMeshFile& file, qzMeshFileGroup& group) {
   if (version >= 4) {
@@ -218,13 +236,13 @@ bool ReadBody(qzReadStream& s, qzMeshReadMode mode, qzMeshFile& file) {
   if (!CountFits(s, count, 16, "buffer set")) return false;
   file.bufferSets.resize(static_cast<size_t>(count));
   for (qzMeshFileBufferSet& set : file.bufferSets)
-    if (!ReadBufferSet(s, mode, set)) return false;
+    if (!ReadMeshBufferSetRecord(s, mode, set)) return false;
 
   count = s.ReadInt();
   if (!CountFits(s, count, 8, "material")) return false;
   file.materials.resize(static_cast<size_t>(count));
   for (qzMeshFileMaterial& m : file.materials)
-    if (!ReadMaterial(s, m)) return false;
+    if (!ReadMeshMaterialRecord(s, m)) return false;
 
   count = s.ReadInt();
   if (!CountFits(s, count, 4, "group")) return false;
@@ -241,12 +259,8 @@ bool ReadBody(qzReadStream& s, qzMeshReadMode mode, qzMeshFile& file) {
   count = s.ReadInt();
   if (!CountFits(s, count, 28, "tape")) return false;
   file.tapes.resize(static_cast<size_t>(count));
-  for (qzTape& t : file.tapes) {
-    t.name = s.ReadString();
-    t.position = ReadVector(s);
-    t.second = ReadVector(s);
-    if (s.Overrun()) return false;
-  }
+  for (qzTape& t : file.tapes)
+    if (!ReadTapeRecord(s, t)) return false;
   return !s.Overrun();
 }
 

@@ -109,6 +109,16 @@ enum class qzMeshReadMode { Static, Skinned };
 // checked against what the file really holds.
 bool ReadMeshFile(qzReadStream& stream, qzMeshReadMode mode, qzMeshFile& out);
 
+// The records mesh files share with world files, one at a time: false at the
+// first thing that does not fit what the stream holds (the caller names the
+// file). A buffer set's indices lie below its vertex count and its elements
+// inside its streams' strides.
+// A declaration's elements up to the end marker, which is left out.
+bool ReadVertexDeclaration(qzReadStream& stream, std::vector<qzMeshElement>& elements);
+bool ReadMeshBufferSetRecord(qzReadStream& stream, qzMeshReadMode mode, qzMeshFileBufferSet& set);
+bool ReadMeshMaterialRecord(qzReadStream& stream, qzMeshFileMaterial& material);
+bool ReadTapeRecord(qzReadStream& stream, qzTape& tape);
+
 // Bones of the palette that skins vertices ("WorldArray[0]" to "[99]").
 constexpr int32_t kMaxBones = 100;
 // Vertices of one skinned stream's streaming buffer.

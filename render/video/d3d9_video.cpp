@@ -140,6 +140,9 @@ bool D3D9Video::CreateDevice(const qzVideoSize& size) {
   if (!sysSucceeded(result) || !device) {
     // Nothing below may run without a device; the caller sees IsDeviceCreated false.
     LogWarning(g_logHub, "D3D9Video: Cannot create renderer.");
+    if (!adapter_->CreateDeviceError().empty()) {
+      LogWarning(g_logHub, "D3D9Video: %hs", adapter_->CreateDeviceError().c_str());
+    }
     return false;
   }
   device_ = std::move(device);

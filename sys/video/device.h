@@ -26,7 +26,7 @@ struct sysAdapterIdentifier {
   uint32_t deviceId = 0;
 };
 
-// The part of the Direct3D 9 capability record the renderer reads.
+// The fields of the Direct3D 9 capability record the renderer reads.
 struct sysDeviceCaps {
   uint32_t devCaps = 0;
   uint32_t vertexShaderVersion = 0;
@@ -341,6 +341,11 @@ class sysVideoAdapter {
                                            uint32_t depthFormat) = 0;
   virtual sysResult CreateDevice(void* window, uint32_t behaviourFlags, sysPresentParameters* params,
                                  std::unique_ptr<sysVideoDevice>* out) = 0;
+  // Why the last CreateDevice failed, in words for the log; empty when it did not.
+  const std::string& CreateDeviceError() const { return createDeviceError_; }
+
+ protected:
+  std::string createDeviceError_;
 };
 
 // The OpenGL 3.3 core adapter over SDL2 (gl_device.cpp).

@@ -31,7 +31,10 @@ uint32_t VendorIdOf(const char* vendor) {
 
 }  // namespace
 
-sysGLAdapter::sysGLAdapter() { videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+sysGLAdapter::sysGLAdapter() {
+  videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!videoReady_) videoError_ = SDL_GetError();
+}
 
 sysGLAdapter::~sysGLAdapter() {
   if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -136,10 +139,17 @@ sysResult sysGLAdapter::CheckDepthStencilMatch(uint32_t, uint32_t renderTargetFo
 
 sysResult sysGLAdapter::CreateDevice(void* window, uint32_t, sysPresentParameters* params,
                                      std::unique_ptr<sysVideoDevice>* out) {
-  if (!videoReady_ || !window || device_) return sysErrInvalidCall;
+  createDeviceError_.clear();
+  if (!videoReady_ || !window || device_) {
+    createDeviceError_ = !videoReady_ ? "no video: " + videoError_ : !window ? "no window" : "a device is already made";
+    return sysErrInvalidCall;
+  }
   auto device = std::make_unique<sysGLDevice>(this, window);
   device_ = device.get();
-  if (!device->Init(*params)) return sysErrNotAvailable;  // the device's destructor clears device_
+  if (!device->Init(*params)) {
+    createDeviceError_ = device->InitError();
+    return sysErrNotAvailable;  // the device's destructor clears device_
+  }
   *out = std::move(device);
   return sysOk;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sys/video/device.h"
@@ -56,6 +57,7 @@ class sysGLAdapter : public sysVideoAdapter {
   std::vector<sysDisplayMode> Modes() const;
 
   bool videoReady_ = false;
+  std::string videoError_;
   sysGLDevice* device_ = nullptr;
 };
 
@@ -64,6 +66,8 @@ class sysGLDevice : public sysVideoDevice {
   sysGLDevice(sysGLAdapter* adapter, void* window);
   ~sysGLDevice() override;
   bool Init(const sysPresentParameters& params);
+  // Which step of Init failed, and the driver's words for it.
+  const std::string& InitError() const { return initError_; }
   bool HasS3TC() const { return hasS3TC_; }
   const sysGLFunctions& GL() const { return gl; }
   bool ReadWindowPixels(std::vector<uint32_t>& out, int& width, int& height);
@@ -171,6 +175,8 @@ class sysGLDevice : public sysVideoDevice {
   sysGLFunctions gl;
   sysDeviceCaps caps_;
   bool hasS3TC_ = false;
+  std::string initError_;
+  bool Fail(std::string why);
   sysPresentParameters params_;
   std::vector<std::unique_ptr<sysGLSurface>> backBuffers_;
   std::unique_ptr<sysGLSurface> depth_;

@@ -85,10 +85,11 @@ sysGLDevice::~sysGLDevice() {
 
 bool sysGLDevice::Init(const sysPresentParameters& params) {
   context_ = sysCreateGLContext(window_);
-  if (!context_) return false;
-  if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_) != 0 || !gl.Load()) {
-    return false;
+  if (!context_) return Fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+  if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_) != 0) {
+    return Fail(std::string("the OpenGL context cannot be made current: ") + SDL_GetError());
   }
+  if (!gl.Load()) return Fail("an OpenGL 3.3 function is missing");
   GLint major = 0, minor = 0, extensions = 0;
   gl.GetIntegerv(GL_MAJOR_VERSION, &major);
   gl.GetIntegerv(GL_MINOR_VERSION, &minor);
@@ -106,19 +107,26 @@ bool sysGLDevice::Init(const sysPresentParameters& params) {
   // Clip-space y up lands on row 0 = top and depth runs 0..1, as in Direct3D.
   // Without it every picture would come out upside down with depth -1..1:
   // no device then, rather than a wrong one.
-  if (!gl.ClipControl) return false;
+  if (!gl.ClipControl) return Fail("the OpenGL driver has no clip control");
   gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   GLint maxTexture = 0;
   gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
   caps_ = sysGLAdapter::BaseCaps();  // one render target: SetRenderTarget takes index 0 only
   caps_.maxTextureWidth = caps_.maxTextureHeight = static_cast<uint32_t>(maxTexture);
-  if (!MakeWindowPass() || !MakeResourceState()) return false;
+  if (!MakeWindowPass()) return Fail("the window pass's shaders do not build");
+  if (!MakeResourceState()) return Fail("the device's own buffers cannot be made");
   for (int i = 0; i < 256; ++i) {
     const uint16_t v = static_cast<uint16_t>(i * 257);
     gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = v;
   }
   SetGammaRamp(gamma_);
-  return MakeFramebuffers(params);
+  if (!MakeFramebuffers(params)) return Fail("the back buffers cannot be made");
+  return true;
+}
+
+bool sysGLDevice::Fail(std::string why) {
+  initError_ = std::move(why);
+  return false;
 }
 
 bool sysGLDevice::MakeWindowPass() {

@@ -23,6 +23,8 @@ const char* SetOrNull(const void* p) { return p ? "set" : "null"; }
 sysRecordingAdapter::sysRecordingAdapter(const sysRecordingScript& script) : script_(script) {}
 
 void sysRecordingAdapter::Record(const char* format, ...) {
+  ++callCount_;
+  if (script_.countOnly) return;
   char text[512];
   va_list args;
   va_start(args, format);
@@ -76,7 +78,9 @@ sysResult sysRecordingAdapter::CreateDevice(void* window, uint32_t behaviourFlag
                                             std::unique_ptr<sysVideoDevice>* out) {
   Record("CreateDevice behaviour=0x%x window=%s %s", behaviourFlags, SetOrNull(window),
          DescribeParameters(*params).c_str());
+  createDeviceError_.clear();
   if (script_.failCreate || !window || params->backBufferWidth == 0 || params->backBufferHeight == 0) {
+    createDeviceError_ = script_.failCreate ? "the script refuses the device" : "no window or an empty back buffer";
     return sysErrNotAvailable;
   }
   auto device = std::make_unique<sysRecordingDevice>(this, *params);

@@ -40,6 +40,9 @@ struct sysRecordingScript {
   bool failFrontBuffer = false;
   // Every texture, buffer, declaration and surface creation fails.
   bool failResources = false;
+  // Calls are counted, not written out: benchmarks measure the engine, not
+  // the formatting of a text line per call.
+  bool countOnly = false;
 };
 
 class sysRecordingDevice;
@@ -67,9 +70,15 @@ class sysRecordingAdapter : public sysVideoAdapter {
   explicit sysRecordingAdapter(const sysRecordingScript& script = {});
 
   sysRecordingScript& Script() { return script_; }
-  // One line per recorded call, in order.
+  // One line per recorded call, in order (none when the script counts only).
   const std::vector<std::string>& Calls() const { return calls_; }
-  void ClearCalls() { calls_.clear(); }
+  // Calls and drawn primitives since the last ClearCalls.
+  uint64_t CallCount() const { return callCount_; }
+  uint64_t PrimitiveCount() const { return primitiveCount_; }
+  void ClearCalls() {
+    calls_.clear();
+    callCount_ = primitiveCount_ = 0;
+  }
   // The device it made; null before creation and after the device is deleted.
   sysRecordingDevice* Device() const { return device_; }
   // Resources alive now, and those of them in the DEFAULT pool (render
@@ -97,6 +106,8 @@ class sysRecordingAdapter : public sysVideoAdapter {
   friend class sysRecordingResource;
   sysRecordingScript script_;
   std::vector<std::string> calls_;
+  uint64_t callCount_ = 0;
+  uint64_t primitiveCount_ = 0;
   sysRecordingDevice* device_ = nullptr;
   int liveResources_ = 0;
   int liveDefault_ = 0;

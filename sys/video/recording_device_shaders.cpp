@@ -102,6 +102,7 @@ sysResult sysRecordingDevice::ValidateDevice(uint32_t* passes) {
 
 sysResult sysRecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
   adapter_->Record("DrawPrimitive %u %u %u", type, startVertex, count);
+  adapter_->primitiveCount_ += count;
   return sysOk;
 }
 
@@ -109,11 +110,13 @@ sysResult sysRecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVe
                                                    uint32_t vertexCount, uint32_t startIndex, uint32_t count) {
   adapter_->Record("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, vertexCount, startIndex,
                    count);
+  adapter_->primitiveCount_ += count;
   return sysOk;
 }
 
 sysResult sysRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t count, const void*, uint32_t stride) {
   adapter_->Record("DrawPrimitiveUP %u %u %u", type, count, stride);
+  adapter_->primitiveCount_ += count;
   return sysOk;
 }
 

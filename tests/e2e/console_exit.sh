@@ -14,14 +14,24 @@ cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
 start_game -F -M -W3
-xdotool key grave
-sleep 2  # the panel slides down over one second
+# A first shot proves that keys reach the game, so the key that opens the
+# console is not lost while the game takes its focus.
 shoot
-# The shot is stored bottom row first; -auto-orient puts its top row first.
-convert Shot0001.TGA -auto-orient console.png
-# The log lines fill the panel above the input line: white text on the dark
-# panel, so a fair share of the lower half is bright.
-bright=$(convert Shot0001.TGA -auto-orient -crop 780x280+10+300 -colorspace gray -threshold 70% -format '%[fx:mean]' info:)
+rm -f Shot0001.TGA
+xdotool key grave
+# The log lines fill the panel above the input line once it is down: white
+# text on the dark panel, so a fair share of the lower half is bright. The
+# shot is stored bottom row first; -auto-orient puts its top row first.
+bright_text() {
+  $im_convert Shot0001.TGA -auto-orient -crop 780x280+10+300 -colorspace gray -threshold 70% -format '%[fx:mean]' info:
+}
+for _ in $(seq 1 40); do
+  shoot
+  bright=$(bright_text)
+  awk -v b="$bright" 'BEGIN { exit !(b > 0.002) }' && break
+  rm -f Shot0001.TGA  # still sliding down: look again
+done
+$im_convert Shot0001.TGA -auto-orient console.png
 awk -v b="$bright" 'BEGIN { exit !(b > 0.002) }' || fail "no log text on the console ($bright)"
 
 xdotool type --delay 50 EXIT

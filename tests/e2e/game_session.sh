@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays a new user through the game session under a virtual X server: starts
-# the test mission (windowed, no movies, verbose log), asks the console for
-# the state stack until the game is current, switches to wireframe (a blue
+# the test mission (windowed, no movies, verbose log), waits until the game
+# session is current and the console's state stack says so, switches to wireframe (a blue
 # frame), pauses (the text shows above the centre), checks that Escape does
 # nothing while paused, unpauses, opens the menu over the game with Escape,
 # and ends the game with SIGTERM.
@@ -17,107 +17,166 @@ set -euo pipefail
 source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
-# Types a console line: the console opens with the key left of 1 and closes
-# again; its panel takes a second to slide either way. The keys come well
-# apart: a frame of the sanitised build may take a while, and a close seen
-# in the same input step as Return would drop the line.
+# Every wait below polls the game's own state: its verbose log (a line at the
+# start of every frame names the current state object and its time in it),
+# its screenshots and its console's answers. The one bound is the whole run's:
+# past it the game has hung.
+deadline=$((SECONDS + 420))
+waiting() {
+  kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1 ($(state))"
+  sleep 0.1
+}
+# Where the game stood, for a failure's message: its frames, its newest frame
+# line, the shots there and its newest other log lines.
+state() {
+  echo "$(frames) frames, $(grep -a "qzEngine: Using " Console.RTF | tail -n 1 | tr -d '\r')"
+  echo "shots: $(ls Shot*.TGA 2>/dev/null | tr '\n' ' ')"
+  grep -av "qzEngine: Using " Console.RTF | tail -n 12
+}
+
+# Lines of the log so far; what came after such a mark.
+log_mark() { wc -l < Console.RTF; }
+log_since() { tail -n "+$(($1 + 1))" Console.RTF; }
+# Frames begun so far.
+frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
+# The time the game has spent in its current state, by its newest frame line.
+game_time() {
+  grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.* for ([-0-9.]+) seconds.*/\1/'
+}
+# Waits until the game has begun frames beyond the count.
+frames_past() {
+  until [ "$(frames)" -gt "$1" ]; do waiting "${2:-running its frames}"; done
+}
+# Waits until the current state has run the seconds of game time more.
+run_for() {
+  local until_time
+  until_time=$(awk -v t="$(game_time)" -v s="$1" 'BEGIN { print t + s }')
+  until awk -v t="$(game_time)" -v u="$until_time" 'BEGIN { exit !(t >= u) }'; do
+    waiting "running for $1 s of game time"
+  done
+}
+
+# Presses the keys, then Print, and waits for the shot (Shot0001.TGA: earlier
+# shots are gone). The engine reads keys in the order they came and takes the
+# shot while it reads Print, so once the shot is whole every key before it was
+# handled. Its keyboard holds 32 key events between reads and drops newer
+# ones, so a few keys go at a time. Typed characters reach their field
+# between frames: the next frame's beginning is awaited too.
+press() {
+  rm -f Shot*.TGA
+  for key in "$@"; do xdotool key "$key"; done
+  xdotool key Print
+  until shot_complete Shot0001.TGA; do waiting "handling the keys $*"; done
+  frames_past "$(frames)" "handling the keys $*"
+}
+# As press, for text typed into the open console, four characters at a time
+# (with Shift, four key events each).
+type_text() {
+  local text=$1
+  while [ -n "$text" ]; do
+    rm -f Shot*.TGA
+    xdotool type --delay 20 "${text:0:4}"
+    xdotool key Print
+    until shot_complete Shot0001.TGA; do waiting "taking the typed text ${text:0:4}"; done
+    frames_past "$(frames)" "taking the typed text ${text:0:4}"
+    text=${text:4}
+  done
+}
+
+# Types a console line and waits until the console has echoed it and the
+# command has run (answer: a text the command prints, or the echo itself);
+# then closes the console and waits for its panel to slide away (a second of
+# game time). Sets mark to where the log stood before the command.
 console() {
-  xdotool windowfocus --sync "$window"
-  xdotool key grave
-  sleep 2
-  xdotool type --delay 50 "$1"
-  sleep 0.5
+  local answer=${2:-$1}
+  mark=$(log_mark)
+  press grave
+  type_text "$1"
   xdotool key Return
-  sleep 1.5
-  xdotool key grave
-  sleep 2
+  until log_since "$mark" | grep -aF "$answer" > /dev/null; do waiting "answering $1"; done
+  # Commands run at the end of the frame that took the line.
+  frames_past "$(($(frames) + 1))" "running $1"
+  press grave
+  run_for 1.2
 }
 
-# The state stack as PRINTMLPSTACK last listed it: its newest lines.
-stack_says() {
-  grep -a "^\\\\cf0 [0-9]\\. " Console.RTF | tail -n "$2" | grep -q "$1"
-}
+# The state stack as PRINTMLPSTACK listed it after the mark, newest last.
+stack_after() { log_since "$mark" | grep -a "^\\\\cf0 [0-9]\\. " | sed -E 's/^\\cf0 //; s/\\par.*//'; }
+stack_lines() { stack_after | tr '\n' ' '; }
+# The current state (the list's last line), and the one under it.
+current_is() { stack_after | tail -n 1 | grep "^[0-9]\\. $1\$" > /dev/null; }
+under_is() { stack_after | tail -n 2 | sed -n 1p | grep "^[0-9]\\. $1\$" > /dev/null; }
 
-# The console's newest lines about the stack, for a failure's message.
-stack_lines() {
-  grep -a "MLPStack has\\|^\\\\cf0 [0-9]\\. " Console.RTF | tail -n 6 | tr '\n' ' '
-}
-
+# start_game gives the window the focus; keys pressed while the game takes it
+# may be lost: the first shot proves they reach it.
 start_game -F -M -W3 -TEST
-# The loading screen takes a few dozen frames; ask until the game is current.
-for _ in $(seq 1 40); do
-  console PRINTMLPSTACK
-  stack_says "[0-9]\\. Game" 1 && break
-  kill -0 "$pid" 2>/dev/null || fail "the game ended while loading"
-  sleep 1
-done
-stack_says "[0-9]\\. Game" 1 || fail "the game session never became current"
+shoot
+# The loading screen runs its stages a frame each and then hands over.
+until grep -aq "qzEngine: Using Game for " Console.RTF; do waiting "loading"; done
+# shoot may have pressed Print more than once: a few frames with input steps
+# (more than two fixed steps of game time) take every press it made.
+first=$(frames)
+run_for 0.1
+frames_past "$((first + 2))"
+console PRINTMLPSTACK "MLPStack has"
+current_is Game || fail "the game session is not current: $(stack_lines)"
 
-# Sets shot to the newest shot, once shoot has made the next one. A slow
-# frame may take two presses of Print for one; the numbering follows what is
-# there.
+# Sets shot to a fresh shot of the newest frame.
 next_shot() {
-  shoot "$(printf 'Shot%04d.TGA' $(($(ls Shot*.TGA 2>/dev/null | wc -l) + 1)))"
-  shot=$(ls Shot*.TGA | sort | tail -n 1)
+  press
+  shot=shot_$((++shots)).tga
+  mv Shot0001.TGA "$shot"
 }
+shots=0
 blue_share() {
   "$im" "$1" -fill black +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" -format '%[fx:mean]' info:
 }
 # Texels that are not pure blue in rows 19 to 64 above the centre, where the
-# pause text stands.
+# pause text stands, 800 wide about the centre. The game's display mode is the
+# settings' choice (on the virtual screen its one mode, larger than the window
+# there, whose right-hand part then lies off the screen), so the shot's own
+# size gives the centre.
 band() {
-  "$im" "$1" -auto-orient -crop 800x45+0+236 +repage -fill white +opaque "rgb(0,0,255)" \
+  local w h
+  read -r w h < <("$im" "$1" -format '%w %h\n' info:)
+  "$im" "$1" -auto-orient -crop "800x45+$((w / 2 - 400))+$((h / 2 - 64))" +repage -fill white +opaque "rgb(0,0,255)" \
     -fill black -opaque "rgb(0,0,255)" -format '%[fx:round(mean*w*h)]' info:
 }
-# A key the game may miss when a stalled frame lets it arrive with another:
-# pressed again, a few times at most, until the shot shows what it should.
-# Leaves the shot in shot and its texel count in count.
-pause_until() {
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$window"
-    xdotool key Pause
-    sleep 3
-    next_shot
-    count=$(band "$shot")
-    if [ "$1" = on ] && [ "$count" -gt $((200 + 4 * before)) ]; then return 0; fi
-    if [ "$1" = off ] && [ "$count" -le $((before + 100)) ]; then return 0; fi
-  done
-  fail "Pause did not turn the pause $1 ($count texels in the text's rows)"
-}
 
-for _ in 1 2 3; do
-  console "WIREFRAME 1"
-  next_shot
-  blue=$(blue_share "$shot")
-  awk -v b="$blue" 'BEGIN { exit !(b > 0.5) }' && break
-done
+console "WIREFRAME 1"
+next_shot
+blue=$(blue_share "$shot")
 "$im" "$shot" -auto-orient first.png
 awk -v b="$blue" 'BEGIN { exit !(b > 0.5) }' || fail "the wireframe frame is not blue at its median ($blue)"
 before=$(band "$shot")
 
 # Pause: the veil (in wireframe its border and a diagonal) and the text's
-# glyph quads fade in over a second.
-pause_until on
-after=$count
+# glyph quads fade in over a second of game time.
+press Pause
+run_for 1.5
+next_shot
+after=$(band "$shot")
 "$im" "$shot" -auto-orient paused.png
+[ "$after" -gt $((200 + 4 * before)) ] || fail "no pause text: $after texels in its rows, $before before"
 
 # While paused, Escape does nothing.
-xdotool key Escape
-sleep 2
-console PRINTMLPSTACK
-stack_says "[0-9]\\. Game" 1 || fail "Escape acted while the game was paused: $(stack_lines)"
+press Escape
+console PRINTMLPSTACK "MLPStack has"
+current_is Game || fail "Escape acted while the game was paused: $(stack_lines)"
 
-# A second Pause goes on; then Escape opens the menu over the game.
-pause_until off
-for _ in 1 2 3; do
-  xdotool windowfocus --sync "$window"
-  xdotool key Escape
-  sleep 2
-  console PRINTMLPSTACK
-  stack_says "[0-9]\\. Main menu" 1 && break
-done
-stack_says "[0-9]\\. Main menu" 1 || fail "Escape did not open the menu: $(stack_lines)"
-stack_says "[0-9]\\. Game" 2 || fail "the game is not under the menu: $(stack_lines)"
+# A second Pause goes on: the text fades out.
+press Pause
+run_for 1.5
+next_shot
+count=$(band "$shot")
+[ "$count" -le $((before + 100)) ] || fail "the pause text stayed: $count texels in its rows, $before before"
+
+# Then Escape opens the menu over the game.
+press Escape
+console PRINTMLPSTACK "MLPStack has"
+current_is "Main menu" || fail "Escape did not open the menu: $(stack_lines)"
+under_is Game || fail "the game is not under the menu: $(stack_lines)"
 
 kill -TERM "$pid"
 status=0

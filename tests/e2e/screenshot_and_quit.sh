@@ -12,7 +12,7 @@ set -euo pipefail
 source "$1"
 start_game -F -M -W3
 shoot
-size=$(identify -format '%m %wx%h' Shot0001.TGA)
+size=$($im_identify -format '%m %wx%h' Shot0001.TGA)
 [ "$size" = "TGA 800x600" ] || fail "Shot0001.TGA is '$size'"
 
 kill -TERM "$pid"

@@ -21,7 +21,7 @@ int32_t StoredMoney(const std::string& bytes) {
 }
 
 // A process killed at any moment of a save leaves the previous file or the
-// next one, never a part of either: a file truncated in place would lose
+// next one, never a piece of either: a file truncated in place would lose
 // the whole profile.
 TEST_F(SettingsTest, AKilledSaveLeavesThePreviousOrTheNextFileWhole) {
   g_settings.SetDefaults();

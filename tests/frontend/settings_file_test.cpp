@@ -138,13 +138,13 @@ TEST_F(SettingsTest, EdgeCases) {
        }},
       {"a file of 9 bytes is refused as too short; one of 10 with a valid header passes the header test",
        [&] {
-         LogLines log;
+         LogCapture log;
          Write("Misc/Config.OVS", kHeader + std::string(2, '\0'));
          g_settings.Load();
-         EXPECT_TRUE(log.Has("refused (too short)")) << log.All();
+         EXPECT_TRUE(log.Saw("refused (too short)")) << log.All();
          Write("Misc/Config.OVS", kHeader + std::string(3, '\0'));
          g_settings.Load();
-         EXPECT_TRUE(log.Has("refused (ends early)")) << log.All();
+         EXPECT_TRUE(log.Saw("refused (ends early)")) << log.All();
        }},
       {"a car name with the character 0xE9 is written as the byte 0xE9 and read back as 0xE9",
        [&] {
@@ -198,12 +198,12 @@ TEST_F(SettingsTest, ARefusedFileIsKeptAsideUnderANewNameAndTheDefaultsApply) {
     std::filesystem::remove_all(Path("Misc"));
     Write("Misc/Config.OVS", c.bytes);
     g_settings.ownedCars = {u"Mine"};
-    LogLines log;
+    LogCapture log;
     g_settings.Load();
     EXPECT_TRUE(
-        log.Has(std::string("qzSettings: Misc\\Config.OVS refused (") + c.reason + "), kept as Misc\\Config.OVS.bad"))
+        log.Saw(std::string("qzSettings: Misc\\Config.OVS refused (") + c.reason + "), kept as Misc\\Config.OVS.bad"))
         << log.All();
-    EXPECT_TRUE(log.Has(c.detail)) << log.All();
+    EXPECT_TRUE(log.Saw(c.detail)) << log.All();
     EXPECT_FALSE(Exists("Misc/Config.OVS"));
     EXPECT_EQ(Bytes("Misc/Config.OVS.bad"), c.bytes) << "kept as it was";
     EXPECT_EQ(textureDetail.value, 2) << "the defaults apply";
@@ -218,9 +218,9 @@ TEST_F(SettingsTest, ARefusedFileIsKeptAsideUnderANewNameAndTheDefaultsApply) {
   Write("Misc/Config.OVS", "first");
   g_settings.Load();
   Write("Misc/Config.OVS", "second one");
-  LogLines log;
+  LogCapture log;
   g_settings.Load();
-  EXPECT_TRUE(log.Has("kept as Misc\\Config.OVS.bad2")) << log.All();
+  EXPECT_TRUE(log.Saw("kept as Misc\\Config.OVS.bad2")) << log.All();
   EXPECT_EQ(Bytes("Misc/Config.OVS.bad"), "first");
   EXPECT_EQ(Bytes("Misc/Config.OVS.bad2"), "second one");
 }
@@ -267,16 +267,18 @@ TEST_F(SettingsTest, ProfilesKeepTwelvePairsAndTheSelectionNamesAProfile) {
     SCOPED_TRACE(c.name);
     ResetSettings();
     Write("Misc/Config.OVS", c.file);
-    LogLines log;
+    LogCapture log;
     g_settings.Load();
-    EXPECT_FALSE(log.Has("refused")) << log.All();
+    EXPECT_FALSE(log.Saw("refused")) << log.All();
     ASSERT_EQ(g_settings.profiles.size(), c.profiles);
     EXPECT_EQ(g_settings.profiles[0].pairs[11].first, c.lastFirstCode);
     EXPECT_EQ(g_settings.profiles[0].pairs[0].second, -1);
     EXPECT_EQ(g_settings.currentProfile, c.currentProfile);
     EXPECT_EQ(g_settings.playerName, u"Ann") << "the fields after the profiles are in place";
     EXPECT_EQ(g_settings.localBrowser, 1);
-    if (c.profiles > 0 && c.lastFirstCode != 48) EXPECT_FLOAT_EQ(g_settings.profiles[0].optionValue, 0.25f);
+    if (c.profiles > 0 && c.lastFirstCode != 48) {
+      EXPECT_FLOAT_EQ(g_settings.profiles[0].optionValue, 0.25f);
+    }
   }
 }
 
@@ -342,9 +344,9 @@ TEST_F(SettingsTest, SaveReplacesTheFileWholeOrKeepsTheOldOne) {
   const std::string before = Bytes("misc/CONFIG.ovs");
   std::filesystem::create_directory(Path("misc/CONFIG.ovs.tmp"));
   g_settings.money = 1;
-  LogLines log;
+  LogCapture log;
   EXPECT_FALSE(g_settings.Save());
-  EXPECT_TRUE(log.Has("qzSettings: cannot write Misc\\Config.OVS")) << log.All();
+  EXPECT_TRUE(log.Saw("qzSettings: cannot write Misc\\Config.OVS")) << log.All();
   EXPECT_EQ(Bytes("misc/CONFIG.ovs"), before);
 }
 
@@ -353,9 +355,9 @@ TEST_F(SettingsTest, ARefusedArchiveMemberStaysInTheArchive) {
   Run("zip -q Data.QZP Misc/Config.OVS && rm -r Misc");
   qzFileSystem::AddSource(new qzArchiveSource(u"Data.QZP"));
   const std::string archive = Bytes("Data.QZP");
-  LogLines log;
+  LogCapture log;
   g_settings.LoadOrDefault();
-  EXPECT_TRUE(log.Has("qzSettings: Misc\\Config.OVS refused (not a QZ2 file), kept in the archive")) << log.All();
+  EXPECT_TRUE(log.Saw("qzSettings: Misc\\Config.OVS refused (not a QZ2 file), kept in the archive")) << log.All();
   EXPECT_EQ(Bytes("Data.QZP"), archive);
   EXPECT_FALSE(Exists("Misc"));
   EXPECT_EQ(textureDetail.value, 2) << "the defaults apply";

@@ -10,6 +10,7 @@
 #include "frontend/option_values_standin.h"
 #include "frontend/settings.h"
 #include "tests/engine/files/files_fixture.h"
+#include "tests/support/command_output.h"
 
 inline void ResetSettings() {
   g_settings = qzSettings();
@@ -45,13 +46,8 @@ class SettingsTest : public GameFolderTest {
   }
   // The description's reading of a file as JSON; empty when it refuses it.
   std::string Parse(const std::string& path) {
-    FILE* pipe = popen((ConfigOvs() + " parse '" + Path(path) + "' 2>/dev/null").c_str(), "r");
     std::string out;
-    if (!pipe) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    return pclose(pipe) == 0 ? out : std::string();
+    return ReadCommandOutput(ConfigOvs() + " parse '" + Path(path) + "' 2>/dev/null", &out) ? out : std::string();
   }
   std::string Bytes(const std::string& path) { return ReadFileBytes(Path(path)); }
   bool Exists(const std::string& path) { return std::filesystem::exists(Path(path)); }

@@ -16,6 +16,7 @@
 
 #include "engine/files/folder_source.h"
 #include "tests/engine/files/files_fixture.h"
+#include "tests/support/command_output.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/car/car_type.h"
 
@@ -137,19 +138,7 @@ inline void ExpectSameValues(const qzCarFileValues& actual, const qzCarFileValue
 }
 
 // Runs a command; its standard output, and a test failure when it fails.
-inline std::string Command(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return out;
-}
+inline std::string Command(const std::string& command) { return CommandOutput(command); }
 
 inline std::string FormatsScript() {
   const char* source = std::getenv("CORVANTIS_SOURCE_DIR");

@@ -29,8 +29,6 @@ struct qzDamageMessage;
 struct qzContactInfo;
 struct qzUpdate;
 
-// Is the car seen by the camera in the payload (the car's presentation).
-QZ_MESSAGE(qzVisTest);
 // Puts a car back on the road near its respawn hint; no payload.
 QZ_MESSAGE(qzRespawnMessage);
 // The checkpoint route of a car (qzCheckpointAdd, 4-byte ID, qzCheckpointQuery).
@@ -128,6 +126,12 @@ class qzCar : public qzEntity {
   qzCarSpecialImpl* SpecialItem() const { return specialItem_; }
   qzCarWeapon* Weapon() const { return weapon_; }
   qzCarLight* Light() const { return light_; }
+  // The parts the mission scripts' control item reaches: the boost, the
+  // special component and the weapon's entity in the car's scene (null
+  // without a weapon).
+  qzCarBoost* GetBoost() { return &boost; }
+  qzCarSpecialImpl* GetSpecial() const { return special_; }
+  qzEntity* GetWeapon() const;
 
   // Controls.
   float throttle = 0.0f, brake = 0.0f, steering = 0.0f, handbrake = 0.0f;

@@ -17,7 +17,7 @@
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/city/city_standin.h"
+#include "world/city/path_graph.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 
@@ -226,6 +226,11 @@ qzDriver* qzCar::GetDriver() const {
   return dynamic_cast<qzDriver*>(GetScene()->FindEntity(player->driverId));
 }
 
+qzEntity* qzCar::GetWeapon() const {
+  if (!weapon_ || !GetScene()) return nullptr;
+  return GetScene()->FindEntity(weapon_->entityId);
+}
+
 void qzCar::ClearControls() {
   throttle = brake = steering = handbrake = 0.0f;
   if (special_) special_->Trigger(false, false);
@@ -280,7 +285,7 @@ void qzCar::Unflip() {
 
 int32_t qzCar::OnRespawn(void*) {
   if (g_gameSession && g_gameSession->clientScene) return 1;
-  const int32_t node = g_roadGraph1.FindNearestNode(respawnPoint, false);
+  const int32_t node = g_roadGraph1.FindNearestOpenNode(respawnPoint);
   qzQuaternion facing;
   const qzVector3 direction(respawnDirection.x, 0.0f, respawnDirection.z);
   if (direction.Length() > 0.0f) {

@@ -1,15 +1,18 @@
-// qzCar's message table: the 26 messages a car answers, in slot order, and
-// the small answers that need no more than a few fields.
+// qzCar's message table: the 26 messages a car answers, in slot order, the
+// network's owner question, and the small answers that need no more than a
+// few fields.
 #include <algorithm>
 
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
+#include "multiplayer/net/net_messages.h"
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
+#include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 
 struct qzCarHandlers {
@@ -103,6 +106,11 @@ struct qzCarHandlers {
   static int32_t Input(qzCar& car, void* data, int32_t size, int32_t) { return car.OnCarInput(data, size); }
   static int32_t Data(qzCar& car, void* data, int32_t size, int32_t) { return car.OnCarData(data, size); }
   static int32_t SetWeapon(qzCar& car, void* data, int32_t size, int32_t) { return car.OnCarSetWeapon(data, size); }
+  // The host asks whose input may drive the car: its controlling client's.
+  static int32_t Owner(qzCar& car, void* data, int32_t size, int32_t) {
+    if (auto* m = PayloadAs<qzNetOwnerQuery>(data, size)) m->clientId = car.controllingClient;
+    return 1;
+  }
 };
 
 void qzCar::Register() {
@@ -133,4 +141,5 @@ void qzCar::Register() {
   QZ_REGISTER_HANDLER(s_messages, qzCarInputMessage.id, H::Input);
   QZ_REGISTER_HANDLER(s_messages, qzCarDataMessage.id, H::Data);
   QZ_REGISTER_HANDLER(s_messages, qzCarSetWeaponMessage.id, H::SetWeapon);
+  QZ_REGISTER_HANDLER(s_messages, qzNetOwnerQueryMessage.id, H::Owner);
 }

@@ -64,6 +64,8 @@ class qzGame : public qzEntity {
                             qzVector3& direction, int32_t startIndex);
 
   qzPlayer* LocalPlayer() const { return localPlayer_.get(); }
+  // The player whose view is shown; set by whoever switches the view.
+  qzPlayer* viewedPlayer = nullptr;
   qzSoundInstance* MessageSound() const { return messageSound_.instance; }
   qzTexture* MapMaskTexture() const { return mapMask_; }
   qzTexture* MapTexture() const { return map_; }

@@ -13,7 +13,7 @@ int32_t qzGame::FindMissionHelper(const qzWideString& pattern, qzWideString& nam
   qzWideString prefix = pattern;
   qzWideUpper(prefix);
   // An empty pattern begins every name. A negative start names no marker.
-  const std::vector<qzTape>* markers = g_gameSession ? &g_gameSession->World().markers : nullptr;
+  const std::vector<qzTape>* markers = g_gameSession ? &g_gameSession->World().contents.markers : nullptr;
   if (startIndex < 0) return -1;
   for (size_t i = static_cast<size_t>(startIndex); markers && i < markers->size(); ++i) {
     const qzTape& marker = (*markers)[i];

@@ -7,11 +7,16 @@
 #include "engine/core/command_line.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end_standin.h"
+#include "multiplayer/net/net_client.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
-#include "multiplayer/net/net_standin.h"
 #include "render/video/texture.h"
 #include "script/trigger_messages.h"
+#include "world/city/world_contents.h"
+#include "world/city/world_render.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 #include "world/session/player_list.h"
 
@@ -65,6 +70,9 @@ qzGameSession::~qzGameSession() {
   if (qzVideo* video = g_engine ? g_engine->Video() : nullptr) video->RemoveDeviceListener(this);
   waitingEntities.clear();
   ReleaseBlurTargets();
+  // What the world load built owns its entities: they go first, and the
+  // render object, which the world scene owns, leaves the scene with them.
+  ReleaseWorld(world_);
   // The scene keeps what the session and the missions made; the entities go
   // while the session still answers their destructors.
   while (!scene_->Entities().empty()) scene_->DeleteEntity(scene_->Entities().begin()->second);

@@ -61,6 +61,8 @@ class qzGameSession : public MLP, public qzDeviceListener {
   void RenderOverlay();
 
   qzScene* Scene() const { return scene_.get(); }
+  bool IsHost() const { return hostScene != nullptr; }
+  bool IsClient() const { return clientScene != nullptr; }
   qzWorldScene& World() { return world_; }
   qzEntityGroup& InputGroup() { return inputGroup_; }
   qzEntityGroup& UpdateGroup() { return updateGroup_; }

@@ -4,13 +4,16 @@
 
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
-#include "multiplayer/net/net_standin.h"
-#include "script/script_standin.h"
+#include "multiplayer/net/net_client_node.h"
+#include "script/script_loading.h"
+#include "script/serialize.h"
 #include "script/trigger_messages.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/city/city_standin.h"
+#include "world/city/path_graph.h"
+#include "world/city/world_geometry.h"
+#include "world/city/world_render.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 
@@ -51,8 +54,10 @@ void qzScriptGame::LoadScript(const qzWideString& path) {
     LogWarning(g_logHub, "Cannot find script %s", file);
     return;
   }
+  if (!g_gameSession) return;
   qzSerializeLoad reader;
-  for (const qzScriptFactory& factory : ScriptFactoryList()) reader.RegisterFactory(factory.classId, factory.create);
+  reader.scene = g_gameSession->Scene();
+  RegisterScriptFactories(reader);
   reader.LoadFile(file, roots, true);
 }
 

@@ -12,6 +12,7 @@
 #include "script/trigger_messages.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 #include "world/session/game_session.h"
 
 namespace {

@@ -13,7 +13,7 @@ qzSessionShared qzShared;
 
 namespace {
 
-struct FontSpec {
+struct FontEntry {
   uint32_t sets;
   int32_t faceKey;
   int32_t size;
@@ -23,7 +23,7 @@ struct FontSpec {
 };
 
 // Font 9 draws the pause text; the others serve the screens and the HUD.
-constexpr FontSpec kFonts[15] = {
+constexpr FontEntry kFonts[15] = {
     {0x1F, 555662, 18, false, 0.0f, 0.0f}, {0x1F, 555662, 10, false, 0.0f, 0.0f},
     {0x1F, 555662, 14, false, 0.0f, 0.0f}, {4, 555661, 22, false, 0.0f, 3.0f},
     {0x1F, 555661, 10, false, 0.0f, 2.0f}, {0x1F, 555661, 9, false, 0.0f, 2.0f},
@@ -74,7 +74,7 @@ void qzGameSession::CreateSharedObjects() {
   qzShared.viewRay = new qzViewRay;
 
   for (int i = 0; i < 15; ++i) {
-    const FontSpec& f = kFonts[i];
+    const FontEntry& f = kFonts[i];
     const qzWideString face = g_engine ? EngineLanguageText(f.faceKey) : qzWideString();
     g_fonts[i] = qzFont::CreateWithSets(f.sets, face, f.size, f.bold, f.blur, f.border,
                                         qzColour{1.0f, 1.0f, 1.0f, 1.0f}, qzColour{0.0f, 0.0f, 0.0f, 1.0f});

@@ -5,8 +5,9 @@
 #include "framework/core/engine.h"
 #include "render/video/texture.h"
 #include "render/video/video.h"
-#include "world/city/city_standin.h"
+#include "world/city/world_render.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 
 int32_t qzWorldVariableId = -1;
 int32_t qzViewVariableId = -1;
@@ -64,6 +65,10 @@ qzWorldScene::qzWorldScene() {
 }
 
 qzWorldScene::~qzWorldScene() {
+  // What the load built goes before the physics it lives in.
+  ReleaseWorld(*this);
+  worldRender_.reset();
+  visibility_.reset();
   SetSkySet(nullptr);
   delete reflectionCube_;
   delete rockTexture_;

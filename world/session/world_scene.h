@@ -13,6 +13,7 @@
 #include "engine/physics/physics_world.h"
 #include "render/models/mesh_file.h"
 #include "render/shaders/shader_params.h"
+#include "world/city/world_contents.h"
 
 class qzCamera;
 class qzEntityGroup;
@@ -71,10 +72,12 @@ class qzWorldScene : public qzShaderParams {
   static float LoadMarkers(qzWorldScene* scene, int32_t* step);
 
   qzWideString worldFile = u"Maps\\World.QZW";
-  std::vector<qzTape> markers;  // name, first point, second point
   float physicsTimeFactor = 1.0f;
   qzBox worldBox;  // centre and half extents; zero until a world is loaded
   qzWorldGeometry* worldGeometry = nullptr;
+  // What the loading stages built; its markers are the world file's named
+  // point pairs (name, first point, second point).
+  qzWorldContents contents;
   qzCamera* camera = nullptr;  // the scene camera: sky and frame constants
   bool showPathGraphs = false;
 

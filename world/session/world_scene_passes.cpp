@@ -2,8 +2,11 @@
 // constants; each pass draws the render list's parts and then sends qzRender
 // to every visible entity, which draws what belongs to that pass.
 #include "framework/core/engine.h"
-#include "world/city/city_standin.h"
+#include "world/city/path_graph.h"
+#include "world/city/world_geometry.h"
+#include "world/city/world_render.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 #include "world/session/world_scene.h"
 
@@ -13,7 +16,7 @@ void qzWorldScene::BeginPass(bool drawSky) {
 }
 
 void qzWorldScene::RenderPass(qzRender& payload) {
-  worldRender_->Render(payload);
+  worldRender_->Render(payload, nullptr);
   visibility_->RenderVisible(payload);
 }
 

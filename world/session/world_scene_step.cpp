@@ -6,7 +6,9 @@
 
 #include "engine/core/scene.h"
 #include "framework/core/engine.h"
-#include "world/city/city_standin.h"
+#include "world/city/path_graph.h"
+#include "world/city/world_geometry.h"
+#include "world/city/world_render.h"
 #include "world/session/frame_messages.h"
 #include "world/session/world_scene.h"
 
@@ -46,5 +48,5 @@ void qzWorldScene::FixedStep(qzCamera*, float frameTime) {
       finalUpdateGroup_->Send(qzFinalUpdateMessage.id, &finalUpdate, static_cast<int32_t>(sizeof finalUpdate), 0);
     g_accumulator -= step;
   }
-  if (worldGeometry) worldGeometry->Update(frameTime);
+  if (worldGeometry) worldGeometry->ProcessForces(frameTime);
 }

@@ -7,24 +7,13 @@
 #include <vector>
 
 #include "engine/log/log_hub.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 QZ_MESSAGE(qzTestPing);
 QZ_MESSAGE(qzTestUpdate);
 QZ_MESSAGE(qzTestOther);
-
-// Records log lines for assertions.
-class CaptureOutput : public qzConsoleOutput {
- public:
-  CaptureOutput() {
-    g_logHub->AddOutput(this);
-    SetLevel(3);
-  }
-  ~CaptureOutput() override { g_logHub->RemoveOutput(this); }
-  void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
-  std::vector<std::string> lines;
-};
 
 class TestScene : public qzScene {
  public:
@@ -262,7 +251,7 @@ TEST_F(SceneTest, GroupSendReachesEveryMemberWhenOneLeavesOrJoinsMeanwhile) {
 }
 
 TEST_F(SceneTest, DuplicateIdsAndStaleEntriesAreHandledSafely) {
-  CaptureOutput log;
+  LogCapture log;
   Pinger a("a"), b("b");
   scene.AddEntityWithId(&a, 7);
   scene.AddEntityWithId(&b, 7);  // keeps a under 7, warns
@@ -306,7 +295,7 @@ TEST_F(SceneTest, MoveAllToCarriesEntitiesCounterAndObservers) {
 }
 
 TEST_F(SceneTest, EntityDumpLines) {
-  CaptureOutput log;
+  LogCapture log;
   scene.EntityDump();
   EXPECT_EQ(log.lines,
             (std::vector<std::string>{"^1EntityDump list (0 entities active)", "^1EntityDump stats (0 types active)",

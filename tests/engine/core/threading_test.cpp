@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/lock.h"
 #include "engine/core/thread.h"
@@ -20,6 +25,34 @@ class FakeClock : public qzClockSource {
   int64_t counter = 0;
   bool hasCounter = true;
 };
+
+// Notes the waits a sleep asks of the system instead of waiting.
+class NotingClock : public FakeClock {
+ public:
+  void SleepMilliseconds(uint32_t milliseconds) override { waits.push_back(milliseconds); }
+  std::vector<uint32_t> waits;
+};
+
+// Whether the kernel says the thread sleeps (blocked on a futex, for the
+// locks and events here), from the state field of /proc/self/task/<tid>/stat.
+bool IsSleeping(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');  // the command name may hold spaces
+  return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
+}
+
+// Waits, bounded, until the thread has got past the point under test (done)
+// or is asleep in the kernel: a real condition, however loaded the machine.
+bool WaitUntilBlocked(const std::atomic<pid_t>& tid, const std::atomic<bool>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done) return true;
+    if (tid != 0 && IsSleeping(tid)) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -39,6 +72,14 @@ TEST(Timer, PrefersTheCounterUnlessTheClocksDisagree) {
   clock.ms += 30;  // within 0.05 s: the counter wins
   clock.counter += 70000;
   EXPECT_NEAR(timer.Elapsed(), 0.07f, 1e-6f);
+
+  clock.ms += 100;  // 0.2 s apart, well inside any looser threshold
+  clock.counter += 300000;
+  EXPECT_NEAR(timer.Elapsed(), 0.1f, 1e-6f);
+
+  clock.ms += 100;  // 0.0625 s apart, just past the threshold
+  clock.counter += 162500;
+  EXPECT_NEAR(timer.Elapsed(), 0.1f, 1e-6f);
 }
 
 TEST(Timer, MillisecondWrapAndNoCounter) {
@@ -51,11 +92,12 @@ TEST(Timer, MillisecondWrapAndNoCounter) {
   EXPECT_NEAR(timer.Elapsed(), 0.032f, 1e-6f);
 }
 
-TEST(Timer, SleepSecondsTruncatesToMilliseconds) {
-  const auto start = std::chrono::steady_clock::now();
-  SleepSeconds(0.0999f);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_GE(ms.count(), 99);
+TEST(Timer, SleepTruncatesToWholeMilliseconds) {
+  NotingClock clock;
+  // 99.9 ms rounds to 100 but truncates to 99; below one millisecond, and
+  // for nonsense, the wait only yields.
+  for (float seconds : {0.0999f, 0.0025f, 0.001f, 0.1f, 0.0009f, 0.0f, -1.0f}) clock.Sleep(seconds);
+  EXPECT_EQ(clock.waits, (std::vector<uint32_t>{99, 2, 1, 100, 0, 0, 0}));
 }
 
 TEST(Threads, PriorityMapping) {
@@ -98,21 +140,28 @@ TEST(Threads, EachStartedThreadRunsItsOwnFunction) {
 TEST(Locks, LockIsReentrantAndExclusive) {
   qzLock lock;
   lock.Enter();
-  lock.Enter();  // re-entrant for its owner
+  lock.Enter();           // re-entrant for its owner
+  bool released = false;  // set under the lock just before its last Leave
+  bool sawReleased = false;
   std::atomic<bool> entered{false};
+  std::atomic<pid_t> tid{0};
   std::thread other([&] {
+    tid = gettid();
     lock.Enter();
+    sawReleased = released;
     entered = true;
     lock.Leave();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(entered);
+  ASSERT_TRUE(WaitUntilBlocked(tid, entered)) << "the second thread neither blocked nor entered";
+  EXPECT_FALSE(entered) << "entered a lock held twice";
   lock.Leave();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(entered) << "still held once";
+  ASSERT_TRUE(WaitUntilBlocked(tid, entered)) << "the second thread neither blocked nor entered";
+  EXPECT_FALSE(entered) << "entered a lock still held once";
+  released = true;
   lock.Leave();
   other.join();
   EXPECT_TRUE(entered);
+  EXPECT_TRUE(sawReleased) << "the second thread ran inside the section before its owner left it";
 }
 
 TEST(Locks, AutoResetEventReleasesOneWait) {
@@ -120,12 +169,14 @@ TEST(Locks, AutoResetEventReleasesOneWait) {
   event.Set();
   event.Wait();  // consumes the signal
   std::atomic<bool> woke{false};
+  std::atomic<pid_t> tid{0};
   std::thread waiter([&] {
+    tid = gettid();
     event.Wait();
     woke = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(woke);
+  ASSERT_TRUE(WaitUntilBlocked(tid, woke)) << "the waiter neither blocked nor woke";
+  EXPECT_FALSE(woke) << "a consumed signal released a second wait";
   event.Set();
   waiter.join();
   EXPECT_TRUE(woke);

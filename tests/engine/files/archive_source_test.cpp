@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "engine/files/language.h"
 #include "tests/engine/files/files_fixture.h"
@@ -93,7 +94,7 @@ TEST_F(ArchiveSource, AnArchiveBelowALongFolderPathIsIndexed) {
   Write(deep + "/zip/Misc/English.QZL", "english");
   Run("cd '" + deep + "/zip' && zip -q ../Data.QZP Misc/English.QZL");
   ASSERT_EQ(chdir(deep.c_str()), 0);
-  LogLines log;
+  LogCapture log;
   qzArchiveSource source(u"Data.QZP");
   EXPECT_EQ(Member(source, u"Misc\\English.QZL"), "english") << "a folder path of over 300 characters";
   EXPECT_TRUE(log.lines.empty()) << log.All();
@@ -112,6 +113,34 @@ open('Data.QZP', 'wb').write(data)
   EXPECT_TRUE(source.CanRead(u"VOIX\\\u00c9T\u00e9\\CAF\u00e9.WAV")) << "only a-z are upper-cased";
   EXPECT_EQ(Member(source, u"voix\\\u00c9t\u00e9\\caf\u00e9.wav"), "utf8 name");
   EXPECT_EQ(Member(source, u"Misc\\Caf\u00e9.txt"), "cp437 name");
+}
+
+TEST_F(ArchiveSource, EveryHighByteOfAnUnflaggedNameIsItsCp437Character) {
+  // Python's cp437 codec is the oracle: one member per byte 0x80-0xFF, and
+  // the name each byte must become, written as UTF-8 beside the archive.
+  Python(R"(
+import zipfile
+names = ['Misc/%02X.txt' % b for b in range(0x80, 0x100)]
+with zipfile.ZipFile('Data.QZP', 'w') as z:
+    for name in names:
+        z.writestr(name, name[5:7])
+data = open('Data.QZP', 'rb').read()
+with open('expected.txt', 'w', encoding='utf-8') as expected:
+    for b in range(0x80, 0x100):
+        data = data.replace(b'Misc/%02X.txt' % b, b'Misc/' + bytes([b]) + b'_.txt')
+        expected.write('%02X Misc\\%s_.txt\n' % (b, bytes([b]).decode('cp437')))
+open('Data.QZP', 'wb').write(data)
+)");
+  qzArchiveSource source(u"Data.QZP");
+  std::istringstream expected(Run("cat expected.txt"));
+  std::string line;
+  int members = 0;
+  while (std::getline(expected, line)) {
+    const std::string hex = line.substr(0, 2);
+    EXPECT_EQ(Member(source, qzWideFromUtf8(line.substr(3))), hex) << line;
+    ++members;
+  }
+  EXPECT_EQ(members, 128);
 }
 
 TEST_F(ArchiveSource, TheFirstOfTwoEntriesWithOneKeyWins) {
@@ -161,7 +190,7 @@ TEST_F(ArchiveSource, SeekingWithinADeflatedMember) {
 }
 
 TEST_F(ArchiveSource, AMissingArchiveIsSilentAndAnEmptyOneHasNothing) {
-  LogLines log;
+  LogCapture log;
   qzArchiveSource missing(u"Data.QZP");
   EXPECT_TRUE(missing.Index().empty());
   EXPECT_EQ(missing.Open(u"Misc\\English.QZL"), nullptr);
@@ -215,11 +244,11 @@ def central(i):
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LogLines log;
+    LogCapture log;
     qzArchiveSource source(qzWideFromUtf8(c.name));
     EXPECT_EQ(static_cast<int>(source.Index().size()), c.indexed);
     if (*c.logged) {
-      EXPECT_TRUE(log.Has(c.logged)) << log.All();
+      EXPECT_TRUE(log.Saw(c.logged)) << log.All();
     } else {
       EXPECT_TRUE(log.lines.empty()) << log.All();
     }
@@ -271,13 +300,13 @@ open('Data.QZP', 'wb').write(bytes(d))
   qzIdNameMap table;
   ForgetPeak();
   const int64_t start = PeakKilobytes();
-  LogLines log;
+  LogCapture log;
   qzLanguage::Load(u"Misc\\English.QZL", &table);
   EXPECT_LT(PeakKilobytes() - start, 16 * 1024) << "kB more at the peak";
   EXPECT_EQ(table.Size(), 0u);
   EXPECT_EQ(log.lines.size(), 2u) << log.All();
-  EXPECT_TRUE(log.Has("qzArchiveSource: Misc\\English.QZL in Data.QZP is damaged")) << log.All();
-  EXPECT_TRUE(log.Has("Misc\\English.QZL is NOT a QZL File")) << log.All();
+  EXPECT_TRUE(log.Saw("qzArchiveSource: Misc\\English.QZL in Data.QZP is damaged")) << log.All();
+  EXPECT_TRUE(log.Saw("Misc\\English.QZL is NOT a QZL File")) << log.All();
 }
 
 // A member whose bytes do not match its CRC reads as it is, and says so once
@@ -299,7 +328,7 @@ open('Data.QZP', 'wb').write(bytes(d))
   qzArchiveSource source(u"Data.QZP");
   for (const char16_t* name : {u"Plain.BIN", u"Packed.BIN"}) {
     SCOPED_TRACE(qzWideToUtf8(name));
-    LogLines log;
+    LogCapture log;
     {
       std::unique_ptr<qzReadStream> half(source.Open(name));
       ASSERT_NE(half, nullptr);

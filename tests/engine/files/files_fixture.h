@@ -15,33 +15,9 @@
 
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
+#include "tests/support/command_output.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
-
-// Collects what the process-wide log hub prints, at every level.
-class LogLines : public qzConsoleOutput {
- public:
-  LogLines() {
-    g_logHub->AddOutput(this);
-    SetLevel(3);
-    lines.clear();  // what the hub kept from before any output, if anything
-  }
-  ~LogLines() override {
-    g_logHub->RemoveOutput(this);
-    g_logHub->RecomputeLevel();
-  }
-  void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
-  bool Has(const std::string& text) const {
-    for (const std::string& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& line : lines) all += line + "\n";
-    return all;
-  }
-  std::vector<std::string> lines;
-};
 
 // A temporary game folder that is the current folder for the test, with the
 // file system's sources removed before and after.
@@ -69,16 +45,8 @@ class GameFolderTest : public ::testing::Test {
   // Runs a shell command in the game folder; returns its standard output and
   // fails the test when it does not succeed.
   std::string Run(const std::string& command) {
-    FILE* pipe = popen(("cd '" + dir_.Path() + "' && " + command).c_str(), "r");
     std::string out;
-    if (!pipe) {
-      ADD_FAILURE() << "cannot run " << command;
-      return out;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
+    EXPECT_TRUE(ReadCommandOutput("cd '" + dir_.Path() + "' && " + command, &out)) << command;
     return out;
   }
 

@@ -60,7 +60,7 @@ TEST_F(LanguageFiles, LoadingFillsTheTableAndCollectsWideCharacters) {
   Write("Misc/English.QZL", QzlBytes(1, 4, {{7, kStoredHi}, {-3, kStoredEuro}, {7, kStoredA}, {9, kStoredEmpty}}));
   Write("Misc/Narrow.QZL", QzlBytes(0, 2, {{1, kStoredEAcute}, {2, kStoredA}}));
   Write("Misc/Latin.QZL", QzlBytes(1, 1, {{1, kStoredEAcute}}));
-  LogLines log;
+  LogCapture log;
   qzLanguage english = qzLanguage::Load(u"misc\\english.qzl", &table_);
   EXPECT_EQ(table_.Size(), 3u);
   EXPECT_EQ(Contents(table_, {7, -3, 9}), (std::map<int32_t, qzWideString>{{7, u"Hi"}, {-3, u"\u20ac"}, {9, u""}}))
@@ -102,7 +102,7 @@ TEST_F(LanguageFiles, ForeignShortAndLyingFilesAreRefused) {
   for (const auto& c : cases) {
     Write(std::string("Misc/") + c.file, c.bytes);
     table_.Add(99, u"from before");
-    LogLines log;
+    LogCapture log;
     qzLanguage::Load(qzWideFromUtf8(std::string("Misc\\") + c.file), &table_);
     EXPECT_EQ(table_.Size(), c.entries) << c.file;
     if (*c.logged) {
@@ -111,7 +111,7 @@ TEST_F(LanguageFiles, ForeignShortAndLyingFilesAreRefused) {
       EXPECT_TRUE(log.lines.empty()) << c.file << ": " << log.All();
     }
   }
-  LogLines log;
+  LogCapture log;
   qzLanguage::Load(u"Misc\\Missing.QZL", &table_);
   EXPECT_EQ(log.lines, std::vector<std::string>{"Misc\\Missing.QZL is NOT a QZL File"});
 }
@@ -120,12 +120,12 @@ TEST_F(LanguageFiles, AMissingKeyGetsAPlaceholderAndOneNotice) {
   qzLanguage language(&table_);
   EXPECT_EQ(language.Name(), u"None");
   {
-    LogLines quiet;
+    LogCapture quiet;
     quiet.SetLevel(1);
     EXPECT_EQ(qzWideString(language.GetString(41)), u"Undefined key ^141^7");
     EXPECT_TRUE(quiet.lines.empty()) << "a notice, not a warning";
   }
-  LogLines log;
+  LogCapture log;
   EXPECT_EQ(qzWideString(language.GetString(42)), u"Undefined key ^142^7");
   EXPECT_EQ(qzWideString(language.GetString(42)), u"Undefined key ^142^7");
   EXPECT_EQ(log.lines, std::vector<std::string>{"qzEngine: Requested key 42 is not in language"});

@@ -68,6 +68,7 @@ TEST_P(StreamKinds, StringsAreBoundedByWhatRemains) {
       {"wide empty", std::string("\0\0\0\0", 4), true, u"", false},
       {"wide", std::string("\2\0\0\0a\0\xac\x20", 8), true, u"a\u20ac", false},
       {"count past the end", std::string("\5\0\0\0abc", 7), false, u"", true},
+      {"count one past the end", std::string("\4\0\0\0abc", 7), false, u"", true},
       {"negative count",
        std::string("\xff\xff\xff\xff"
                    "abc",

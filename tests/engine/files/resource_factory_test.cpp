@@ -22,7 +22,7 @@ TEST_F(ResourceFactoryTest, FindFileTriesTheNameThenTheFoldersLastAddedFirst) {
   Write("Textures/Road.QZT", "");
   Write("Menu/Road.QZT", "");
   Write("Textures/grass.qzt", "");
-  LogLines log;
+  LogCapture log;
   const struct {
     const char16_t* name;
     const char16_t* path;
@@ -38,7 +38,7 @@ TEST_F(ResourceFactoryTest, FindFileTriesTheNameThenTheFoldersLastAddedFirst) {
 }
 
 TEST_F(ResourceFactoryTest, AMissingFileIsReportedWhenAsked) {
-  LogLines log;
+  LogCapture log;
   EXPECT_EQ(factory_.FindFile(u"Sky.QZT", true), u"");
   EXPECT_EQ(log.lines, std::vector<std::string>{"TextureFactory: Texture ^1Sky.QZT^7 not found!"});
 }
@@ -51,7 +51,7 @@ TEST_F(ResourceFactoryTest, DecodersAreChosenByTheUpperCasedExtension) {
   factory_.AddDecoder(&qzt);
   factory_.AddDecoder(&wav);
   factory_.AddDecoder(&ogg);
-  LogLines log;
+  LogCapture log;
   EXPECT_EQ(factory_.FindDecoder(u"Textures\\road.qzt"), &qzt);
   EXPECT_EQ(factory_.FindDecoder(u"Audio\\Boom.Wav"), &wav) << "the first registered wins";
   EXPECT_EQ(factory_.FindDecoder(u"Music.ogg"), &ogg);

@@ -99,6 +99,14 @@ class NotingAudio : public DS8Audio {
     volumes.push_back(volume);
     DS8Audio::PlayAsync(request, volume, handle);
   }
+  // Positional plays are noted the same way, with where they were heard.
+  void PlayAsyncAt(qzSoundRequest& request, const qzVector3& position, float minDistance, float maxDistance,
+                   float volume, qzSoundHandle* handle) override {
+    played.push_back(FileName(request.name));
+    volumes.push_back(volume);
+    positions.push_back(position);
+    DS8Audio::PlayAsyncAt(request, position, minDistance, maxDistance, volume, handle);
+  }
   qzSoundInstance* CreateInstance(qzSoundRequest& request) override {
     created.push_back(FileName(request.name));
     qzSoundInstance* instance = DS8Audio::CreateInstance(request);
@@ -119,6 +127,7 @@ class NotingAudio : public DS8Audio {
   std::vector<std::string> created;
   std::vector<qzSoundInstance*> instances;  // created and not yet released
   std::vector<float> volumes;
+  std::vector<qzVector3> positions;  // of the positional plays
 };
 
 class GuiTest : public GameFolderTest {

@@ -447,3 +447,45 @@ TEST(ContactSurface, OwnersAnswersMixIntoOneSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// ODE aborts when a geom in a space that is being collided gets a body: a
+// collision handler that knocks an object loose gives its geom a body there.
+TEST_F(PhysicsWorldTest, ABodyGivenDuringTheCollisionOfItsSpaceWaitsForTheEnd) {
+  qzPhysicsSpace props(qzBox{qzVector3::Zero, qzVector3(50.0f, 50.0f, 50.0f)}, 4);
+  props.AddToWorld(&world);
+  TestOwner propOwner("prop", nullptr);
+  qzPhysicsBox prop(qzVector3(1.0f, 1.0f, 1.0f));
+  prop.owner = &propOwner;
+  prop.SetPosition(qzVector3(0.0f, 0.0f, 0.0f));
+  props.Add(&prop);
+  qzPhysicsBody car(&world);
+  qzPhysicsBox carBox(qzVector3(1.0f, 1.0f, 1.0f));
+  MakeBoxBody(car, carBox, qzVector3(1.5f, 0.0f, 0.0f), 10.0f);
+  carBox.AddToWorld(&world);
+
+  qzPhysicsBody loose(&world);
+  loose.SetMass(1.0f);
+  loose.SetBoxInertia(qzVector3(1.0f, 1.0f, 1.0f));
+  bool seenDuring = false;
+  propOwner.onCollision = [&](qzCollisionInfo&) {
+    if (prop.GetBody()) return;
+    loose.SetGeom(&prop);
+    loose.SetPosition(qzVector3(0.0f, 0.0f, 0.0f));
+    loose.Enable();
+    seenDuring = prop.GetBody() == &loose;
+  };
+  world.Collide();
+  EXPECT_TRUE(seenDuring) << "the geom reports the waiting body";
+  EXPECT_EQ(prop.GetBody(), &loose);
+  EXPECT_EQ(dGeomGetBody(prop.GetOdeGeom()), loose.GetOdeBody()) << "given once the collision ended";
+  world.Step(kStep);
+  EXPECT_LT(prop.GetPosition().x, 0.0f) << "the contact made in that collision pushed the new body";
+
+  loose.SetGeom(nullptr);
+  EXPECT_EQ(prop.GetBody(), nullptr);
+  EXPECT_EQ(dGeomGetBody(prop.GetOdeGeom()), nullptr);
+}
+
+}  // namespace

@@ -74,7 +74,7 @@ TEST_F(WeightlessWorldTest, InertiaOperationsSetTheDiagonalOdeIntegrates) {
 
 // ODE aborts the process on a mass it cannot integrate; data must not reach it.
 TEST_F(WeightlessWorldTest, MassesOdeCannotIntegrateAreRefusedWithAWarning) {
-  LogCatcher log;
+  LogCapture log;
   qzPhysicsBody body(&world);
   body.SetMass(2.0f);
   body.SetMass(0.0f);
@@ -201,7 +201,7 @@ TEST_F(WeightlessWorldTest, HingeConnectsBodiesAndHoldsItsStops) {
 // A triangle that names a vertex beyond the list would make ODE read past
 // it; it is kept in place (indices keep their meaning) but can touch nothing.
 TEST_F(WeightlessWorldTest, MeshTrianglesWithMissingVerticesAreNeutralised) {
-  LogCatcher log;
+  LogCapture log;
   qzPhysicsTriMesh mesh;
   mesh.Vertices() = {qzVector3(-5.0f, 0.0f, -5.0f), qzVector3(5.0f, 0.0f, -5.0f), qzVector3(0.0f, 0.0f, 5.0f)};
   qzPhysicsTriangle good;

@@ -15,6 +15,7 @@
 #include "engine/physics/physics_geom.h"
 #include "engine/physics/physics_messages.h"
 #include "engine/physics/physics_world.h"
+#include "tests/support/log_capture.h"
 
 // Every message an owner receives, in arrival order across all owners.
 struct Journal {
@@ -77,23 +78,6 @@ class TestOwner : public qzEntity {
   std::string name_;
   Journal* journal_;
   bool handlesForce_;
-};
-
-// Catches the lines the log hub prints while it lives.
-class LogCatcher : public qzConsoleOutput {
- public:
-  LogCatcher() {
-    g_logHub->AddOutput(this);
-    SetLevel(3);
-  }
-  ~LogCatcher() override { g_logHub->RemoveOutput(this); }
-  void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
-  int Count(const std::string& part) const {
-    int n = 0;
-    for (const std::string& line : lines) n += line.find(part) != std::string::npos;
-    return n;
-  }
-  std::vector<std::string> lines;
 };
 
 // A world 200 m across with the space the world loader would make.

@@ -151,7 +151,7 @@ TEST_F(StackTest, NestedCollisionsKeepTheOuterPairIntact) {
 
 // The pool keeps 4096 joints a step; the first one it drops says so, once per world.
 TEST_F(StackTest, AFullContactPoolWarnsOnce) {
-  LogCatcher log;
+  LogCapture log;
   for (int i = 0; i < 1024; ++i) world.TestPair(&boxA, &boxB);
   EXPECT_EQ(world.GetContactCount(), qzPhysicsWorld::kContactPoolSize);
   EXPECT_EQ(log.Count("contact joints in one step"), 0);
@@ -237,7 +237,7 @@ TEST_F(TrackedBodyTest, AnUnsoundBodyIsPutBackToItsLastSnapshot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LogCatcher log;
+    LogCapture log;
     body.AddTorque(qzVector3(0.0f, 3.0f, 0.0f));
     for (int i = 0; i < 10; ++i) world.Step(kStep);
     const qzVector3 position = body.GetPosition();
@@ -274,7 +274,7 @@ TEST_F(TrackedBodyTest, ValuesOdeCannotIntegrateAreCaughtBeforeTheStep) {
   loose.Enable();
   for (int i = 0; i < 5; ++i) world.Step(kStep);
   const qzVector3 position = body.GetPosition();
-  LogCatcher log;
+  LogCapture log;
   body.AddTorque(qzVector3(0.0f, nan, 0.0f));
   loose.SetAngularVel(qzVector3(nan, 0.0f, 0.0f));
   world.Step(kStep);
@@ -293,7 +293,7 @@ TEST_F(TrackedBodyTest, ValuesOdeCannotIntegrateAreCaughtBeforeTheStep) {
 // A body that goes bad before anything sound was recorded has nothing to go
 // back to: it is stopped, warned about once, and its bad state never recorded.
 TEST_F(TrackedBodyTest, AnUnsoundFirstStateIsStoppedAndNeverRecorded) {
-  LogCatcher log;
+  LogCapture log;
   const float nan = std::nanf("");
   body.SetLinearVel(qzVector3(nan, 0.0f, 0.0f));
   body.AddForce(qzVector3(0.0f, 0.0f, 1.0f));

@@ -11,7 +11,6 @@
 #include "tests/engine/sound/sound_test_util.h"
 #include "tests/support/temp_dir.h"
 
-using soundtest::LogCapture;
 using soundtest::Samples16;
 using soundtest::Shell;
 

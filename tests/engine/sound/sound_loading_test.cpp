@@ -16,7 +16,6 @@
 #include "tests/engine/sound/sound_test_util.h"
 #include "tests/support/temp_dir.h"
 
-using soundtest::LogCapture;
 using soundtest::MixFrames;
 using soundtest::Pcm16;
 using soundtest::Shell;

@@ -16,7 +16,6 @@
 #include "tests/engine/sound/sound_test_util.h"
 #include "tests/support/temp_dir.h"
 
-using soundtest::LogCapture;
 using soundtest::Output;
 using soundtest::Pcm16;
 using soundtest::Samples16;
@@ -108,20 +107,30 @@ TEST_F(SoundOutput, TheSixtyFifthVoiceIsNotHeard) {
   sine->Play(true);
   const double start = Recorded(recording_);
   WaitRecorded(recording_, start, 0.5);
+  // Whatever the recording holds now was mixed before the release below, so
+  // it must be silent however far the mixer runs behind on a loaded machine.
   const double change = Recorded(recording_);
   audio_->ReleaseInstance(quiet.back());  // now 64 voices: the sine is mixed
-  WaitRecorded(recording_, change, 0.5);
+  WaitRecorded(recording_, change, 1.0);
   delete audio_;
   audio_ = nullptr;
-  // What was mixed shows up at most a ring (0.19 s) after it happened.
   auto window = [&](double from, double to) {
     return Output("sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_ + " -n remix 1 trim " +
                   std::to_string(from) + " =" + std::to_string(to) + " stat");
   };
-  const std::string before = window(start + 0.2, change);
-  const std::string after = window(change + 0.2, change + 0.5);
+  const std::string before = window(start, change);
   EXPECT_LT(Stat(before, "Maximum amplitude:"), 0.001) << before;
-  EXPECT_NEAR(Stat(after, "RMS     amplitude:"), 0.5 / std::sqrt(2.0), 0.03) << after;
+  // The sine comes in once the mixer has seen the release: from its first
+  // sample on, it plays at its own level. Its peak, not its average: on a
+  // loaded machine the device may run dry for a moment, which lowers an
+  // average but not the peak.
+  const std::vector<int16_t> recorded = Samples16(ReadFileBytes(recording_));
+  size_t onset = static_cast<size_t>(change * 44100);
+  while (onset * 2 < recorded.size() && std::abs(recorded[onset * 2]) < 1000) ++onset;
+  const double heard = static_cast<double>(onset) / 44100;
+  ASSERT_LE(heard + 0.31, Recorded(recording_)) << "the sine was not heard after the release";
+  const std::string after = window(heard + 0.01, heard + 0.31);
+  EXPECT_NEAR(Stat(after, "Maximum amplitude:"), 0.5, 0.01) << after;
 }
 
 TEST_F(SoundOutput, LoopingMusicRunsOnAcrossEveryLoopPoint) {

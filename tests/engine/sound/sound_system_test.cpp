@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -447,7 +448,19 @@ TEST_F(SoundSystem, StreamPositionIsWhereTheVoiceIsNotWhereTheDecoderIs) {
   audio.ReleaseInstance(loop);
 }
 
+namespace {
+
+// The process's threads as the kernel lists them.
+size_t ThreadCount() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
 TEST_F(SoundSystem, ShutdownEndsEveryThreadWithSoundsStillAlive) {
+  const size_t before = ThreadCount();
   auto* system = new DS8Audio;
   qzSoundRequest request;
   Fill(request, u"AUDIO\\RAMP.WAV", StereoRamp(1000));
@@ -458,6 +471,11 @@ TEST_F(SoundSystem, ShutdownEndsEveryThreadWithSoundsStillAlive) {
   qzSoundRequest click;
   Fill(click, u"AUDIO\\CLICK.WAV", Tone(100, 500));
   system->PlayAsync(click, 1.0f, &handle);
-  delete system;  // the music's decode thread and the loaders end; nothing leaks
-  SUCCEED();
+  // Four loaders and the music's decoding thread.
+  EXPECT_GE(ThreadCount(), before + 5);
+  delete system;
+  // A joined thread may linger in the kernel's list for a moment after the
+  // join returns; what matters is that it goes, and that every one does.
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }))
+      << ThreadCount() - before << " threads outlived the sound system";
 }

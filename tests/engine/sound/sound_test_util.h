@@ -13,11 +13,10 @@
 
 #include "engine/log/log_hub.h"
 #include "engine/sound/sound_mixer.h"
+#include "tests/support/command_output.h"
 #include "tests/support/log_capture.h"
 
 namespace soundtest {
-
-using ::LogCapture;  // tests/support/log_capture.h
 
 struct WavSpec {
   int channels = 1;
@@ -92,12 +91,7 @@ inline bool Shell(const std::string& command) { return std::system((command + " 
 // What a command prints on its standard output and error.
 inline std::string Output(const std::string& command) {
   std::string all;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return all;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) all.append(buffer, n);
-  pclose(pipe);
+  ReadCommandOutput(command + " 2>&1", &all);  // what it printed, however it ended
   return all;
 }
 

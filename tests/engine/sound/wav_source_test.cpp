@@ -8,7 +8,6 @@
 #include "tests/engine/sound/sound_test_util.h"
 #include "tests/support/temp_dir.h"
 
-using soundtest::LogCapture;
 using soundtest::Pcm16;
 using soundtest::Shell;
 using soundtest::WavBytes;
@@ -128,6 +127,21 @@ TEST(WavSource, LoopingReadRunsOnFromTheEndToTheStart) {
   std::vector<int16_t> many(23);
   EXPECT_EQ(source->Read(many.data(), 46), 46);
   for (int i = 0; i < 23; ++i) EXPECT_EQ(many[i], i % 5 + 1);
+}
+
+TEST(WavSource, APartFrameAtTheEndOfTheDataNeverPlays) {
+  // 2.5 stereo frames: the half frame (the sample 5) is dropped, so a looping
+  // read never slips out of step between left and right.
+  WavSpec stereo;
+  stereo.channels = 2;
+  std::unique_ptr<qzSoundSource> source(WavFrom(WavBytes(stereo, Pcm16({1, 2, 3, 4, 5}))));
+  ASSERT_TRUE(source->IsValid());
+  EXPECT_EQ(source->DataSize(), 8u);
+  EXPECT_FLOAT_EQ(source->Length(), 8.0f / (22050 * 4));
+  source->SetLoops(-1);
+  std::vector<int16_t> samples(10);
+  EXPECT_EQ(source->Read(samples.data(), 20), 20);
+  EXPECT_EQ(samples, (std::vector<int16_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2}));
 }
 
 TEST(WavSource, SeekLandsOnWholeFrames) {

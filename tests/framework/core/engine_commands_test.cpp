@@ -2,6 +2,7 @@
 
 #include "engine/log/log_hub.h"
 #include "tests/engine/core/engine_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ class NamedCommand : public qzConsoleCommand {
  private:
   std::string tag_;
   std::vector<std::string>& log_;
-};
-
-// Lines printed through the log hub at every level.
-class CaptureOutput : public qzConsoleOutput {
- public:
-  CaptureOutput() { g_logHub->AddOutput(this); }
-  ~CaptureOutput() override { g_logHub->RemoveOutput(this); }
-  void Print(const qzWideString& line) override { lines.push_back(qzWideToUtf8(line)); }
-  std::vector<std::string> lines;
 };
 
 TEST_F(EngineTest, CommandReachesEveryStackedMLPThatKnowsItAndTheCurrent) {
@@ -51,7 +43,7 @@ TEST_F(EngineTest, UnknownCommandFallsThroughEngineAndConsoleMaps) {
   engine.SetMLP(&game, false);
   NamedCommand inConsole(u"CLEAR", "console", log);
   engine.Console()->AddCommand(&inConsole);
-  CaptureOutput capture;
+  LogCapture capture(0);
   Command(u"CLEAR");
   Command(u"NOSUCH 1");
   Command(u"CLEAR ");  // a blank with nothing after it is no argument
@@ -139,7 +131,7 @@ TEST_F(EngineTest, WarningLevelTimeScaleSleepTimeWireframeAndExit) {
 }
 
 TEST_F(EngineTest, PrintMLPStackListsBottomFirstThenTheCurrent) {
-  CaptureOutput capture;
+  LogCapture capture(0);
   Command(u"PRINTMLPSTACK");
   Frame();
   EXPECT_EQ(capture.lines, (std::vector<std::string>{"MLPStack has 1 entries", "0. null"}));

@@ -28,7 +28,7 @@ qzAnimationClip TwoChannelClip() {
 TEST_F(AnimationFile, BothLayoutsReadTheSameClip) {
   for (bool earlier : {false, true}) {
     WriteBytes("Models/Walk.QZA", WriteAnimationFile(TwoChannelClip(), earlier));
-    LogLines log;
+    LogCapture log;
     qzAnimation a(u"Models\\Walk.anm", true);  // any four-character extension is replaced
     EXPECT_TRUE(log.lines.empty()) << log.All();
     ASSERT_EQ(a.ChannelCount(), 2) << earlier;
@@ -76,12 +76,21 @@ TEST_F(AnimationFile, SamplingBetweenKeys) {
     a.Sample(1, c.key, c.t, c.wrap, p, q);
     EXPECT_NEAR(2.0f * std::atan2(q.z, q.w), c.angle, 1e-4f) << c.key << " " << c.t;
   }
-  // Out-of-range keys and channels give the rest pose rather than reading past the arrays.
-  qzVector3 p(1, 1, 1);
-  qzQuaternion q(1, 0, 0, 0);
-  a.Sample(2, 0, 0.0f, false, p, q);
-  EXPECT_EQ(p, qzVector3::Zero);
-  EXPECT_EQ(q, qzQuaternion::Identity);
+  // Out-of-range keys and channels, just past either end, give the rest pose
+  // rather than reading past the arrays (the sanitizer sees any such read).
+  struct Outside {
+    int32_t channel;
+    int32_t key;
+    bool wrap;
+  };
+  for (const Outside& c : {Outside{0, 3, false}, Outside{1, 3, true}, Outside{0, -1, false}, Outside{2, 0, false},
+                           Outside{-1, 0, true}, Outside{2, 3, true}}) {
+    qzVector3 p(1, 1, 1);
+    qzQuaternion q(1, 0, 0, 0);
+    a.Sample(c.channel, c.key, 0.1f, c.wrap, p, q);
+    EXPECT_EQ(p, qzVector3::Zero) << "channel " << c.channel << " key " << c.key;
+    EXPECT_EQ(q, qzQuaternion::Identity) << "channel " << c.channel << " key " << c.key;
+  }
 }
 
 TEST_F(AnimationFile, RefusedFilesAreEmpty) {
@@ -123,19 +132,19 @@ TEST_F(AnimationFile, RefusedFilesAreEmpty) {
   };
   for (const auto& c : cases) {
     WriteBytes("Models/Bad.QZA", c.bytes);
-    LogLines log;
+    LogCapture log;
     qzAnimation a(u"Models\\Bad.anm", c.report);
     EXPECT_EQ(a.ChannelCount(), 0) << c.what;
     EXPECT_EQ(a.KeyCount(), 0) << c.what;
     EXPECT_EQ(a.GetDuration(false), 0.0f) << c.what;
     if (c.message) {
-      EXPECT_TRUE(log.Has(c.message)) << c.what << "\n" << log.All();
+      EXPECT_TRUE(log.Saw(c.message)) << c.what << "\n" << log.All();
     } else {
       EXPECT_TRUE(log.lines.empty()) << c.what << "\n" << log.All();
     }
   }
   {
-    LogLines log;
+    LogCapture log;
     qzAnimation missing(u"Models\\Nothing.anm", true);
     EXPECT_EQ(missing.KeyCount(), 0);
     EXPECT_TRUE(log.lines.empty()) << log.All();
@@ -144,10 +153,10 @@ TEST_F(AnimationFile, RefusedFilesAreEmpty) {
     for (size_t n = 10; n < bytes->size(); ++n) {
       qzMemoryReadStream stream(u"Cut.QZA", bytes->data(), static_cast<int32_t>(n));
       qzAnimation a;
-      LogLines log;
+      LogCapture log;
       EXPECT_FALSE(a.Read(stream, u"Cut.anm", true)) << n;
       EXPECT_EQ(a.KeyCount(), 0) << n;
-      EXPECT_TRUE(log.Has("Cut.anm is NOT a QZA File: ")) << n;
+      EXPECT_TRUE(log.Saw("Cut.anm is NOT a QZA File: ")) << n;
       EXPECT_GE(RefusedAt(log.lines), 0) << n << "\n" << log.All();
       EXPECT_LE(RefusedAt(log.lines), static_cast<long>(n)) << n << "\n" << log.All();
     }

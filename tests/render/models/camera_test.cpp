@@ -143,6 +143,27 @@ TEST(Camera, BoxVisibility) {
         << c.centre.x << " " << c.centre.y << " " << c.centre.z;
 }
 
+TEST(Frustum, ABoxTouchingAPlaneFromOutsideIsCulledAndOneReachingInIsNot) {
+  // With identity matrices the view volume is the clip box: -1 < x < 1,
+  // -1 < y < 1, 0 < z < 1, and every plane is exact in floats. A box whose face
+  // lies on a plane is wholly outside it; one a sixteenth further reaches in.
+  qzFrustum frustum;
+  frustum.Build(qzMatrix::Identity, qzMatrix::Identity);
+  struct Case {
+    const char* plane;
+    qzVector3 centre, half;
+  } cases[] = {
+      {"right", {2, 0, 0.5f}, {1, 0.5f, 0.25f}},   {"left", {-2, 0, 0.5f}, {1, 0.5f, 0.25f}},
+      {"top", {0, 2, 0.5f}, {0.5f, 1, 0.25f}},     {"bottom", {0, -2, 0.5f}, {0.5f, 1, 0.25f}},
+      {"near", {0, 0, -0.5f}, {0.5f, 0.5f, 0.5f}}, {"far", {0, 0, 1.5f}, {0.5f, 0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(frustum.IsBoxVisible({c.centre, c.half})) << c.plane << " touching";
+    const qzVector3 grown(c.half.x + 0.0625f, c.half.y + 0.0625f, c.half.z + 0.0625f);
+    EXPECT_TRUE(frustum.IsBoxVisible({c.centre, grown})) << c.plane << " reaching in";
+  }
+}
+
 double PlaneDistance(const qzFrustumPlane& q, const qzVector3& p) { return q.a * p.x + q.b * p.y + q.c * p.z - q.d; }
 
 TEST(Camera, CornersLieOnTheEdgesOfTheViewVolume) {

@@ -37,7 +37,7 @@ TEST(MeshFile, WhatTheWriterWroteReadsBack) {
   for (bool skinned : {false, true}) {
     const qzMeshFile in = SampleMesh(skinned);
     qzMeshFile out;
-    LogLines log;
+    LogCapture log;
     ASSERT_TRUE(Read(WriteMeshFile(in), out, skinned ? qzMeshReadMode::Skinned : qzMeshReadMode::Static)) << log.All();
     EXPECT_TRUE(log.lines.empty()) << log.All();
     ASSERT_EQ(out.bufferSets.size(), 1u);
@@ -79,7 +79,7 @@ TEST(MeshFile, OlderVersionsLackBoxesAndNames) {
     in.version = c.version;
     in.groups.push_back(in.groups[0]);
     qzMeshFile out;
-    LogLines log;
+    LogCapture log;
     ASSERT_TRUE(Read(WriteMeshFile(in), out)) << c.version;
     EXPECT_EQ(out.groups[1].box.halfExtents, c.box ? qzVector3(1, 1, 1) : qzVector3::Zero) << c.version;
     EXPECT_EQ(out.groups[1].name, c.name ? u"BODY" : u"") << c.version;
@@ -108,9 +108,9 @@ TEST(MeshFile, HeadersThatAreNotMeshes) {
   };
   for (const auto& c : cases) {
     qzMeshFile out;
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(Read(c.bytes, out)) << c.what;
-    EXPECT_TRUE(log.Has(c.message)) << c.what << "\n" << log.All();
+    EXPECT_TRUE(log.Saw(c.message)) << c.what << "\n" << log.All();
     EXPECT_TRUE(out.bufferSets.empty() && out.nodes.empty()) << c.what;
   }
 }
@@ -119,9 +119,9 @@ TEST(MeshFile, EveryTruncationIsRefusedAtAPlaceInsideTheFile) {
   const std::vector<uint8_t> good = WriteMeshFile(SampleMesh());
   for (size_t n = 10; n < good.size(); ++n) {
     qzMeshFile out;
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(Read(std::vector<uint8_t>(good.begin(), good.begin() + n), out)) << n;
-    EXPECT_TRUE(log.Has("is not a valid mesh: ")) << n << "\n" << log.All();
+    EXPECT_TRUE(log.Saw("is not a valid mesh: ")) << n << "\n" << log.All();
     const long at = RefusedAt(log.lines);
     EXPECT_GE(at, 0) << n << "\n" << log.All();
     EXPECT_LE(at, static_cast<long>(n)) << n << "\n" << log.All();
@@ -205,11 +205,11 @@ TEST(MeshFile, LyingRecordsAreRefused) {
     }
     c.lie(in);
     qzMeshFile out;
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(Read(WriteMeshFile(in), out, c.mode)) << c.what;
     const std::string line = std::string("Models\\Test.QZM is not a valid mesh") + (c.tail ? c.tail : ": ");
-    EXPECT_TRUE(log.Has(line)) << c.what << "\n" << log.All();
-    EXPECT_TRUE(log.Has(" (at byte ")) << c.what << "\n" << log.All();
+    EXPECT_TRUE(log.Saw(line)) << c.what << "\n" << log.All();
+    EXPECT_TRUE(log.Saw(" (at byte ")) << c.what << "\n" << log.All();
   }
 }
 
@@ -222,9 +222,9 @@ TEST(MeshFile, HugeCountsAreRefusedBeforeAllocating) {
       std::vector<uint8_t> bytes = good;
       std::memcpy(bytes.data() + offset, &count, 4);
       qzMeshFile out;
-      LogLines log;
+      LogCapture log;
       EXPECT_FALSE(Read(bytes, out)) << offset << " " << count;
-      EXPECT_TRUE(log.Has("is not a valid mesh")) << offset;
+      EXPECT_TRUE(log.Saw("is not a valid mesh")) << offset;
       // A vertex count is only too large for the vertex bytes that follow it.
       const long where = offset == header + 4 + 4 + 4 * 8 && count > 0 ? 85 : static_cast<long>(offset);
       EXPECT_EQ(RefusedAt(log.lines), where) << offset << " " << count << "\n" << log.All();
@@ -239,7 +239,7 @@ TEST(MeshFile, SkinnedStreamsFitTheStreamingBuffer) {
     for (int32_t i = 0; i < count; ++i) b.AddVertex({{static_cast<float>(i), 0, 0}, {0, 1, 0}, 0, 0, 2});
     b.AddTriangle(0, 0, 1, 2);
     qzMeshFile out;
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(Read(WriteMeshFile(b.Build(u"BIG")), out, qzMeshReadMode::Skinned), count == 65536) << count << log.All();
   }
 }

@@ -45,15 +45,28 @@ TEST_F(SampleModels, MeshesReadWithTheirShaders) {
     EXPECT_EQ(qzWideToUtf8(file.materials.at(0).shader), c.shader);
     const qzBox& box = file.groups.at(0).box;
     EXPECT_NEAR(box.centre.y + box.halfExtents.y, c.top, 1e-5f) << qzWideToUtf8(c.file);
-    // Every face points out of its box: a face's normal and its offset from
-    // the box centre agree (boxes are convex).
+    // The models are boxes of 24 vertices, a quad of 4 per face: every
+    // vertex's normal points from its box's centre to its face's centre.
     const qzMeshFileStream& s = file.bufferSets.at(0).streams.at(0);
     const size_t normalAt = c.mode == qzMeshReadMode::Skinned ? 16 : 12;
-    for (int32_t v = 0; v < file.bufferSets[0].vertexCount; ++v) {
-      float f[6];
-      std::memcpy(f, s.bytes.data() + static_cast<size_t>(v) * s.stride, 12);
-      std::memcpy(f + 3, s.bytes.data() + static_cast<size_t>(v) * s.stride + normalAt, 12);
-      EXPECT_NEAR(std::fabs(f[3]) + std::fabs(f[4]) + std::fabs(f[5]), 1.0f, 1e-5f);
+    auto read = [&](int32_t v, size_t at) {
+      float f[3];
+      std::memcpy(f, s.bytes.data() + static_cast<size_t>(v) * s.stride + at, 12);
+      return qzVector3(f[0], f[1], f[2]);
+    };
+    const int32_t vertices = file.bufferSets[0].vertexCount;
+    ASSERT_EQ(vertices % 24, 0) << qzWideToUtf8(c.file);
+    for (int32_t box = 0; box < vertices; box += 24) {
+      qzVector3 centre = qzVector3::Zero;
+      for (int32_t v = box; v < box + 24; ++v) centre = centre + read(v, 0) * (1.0f / 24);
+      for (int32_t face = box; face < box + 24; face += 4) {
+        qzVector3 middle = qzVector3::Zero;
+        for (int32_t v = face; v < face + 4; ++v) middle = middle + read(v, 0) * 0.25f;
+        qzVector3 outwards = middle - centre;
+        outwards.Normalize();
+        for (int32_t v = face; v < face + 4; ++v)
+          ExpectVectorNear(read(v, normalAt), outwards, 1e-5f, qzWideToUtf8(c.file) + " vertex " + std::to_string(v));
+      }
     }
   }
 }

@@ -11,7 +11,7 @@ namespace {
 
 class SkeletonFile : public ModelFolderTest {};
 
-size_t CountLines(const LogLines& log, const std::string& line) {
+size_t CountLines(const LogCapture& log, const std::string& line) {
   size_t n = 0;
   for (const std::string& l : log.lines) n += l == line;
   return n;
@@ -28,7 +28,7 @@ TEST_F(SkeletonFile, VersionsReadTheirFields) {
   } cases[] = {{1, 4}, {2, 8}, {3, 4}, {4, 0}};
   for (const auto& c : cases) {
     WriteBytes("Models/Chain.QZSK", WriteSkeletonFile(roots, c.version));
-    LogLines log;
+    LogCapture log;
     qzSkeleton skeleton(u"Models\\Chain.QZSK", nullptr);
     ASSERT_EQ(skeleton.BoneCount(), 4) << c.version;
     EXPECT_EQ(CountLines(log, "Update your AM exporter"), c.updateLines) << c.version;
@@ -103,25 +103,25 @@ TEST_F(SkeletonFile, BadFilesLeaveNoBones) {
   };
   for (const auto& c : cases) {
     WriteBytes("Models/Bad.QZSK", c.bytes);
-    LogLines log;
+    LogCapture log;
     qzSkeleton skeleton(u"Models\\Bad.QZSK", nullptr);
     EXPECT_EQ(skeleton.BoneCount(), 0) << c.what;
     EXPECT_EQ(skeleton.MotionBone(), nullptr) << c.what;
     EXPECT_EQ(skeleton.FindBone(u"UPPER"), nullptr) << c.what;
-    EXPECT_TRUE(log.Has(c.message)) << c.what << "\n" << log.All();
+    EXPECT_TRUE(log.Saw(c.message)) << c.what << "\n" << log.All();
   }
   {
-    LogLines log;
+    LogCapture log;
     qzSkeleton missing(u"Models\\Missing.QZSK", nullptr);
-    EXPECT_TRUE(log.Has("Models\\Missing.QZSK is not a valid skeleton: the file is missing")) << log.All();
+    EXPECT_TRUE(log.Saw("Models\\Missing.QZSK is not a valid skeleton: the file is missing")) << log.All();
   }
   for (size_t n = 10; n < good.size(); ++n) {
     qzMemoryReadStream stream(u"Cut.QZSK", good.data(), static_cast<int32_t>(n));
-    LogLines log;
+    LogCapture log;
     qzSkeleton skeleton(u"Models\\Missing.QZSK", nullptr);
     EXPECT_FALSE(skeleton.Read(stream, u"Cut.QZSK")) << n;
     EXPECT_EQ(skeleton.BoneCount(), 0) << n;
-    EXPECT_TRUE(log.Has("Cut.QZSK is not a valid skeleton: ")) << n;
+    EXPECT_TRUE(log.Saw("Cut.QZSK is not a valid skeleton: ")) << n;
     EXPECT_GE(RefusedAt(log.lines), 0) << n << "\n" << log.All();
     EXPECT_LE(RefusedAt(log.lines), static_cast<long>(n)) << n << "\n" << log.All();
   }

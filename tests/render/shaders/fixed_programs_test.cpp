@@ -25,7 +25,7 @@ qzFixedPixelProgram Pixel(const std::string& text) {
 }  // namespace
 
 TEST(FixedVertexDescription, ElementsByPrefixAttributesByAbbreviation) {
-  LogLines log;
+  LogCapture log;
   const qzFixedVertexProgram p = Vertex(R"(<RootNode Lighting="1">
       <Stage/>
       <Stage TexCoordSource="2.camspacereflection" TexTransform="FixedTexMatrix"/>
@@ -58,7 +58,7 @@ TEST(FixedVertexDescription, ElementsByPrefixAttributesByAbbreviation) {
   EXPECT_EQ(p.lights[1].ambient, -1);
   EXPECT_EQ(p.lights[2].type, 1);
   EXPECT_EQ(p.lights[3].type, 2);
-  EXPECT_TRUE(log.Has("TEST.VQZLS: light 1 has no known Type")) << log.All();
+  EXPECT_TRUE(log.Saw("TEST.VQZLS: light 1 has no known Type")) << log.All();
 
   EXPECT_FALSE(Vertex("<Root/>").lighting);
 }
@@ -66,22 +66,22 @@ TEST(FixedVertexDescription, ElementsByPrefixAttributesByAbbreviation) {
 TEST(FixedVertexDescription, LimitsAndBrokenXml) {
   std::string text = "<Root>";
   for (int i = 0; i < 10; ++i) text += "<Light Type=\"Directional\"/><Stage/>";
-  LogLines log;
+  LogCapture log;
   const qzFixedVertexProgram p = Vertex(text + "</Root>");
   EXPECT_EQ(p.lights.size(), 8u);
   EXPECT_EQ(p.stages.size(), 8u);
-  EXPECT_TRUE(log.Has("TEST.VQZLS has more than 8 lights")) << log.All();
-  EXPECT_TRUE(log.Has("TEST.VQZLS has more than 8 texture stages")) << log.All();
+  EXPECT_TRUE(log.Saw("TEST.VQZLS has more than 8 lights")) << log.All();
+  EXPECT_TRUE(log.Saw("TEST.VQZLS has more than 8 texture stages")) << log.All();
 
-  LogLines broken;
+  LogCapture broken;
   const qzFixedVertexProgram q = Vertex("<Root Lighting=\"1\"><Fogging/><Stage");
   EXPECT_TRUE(q.lighting);
   EXPECT_TRUE(q.fog);
-  EXPECT_TRUE(broken.Has("TEST.VQZLS contains errors: unclosed token on line 1 (at byte 29)")) << broken.All();
+  EXPECT_TRUE(broken.Saw("TEST.VQZLS contains errors: unclosed token on line 1 (at byte 29)")) << broken.All();
 }
 
 TEST(FixedPixelDescription, OperationsArgumentsAndDefaults) {
-  LogLines log;
+  LogCapture log;
   const qzFixedPixelProgram p = Pixel(R"(<Root>
       <Stage/>
       <Stage Texture="FixedBase" ColorOp="Modulate2x" AlphaOp="selectarg1"
@@ -126,7 +126,7 @@ TEST(FixedPixelDescription, OperationsArgumentsAndDefaults) {
   // An unknown name keeps the default rather than handing 0x7FFFFFFF to the
   // device as an argument, and is reported with the file's name.
   EXPECT_EQ(p.stages[5].colorArg[1], 2u);
-  EXPECT_TRUE(log.Has("TEST.PQZLS: ColorArg1=\"Nonsense\" is not a known value")) << log.All();
+  EXPECT_TRUE(log.Saw("TEST.PQZLS: ColorArg1=\"Nonsense\" is not a known value")) << log.All();
   EXPECT_EQ(p.stages[5].alphaOp, 10u) << "AlphaOp2 is no beginning of AlphaOp";
   EXPECT_EQ(p.textureFactor[0], 1.0f);
 }

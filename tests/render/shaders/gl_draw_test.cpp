@@ -22,6 +22,7 @@
 #include "sys/video/gl_device.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/render/shaders/shader_folder.h"
+#include "tests/support/other_rasteriser.h"
 #include "tools/textures/qzt_writer.h"
 
 namespace {
@@ -221,21 +222,10 @@ TEST_F(GLShaderDrawTest, LitTexturedFoggedQuadThroughBothTechniques) {
   }
 }
 
-// Run by the test below in a child process on the other rasteriser: writes
-// both techniques' frames to the file it is given.
-TEST_F(GLShaderDrawTest, DumpFramesForTheOtherRasteriser) {
-  const char* path = std::getenv("CORVANTIS_FRAME_DUMP");
-  if (!path) GTEST_SKIP() << "run by OtherRasteriserAgrees";
-  MakeScene();
-  std::ofstream out(path, std::ios::binary);
-  for (const char16_t* style : {u"Hlsl", u"Fixed"}) {
-    const std::vector<uint32_t> pixels = Render(style);
-    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
-  }
-}
-
 // Mesa's two software rasterisers, llvmpipe here and softpipe in a child
-// process, must draw the same frames within a small tolerance.
+// process, must draw the same frames within a small tolerance. The child is
+// this test run again on the other rasteriser, with CORVANTIS_FRAME_DUMP
+// naming the file it writes its frames to instead of comparing.
 TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
   MakeScene();
   std::vector<uint32_t> here;
@@ -243,26 +233,17 @@ TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
     const std::vector<uint32_t> pixels = Render(style);
     here.insert(here.end(), pixels.begin(), pixels.end());
   }
-  const std::string dump = Path("frames.bin");
-  const char* current = std::getenv("GALLIUM_DRIVER");
-  const std::string other = current && std::string(current) == "softpipe" ? "llvmpipe" : "softpipe";
-  const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump + "' /proc/" +
-                              std::to_string(getpid()) +
-                              "/exe --gtest_filter=GLShaderDrawTest.DumpFramesForTheOtherRasteriser "
-                              ">/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(dump, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), here.size() * 4);
-  std::vector<uint32_t> there(here.size());
-  std::memcpy(there.data(), bytes.data(), bytes.size());
+  if (WriteFramesForTheParent(here)) return;
+  const std::vector<uint32_t> there =
+      FramesOnTheOtherRasteriser("GLShaderDrawTest.OtherRasteriserAgrees", Path("frames.bin"), here.size());
+  ASSERT_EQ(there.size(), here.size());
   int worst = 0;
   for (size_t i = 0; i < here.size(); ++i) {
     for (int shift = 0; shift < 32; shift += 8) {
       worst = std::max(worst, std::abs(Channel(here[i], shift) - Channel(there[i], shift)));
     }
   }
-  EXPECT_LE(worst, 2) << "largest channel difference between " << (current ? current : "llvmpipe") << " and " << other;
+  EXPECT_LE(worst, 2) << "largest channel difference between " << ThisRasteriser() << " and " << OtherRasteriser();
 }
 
 namespace {

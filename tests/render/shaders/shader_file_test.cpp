@@ -44,7 +44,7 @@ uint32_t Crc(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 TEST_F(ShaderFileTest, FragmentAttributesAndTheirDefaults) {
-  LogLines log;
+  LogCapture log;
   auto defaults = Load("<Shader><Style><Technique><Pass><Fragment/></Pass></Technique></Style></Shader>");
   const qzShaderFragment& d = OnlyFragment(*defaults);
   EXPECT_EQ(d.vertexProgram, nullptr);
@@ -102,7 +102,7 @@ TEST_F(ShaderFileTest, FragmentAttributesAndTheirDefaults) {
   EXPECT_EQ(f.transformFlags[0], 0u);
   EXPECT_EQ(f.transformFlags[1], 259u) << "3 coordinates, projected";
   EXPECT_EQ(f.transformFlags[3], 2u);
-  EXPECT_FALSE(log.Has("known value")) << log.All();
+  EXPECT_FALSE(log.Saw("known value")) << log.All();
 }
 
 // Unknown enumeration names are refused with a line naming the file, and the
@@ -121,11 +121,11 @@ TEST_F(ShaderFileTest, UnknownValuesKeepTheDefaultAndAreReported) {
       {"StencilPass", "", &qzShaderFragment::stencilPass, 1},
   };
   for (const auto& c : cases) {
-    LogLines log;
+    LogCapture log;
     auto file = Load(std::string("<s><Style><Technique><Pass><Fragment ") + c.attribute + "=\"" + c.value +
                      "\"/></Pass></Technique></Style></s>");
     EXPECT_EQ(OnlyFragment(*file).*c.field, c.expected) << c.attribute;
-    EXPECT_TRUE(log.Has("SHADERS\\TEST.QZS")) << c.attribute << ": " << log.All();
+    EXPECT_TRUE(log.Saw("SHADERS\\TEST.QZS")) << c.attribute << ": " << log.All();
   }
 }
 
@@ -161,11 +161,11 @@ TEST_F(ShaderFileTest, StylesTechniquesPassesAndTheirOwners) {
 }
 
 TEST_F(ShaderFileTest, MalformedXmlKeepsWhatCameBeforeTheError) {
-  LogLines log;
+  LogCapture log;
   auto file = Load("<a><Style Name=\"One\"/><Style Name=\"Two\"><Technique></Style><Style/>");
   EXPECT_EQ(file->Styles().size(), 2u);
   // The reason and place are Expat's: the name of the end tag that does not match.
-  EXPECT_TRUE(log.Has("D3D9Video: SHADERS\\TEST.QZS contains errors: mismatched tag on line 1 (at byte 53)"))
+  EXPECT_TRUE(log.Saw("D3D9Video: SHADERS\\TEST.QZS contains errors: mismatched tag on line 1 (at byte 53)"))
       << log.All();
 }
 
@@ -183,15 +183,15 @@ TEST_F(ShaderFileTest, BrokenDocumentsSayWhyAndWhere) {
       {"<s>\n<Style>\n", ": no element found on line 3 (at byte 12)"},
   };
   for (const auto& c : cases) {
-    LogLines log;
+    LogCapture log;
     Load(c.text);
-    EXPECT_TRUE(log.Has(std::string("D3D9Video: SHADERS\\TEST.QZS contains errors") + c.tail)) << c.text << "\n"
+    EXPECT_TRUE(log.Saw(std::string("D3D9Video: SHADERS\\TEST.QZS contains errors") + c.tail)) << c.text << "\n"
                                                                                                << log.All();
   }
 }
 
 TEST_F(ShaderFileTest, ProgramsAreSharedByPathAndMacros) {
-  LogLines log;
+  LogCapture log;
   const size_t before = CachedVertexProgramCount();
   {
     auto file = Load(R"(<s><Style><Technique><Pass>
@@ -208,7 +208,7 @@ TEST_F(ShaderFileTest, ProgramsAreSharedByPathAndMacros) {
     EXPECT_EQ(fragments[2].vertexProgram->macros.size(), 1u);
     EXPECT_EQ(fragments[0].vertexProgram->macros.size(), 0u) << "the Define came after it";
     EXPECT_EQ(fragments[2].pixelProgram, nullptr);
-    EXPECT_TRUE(log.Has("ShaderFactory: Shader ^1Missing.psh^7 not found while compiling SHADERS\\TEST.QZS!"))
+    EXPECT_TRUE(log.Saw("ShaderFactory: Shader ^1Missing.psh^7 not found while compiling SHADERS\\TEST.QZS!"))
         << log.All();
     EXPECT_EQ(CachedVertexProgramCount(), before + 2);
 
@@ -231,7 +231,7 @@ TEST_F(ShaderFileTest, CompileFailuresAreReportedOnceAndIncludesComeFromTheFacto
   Write("Shaders/Includer.psh", "#include \"Common.inc\"\nfloat4 main() : COLOR { return TINT; }\n");
   Write("Shaders/Common.inc", "#define TINT float4(1, 0, 0, 1)\n");
   Write("Shaders/NoInclude.psh", "#include \"Absent.inc\"\nfloat4 main() : COLOR { return 1; }\n");
-  LogLines log;
+  LogCapture log;
   auto file = Load(R"(<s><Style><Technique><Pass>
       <Fragment VShader="Plain.vsh" PShader="Broken.psh"/>
       <Fragment VShader="Plain.vsh" PShader="Broken.psh"/>
@@ -248,25 +248,25 @@ TEST_F(ShaderFileTest, CompileFailuresAreReportedOnceAndIncludesComeFromTheFacto
     if (line.find("SHADERS\\BROKEN.PSH does not compile") != std::string::npos) ++reports;
   }
   EXPECT_EQ(reports, 1) << log.All();
-  EXPECT_TRUE(log.Has("undefined_thing")) << "the compiler's text is in the report";
-  EXPECT_TRUE(log.Has("qzShaderCompiler: Absent.inc is not found while compiling SHADERS\\NOINCLUDE.PSH")) << log.All();
+  EXPECT_TRUE(log.Saw("undefined_thing")) << "the compiler's text is in the report";
+  EXPECT_TRUE(log.Saw("qzShaderCompiler: Absent.inc is not found while compiling SHADERS\\NOINCLUDE.PSH")) << log.All();
 }
 
 TEST_F(ShaderFileTest, LoadingFromTheFileSystemLogsEachStep) {
   Write("Shaders/Water.QZS", "<s><Style Name=\"Wet\"/></s>");
-  LogLines log;
+  LogCapture log;
   qzShaderFile file(nullptr, u"Shaders\\Water.QZS");
   ASSERT_EQ(file.Styles().size(), 1u);
   EXPECT_EQ(file.GetName(), u"Shaders\\Water.QZS");
   int loading = 0;
   for (const std::string& line : log.lines) loading += line == "D3D9Video: Loading Shaders\\Water.QZS";
   EXPECT_EQ(loading, 6);
-  EXPECT_TRUE(log.Has("D3D9Video: Shaders\\Water.QZS created"));
+  EXPECT_TRUE(log.Saw("D3D9Video: Shaders\\Water.QZS created"));
 
-  LogLines missing;
+  LogCapture missing;
   qzShaderFile none(nullptr, u"Shaders\\Nothing.QZS");
   EXPECT_TRUE(none.Styles().empty());
-  EXPECT_TRUE(missing.Has("D3D9Video: Shaders\\Nothing.QZS contains errors: the file is missing")) << missing.All();
+  EXPECT_TRUE(missing.Saw("D3D9Video: Shaders\\Nothing.QZS contains errors: the file is missing")) << missing.All();
 }
 
 TEST(CompileTarget, LowersToTheDeviceProfile) {

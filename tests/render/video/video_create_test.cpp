@@ -138,6 +138,8 @@ TEST_F(RecordingVideoTest, FailedCreationIsLoggedAndLeavesNoDevice) {
   LogCapture log;
   Create();
   EXPECT_EQ(log.Count("D3D9Video: Cannot create renderer."), 1);
+  // The adapter's reason follows, so a failure on a real driver says which step it was.
+  EXPECT_EQ(log.Count("D3D9Video: the script refuses the device"), 1);
   EXPECT_FALSE(log.Saw("Created renderer"));
   EXPECT_FALSE(video_->IsDeviceCreated());
   video_->BeginScene();

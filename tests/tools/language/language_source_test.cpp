@@ -83,7 +83,7 @@ TEST_F(LanguageFile, WrittenTablesLoadBack) {
   ASSERT_TRUE(WriteLanguageFile(u"Misc\\Test.QZL", texts));
   qzFileSystem::AddSource(new qzFolderSource);
   qzIdNameMap table;
-  LogLines log;
+  LogCapture log;
   qzLanguage language = qzLanguage::Load(u"Misc\\Test.QZL", &table);
   for (const auto& entry : texts) {
     const qzWideString* text = table.Find(entry.first);

@@ -15,7 +15,7 @@
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/city/city_standin.h"
+#include "world/city/path_graph.h"
 
 using namespace cartest;
 
@@ -246,7 +246,12 @@ TEST_F(CarTest, AHardJoltTakesTheWheelAwayAndNothingRightsTheCar) {
 }
 
 TEST_F(CarTest, ARespawnPutsTheCarUprightOnTheNearestOpenNode) {
-  g_roadGraph1.nodes = {{{0, 0, 0}, {}}, {{500, 0, 0}, {2}}, {{0, 0, 900}, {1}}};
+  // Node 0 has no link; nodes 1 and 2 link each other.
+  g_roadGraph1.nodes.resize(3);
+  g_roadGraph1.nodes[1].position = qzVector3(500, 0, 0);
+  g_roadGraph1.nodes[2].position = qzVector3(0, 0, 900);
+  g_roadGraph1.nodes[1].links = {&g_roadGraph1.nodes[2]};
+  g_roadGraph1.nodes[2].links = {&g_roadGraph1.nodes[1]};
   car->health = 200.0f;
   car->driveable = 0;
   car->Body()->SetQuaternion(qzQuaternion(0, 0, 1, 0));
@@ -262,8 +267,9 @@ TEST_F(CarTest, ARespawnPutsTheCarUprightOnTheNearestOpenNode) {
   EXPECT_EQ(car->resetFlag, 1);
   EXPECT_EQ(car->health, 200.0f) << "a respawn heals nothing";
 
-  // No open node: the car stays where it is, the rest still happens.
-  for (auto& node : g_roadGraph1.nodes) node.links.clear();
+  // No open node (a car claims node 2, the neighbour of node 1): the car
+  // stays where it is, the rest still happens.
+  g_roadGraph1.nodes[2].occupancy = 1;
   car->SetPlacement(qzVector3(7, 8, 9), qzQuaternion(0, 0, 1, 0), qzVector3());
   car->driveable = 0;
   car->HandleMessage(qzRespawnMessageMessage.id, &g_noMessageData, 0, 0);

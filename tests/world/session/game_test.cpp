@@ -9,6 +9,7 @@
 #include "engine/sound/sound_instance.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/texture.h"
+#include "tests/support/log_capture.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
 
@@ -131,9 +132,9 @@ struct HelperResult {
 };
 
 TEST_F(GameTest, MissionHelpersAreFoundByTheBeginningOfTheirNames) {
-  session->World().markers = {{u"HELPER_EAST", {10, 0, 0}, {0, 0, 0}},
-                              {u"HELPER_NORTH", {0, 0, 5}, {0, 0, 5}},
-                              {u"DROPPOINT", {1, 2, 3}, {4, 5, 6}}};
+  session->World().contents.markers = {{u"HELPER_EAST", {10, 0, 0}, {0, 0, 0}},
+                                       {u"HELPER_NORTH", {0, 0, 5}, {0, 0, 5}},
+                                       {u"DROPPOINT", {1, 2, 3}, {4, 5, 6}}};
   auto find = [&](const qzWideString& pattern, int32_t start) {
     HelperResult r{0, "untouched", {7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
     qzWideString name = u"untouched";
@@ -141,7 +142,7 @@ TEST_F(GameTest, MissionHelpersAreFoundByTheBeginningOfTheirNames) {
     r.name = qzWideToUtf8(name);
     return r;
   };
-  LogLines lines;
+  LogCapture lines;
   const struct {
     const char16_t* pattern;
     int32_t start;
@@ -167,8 +168,10 @@ TEST_F(GameTest, MissionHelpersAreFoundByTheBeginningOfTheirNames) {
     EXPECT_EQ(r.next, c.next) << what;
     EXPECT_EQ(r.name, c.name) << what;
     EXPECT_EQ(r.direction, c.direction) << what;
-    EXPECT_EQ(lines.Has("Cannot find missionhelper NOSUCH. Crash might result."), c.warns) << what;
-    if (c.warns) EXPECT_EQ(r.a, qzVector3::Zero);
+    EXPECT_EQ(lines.Saw("Cannot find missionhelper NOSUCH. Crash might result."), c.warns) << what;
+    if (c.warns) {
+      EXPECT_EQ(r.a, qzVector3::Zero);
+    }
   }
   EXPECT_EQ(find(u"HELPER_E", 0).a, qzVector3(10, 0, 0));
   EXPECT_EQ(find(u"DROP", 0).b, qzVector3(4, 5, 6));

@@ -8,25 +8,51 @@
 
 #include "engine/sound/sound_instance.h"
 #include "frontend/game_sound_group.h"
-#include "script/script_standin.h"
+#include "script/script_nesting.h"
+#include "script/start_trigger.h"
 #include "script/trigger_messages.h"
 #include "tests/engine/sound/sound_test_util.h"
 #include "tests/world/session/session_fixture.h"
+#include "tools/script/mission_writer.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 #include "world/session/script_game.h"
 
 namespace {
+
+// What script nodes deliver: the receiving class of each trigger.
+std::vector<std::string> g_fired;
+
+void NoteFired(const qzEntity* receiver, int32_t message, const void*, int32_t) {
+  if (message != qzTriggerMessageMessage.id) return;
+  qzWideString name;
+  receiver->GetTypeName(name);
+  g_fired.push_back(qzWideToUtf8(name));
+}
 
 class LoadingTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
     BuildFrontEnd();
-    qzSerializeLoad::testRoots.clear();
-    qzSerializeLoad::loadedPaths.clear();
-    Write("Scripts/Autoload.qzScript", "graph");
+    // The test start's mission: a start that fires a timer, which fires a
+    // note at the first fixed step.
+    std::vector<uint8_t> mission;
+    std::string error;
+    ASSERT_TRUE(
+        WriteMission("roots s\nnode s qzStartTrigger\n targets t\n"
+                     "node t qzTimeTrigger\n duration 0\n targets n\nnode n qzTextNote",
+                     mission, error))
+        << error;
+    Write("Scripts/Autoload.qzScript", std::string(mission.begin(), mission.end()));
+    g_fired.clear();
+    qzSetScriptDeliveryObserver(NoteFired);
     engine.SetMLP(GetMainMenu(), false);
+  }
+  void TearDown() override {
+    qzSetScriptDeliveryObserver(nullptr);
+    SessionTest::TearDown();
   }
   // Pushes a loading screen for the test start's mission and runs frames
   // until the session is current; the frames it took.
@@ -50,7 +76,6 @@ TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession
   const int32_t mark = session->entityIdMark;
   auto* root = new NotingEntity;
   Add(root);
-  qzSerializeLoad::testRoots = {root->GetId()};
 
   const int frames = LoadMission();
   EXPECT_EQ(frames, 10 + 10 + 10 + 1) << "first stage, nine stages and the last call, second stage, start";
@@ -72,7 +97,9 @@ TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession
   auto* game = dynamic_cast<qzScriptGame*>(session->currentGame);
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->scriptPath, u"Scripts\\Autoload.qzScript");
-  EXPECT_EQ(qzSerializeLoad::loadedPaths, std::vector<qzWideString>{u"Scripts\\Autoload.qzScript"});
+  ASSERT_EQ(game->roots.size(), 1u) << "Scripts\\Autoload.qzScript loaded";
+  EXPECT_NE(dynamic_cast<qzStartTrigger*>(session->Scene()->FindEntity(game->roots[0])), nullptr);
+  EXPECT_EQ(g_fired, std::vector<std::string>{"qzTimeTrigger"}) << "started";
   // Numbered from the mark again, not from 5000: the lens flare took the
   // mark; the mark after the world load is the game camera's number, then
   // comes the game's.
@@ -81,6 +108,7 @@ TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession
   EXPECT_EQ(game->GetId(), session->entityIdMark + 1);
   Frame();
   EXPECT_FALSE(root->updates.empty()) << "the mission runs";
+  EXPECT_EQ(g_fired, (std::vector<std::string>{"qzTimeTrigger", "qzTextNote"})) << "its timer ran out";
   EXPECT_EQ(GameSoundGroup.OwnVolume(), 0.6f);
 }
 

@@ -3,17 +3,28 @@
 // and the rush test, and putting a car back on the road.
 #include "world/session/script_game.h"
 
-#include "multiplayer/net/net_standin.h"
+#include "multiplayer/net/net_client.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_host.h"
+#include "script/flow_actions.h"
+#include "script/logic_triggers.h"
+#include "script/script_loading.h"
+#include "script/script_nesting.h"
 #include "script/script_standin.h"
+#include "script/start_trigger.h"
 #include "script/trigger_messages.h"
+#include "tests/support/log_capture.h"
 #include "tests/vehicles/car/test_car.h"
 #include "tests/world/session/session_fixture.h"
+#include "tools/script/mission_writer.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
-#include "world/city/city_standin.h"
+#include "world/city/path_graph.h"
+#include "world/city/world_geometry.h"
+#include "world/city/world_render.h"
 #include "world/session/player_list.h"
 
 namespace {
@@ -52,25 +63,67 @@ class Node : public qzEntity {
   std::string name_;
 };
 
+// The triggers script nodes deliver: "<receiving class> fired by <activator>".
+std::vector<std::string> g_delivered;
+
+void NoteDelivery(const qzEntity* receiver, int32_t message, const void* data, int32_t size) {
+  if (message != qzTriggerMessageMessage.id || size < 4) return;
+  qzWideString name;
+  receiver->GetTypeName(name);
+  g_delivered.push_back(qzWideToUtf8(name) + " fired by " + std::to_string(*static_cast<const int32_t*>(data)));
+}
+
+// A mission file written from its description by the independent writer.
+std::string MissionFile(const std::string& description) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Two roots: a junction and a note.
+const char* const kMission = "roots a b\nnode a qzDummyTrigger\nnode b qzTextNote";
+// One root, a start that fires a note.
+const char* const kRace = "roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote";
+
+// Stand-ins of the rush-mode nodes join their lists as the load makes a
+// mission's nodes: the first start node made once armed fills them.
+class RushNodesJoin : public qzSceneObserver {
+ public:
+  void EntityAdded(qzEntity* entity) override {
+    if (!armed || joined || !dynamic_cast<qzStartTrigger*>(entity)) return;
+    joined = true;
+    qzRushCreatePlayerList = {&create[0], &create[1]};
+    qzRushStartList = {&start};
+    qzFinishList = {&finish[0], &finish[1]};
+  }
+  void EntityRemoved(qzEntity*) override {}
+  void EntityUnlinked(qzEntity*) override {}
+
+  bool armed = false;
+  bool joined = false;
+  qzRushCreatePlayer create[2];
+  qzRushStart start;
+  qzFinish finish[2];
+};
+
 class ScriptGameTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    qzSerializeLoad::testRoots.clear();
-    qzSerializeLoad::loadedPaths.clear();
-    qzSerializeLoad::testLoadHook = nullptr;
     qzRushNodeLog.clear();
     ReleaseScriptItems();
-    Write("Scripts/Mission.qzScript", "graph");
-    Write("Scripts/RACE.qzScript", "graph");
+    g_delivered.clear();
+    qzSetScriptDeliveryObserver(NoteDelivery);
+    Write("Scripts/Mission.qzScript", MissionFile(kMission));
+    Write("Scripts/RACE.qzScript", MissionFile(kRace));
     game = new qzScriptGame(u"Scripts\\Mission.qzScript");
     session->Scene()->AddEntity(game);
     session->currentGame = game;
     engine.SetMLP(session.get(), false);
   }
   void TearDown() override {
-    qzSerializeLoad::testRoots.clear();
-    qzSerializeLoad::testLoadHook = nullptr;
+    qzSetScriptDeliveryObserver(nullptr);
     ReleaseScriptItems();
     g_roadGraph1.nodes.clear();
     g_roadGraph2.nodes.clear();
@@ -80,8 +133,14 @@ class ScriptGameTest : public SessionTest {
     Console().QueueCommand(line);
     Frame();
   }
+  template <class T>
+  T* Find(int32_t id) const {
+    return dynamic_cast<T*>(session->Scene()->FindEntity(id));
+  }
   qzScriptGame* game = nullptr;
   std::vector<std::string> log;
+  // Outlives the session, whose scene tells it of every entity.
+  RushNodesJoin rush;
 };
 
 class ScriptGameTestMode : public ScriptGameTest {
@@ -112,7 +171,6 @@ TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
   session->Scene()->AddEntity(old);
   const qzPlayer* player = game->LocalPlayer();
   EXPECT_EQ(game->scriptName, u"Scripts\\Mission.qzScript") << "the path until the first load";
-  qzSerializeLoad::testRoots = {old->GetId(), 77};
 
   game->PrepareMission();
   EXPECT_GT(CarTypeCount(), 0) << "the catalogue is loaded: the sample car";
@@ -121,29 +179,34 @@ TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
   EXPECT_EQ(session->Scene()->FindEntity(game->GetId()), game);
   EXPECT_EQ(game->scriptName, u"Mission");
   EXPECT_EQ(game->scriptPath, u"Scripts\\Mission.qzScript");
-  EXPECT_EQ(qzSerializeLoad::loadedPaths, std::vector<qzWideString>{u"Scripts\\Mission.qzScript"});
-  EXPECT_EQ(qzSerializeLoad::lastFactoryCount, ScriptFactoryList().size()) << "every factory registered";
-  EXPECT_EQ(game->roots, (std::vector<int32_t>{old->GetId(), 77}));
+  // The file's nodes are made in the session's scene by the game's factories.
+  ASSERT_EQ(game->roots.size(), 2u);
+  EXPECT_NE(Find<qzDummyTrigger>(game->roots[0]), nullptr);
+  EXPECT_NE(Find<qzTextNote>(game->roots[1]), nullptr);
+  EXPECT_TRUE(g_delivered.empty()) << "loaded, not started";
+  const std::vector<qzNodeFactory*> factories = ScriptFactoryList();
   game->LoadScript(u"Scripts\\RACE.qzScript");
-  EXPECT_EQ(qzScriptFactoryListBuilds, 1) << "the factory list is built once";
-  EXPECT_EQ(game->roots.size(), 4u) << "roots are appended";
+  EXPECT_EQ(ScriptFactoryList(), factories) << "the factory list is built once";
+  ASSERT_EQ(game->roots.size(), 3u) << "roots are appended";
+  EXPECT_EQ(Find<qzDummyTrigger>(game->roots[0]), nullptr) << "the old graph's nodes went when told to";
+  EXPECT_NE(Find<qzStartTrigger>(game->roots[2]), nullptr);
 
   // A second reload loads the path last given.
   game->ReloadScript();
   game->ReloadScript();
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.back(), u"Scripts\\RACE.qzScript");
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.size(), 4u);
+  ASSERT_EQ(game->roots.size(), 5u);
+  EXPECT_NE(Find<qzStartTrigger>(game->roots[4]), nullptr);
+  EXPECT_EQ(game->scriptName, u"RACE");
 }
 
 // A missing script used to load nothing without a word; it is now reported
 // by its path, and the resets still happen.
 TEST_F(ScriptGameTest, AMissingScriptIsReportedAndTheResetsStillHappen) {
   session->Scene()->AddEntity(new Node(log, "n"));
-  LogLines lines;
+  LogCapture lines;
   game->LoadScript(u"Scripts\\Nowhere.qzScript");
-  EXPECT_TRUE(lines.Has("Cannot find script Scripts\\Nowhere.qzScript"));
+  EXPECT_TRUE(lines.Saw("Cannot find script Scripts\\Nowhere.qzScript"));
   EXPECT_EQ(log, (std::vector<std::string>{"n reset 1", "n destroy 0"}));
-  EXPECT_TRUE(qzSerializeLoad::loadedPaths.empty());
   EXPECT_TRUE(game->roots.empty());
   EXPECT_EQ(game->scriptName, u"Nowhere");
 }
@@ -173,6 +236,7 @@ TEST_F(ScriptGameTest, StartingFiresTheRootsInOrderThenPreCachesUnlessThisIsACli
   EXPECT_EQ(log.size(), 4u);
   EXPECT_EQ(clientScene.NextId(), static_cast<int32_t>(0x80000000u));
   session->client.reset();
+  session->clientScene = nullptr;
   session->host.reset();
 }
 
@@ -231,27 +295,24 @@ TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {
 }
 
 TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithoutOne) {
-  auto* root = new Node(log, "root");
-  session->Scene()->AddEntity(root);
-  qzSerializeLoad::testRoots = {root->GetId()};
+  auto* other = new Node(log, "other");
+  session->Scene()->AddEntity(other);
   Command(u"LOADSCRIPT RACE");
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.back(), u"Scripts\\RACE.qzScript");
-  EXPECT_EQ(log.back(), "root pre-cache") << "loaded, then started";
+  ASSERT_FALSE(game->roots.empty());
+  EXPECT_NE(Find<qzStartTrigger>(game->roots.back()), nullptr) << "Scripts\\RACE.qzScript loaded";
+  EXPECT_EQ(g_delivered, std::vector<std::string>{"qzTextNote fired by 0"})
+      << "and started: its start, fired by nobody, fired the note";
+  EXPECT_EQ(log.back(), "other pre-cache");
 
   // The rush test: four AI test players, the lists emptied, the script
   // loaded, its rush nodes started in their order.
   qzFinish staleFinish;
   qzFinishList = {&staleFinish};
-  qzRushCreatePlayer create[2];
-  qzRushStart start;
-  qzFinish finish[2];
-  qzSerializeLoad::testLoadHook = [&](const qzWideString&) {
-    qzRushCreatePlayerList = {&create[0], &create[1]};
-    qzRushStartList = {&start};
-    qzFinishList = {&finish[0], &finish[1]};
-  };
+  session->Scene()->AddObserver(&rush);
+  rush.armed = true;
   qzPlayerParameterIds = {12345};
   Command(u"PCPATH RACE");
+  EXPECT_TRUE(rush.joined);
   ASSERT_EQ(qzPlayerParameterIds.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     auto* parameter = dynamic_cast<qzRushCreatePlayerParameter*>(session->Scene()->FindEntity(qzPlayerParameterIds[i]));
@@ -266,20 +327,29 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
 
   // Without a current game both print a line and do nothing.
   session->currentGame = nullptr;
-  LogLines lines;
-  const size_t loads = qzSerializeLoad::loadedPaths.size();
+  LogCapture lines;
+  const size_t roots = game->roots.size();
+  const size_t entities = session->Scene()->Entities().size();
   Command(u"LOADSCRIPT RACE");
   Command(u"PCPATH RACE");
-  EXPECT_TRUE(lines.Has("LOADSCRIPT: no game is running"));
-  EXPECT_TRUE(lines.Has("PCPATH: no game is running"));
-  EXPECT_EQ(qzSerializeLoad::loadedPaths.size(), loads);
+  EXPECT_TRUE(lines.Saw("LOADSCRIPT: no game is running"));
+  EXPECT_TRUE(lines.Saw("PCPATH: no game is running"));
+  EXPECT_EQ(game->roots.size(), roots);
+  EXPECT_EQ(session->Scene()->Entities().size(), entities);
   session->currentGame = game;
 }
 
 TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   // Graph 2 finds the node; graph 1 gives its place. Node 0 has no link.
-  g_roadGraph2.nodes = {{{0, 0, 0}, {}}, {{100, 0, 0}, {2}}, {{0, 0, 100}, {1}}};
-  g_roadGraph1.nodes = {{{1, 1, 1}, {}}, {{101, 1, 0}, {2}}, {{1, 1, 101}, {1}}};
+  // Links by index: node 1 to 2 and node 2 to 1 in both graphs.
+  const auto graph = [](qzRoadGraph& g, std::vector<qzVector3> points) {
+    g.nodes.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) g.nodes[i].position = points[i];
+    g.nodes[1].links = {&g.nodes[2]};
+    g.nodes[2].links = {&g.nodes[1]};
+  };
+  graph(g_roadGraph2, {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}});
+  graph(g_roadGraph1, {{1, 1, 1}, {101, 1, 0}, {1, 1, 101}});
   auto* player = new qzPlayer;
   const std::unique_ptr<qzCarType> carType = cartest::MakeTestCarType();
   qzCar* car = qzCar::Create(carType.get(), 0);
@@ -316,7 +386,7 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   for (auto& node : g_roadGraph2.nodes) node.links.clear();
   game->PlaceCarOnRoad(car);
   EXPECT_EQ(where(), qzVector3(90, 0, 0));
-  g_roadGraph2.nodes[2].links = {1};
+  g_roadGraph2.nodes[2].links = {&g_roadGraph2.nodes[1]};
   g_roadGraph1.nodes.resize(2);  // graph 1 shorter than graph 2: no node to read
   game->PlaceCarOnRoad(car);
   EXPECT_EQ(where(), qzVector3(90, 0, 0));

@@ -12,7 +12,9 @@
 #include "engine/files/file_system.h"
 #include "frontend/front_end_standin.h"
 #include "frontend/option_values_standin.h"
+#include "multiplayer/net/net_records.h"
 #include "render/video/qzt_decoder.h"
+#include "sys/net_fake_sockets.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
@@ -81,11 +83,36 @@ class NotingEntity : public qzEntity {
   std::string name_;
 };
 
-// The session built as the front end builds it, on the recording device.
+// A network scene's listener: notes the messages it hears, in order.
+class HeardEntity : public qzEntity {
+  QZ_DECLARE_TYPE(HeardEntity)
+
+ public:
+  int32_t HandleMessage(int32_t id, void*, int32_t, int32_t) override {
+    if (id != qzSceneAddMessage.id && id != qzSceneDelMessage.id) heard.push_back(id);
+    return 1;
+  }
+  std::vector<int32_t> heard;
+};
+
+// A 4-byte frame as a peer sends it: target, message, length, the value.
+inline std::vector<uint8_t> NetFrame(int32_t target, int32_t messageId, int32_t value) {
+  std::vector<uint8_t> frame(16);
+  WriteWireInt(&frame[0], target);
+  WriteWireInt(&frame[4], messageId);
+  WriteWireInt(&frame[8], 16);
+  WriteWireInt(&frame[12], value);
+  return frame;
+}
+
+// The session built as the front end builds it, on the recording device,
+// with scripted sockets in place of the system's (connections a test gives
+// the session go with it, before the sockets do).
 template <class Base>
 class SessionTestOn : public Base {
  protected:
   void SetUp() override {
+    sysSetNet(&fake);
     // The language table is there before the engine looks for it.
     for (const char* folder : {"Misc", "Fonts", "Models", "Textures", "Vehicles"})
       CopyGameFolder(folder, this->dir_.Path());
@@ -108,6 +135,7 @@ class SessionTestOn : public Base {
     session.reset();
     qzTestMode = previousTestMode_;
     Base::TearDown();
+    sysSetNet(nullptr);
   }
 
   // Adds an entity to the session's scene; the scene deletes it.
@@ -118,6 +146,7 @@ class SessionTestOn : public Base {
   }
 
   bool testMode = false;
+  sysFakeSockets fake;
   std::unique_ptr<qzGameSession> session;
 
  private:

@@ -2,8 +2,11 @@
 // wait-for-key, Escape to the menu, the smoothing window, the time scale,
 // the network polls and the effect countdown.
 #include "effects/effects_standin.h"
+#include "multiplayer/net/net_client.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
-#include "multiplayer/net/net_standin.h"
+#include "multiplayer/net/net_messages.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
 
@@ -61,16 +64,36 @@ TEST_F(SessionInputTest, PauseHoldsTheSimulationButNotTheInputStepAndTheVeilFade
 }
 
 TEST_F(SessionInputTest, AClientCannotPause) {
+  // A client connected to a host that has sent it a login.
+  qzNetClientNode clientScene;
+  HeardEntity clientListener;
+  clientScene.SetDefaultListener(&clientListener);
   session->client = std::make_unique<qzNetClient>();
+  clientScene.SetConnection(session->client.get());
+  session->clientScene = &clientScene;
+  ASSERT_TRUE(session->client->Connect(u"127.0.0.1", 24958));
+  fake.Feed(session->client->Socket(), NetFrame(1, qzLoginMessage.id, 17));
+
   input.Press({kPause});
   Frame(0.04);
-  EXPECT_FALSE(session->paused);
-  EXPECT_NE(session->client->calls.end(),
-            std::find(session->client->calls.begin(), session->client->calls.end(), "Poll 0.040000 1"))
-      << "the client is polled with the frame time and flag 1";
+  EXPECT_FALSE(session->paused) << "a client cannot hold the host's simulation";
+  EXPECT_EQ(clientListener.heard, std::vector<int32_t>{qzLoginMessage.id})
+      << "the client is polled, enabled, in the frame: what arrived is delivered";
+
+  // A host accepts a waiting connection in the next frame.
+  qzNetHostNode hostScene;
+  HeardEntity hostListener;
+  hostScene.SetDefaultListener(&hostListener);
   session->host = std::make_unique<qzNetHost>();
+  hostScene.SetConnection(session->host.get());
+  session->hostScene = &hostScene;
+  ASSERT_TRUE(session->host->Start(u"", 24958, false));
+  fake.QueueConnection(session->host->ListeningSocket(), 0x0A01A8C0u);
+  EXPECT_TRUE(session->host->Slots().empty());
   Frame(0.04);
-  EXPECT_EQ(session->host->calls.back(), "Poll 0.040000");
+  EXPECT_EQ(session->host->Slots().size(), 1u);
+  EXPECT_EQ(hostListener.heard, std::vector<int32_t>{qzConnectMessageMessage.id});
+  EXPECT_EQ(fake.badHandleCalls, 0);
 }
 
 TEST_F(SessionInputTest, EscapeOpensTheMenuOverTheSessionWhichStaysUpdated) {

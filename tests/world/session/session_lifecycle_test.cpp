@@ -3,12 +3,15 @@
 #include "editor/editor_standin.h"
 #include "effects/effects_standin.h"
 #include "frontend/game_sound_group.h"
+#include "multiplayer/net/net_client.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
-#include "multiplayer/net/net_standin.h"
 #include "render/models/mesh.h"
 #include "render/text/font.h"
 #include "render/video/texture.h"
 #include "script/trigger_messages.h"
+#include "tests/support/log_capture.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/language/language_source.h"
 #include "world/session/player_list.h"
@@ -36,27 +39,6 @@ class ResetListener : public qzEntity {
   }
 
  private:
-  std::vector<std::string>& log_;
-};
-
-// Connections that say when they go.
-class LoggingHost : public qzNetHost {
- public:
-  explicit LoggingHost(std::vector<std::string>& log) : log_(log) {}
-  ~LoggingHost() override {
-    for (const std::string& call : calls) log_.push_back("host " + call);
-    log_.push_back("host deleted");
-  }
-  std::vector<std::string>& log_;
-};
-
-class LoggingClient : public qzNetClient {
- public:
-  explicit LoggingClient(std::vector<std::string>& log) : log_(log) {}
-  ~LoggingClient() override {
-    for (const std::string& call : calls) log_.push_back("client " + call);
-    log_.push_back("client deleted");
-  }
   std::vector<std::string>& log_;
 };
 
@@ -172,9 +154,9 @@ TEST_F(SessionTest, OutsideTestModeNoDeveloperCommandIsRegistered) { EXPECT_TRUE
 
 TEST_F(SessionTestMode, InTestModeTheDeveloperCommandsThatExistAreRegistered) {
   ASSERT_EQ(session->Commands().count(u"MISSIONEDITOR"), 1u);
-  LogLines lines;
+  LogCapture lines;
   EXPECT_TRUE(session->TryCommand(u"MISSIONEDITOR", u""));
-  EXPECT_TRUE(lines.Has("mission editor is not built"));
+  EXPECT_TRUE(lines.Saw("mission editor is not built"));
 }
 
 TEST_F(SessionTest, BloodIsOffExactlyWhenTheLanguageSaysNoBlood) {
@@ -233,20 +215,32 @@ TEST_F(SessionTest, EndingAGameResetsTheSceneAndDropsItsPlayersAndConnections) {
   EXPECT_EQ(session->Scene()->FindEntity(kept->GetId()), kept);
   EXPECT_EQ(session->flags & (kMLPUpdateWhenStacked | kMLPKeepOnStack), 0u) << "the continue entry is off";
 
-  // With connections: the client says goodbye twice and goes, the host closes
-  // and goes; their scenes forget them.
+  // With connections: the client, connected, says goodbye (twice: the second
+  // finds no socket) and goes; the host closes its sockets and goes; their
+  // scenes forget them.
   log.clear();
   qzNetClientNode clientScene;
-  qzNetHostNode hostScene;
-  session->client = std::make_unique<LoggingClient>(log);
+  session->client = std::make_unique<qzNetClient>();
+  clientScene.SetConnection(session->client.get());
   session->clientScene = &clientScene;
-  clientScene.client = session->client.get();
-  session->host = std::make_unique<LoggingHost>(log);
+  ASSERT_TRUE(session->client->Connect(u"127.0.0.1", 24958));
+  const int clientSocket = session->client->Socket();
+  qzNetHostNode hostScene;
+  session->host = std::make_unique<qzNetHost>();
+  hostScene.SetConnection(session->host.get());
   session->hostScene = &hostScene;
-  hostScene.host = session->host.get();
+  ASSERT_TRUE(session->host->Start(u"", 24958, true));
+  const int slotSocket = fake.QueueConnection(session->host->ListeningSocket(), 0x0A01A8C0u);
+  session->host->Poll(0.01f);
+  ASSERT_EQ(session->host->Slots().size(), 1u);
+  const int listening = session->host->ListeningSocket();
+  const int broadcast = session->host->BroadcastSocket();
+
   session->EndSession();
-  EXPECT_EQ(log, (std::vector<std::string>{"reset 0", "destroy 0", "client Disconnect", "client Disconnect",
-                                           "client deleted", "host Close", "host deleted"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"reset 0", "destroy 0"}));
+  EXPECT_EQ(fake.Get(clientSocket).shutdowns.size(), 1u) << "the client's socket is shut";
+  for (int socket : {clientSocket, listening, broadcast, slotSocket}) EXPECT_FALSE(fake.Get(socket).open) << socket;
+  EXPECT_EQ(fake.badHandleCalls, 0) << "every socket is closed once";
   EXPECT_EQ(session->client, nullptr);
   EXPECT_EQ(clientScene.client, nullptr);
   EXPECT_EQ(session->host, nullptr);

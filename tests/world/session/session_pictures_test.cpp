@@ -11,9 +11,11 @@
 #include "render/video/buffers.h"
 #include "render/video/texture.h"
 #include "sys/video/device_values.h"
+#include "tests/support/other_rasteriser.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 
 namespace {
 
@@ -198,36 +200,19 @@ TEST_F(SessionPicturesTest, TheReflectionMapShowsWhatTheCameraSeesAlongEachAxis)
   }
 }
 
-// Run by the test below in a child process on the other rasteriser.
-TEST_F(SessionPicturesTest, DumpFramesForTheOtherRasteriser) {
-  const char* path = std::getenv("CORVANTIS_FRAME_DUMP");
-  if (!path) GTEST_SKIP() << "run by OtherRasteriserAgrees";
-  std::vector<uint32_t> all = ProbeFrame(kPi / 2.0f);
-  const std::vector<uint32_t> paused = PausedFrame();
-  all.insert(all.end(), paused.begin(), paused.end());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size() * 4));
-}
-
-// Mesa's two software rasterisers draw the same paused frame and sample the
-// same reflection map, within a small tolerance.
+// Mesa's two software rasterisers, llvmpipe here and softpipe in a child
+// process, draw the same paused frame and sample the same reflection map,
+// within a small tolerance. The child is this test run again on the other
+// rasteriser, with CORVANTIS_FRAME_DUMP naming the file it writes its frames
+// to instead of comparing.
 TEST_F(SessionPicturesTest, OtherRasteriserAgrees) {
   std::vector<uint32_t> here = ProbeFrame(kPi / 2.0f);
   const std::vector<uint32_t> paused = PausedFrame();
   here.insert(here.end(), paused.begin(), paused.end());
-  const std::string dump = Path("frames.bin");
-  const char* current = std::getenv("GALLIUM_DRIVER");
-  const std::string other = current && std::string(current) == "softpipe" ? "llvmpipe" : "softpipe";
-  const std::string command = "GALLIUM_DRIVER=" + other + " CORVANTIS_FRAME_DUMP='" + dump + "' /proc/" +
-                              std::to_string(getpid()) +
-                              "/exe --gtest_filter=SessionPicturesTest.DumpFramesForTheOtherRasteriser "
-                              ">/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(dump, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), here.size() * 4);
-  std::vector<uint32_t> there(here.size());
-  std::memcpy(there.data(), bytes.data(), bytes.size());
+  if (WriteFramesForTheParent(here)) return;
+  const std::vector<uint32_t> there =
+      FramesOnTheOtherRasteriser("SessionPicturesTest.OtherRasteriserAgrees", Path("frames.bin"), here.size());
+  ASSERT_EQ(there.size(), here.size());
   // Glyph edges may round differently; count the texels that differ much.
   int differing = 0, worstProbe = 0;
   for (size_t i = 0; i < here.size(); ++i) {
@@ -238,8 +223,8 @@ TEST_F(SessionPicturesTest, OtherRasteriserAgrees) {
     differing += worst > 2;
   }
   EXPECT_LE(worstProbe, 2) << "the reflection lookups";
-  EXPECT_LE(differing, 40) << "texels of the paused frame that differ by more than 2 between "
-                           << (current ? current : "llvmpipe") << " and " << other;
+  EXPECT_LE(differing, 40) << "texels of the paused frame that differ by more than 2 between " << ThisRasteriser()
+                           << " and " << OtherRasteriser();
 }
 
 }  // namespace

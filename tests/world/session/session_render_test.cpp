@@ -7,6 +7,7 @@
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 
 namespace {
 

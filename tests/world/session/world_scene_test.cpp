@@ -12,8 +12,11 @@
 #include "engine/physics/physics_geom.h"
 #include "render/models/camera.h"
 #include "tests/engine/core/engine_fixture.h"
-#include "world/city/city_standin.h"
+#include "world/city/path_graph.h"
+#include "world/city/world_geometry.h"
+#include "world/city/world_render.h"
 #include "world/environment/environment_standin.h"
+#include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 
 namespace {
@@ -69,7 +72,7 @@ class FinalEntity : public StepEntity {
 class LoggingGeometry : public qzWorldGeometry {
  public:
   explicit LoggingGeometry(std::vector<std::string>& log) : log_(log) {}
-  void Update(float frameTime) override { log_.push_back("geometry " + std::to_string(frameTime)); }
+  void ProcessForces(float frameTime) override { log_.push_back("geometry " + std::to_string(frameTime)); }
 
  private:
   std::vector<std::string>& log_;
@@ -281,12 +284,13 @@ TEST_F(WorldSceneTest, TheSceneHoldsTheWorldsShaderVariablesInOrder) {
   EXPECT_EQ(qzProjVariableId, variables[2]->id);
 }
 
+// The name table is the process's: the first payload built anywhere in it
+// names the message, so the table is read, never emptied, here.
 TEST_F(WorldSceneTest, RenderPayloadsCarryTheirPassAndBit) {
-  qzMessageNames().Clear();
   qzRender payload(nullptr, 5);
   EXPECT_EQ(payload.passBit, 32u);
   EXPECT_EQ(payload.style, 0);
-  ASSERT_NE(qzMessageNames().Find(qzRenderMessage.id), nullptr) << "the first payload names the message";
+  ASSERT_NE(qzMessageNames().Find(qzRenderMessage.id), nullptr) << "a payload built names the message";
   EXPECT_EQ(*qzMessageNames().Find(qzRenderMessage.id), u"qzRender");
   EXPECT_EQ(qzRender(nullptr, 31).passBit, 0x80000000u);
 }
@@ -329,17 +333,26 @@ TEST_F(WorldSceneTest, PassGroupsDrawTheSkyThenEachPassThenThePathGraphs) {
   qzCamera camera;
   world->camera = &camera;
   world->SetSkySet(new LoggingSky(log));
-  g_roadGraph1.nodes = {{qzVector3(0, 0, 0), {1}}, {qzVector3(10, 0, 0), {}}};
-  g_roadGraph2.nodes = {{qzVector3(0, 1, 0), {1}}, {qzVector3(10, 1, 0), {}}};
+  g_roadGraph1.nodes.resize(2);
+  g_roadGraph1.nodes[0].position = qzVector3(0, 0, 0);
+  g_roadGraph1.nodes[1].position = qzVector3(10, 0, 0);
+  g_roadGraph1.nodes[0].links = {&g_roadGraph1.nodes[1]};
+  g_roadGraph2.nodes.resize(2);
+  g_roadGraph2.nodes[0].position = qzVector3(0, 1, 0);
+  g_roadGraph2.nodes[1].position = qzVector3(10, 1, 0);
+  g_roadGraph2.nodes[0].links = {&g_roadGraph2.nodes[1]};
   world->showPathGraphs = true;
 
   world->RenderAll(&camera, 3, 3);
   EXPECT_EQ(log, (std::vector<std::string>{"sky", "pass 3 bit 8", "pass 4 bit 16", "pass 5 bit 32"}));
-  ASSERT_EQ(lines->lines.size(), 2u);
-  EXPECT_EQ(lines->lines[0].a.y, 1.0f) << "road graph 2 first";
-  EXPECT_EQ(lines->lines[0].colour.g, 0.0f) << "in red";
-  EXPECT_EQ(lines->lines[1].a.y, 0.0f);
-  EXPECT_EQ(lines->lines[1].colour.g, 1.0f) << "road graph 1 in white";
+  // Each graph: a stalk per node and a line per link.
+  ASSERT_EQ(lines->lines.size(), 6u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines->lines[i].a.y, 1.0f) << "road graph 2 first";
+    EXPECT_EQ(lines->lines[i].colour.g, 0.0f) << "in red";
+    EXPECT_EQ(lines->lines[i + 3].a.y, 0.0f);
+    EXPECT_EQ(lines->lines[i + 3].colour.g, 1.0f) << "road graph 1 in white";
+  }
 
   log.clear();
   lines->lines.clear();

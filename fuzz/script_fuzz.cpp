@@ -1,0 +1,123 @@
+// Mission files from arbitrary bytes: loaded into a game session's scene with
+// the game's node factories, the roots started, ten fixed steps of the
+// session run under a bound on deliveries, the graph saved and the saved
+// bytes loaded again.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/files/read_stream.h"
+#include "engine/files/write_stream.h"
+#include "script/script_loading.h"
+#include "script/script_nesting.h"
+#include "script/serialize.h"
+#include "script/trigger_messages.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
+#include "world/session/world_scene.h"
+
+namespace {
+
+constexpr int32_t kFirstId = 5000;
+
+class FuzzScene : public qzScene {
+ public:
+  FuzzScene() { SetNextId(kFirstId); }
+  ~FuzzScene() override {
+    while (!Entities().empty()) delete Entities().begin()->second;
+  }
+  int32_t NewId() override { return nextId_++; }
+};
+
+// One session for the whole run (building one takes seconds), kept for the
+// process's life; the entities the session made itself.
+qzGameSession* g_session = nullptr;
+std::vector<int32_t> g_sessionOwn;
+
+bool SessionWhole() {
+  for (int32_t id : g_sessionOwn)
+    if (!g_session->Scene()->FindEntity(id)) return false;
+  return true;
+}
+
+// The session as a new game finds it: only its own objects in the scene,
+// nothing held, no network, normal time.
+qzGameSession& FreshSession() {
+  if (g_session && !SessionWhole()) {
+    delete g_session;
+    g_session = nullptr;
+  }
+  if (!g_session) {
+    qzSetSimulationRate(75.0f);
+    g_session = new qzGameSession;
+    g_sessionOwn.clear();
+    for (const auto& entry : g_session->Scene()->Entities()) g_sessionOwn.push_back(entry.first);
+  }
+  g_session->Scene()->SetNextId(kFirstId);
+  qzSetStepAccumulator(0.0f);
+  return *g_session;
+}
+
+void EndRun(qzGameSession& session) {
+  qzScene& scene = *session.Scene();
+  // A clean node started as a root may leave deletions deferred; the next
+  // game starts with none.
+  while (scene.BroadcastDepth() > 0) scene.LowerBroadcastDepth();
+  scene.DeletePending();
+  std::vector<qzEntity*> made;
+  for (const auto& entry : scene.Entities())
+    if (std::find(g_sessionOwn.begin(), g_sessionOwn.end(), entry.first) == g_sessionOwn.end())
+      made.push_back(entry.second);
+  for (qzEntity* entity : made) scene.DeleteEntity(entity);
+  session.timeScale = 1.0f;
+  session.paused = false;
+  session.waitingForKey = false;
+  session.waitFade = 0.0f;
+  session.waitingEntities.clear();
+  session.currentGame = nullptr;
+  qzScriptParameterList.clear();
+}
+
+std::vector<int32_t> Load(qzScene& scene, const uint8_t* data, size_t size) {
+  qzMemoryReadStream stream(u"Scripts\\Fuzz.qzScript", data, static_cast<int32_t>(size));
+  qzSerializeLoad reader;
+  reader.scene = &scene;
+  RegisterScriptFactories(reader);
+  std::vector<int32_t> roots;
+  reader.LoadStream(stream, roots, true);
+  return roots;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 16)) return 0;
+  BuildScriptFactoryList();
+  qzGameSession& session = FreshSession();
+  qzScene& scene = *session.Scene();
+  qzScriptParameterList.clear();
+  qzSetScriptDeliveryBudget(20000);
+  const std::vector<int32_t> roots = Load(scene, data, size);
+  for (int32_t root : roots) {
+    int32_t activator = root;
+    qzScriptSend(&scene, root, qzTriggerMessageMessage.id, &activator, 4);
+  }
+  for (int step = 0; step < 10; ++step) {
+    scene.DeletePending();
+    session.HandleInput();
+    if (!session.waitingForKey) session.World().FixedStep(nullptr, 1.0f / 75.0f);
+  }
+  qzMemoryWriteStream saved;
+  qzSerializeSave writer;
+  writer.scene = &scene;
+  writer.SaveStream(saved, roots);
+  {
+    FuzzScene again;
+    Load(again, saved.Bytes().data(), saved.Bytes().size());
+  }
+  EndRun(session);
+  qzSetScriptDeliveryBudget(-1);
+  return 0;
+}

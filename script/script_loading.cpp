@@ -1,0 +1,93 @@
+#include "script/script_loading.h"
+
+#include "engine/files/file_system.h"
+#include "engine/log/log_hub.h"
+#include "frontend/settings.h"
+#include "script/flow_actions.h"
+#include "script/logic_triggers.h"
+#include "script/script_nesting.h"
+#include "script/script_parameter.h"
+#include "script/serialize.h"
+#include "script/start_trigger.h"
+#include "script/trigger_target.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+// Never emptied: the factories live for the whole run.
+std::vector<qzNodeFactory*> g_factories;
+
+template <class T>
+void Add() {
+  static qzNodeFactoryOf<T> factory;
+  g_factories.push_back(&factory);
+}
+
+}  // namespace
+
+// The order matters only where two factories share a class ID (the first
+// registered wins); the classes of nodes still to come take their places in
+// between.
+void BuildScriptFactoryList() {
+  if (!g_factories.empty()) return;
+  Add<qzEnableTrigger>();
+  Add<qzDisableTrigger>();
+  Add<qzCountTrigger>();
+  Add<qzDummyTrigger>();
+  Add<qzKeyTrigger>();
+  Add<qzRandomTrigger>();
+  Add<qzDelayTrigger>();
+  Add<qzTimeTrigger>();
+  Add<qzStartTrigger>();
+  Add<qzTriggerTarget>();
+  Add<qzControlItem>();
+  Add<qzScriptLink>();
+  Add<qzScriptClean>();
+  Add<qzTimeScalar>();
+  Add<qzCompareTrigger>();
+  Add<qzTextNote>();
+  Add<qzScriptParameter>();
+  Add<qzEntityCache>();
+}
+
+const std::vector<qzNodeFactory*>& ScriptFactoryList() { return g_factories; }
+
+void RegisterScriptFactories(qzSerializeLoad& reader) {
+  for (qzNodeFactory* factory : g_factories) reader.RegisterFactory(factory);
+}
+
+void LoadAndStartScript(const qzWideString& path) {
+  BuildScriptFactoryList();
+  if (!qzFileSystem::Exists(path)) {
+    LogWarning(g_logHub, "Cannot find script %s", path);
+    return;
+  }
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
+  if (!scene) return;
+  qzSerializeLoad reader;
+  reader.scene = scene;
+  RegisterScriptFactories(reader);
+  std::vector<int32_t> roots;
+  reader.LoadFile(path, roots, true);
+  // Roots start on every machine; the firing rules decide who fires on.
+  for (int32_t root : roots) {
+    qzEntity* entity = scene->FindEntity(root);
+    if (!entity) continue;
+    if (entity->GetTypeId() == qzStartTrigger::kType.id && static_cast<qzStartTrigger*>(entity)->allowStart)
+      g_settings.SaveOnMissionEnd(path);
+    int32_t activator = root;
+    qzScriptSend(scene, root, qzTriggerMessageMessage.id, &activator, 4);
+  }
+}
+
+std::vector<int32_t> LoadScriptRoots(const qzWideString& path) {
+  BuildScriptFactoryList();
+  std::vector<int32_t> roots;
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
+  if (!qzFileSystem::Exists(path) || !scene) return roots;
+  qzSerializeLoad reader;
+  reader.scene = scene;
+  RegisterScriptFactories(reader);
+  reader.LoadFile(path, roots, false);
+  return roots;
+}

@@ -1,0 +1,99 @@
+// Hit sounds as heard: sets made of sox tones, played through the sound
+// system's output recorded by SDL's disk driver. A set plays once per frame
+// however often it is hit, and each frame's knock takes the next slot, whose
+// file the set drew at random when it was made.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/maths/random.h"
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+constexpr double kFrameBytes = 4.0;  // 16-bit stereo
+constexpr double kRate = 44100.0;
+
+double Recorded(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in ? static_cast<double>(in.tellg()) / (kFrameBytes * kRate) : 0.0;
+}
+
+std::vector<int16_t> Samples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+double Stat(const std::string& report, const std::string& label) {
+  const size_t at = report.find(label);
+  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
+}
+
+class HitSoundRecording : public WorldTest {
+ protected:
+  void SetUp() override {
+    recording_ = dir_.File("out.raw");
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    previousDriver_ = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
+    WorldTest::SetUp();
+  }
+  void TearDown() override {
+    WorldTest::TearDown();
+    if (previousDriver_.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", previousDriver_.c_str(), 1);
+  }
+  void WaitRecorded(double until) {
+    for (int i = 0; i < 20000 && Recorded(recording_) < until; ++i) usleep(1000);
+  }
+
+  std::string recording_;
+  std::string previousDriver_;
+};
+
+TEST_F(HitSoundRecording, OneSoundPerSetPerFrameFromTheNextSlot) {
+  // Two tones of 0.12 s the set draws its eight slots from.
+  Run("sox -n -r 22050 -c 1 -b 16 Audio/Hit_Wood1.WAV synth 0.12 sine 500 vol 0.4");
+  Run("sox -n -r 22050 -c 1 -b 16 Audio/Hit_Wood2.WAV synth 0.12 sine 2000 vol 0.4");
+  WriteWorld(GroundWorld());
+  qzSrand(9);
+  std::vector<int> slotFile;
+  for (int i = 0; i < 8; ++i) slotFile.push_back(qzRand() % 2);
+  qzSrand(9);
+  RunStage(0);
+  qzHitSoundSet& wood = *qzHitSoundSets[0];
+  ASSERT_EQ(wood.instances.size(), 8u);
+
+  constexpr int kFrames = 4;
+  std::vector<double> marks;
+  for (int k = 0; k < kFrames; ++k) {
+    Frame();
+    marks.push_back(Recorded(recording_));
+    // Three knocks in one frame: one sound.
+    for (int knock = 0; knock < 3; ++knock) wood.Play({0, 0, 0});
+    WaitRecorded(marks.back() + 0.45);
+  }
+  const std::vector<int16_t> samples = Samples(recording_);
+  for (int k = 0; k < kFrames; ++k) {
+    SCOPED_TRACE(k);
+    // Where the tone begins: it reaches the ring up to a ring's length (0.19 s) after it was played.
+    size_t onset = static_cast<size_t>(marks[static_cast<size_t>(k)] * kRate);
+    const size_t end = std::min(samples.size() / 2, onset + static_cast<size_t>(0.4 * kRate));
+    while (onset < end && std::abs(samples[2 * onset]) < 1000) ++onset;
+    ASSERT_LT(onset, end) << "nothing heard";
+    const std::string report = Run("sox -t raw -r 44100 -e signed -b 16 -c 2 out.raw -n remix 1 trim " +
+                                   std::to_string((onset + 200) / kRate) + " 0.09 sinc -5k stat 2>&1");
+    const double frequency = Stat(report, "Rough   frequency:");
+    EXPECT_NEAR(frequency, slotFile[static_cast<size_t>(k)] ? 2000.0 : 500.0, 100.0) << "slot " << k << "\n" << report;
+    // Three sounds from three slots at once would add up to more than one tone's level.
+    EXPECT_NEAR(Stat(report, "RMS     amplitude:"), 0.4 / std::sqrt(2.0), 0.06) << report;
+  }
+}
+
+}  // namespace

@@ -147,6 +147,16 @@ class qzExplosion {
   // Builds the table of explosion types once.
   static void LoadTypes() { typesLoaded = true; }
   static inline bool typesLoaded = false;
+  // Notes the blast: type key, where, facing.
+  struct Made {
+    int32_t type;
+    qzVector3 position;
+    qzVector3 normal;
+  };
+  static void Create(int32_t type, const qzVector3& position, const qzVector3& normal) {
+    made.push_back({type, position, normal});
+  }
+  static inline std::vector<Made> made;
 };
 
 class qzParticleRenderer {

@@ -32,7 +32,7 @@ qzVolumeGroup qzMusicVolumeGroup;
 void BuildFrontEnd() {
   if (!g_gameSession) new qzGameSession;
   if (!g_mainMenu) g_mainMenu = new EmptyScreen;
-  if (qzVideo* video = g_engine->Video()) SetDisplayModeTexts(MakeDisplayModeTexts(*video));
+  if (qzVideo* video = g_engine ? g_engine->Video() : nullptr) SetDisplayModeTexts(MakeDisplayModeTexts(*video));
   g_settings.LoadOrDefault();
   LoadCarCatalogue(false);
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "vehicles/car/car.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/environment/sky_set.h"
 #include "world/session/game_session.h"
@@ -20,12 +21,19 @@ std::vector<std::unique_ptr<qzCarWeapon>>& Items() {
   return items;
 }
 
+std::vector<std::unique_ptr<qzCarRock>>& Rocks() {
+  static std::vector<std::unique_ptr<qzCarRock>> rocks;
+  return rocks;
+}
+
 template <class Item>
 Item* MakeItem(const char* name, qzCar* car, int32_t flag, int32_t entityId) {
   auto item = std::make_unique<Item>();
   Item* made = item.get();
+  made->entityId = entityId;
   Items().push_back(std::move(item));
-  qzScriptItemCalls.push_back({name, car, flag, entityId, made});
+  qzScriptItemCalls.push_back({name, car, flag, entityId, made, nullptr});
+  if (car) car->SetWeapon(made);
   return made;
 }
 
@@ -39,10 +47,19 @@ qzCarWeapon* CreateRocketItem(qzCar* c, int32_t f, int32_t id) { return MakeItem
 qzCarWeapon* CreateMineItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("Mine", c, f, id); }
 qzCarWeapon* CreateFlamerItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("Flamer", c, f, id); }
 qzCarWeapon* CreateMiniGunItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarWeapon>("MiniGun", c, f, id); }
-qzCarRock* CreateRockItem(qzCar* c, int32_t f, int32_t id) { return MakeItem<qzCarRock>("Rock", c, f, id); }
+qzCarRock* CreateRockItem(qzCar* c, int32_t f, int32_t id) {
+  auto rock = std::make_unique<qzCarRock>();
+  qzCarRock* made = rock.get();
+  made->scriptFlag = static_cast<uint8_t>(f);
+  Rocks().push_back(std::move(rock));
+  qzScriptItemCalls.push_back({"Rock", c, f, id, nullptr, made});
+  if (c) c->SetSpecial(made);
+  return made;
+}
 
 void ReleaseScriptItems() {
   Items().clear();
+  Rocks().clear();
   qzScriptItemCalls.clear();
 }
 

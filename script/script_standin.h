@@ -46,7 +46,8 @@ struct qzScriptItemCall {
   qzCar* car;
   int32_t flag;
   int32_t entityId;
-  qzCarWeapon* made;
+  qzCarWeapon* made;  // null for the rock
+  qzCarRock* rock;
 };
 extern std::vector<qzScriptItemCall> qzScriptItemCalls;
 void ReleaseScriptItems();

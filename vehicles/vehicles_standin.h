@@ -1,13 +1,10 @@
-// Temporary stand-in for the car entity, its weapons, the entity camera and
-// the pick-ups: a car that is a plain test body (it answers the queries a
-// player forwards with its pose and health, keeps its listener list, reports
-// its death, leaves on qzGameReset, and keeps its placement, checkpoints and
-// boost for the game session; its boost and special record what the mission
-// scripts' control item tells them, its weapon is an entity found by ID), the
-// weapons' console flag, the rock special's button, a camera with its own and
-// computed poses, target, mode and record, the four bonus pick-ups the world
-// loader places and the respawn message water sends. The real car, weapons,
-// camera and pick-ups replace this file.
+// Temporary stand-in for the car weapons, the headlight projector, the entity
+// camera and the pick-ups: the weapons' console flag and the attach and
+// trigger calls a car makes (a weapon's entity, found by its ID, is what the
+// mission scripts' control item fires), a projector that keeps the pose the
+// car gives it, a camera with its own and computed poses, target, mode and
+// record, and the four bonus pick-ups the world loader places. The real
+// weapons, car presentation, camera and pick-ups replace this file.
 #pragma once
 
 #include <cstdint>
@@ -19,103 +16,49 @@
 #include "engine/maths/vector3.h"
 #include "render/models/camera.h"
 #include "vehicles/camera/cam_mode.h"
+#include "vehicles/car/car.h"
 
-class qzDriver;
 class qzDynamicObject;
-class qzPlayer;
-class qzPhysicsGeom;
 
-// Put yourself back at a respawn point; 1 byte.
-QZ_MESSAGE(qzRespawnMessage);
-
-// Sent to a car's weapon; payload: int32 command, 1 = fire or start.
+// Sent to a car's weapon entity; payload: int32 command, 1 = fire or start.
 QZ_MESSAGE(qzCarWeaponFire);
 
-// The boost component of every car.
-class qzCarBoost {
- public:
-  void SetActive(bool flag) {
-    active = flag;
-    setActiveCalls.push_back(flag);
-  }
-  float charge = 0.0f;  // 0 .. 1
-  bool active = false;
-  std::vector<bool> setActiveCalls;
-};
-
-class qzCarSpecialImpl {
- public:
-  virtual ~qzCarSpecialImpl() = default;
-  // The special control as the car's input passes it.
-  virtual void Trigger(bool held, bool pressed) { triggers.emplace_back(held, pressed); }
-  std::vector<std::pair<bool, bool>> triggers;
-};
-
-class qzCar : public qzEntity {
-  QZ_DECLARE_TYPE(qzCar)
-  QZ_DECLARE_DISPATCH(qzCar, qzEntity)
-
- public:
-  qzCar();
-
-  void SetPlayer(qzPlayer* player) { player_ = player; }
-  qzPlayer* GetPlayer() const { return player_; }
-  // The driver whose ID the car's player holds, in the car's scene; or null.
-  qzDriver* GetDriver() const;
-  void GetPosition(qzVector3& out) const { out = position; }
-  // Throttle, brake, steering and handbrake to 0 (counted here).
-  void ClearControls() { ++clearedControls; }
-  // Puts the car at rest there (the velocity in the car's own axes) and
-  // returns where it stands.
-  qzVector3 SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
-  // Health 0, and qzEntityKilled {killer, this car} to every listener.
-  void Kill(int32_t killer);
-  qzCarBoost* GetBoost() { return &boost; }
-  qzCarSpecialImpl* GetSpecial() { return &special; }
-  // The weapon entity, looked up in the car's scene; null without one.
-  qzEntity* GetWeapon() const { return GetScene() ? GetScene()->FindEntity(weaponId) : nullptr; }
-
-  qzVector3 position;
-  qzQuaternion rotation;
-  qzVector3 velocity;
-  float health = 500.0f;
-  float maxHealth = 500.0f;
-  qzPhysicsGeom* geom = nullptr;
-  qzCamMode camMode;  // answered for modes 0-3
-  std::vector<int32_t> listeners;
-  std::vector<int32_t> checkpoints;
-  qzCarBoost boost;
-  int32_t clearedControls = 0;
-  int32_t weaponId = 0;
-  qzCarSpecialImpl special;
-  int32_t placements = 0;  // how often SetPlacement ran
-  // Each message handled: its ID and size, in order.
-  struct Received {
-    int32_t id;
-    int32_t size;
-  };
-  std::vector<Received> received;
-
- private:
-  qzPlayer* player_ = nullptr;
-};
-
-// Every weapon keeps a flag byte the console commands set.
+// Every weapon keeps a flag byte the console commands set, its class ID and
+// its entity ID; it notes what the car asks of it.
 class qzCarWeapon {
  public:
   virtual ~qzCarWeapon() = default;
+  virtual void Attach(qzCar* newCar, bool sameKind) {
+    car = newCar;
+    attachedSameKind = sameKind;
+  }
+  virtual void Trigger(bool held, bool pressed, bool released, bool flag) {
+    triggers.push_back({held, pressed, released, flag});
+  }
+  virtual float AmmoFraction() const { return ammo; }
+
   uint8_t consoleFlag = 0;
+  int32_t typeId = 0;
+  int32_t entityId = 0;
+  qzCar* car = nullptr;
+  bool attachedSameKind = false;
+  float ammo = 1.0f;
+  struct TriggerCall {
+    bool held, pressed, released, flag;
+  };
+  std::vector<TriggerCall> triggers;
 };
 
-// The rock special: a press of the special button clears its countdown.
-class qzCarRock : public qzCarWeapon {
+// The headlight projector of a car: where the car puts it each step.
+class qzCarLight : public qzEntity {
+  QZ_DECLARE_TYPE(qzCarLight)
+
  public:
-  void OnButtonDown() {
-    countdown = 0.0f;
-    flag = 0;
-  }
-  float countdown = 30.0f;
-  uint8_t flag = 1;
+  qzVector3 position;
+  qzQuaternion rotation;
+  float fieldOfView = 0.0f;
+  uint8_t on = 0;
+  qzCar* car = nullptr;
 };
 
 // The game camera: an engine camera that is an entity. Its computed pose is

@@ -4,6 +4,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "script/trigger_messages.h"
 #include "vehicles/car/car_messages.h"
+#include "vehicles/car/car_special.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ const Row kRows[] = {
     {qzCarDataMessage, kNever, Exactly(Target::Entity, 64), false},
     {qzCarInitMessage, kNever, Exactly(Target::Entity, 4), false},
     {qzCarSetWeaponMessage, kNever, Exactly(Target::Entity, 8), false},
+    {qzSpecialMessageMessage, kNever, Exactly(Target::Entity, 1), false},
     {qzTriggerMessageMessage, kNever, Exactly(Target::Entity, 4), false},
     {qzScriptLinkMessageMessage, kNever, Exactly(Target::Entity, 8), false},
 };

@@ -1,7 +1,10 @@
-// The control item over the car stand-ins: which cars it reaches and what
-// each item does to them.
+// The control item over our test car: which cars it reaches and what each
+// item does to them.
+#include <memory>
+
 #include "script/logic_triggers.h"
 #include "tests/script/script_fixture.h"
+#include "tests/vehicles/car/test_car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
@@ -23,8 +26,11 @@ class Weapon : public qzEntity {
 
 class ControlItem : public ScriptTest {
  protected:
+  // A car of the session's physics with its player, driver and weapon;
+  // its boost and horn start off.
   qzCar* MakeCar() {
-    auto* car = new qzCar;
+    qzCar* car = qzCar::Create(type_.get(), 0);
+    EXPECT_NE(car, nullptr);
     scene.AddEntity(car);
     auto* driver = new qzDriver;
     scene.AddEntity(driver);
@@ -34,7 +40,10 @@ class ControlItem : public ScriptTest {
     car->SetPlayer(player);
     auto* weapon = new Weapon;
     scene.AddEntity(weapon);
-    car->weaponId = weapon->GetId();
+    weapons_.push_back(std::make_unique<qzCarWeapon>());
+    weapons_.back()->entityId = weapon->GetId();
+    car->SetWeapon(weapons_.back().get());
+    car->boost.active = false;
     return car;
   }
   static qzDriver* DriverOf(qzCar* car) { return dynamic_cast<qzDriver*>(car->GetDriver()); }
@@ -46,6 +55,14 @@ class ControlItem : public ScriptTest {
     source->stands = std::move(ids);
     return source;
   }
+  // Each trigger of the item, then the state it left: boost, horn.
+  static void Note(qzCar* car, std::vector<bool>& boost, std::vector<bool>& horn) {
+    boost.push_back(car->GetBoost()->active);
+    horn.push_back(car->GetSpecial()->on != 0);
+  }
+
+  std::unique_ptr<qzCarType> type_ = cartest::MakeTestCarType();
+  std::vector<std::unique_ptr<qzCarWeapon>> weapons_;
 };
 
 TEST_F(ControlItem, EachItemReachesItsPartOfTheCar) {
@@ -53,16 +70,19 @@ TEST_F(ControlItem, EachItemReachesItsPartOfTheCar) {
   auto* item = new qzControlItem;
   scene.AddEntity(item);
   item->subjects = {Source({car->GetId()})->GetId()};
+  std::vector<bool> boost, horn;
   for (int32_t kind : {0, 1, 2, 3}) {
     for (int32_t action : {1, 0}) {
       item->item = kind;
       item->action = action;
       Trigger(item, 5);
+      Note(car, boost, horn);
     }
   }
-  EXPECT_EQ(car->boost.setActiveCalls, (std::vector<bool>{true, false}));
+  // The boost follows item 0, the horn item 3; the special item does nothing.
+  EXPECT_EQ(boost, (std::vector<bool>{true, false, false, false, false, false, false, false}));
+  EXPECT_EQ(horn, (std::vector<bool>{false, false, false, false, false, false, true, false}));
   EXPECT_EQ(WeaponOf(car)->commands, (std::vector<int32_t>{1, 0}));
-  EXPECT_EQ(car->special.triggers, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
 }
 
 TEST_F(ControlItem, EveryCarOfEverySubjectOrTheLastOnlyAndNothingElse) {
@@ -72,17 +92,19 @@ TEST_F(ControlItem, EveryCarOfEverySubjectOrTheLastOnlyAndNothingElse) {
   auto* item = new qzControlItem;
   scene.AddEntity(item);
   item->item = 0;
+  item->action = 1;
   item->subjects = {Source({a->GetId(), notACar->GetId(), 4040})->GetId(), Source({b->GetId()})->GetId()};
   item->targets = {AddProbe()->GetId()};
   Trigger(item, 66);
-  EXPECT_EQ(a->boost.setActiveCalls.size(), 1u);
-  EXPECT_EQ(b->boost.setActiveCalls.size(), 1u);
+  EXPECT_TRUE(a->boost.active);
+  EXPECT_TRUE(b->boost.active);
   EXPECT_EQ(deliveries, (std::vector<Delivery>{{item->targets[0], 66}}));
+  a->boost.active = b->boost.active = false;
   item->lastEntityOnly = 1;
   item->subjects = {Source({a->GetId(), b->GetId()})->GetId()};
   Trigger(item, 66);
-  EXPECT_EQ(a->boost.setActiveCalls.size(), 1u);
-  EXPECT_EQ(b->boost.setActiveCalls.size(), 2u);
+  EXPECT_FALSE(a->boost.active);
+  EXPECT_TRUE(b->boost.active);
 }
 
 TEST_F(ControlItem, WithoutSubjectsTheActivatorIsAskedAndTheDriverAimsAtTheLastTarget) {

@@ -31,6 +31,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "script/trigger_messages.h"
 #include "vehicles/car/car_messages.h"
+#include "vehicles/car/car_special.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ class Receiver : public qzEntity {
 const std::vector<int32_t> kLoadingMessages = {qzLoadingMessageMessage.id, qzLoadScriptMessage.id,
                                                qzStartGameMessage.id};
 const std::vector<int32_t> kCarMessages = {qzCarInputMessage.id, qzCarDataMessage.id, qzCarInitMessage.id,
-                                           qzCarSetWeaponMessage.id};
+                                           qzCarSetWeaponMessage.id, qzSpecialMessageMessage.id};
 
 // Polls every 10 ms until the time is up or SIGTERM came.
 void Run(double seconds, const std::function<void()>& poll) {

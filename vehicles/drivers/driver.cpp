@@ -1,6 +1,7 @@
 #include "vehicles/drivers/driver.h"
 
 #include "characters/characters_standin.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"

@@ -6,6 +6,7 @@
 #include "effects/messages/entity_messages.h"
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
+#include "vehicles/car/car.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
 

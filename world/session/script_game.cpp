@@ -10,6 +10,7 @@
 #include "script/script_standin.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/city/path_graph.h"

@@ -5,6 +5,7 @@
 #include "engine/core/format.h"
 #include "engine/log/log_hub.h"
 #include "script/script_standin.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/game_session.h"

@@ -126,6 +126,7 @@ ROWS = [
     ("qzCarData", CAR_DATA, (64, 64), (64, 64), None, "entity"),
     ("qzCarInit", CAR_INIT, (4, 4), (4, 4), None, "entity"),
     ("qzCarSetWeapon", CAR_SET_WEAPON, (8, 8), (8, 8), None, "entity"),
+    ("qzSpecialMessage", ONE_BYTE, (1, 1), (1, 1), None, "entity"),
     ("qzTriggerMessage", TRIGGER, (4, 4), (4, 4), None, "entity"),
     ("qzScriptLinkMessage", SCRIPT_LINK, (8, 8), (8, 8), None, "entity"),
 ]

@@ -48,16 +48,17 @@ TEST_F(DriverTest, SetPlayerBindsWithoutTheCamera) {
 TEST_F(DriverTest, ChangingCarsClearsTheOldCarsControlsAndMovesTheListener) {
   qzDriver driver;
   driver.SetPlayer(player);
-  auto* second = new CountedCar;
+  CountedCar* second = NewCar();
   scene.AddEntity(second);
+  car->throttle = second->throttle = 1.0f;
   driver.SetCar(second);
-  EXPECT_EQ(car->clearedControls, 1);
-  EXPECT_EQ(second->clearedControls, 0);
+  EXPECT_EQ(car->throttle, 0.0f) << "the old car's controls are cleared";
+  EXPECT_EQ(second->throttle, 1.0f);
   EXPECT_EQ(player->carId, second->GetId());
   EXPECT_TRUE(car->listeners.empty());
   EXPECT_EQ(second->listeners, std::vector<int32_t>{player->GetId()});
   driver.SetCar(nullptr);
-  EXPECT_EQ(second->clearedControls, 1);
+  EXPECT_EQ(second->throttle, 0.0f);
   EXPECT_EQ(player->carId, 0);
   driver.SetCharacter(nullptr);
   EXPECT_EQ(player->characterId, 0);
@@ -67,11 +68,16 @@ TEST_F(DriverTest, ChangingCarsClearsTheOldCarsControlsAndMovesTheListener) {
 TEST_F(DriverTest, PlacePutsThePlayersCarAtRest) {
   qzDriver driver;
   driver.SetPlayer(player);
-  car->velocity = qzVector3(5, 5, 5);
+  car->Body()->SetLinearVel(qzVector3(5, 5, 5));
   driver.Place(qzVector3(10, 2, -30), qzQuaternion(0, 1, 0, 0));
-  EXPECT_EQ(car->position, qzVector3(10, 2, -30));
-  EXPECT_EQ(car->rotation, qzQuaternion(0, 1, 0, 0));
-  EXPECT_EQ(car->velocity, qzVector3());
+  qzVector3 position, velocity;
+  qzQuaternion rotation;
+  car->GetPosition(position);
+  car->GetOrientation(rotation);
+  car->GetVelocity(velocity);
+  EXPECT_EQ(position, qzVector3(10, 2, -30)) << "a type without chassis models has no height to add";
+  EXPECT_EQ(rotation, qzQuaternion(0, 1, 0, 0));
+  EXPECT_EQ(velocity, qzVector3());
 }
 
 TEST_F(DriverTest, ADriverWithoutAPlayerDoesNothing) {
@@ -81,9 +87,12 @@ TEST_F(DriverTest, ADriverWithoutAPlayerDoesNothing) {
   driver.Place(qzVector3(1, 2, 3), qzQuaternion());
   driver.SetCar(car);
   driver.SetCharacter(character);
+  car->throttle = 1.0f;
   driver.Attach(nullptr, nullptr);
-  EXPECT_EQ(car->position, qzVector3());
-  EXPECT_EQ(car->clearedControls, 0);
+  qzVector3 position;
+  car->GetPosition(position);
+  EXPECT_EQ(position, qzVector3());
+  EXPECT_EQ(car->throttle, 1.0f);
   EXPECT_EQ(driver.inputEnabled, 1);
   driver.DisableInput();
   EXPECT_EQ(driver.inputEnabled, 0);
@@ -96,7 +105,7 @@ TEST_F(DriverTest, AddToSceneJoinsTheGameSceneAndBindsItsPlayer) {
   qzScene& game = *g_gameSession->Scene();
   if (game.NextId() < 1000) game.SetNextId(1000);  // clear of the IDs given below
   // The player and its car live in the game scene here.
-  auto* gameCar = new CountedCar;
+  auto* gameCar = new CountedCar(carType.get(), 0, &g_gameSession->World().Physics());
   auto* gamePlayer = new qzPlayer;
   game.AddEntity(gameCar);
   game.AddEntity(gamePlayer);

@@ -1,4 +1,4 @@
-// A scene with a player, its car and its character (the stand-in bodies),
+// A scene with a player, its car (the test car) and its character,
 // listeners that note the death reports they hear, and bodies that count
 // their deletions.
 #pragma once
@@ -9,6 +9,8 @@
 
 #include "characters/characters_standin.h"
 #include "effects/messages/entity_messages.h"
+#include "tests/vehicles/car/test_car.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
@@ -24,8 +26,9 @@ class Scene : public qzScene {
 inline int g_deletedCars = 0;
 inline int g_deletedCharacters = 0;
 
-class CountedCar : public qzCar {
+class CountedCar : public cartest::NotingCar {
  public:
+  using NotingCar::NotingCar;
   ~CountedCar() override { ++g_deletedCars; }
 };
 
@@ -58,9 +61,10 @@ class Listener : public qzEntity {
 class PlayerTest : public ::testing::Test {
  public:
   void SetUp() override {
+    if (!physics.GetOdeSpace()) physics.CreateSpace(qzBox{qzVector3(), qzVector3(1000.0f, 1000.0f, 1000.0f)}, 2);
     g_deletedCars = 0;
     g_deletedCharacters = 0;
-    car = new CountedCar;
+    car = NewCar();
     character = new CountedCharacter;
     player = new qzPlayer;
     scene.AddEntity(car);
@@ -75,6 +79,7 @@ class PlayerTest : public ::testing::Test {
     for (const auto& entry : scene.Entities()) left.push_back(entry.first);
     for (int32_t id : left) scene.DeleteEntityById(id);
   }
+  CountedCar* NewCar() { return new CountedCar(carType.get(), 0, &physics); }
   Listener* AddListener() {
     auto* listener = new Listener;
     scene.AddEntity(listener);
@@ -83,8 +88,10 @@ class PlayerTest : public ::testing::Test {
     return listener;
   }
 
+  qzPhysicsWorld physics;
+  std::unique_ptr<qzCarType> carType = cartest::MakeTestCarType();
   Scene scene;
-  qzCar* car = nullptr;
+  CountedCar* car = nullptr;
   qzCharacter* character = nullptr;
   qzPlayer* player = nullptr;
 };

@@ -11,9 +11,9 @@ using namespace playertest;
 namespace {
 
 // The IDs of the car's received messages, in order.
-std::vector<int32_t> CarMessages(const qzCar& car) {
+std::vector<int32_t> CarMessages(const CountedCar& car) {
   std::vector<int32_t> ids;
-  for (const qzCar::Received& r : car.received) ids.push_back(r.id);
+  for (const CountedCar::Received& r : car.received) ids.push_back(r.id);
   return ids;
 }
 
@@ -31,9 +31,9 @@ TEST_F(PlayerTest, EdgeCases) {
          t.player->inCar = 1;
          t.character->Kill(99);
          EXPECT_TRUE(listener->reports.empty());
-         t.car->Kill(98);
+         t.car->Kill();
          ASSERT_EQ(listener->reports.size(), 1u);
-         EXPECT_EQ(listener->reports[0].killer, 98);
+         EXPECT_EQ(listener->reports[0].killer, t.car->GetId()) << "no damage source: the car itself";
          EXPECT_EQ(listener->reports[0].killed, t.car->GetId());
        }},
       {"a player attached without a car reports its character's death",
@@ -46,7 +46,7 @@ TEST_F(PlayerTest, EdgeCases) {
          t.character->Kill(7);
          ASSERT_EQ(listener->reports.size(), 1u);
          EXPECT_EQ(listener->reports[0].killed, t.character->GetId());
-         t.car->Kill(7);
+         t.car->Kill();
          EXPECT_EQ(listener->reports.size(), 1u) << "the car it left is not its body";
        }},
       {"SetCar with the same car leaves and joins that car's list",
@@ -62,11 +62,11 @@ TEST_F(PlayerTest, EdgeCases) {
          Listener* listener = t.AddListener();
          qzEntityListener again(listener->GetId());
          t.player->HandleMessage(qzAddEntityListenerMessage.id, &again, sizeof again, 0);
-         t.car->Kill(1);
+         t.car->Kill();
          EXPECT_EQ(listener->reports.size(), 2u);
          t.player->HandleMessage(qzDelEntityListenerMessage.id, &again, sizeof again, 0);
          EXPECT_EQ(t.player->listeners, std::vector<int32_t>{listener->GetId()});
-         t.car->Kill(1);
+         t.car->Kill();
          EXPECT_EQ(listener->reports.size(), 3u);
        }},
       {"Attach keeps a camera's mode 16 and makes any other 0",
@@ -100,7 +100,9 @@ TEST_F(PlayerTest, EdgeCases) {
 }
 
 TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
-  car->position = qzVector3(1, 2, 3);
+  car->SetPlacement(qzVector3(1, 2, 3), qzQuaternion(), qzVector3());
+  qzVector3 carPosition;
+  car->GetPosition(carPosition);
   character->position = qzVector3(7, 8, 9);
   struct Row {
     int32_t id;
@@ -145,7 +147,6 @@ TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
          return q.offset;
        }},
   };
-  car->camMode.offset = qzVector3(1, 2, 3);
   for (const Row& row : rows) {
     car->received.clear();
     character->received.clear();
@@ -154,8 +155,9 @@ TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
     ASSERT_EQ(car->received.size(), 1u) << row.id;
     EXPECT_EQ(car->received[0].id, row.id);
     EXPECT_EQ(car->received[0].size, row.size) << "forwarded with the record's size";
-    if (row.id != qzGetGeometryMessage.id && row.id != qzCamModeOverrideMessage.id) {
-      EXPECT_EQ(inCar, car->position);
+    // The camera's questions are the car presentation's to answer.
+    if (row.id == qzOrientationMessage.id || row.id == qzTargetMessageMessage.id) {
+      EXPECT_EQ(inCar, carPosition);
     }
 
     player->inCar = 0;
@@ -195,7 +197,7 @@ TEST_F(PlayerTest, TheDeathReportGoesToEveryListenerEvenWhenOneLeavesMeanwhile) 
   Listener* third = AddListener();
   first->leave = player->GetId();
   second->leave = player->GetId();
-  car->Kill(5);
+  car->Kill();
   EXPECT_EQ(first->reports.size(), 1u);
   EXPECT_EQ(second->reports.size(), 1u);
   EXPECT_EQ(third->reports.size(), 1u);

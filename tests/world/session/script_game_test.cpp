@@ -14,8 +14,10 @@
 #include "script/start_trigger.h"
 #include "script/trigger_messages.h"
 #include "tests/support/log_capture.h"
+#include "tests/vehicles/car/test_car.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
+#include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
@@ -263,7 +265,9 @@ TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {
   EXPECT_TRUE(qzScriptItemCalls.empty()) << "on foot, nothing";
 
   qzPlayer* player = game->LocalPlayer();
-  auto* car = new qzCar;
+  const std::unique_ptr<qzCarType> carType = cartest::MakeTestCarType();
+  qzCar* car = qzCar::Create(carType.get(), 0);
+  ASSERT_NE(car, nullptr);
   session->Scene()->AddEntity(car);
   session->Scene()->AddEntity(player);
   player->carId = car->GetId();
@@ -278,9 +282,14 @@ TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {
     EXPECT_EQ(call.car, car);
     EXPECT_EQ(call.flag, 1);
     EXPECT_EQ(call.entityId, next) << "a new ID of the car's scene";
-    EXPECT_EQ(call.made->consoleFlag, i < 6 ? 1 : 0) << items[i];
+    if (i < 6) {
+      ASSERT_NE(call.made, nullptr) << items[i];
+      EXPECT_EQ(call.made->consoleFlag, 1) << items[i];
+    }
   }
-  auto* rock = static_cast<qzCarRock*>(qzScriptItemCalls.back().made);
+  qzCarRock* rock = qzScriptItemCalls.back().rock;
+  ASSERT_NE(rock, nullptr);
+  EXPECT_EQ(car->SpecialItem(), rock) << "the rock is the car's special item";
   EXPECT_EQ(rock->countdown, 0.0f) << "the rock's button was pressed";
   EXPECT_EQ(rock->flag, 0);
   session->Scene()->RemoveEntity(player);  // the game owns its player
@@ -343,7 +352,9 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   graph(g_roadGraph2, {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}});
   graph(g_roadGraph1, {{1, 1, 1}, {101, 1, 0}, {1, 1, 101}});
   auto* player = new qzPlayer;
-  auto* car = new qzCar;
+  const std::unique_ptr<qzCarType> carType = cartest::MakeTestCarType();
+  qzCar* car = qzCar::Create(carType.get(), 0);
+  ASSERT_NE(car, nullptr);
   auto* driver = new qzDriver;
   session->Scene()->AddEntity(car);
   session->Scene()->AddEntity(driver);
@@ -352,26 +363,34 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
   driver->player = player;
   player->carId = car->GetId();
   player->driverId = driver->GetId();
-  car->position = qzVector3(10, 0, 80);
-  car->rotation = qzQuaternion(0, 1, 0, 0);
+  const auto where = [car] {
+    qzVector3 position;
+    car->GetPosition(position);
+    return position;
+  };
+  car->SetPlacement(qzVector3(10, 0, 80), qzQuaternion(0, 1, 0, 0), qzVector3(0, 0, -30));
   game->PlaceCarOnRoad(car);
-  EXPECT_EQ(car->position, qzVector3(1, 1, 101));
-  EXPECT_EQ(car->rotation, qzQuaternion::Identity);
-  EXPECT_EQ(car->velocity, qzVector3::Zero);
+  qzQuaternion rotation;
+  qzVector3 velocity;
+  car->GetOrientation(rotation);
+  car->GetVelocity(velocity);
+  EXPECT_EQ(where(), qzVector3(1, 1, 101));
+  EXPECT_EQ(rotation, qzQuaternion::Identity);
+  EXPECT_EQ(velocity, qzVector3::Zero);
 
   // Without a driver, or with no node to go to, the car stays.
   player->driverId = 0;
-  car->position = qzVector3(90, 0, 0);
+  car->SetPlacement(qzVector3(90, 0, 0), qzQuaternion(), qzVector3());
   game->PlaceCarOnRoad(car);
-  EXPECT_EQ(car->position, qzVector3(90, 0, 0));
+  EXPECT_EQ(where(), qzVector3(90, 0, 0));
   player->driverId = driver->GetId();
   for (auto& node : g_roadGraph2.nodes) node.links.clear();
   game->PlaceCarOnRoad(car);
-  EXPECT_EQ(car->placements, 1);
+  EXPECT_EQ(where(), qzVector3(90, 0, 0));
   g_roadGraph2.nodes[2].links = {&g_roadGraph2.nodes[1]};
   g_roadGraph1.nodes.resize(2);  // graph 1 shorter than graph 2: no node to read
   game->PlaceCarOnRoad(car);
-  EXPECT_EQ(car->placements, 1);
+  EXPECT_EQ(where(), qzVector3(90, 0, 0));
   game->PlaceCarOnRoad(nullptr);
 }
 

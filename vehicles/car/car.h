@@ -1,0 +1,221 @@
+// qzCar, the drivable car entity: its rigid body and geoms in the session's
+// physics world, the controls its drivers set, the fixed-step driving update
+// (car_update.cpp), damage, contacts and damage parts (car_damage.cpp,
+// car_damage_parts.cpp), the network control and state messages
+// (car_control.cpp) and its special and boost components (car_special.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/maths/matrix.h"
+#include "engine/maths/quaternion.h"
+#include "engine/maths/vector3.h"
+#include "engine/physics/physics_body.h"
+#include "engine/physics/physics_geom.h"
+#include "engine/physics/physics_trimesh.h"
+#include "vehicles/car/car_messages.h"
+#include "vehicles/car/car_special.h"
+
+class qzCarType;
+class qzCarWeapon;
+class qzCarLight;
+class qzDriver;
+class qzPlayer;
+class qzPhysicsWorld;
+struct qzDamageMessage;
+struct qzContactInfo;
+struct qzUpdate;
+
+// Puts a car back on the road near its respawn hint; no payload.
+QZ_MESSAGE(qzRespawnMessage);
+// The checkpoint route of a car (qzCheckpointAdd, 4-byte ID, qzCheckpointQuery).
+QZ_MESSAGE(qzAddCheckpoint);
+QZ_MESSAGE(qzDelCheckpoint);
+QZ_MESSAGE(qzGetCheckpoint);
+// To a car's driver: a checkpoint joined or left its route (4 bytes, its ID).
+QZ_MESSAGE(qzAddTarget);
+QZ_MESSAGE(qzDelTarget);
+
+struct qzCheckpointAdd {
+  int32_t checkpointId = 0;
+  float timeBonus = 0.0f;
+};
+
+struct qzCheckpointQuery {
+  int32_t passed = 0;
+  float timer = 0.0f;
+};
+
+struct qzCarWheel {
+  std::unique_ptr<qzPhysicsSphere> geom;
+  qzVector3 attachment;  // car space
+  qzVector3 worldPosition;
+  float sinceContact = 0.0f;
+  float suspension = 0.0f;  // visual offset, -1.75 .. 0.25
+  float spinAngle = 0.0f;
+  float spinSpeed = 0.0f;
+  int32_t index = 0;
+};
+
+struct qzMeshNode;
+
+class qzCar : public qzEntity {
+  QZ_DECLARE_TYPE(qzCar)
+  QZ_DECLARE_DISPATCH(qzCar, qzEntity)
+
+ public:
+  class DamageObject;
+
+  // The car of a usable catalogue type in the game session's physics world;
+  // null (and one warning per type) for a type flagged unusable or whose
+  // wheel radius, box or mass is not a finite number above 0.
+  static qzCar* Create(const qzCarType* type, int32_t skin);
+  static bool CanDrive(const qzCarType& type);
+  qzCar(const qzCarType* type, int32_t skin, qzPhysicsWorld* world);
+  ~qzCar() override;
+
+  // Own virtual operations, in slot order.
+  virtual void SetWeapon(qzCarWeapon* weapon);
+  virtual void SetSpecial(qzCarSpecialImpl* item);
+  virtual void Update(float dt);
+
+  // Registers the car in the session's scene (a new ID for 0) and places it.
+  void Spawn(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity,
+             int32_t entityId);
+  // Puts the body there, raised by the chassis height, at rest or with the
+  // velocity given in the car's own axes; returns where the body stands.
+  qzVector3 SetPlacement(const qzVector3& position, const qzQuaternion& orientation, const qzVector3& localVelocity);
+  bool RemoveFromScene();
+
+  void GetPosition(qzVector3& out) const;
+  void GetOrientation(qzQuaternion& out) const;
+  void GetVelocity(qzVector3& out) const;
+  void GetBounds(qzVector3& centre, qzVector3& halfSize) const;
+  qzDriver* GetDriver() const;
+  void SetPlayer(qzPlayer* player);
+  qzPlayer* GetPlayer() const;
+  void ClearControls();
+  qzMatrix GetDriverMatrix(bool level, bool pose, bool halfPitch) const;
+  void Unflip();
+  // Health 0, an explosion at the body and qzEntityKilled to the listeners.
+  void Wreck(const qzDamageMessage* message);
+  // The per-frame state to client clientKey (0: every client).
+  void SendState(int32_t clientKey);
+  // The model in use changed: one part per "DAMAGE_" node of its nodes. The
+  // car's presentation calls it; the nodes must outlive the parts.
+  void RebuildDamageParts(std::vector<qzMeshNode>* nodes);
+  const std::vector<DamageObject*>& DamageParts() const { return damageParts_; }
+
+  float EngineRpm(int32_t gear) const;
+  float Torque(float rpm) const;
+  int32_t ChooseGear(float hysteresis) const;
+  float AngleTo(const qzVector3& direction) const;
+  float SteerTowards(const qzVector3& direction);
+  bool HasWheelContact() const;
+  float SpeedSteerFactor(const qzVector3& localVelocity) const;
+
+  const qzCarType* Type() const { return type_; }
+  qzPhysicsBody* Body() const { return body_.get(); }
+  qzPhysicsBox* ChassisGeom() const { return box_.get(); }
+  qzPhysicsTriMesh* MeshGeom() const { return mesh_.get(); }
+  const qzCarWheel& Wheel(int i) const { return wheels_[i]; }
+  qzCarSpecialImpl* Special() const { return special_; }
+  qzCarSpecialImpl* SpecialItem() const { return specialItem_; }
+  qzCarWeapon* Weapon() const { return weapon_; }
+  qzCarLight* Light() const { return light_; }
+  // The parts the mission scripts' control item reaches: the boost, the
+  // special component and the weapon's entity in the car's scene (null
+  // without a weapon).
+  qzCarBoost* GetBoost() { return &boost; }
+  qzCarSpecialImpl* GetSpecial() const { return special_; }
+  qzEntity* GetWeapon() const;
+
+  // Controls.
+  float throttle = 0.0f, brake = 0.0f, steering = 0.0f, handbrake = 0.0f;
+  int32_t gear = 0;
+  uint8_t directSteering = 1, lights = 1;
+
+  float health = 500.0f;
+  float maxHealth = 500.0f;
+  float targetWeight = 0.0f;
+  float wreckTime = 0.0f;
+  float wreckSpare = 0.0f;
+  uint8_t driveable = 1, acceptsControls = 1, automaticGearbox = 1, ram = 1, dust = 1;
+  uint8_t background = 1, invulnerable = 0, soundsOff = 0, wantsLight = 0, visible = 0, scriptedDamage = 0;
+  int32_t skin = 0;
+  int32_t figureId = 0;
+  qzWideString playerName;
+
+  std::vector<int32_t> listeners;
+  std::vector<int32_t> checkpoints;
+  int32_t checkpointsPassed = 0;
+  float checkpointTimer = 0.0f;
+  qzVector3 respawnPoint, respawnDirection;
+
+  qzCarBoost boost;
+
+  // Working state of the update.
+  float engineRpm = 0.0f, displayRpm = 0.0f, pedal = 0.0f;
+  qzVector3 smoothedVelocity;
+  float peakSpeed = 0.0f;
+  float steeringAngle = 0.0f, driftAngle = 0.0f, steeringFactor = 1.0f;
+  float boostFader = 0.0f, lean = 0.0f, pitchTilt = 0.0f, rollTilt = 0.0f;
+  qzVector3 previousLocalVelocity, previousVelocity;
+  float checkTimer = 0.0f;
+  float bodySinceContact = 0.0f, collisionCountdown = 0.0f;
+  uint8_t hitByNonRammer = 0;
+  float impactStrength = 0.0f, crashTimer = 0.0f;
+  float skidTime = 0.0f, flippedTimer = 0.0f, sparkTimer = 0.0f;
+  qzVector3 damageImpact;
+  qzVector3 positionError;
+  qzQuaternion rotationError;
+  float sendTimer = 0.0f, clientSendTimer = 0.0f;
+  int32_t controllingClient = 0;
+  uint8_t resetFlag = 0;
+
+ private:
+  int32_t OnSceneAdd(void* data);
+  int32_t OnSceneDel(void* data);
+  int32_t OnUpdate(const qzUpdate* update);
+  int32_t OnDamage(const qzDamageMessage* message);
+  int32_t OnContact(qzContactInfo* contact);
+  int32_t OnRespawn(void* data);
+  int32_t OnCarInit(void* data, int32_t size);
+  int32_t OnCarInput(void* data, int32_t size);
+  int32_t OnCarData(void* data, int32_t size);
+  int32_t OnCarSetWeapon(void* data, int32_t size);
+  // Leaving with the session's reset: the effects' handles are dropped.
+  void ForgetEffects() {}
+  static void Register();
+  void StepDamageParts(float dt);
+
+  void ApplyDamage(const qzDamageMessage& message);
+  void WheelContact(qzContactInfo& contact, int wheel);
+  void ChassisContact(qzContactInfo& contact);
+  // The drift-rotated frame of step 4.
+  qzMatrix DriftFrame() const;
+
+  friend struct qzCarHandlers;
+
+  const qzCarType* type_ = nullptr;
+  qzPhysicsWorld* world_ = nullptr;
+  std::unique_ptr<qzPhysicsBox> box_;
+  std::unique_ptr<qzPhysicsTriMesh> mesh_;
+  std::unique_ptr<qzPhysicsBody> body_;
+  qzCarWheel wheels_[4];
+  float chassisHeight_ = 0.0f;
+  int32_t playerId_ = 0;
+  qzCarSpecialImpl* special_ = nullptr;
+  qzCarSpecialImpl* specialItem_ = nullptr;
+  qzCarWeapon* weapon_ = nullptr;
+  qzCarLight* light_ = nullptr;
+  std::vector<DamageObject*> damageParts_;
+  std::vector<qzMeshNode>* partNodes_ = nullptr;
+  qzVector3 deceleration_;
+};
+
+// x / y with y = 0 read as +-1 by the sign of x, and 0 / 0 as 0.
+float qzSafeRatio(float x, float y);

@@ -140,8 +140,7 @@ namespace {
 TEST_F(FrontEndTest, TheLoadingPictureIsOneOfTheMenusLoadingPicturesElseTheDefault) {
   EXPECT_EQ(qzLoadScreen::ChoosePicture(), u"Loading.QZT") << "none in Menu";
   std::filesystem::create_directories("Menu");
-  for (const char* name : {"Menu/Loading1.QZT", "Menu/Loading2.QZT", "Menu/Loading10.QZT"})
-    std::ofstream(name) << "x";
+  for (const char* name : {"Menu/Loading1.QZT", "Menu/Loading2.QZT", "Menu/Loading10.QZT"}) std::ofstream(name) << "x";
   std::set<std::u16string> seen;
   for (int i = 0; i < 40; ++i) seen.insert(qzLoadScreen::ChoosePicture());
   EXPECT_EQ(seen, (std::set<std::u16string>{u"Menu\\Loading1.QZT", u"Menu\\Loading2.QZT"}))

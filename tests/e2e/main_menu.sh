@@ -50,11 +50,13 @@ start_game -F -M -W3
 xdotool mousemove --window "$window" 799 599
 sleep 3
 shoot Shot0001.TGA
+cp Shot0001.TGA menu_first.tga  # kept apart: the next start clears the shots
 picture=$(colour_at Shot0001.TGA 506 195)
 near "$picture" "208,32,32" || fail "the continue entry's picture is not at (506, 195): $picture"
 keys Down
 sleep 2
 shoot Shot0002.TGA
+cp Shot0002.TGA menu_down.tga
 picture=$(colour_at Shot0002.TGA 506 195)
 near "$picture" "32,80,208" || fail "multiplayer's picture is not at (506, 195): $picture"
 keys Up
@@ -82,8 +84,8 @@ INNER
 
 status=0
 in_fresh_x session.sh || status=$?
-for shot in Shot0001 Shot0002; do
-  [ -f "$shot.TGA" ] && convert-im6.q16 "$shot.TGA" -auto-orient "$pictures/main_menu_$shot.png"
+for shot in menu_first menu_down; do
+  if [ -f "$shot.tga" ]; then convert-im6.q16 "$shot.tga" -auto-orient "$pictures/main_$shot.png"; fi
 done
 [ "$status" -eq 0 ] || exit "$status"
 json=$($describe parse first.OVS) || { echo "e2e: the first run's file is refused by the description"; exit 1; }

@@ -23,6 +23,9 @@ class qzAmbientSound : public qzEntity {
   void Setup(const qzWideString& name);
   // The next one-shot may start 5 to 10 s after this one ended.
   void OnFinished();
+  // Without a loop: once the pause is over and the camera is within the far
+  // distance, one sample plays once at the position.
+  int32_t Update(void* data);
 
   class Handle : public qzSoundHandle {
    public:

@@ -1,6 +1,9 @@
 #include "world/environment/traffic_light.h"
 
+#include <algorithm>
+
 #include "engine/maths/random.h"
+#include "framework/core/engine.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_light.h"
 #include "world/session/frame_messages.h"
@@ -31,7 +34,10 @@ qzTLLight::qzTLLight(qzDynamicObject* pole, qzRoadNode* guarded) : object(pole),
   const qzVector3 amber = object->GetPosition() + r1 * 1.3f - r2 * 8.0f;
   const qzVector3 places[3] = {amber + qzVector3(0.0f, 5.5f, 0.0f), amber, amber - qzVector3(0.0f, 5.5f, 0.0f)};
   qzParticleGroupImpl* halos = qzShared.halos[0];
-  for (int i = 0; i < 3; ++i) lampPositions[i] = places[i];
+  for (int i = 0; i < 3; ++i) {
+    lampPositions[i] = places[i];
+    brightness_[i] = kLampColours[i][3] / 255.0f;
+  }
   for (int i = 0; i < 3 && halos; ++i) {
     qzParticle* lamp = halos->Allocate(2);
     lamp->position = places[i];
@@ -63,7 +69,77 @@ void qzTLLight::PlaceDecals(const qzVector3& position, const qzMatrix& matrix) {
   }
 }
 
-qzTLGroup::qzTLGroup() = default;
+void qzTLLight::SetState(uint32_t bits) {
+  state = bits | (state & qzTLSwitchedOff);
+  if (!node) return;
+  if (state & qzTLGreen) node->stop = 0;
+  else if (state == qzTLRed || state == qzTLAmber) node->stop = 1;
+}
+
+void qzTLLight::SetBrightness(int lamp, float value) {
+  if (lamps[lamp]) lamps[lamp]->colour.a = value;
+  else brightness_[lamp] = value;
+}
+
+void qzTLLight::UpdateLamps() {
+  // A visual fade: the frame's smoothed time, not the simulation step.
+  const float f = g_engine ? g_engine->FrameTime() : 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float b = Brightness(i);
+    SetBrightness(i, (state & (1u << i)) ? std::min(b + 4.0f * f, 1.0f) : std::max(b - f, 0.0f));
+  }
+  redDecal.colour.a = std::min(Brightness(0) + Brightness(1), 1.0f);
+  greenDecal.colour.a = std::min(Brightness(2) + Brightness(1), 1.0f);
+}
+
+void qzTLLight::Draw() {
+  if (state & qzTLSwitchedOff) return;
+  for (qzParticle* lamp : lamps)
+    if (lamp) lamp->flags |= 0x02;
+  for (qzDecal* decal : {&redDecal, &greenDecal})
+    if (decal->colour.a != 0.0f) decal->Queue();
+}
+
+qzTLGroup::qzTLGroup() {
+  QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, (qzForward<qzTLGroup, &qzTLGroup::Reset>));
+  QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, (qzForward<qzTLGroup, &qzTLGroup::Update>));
+  QZ_REGISTER_HANDLER(s_messages, qzTLDataMessage.id, (qzForward<qzTLGroup, &qzTLGroup::OnTLData>));
+}
+
+int32_t qzTLGroup::Reset(void*) {
+  timer = 0.0f;
+  currentPhase = 0;
+  for (auto& phase : phases)
+    for (qzTLLight* light : phase) light->SetRed();
+  return 1;
+}
+
+int32_t qzTLGroup::Update(void* data) {
+  const float dt = static_cast<qzUpdate*>(data)->time;
+  const int32_t n = static_cast<int32_t>(phases.size());
+  timer += dt;
+  if (timer >= 5.0f && n > 0) {
+    const int32_t c = currentPhase;
+    if (timer < 100.0f) {
+      for (qzTLLight* light : phases[static_cast<size_t>(c)]) light->SetState(qzTLAmber);
+      timer += 95.0f;
+    } else if (timer > 101.0f) {
+      const int32_t next = (c + 1) % n;
+      for (qzTLLight* light : phases[static_cast<size_t>(c)]) light->SetState(qzTLRed);
+      for (qzTLLight* light : phases[static_cast<size_t>(next)]) light->SetState(qzTLGreen);
+      timer = 0.0f;
+      currentPhase = next;
+    }
+  }
+  for (auto& phase : phases)
+    for (qzTLLight* light : phase) light->UpdateLamps();
+  return 1;
+}
+
+int32_t qzTLGroup::OnTLData(void*) {
+  timer = 5.0f;
+  return 1;
+}
 
 void qzTLGroup::AddLight(int32_t phase, qzTLLight* light) {
   phases[static_cast<size_t>(phase)].push_back(light);

@@ -32,6 +32,14 @@ class qzTLLight : public qzObjectExtension {
 
   // Red, switched on, and the node's stop flag set.
   void SetRed();
+  // The colour bits, keeping the switched-off bit: green clears the node's
+  // stop flag; red or amber sets it unless the light is switched off.
+  void SetState(uint32_t bits);
+  // Lit lamps brighten in 0.25 s, dark ones fade in 1 s, on the engine's
+  // smoothed frame time; the pools follow (amber lights both).
+  void UpdateLamps();
+  // A lamp's brightness: its particle's alpha.
+  float Brightness(int lamp) const { return lamps[lamp] ? lamps[lamp]->colour.a : brightness_[lamp]; }
   // Both pools, 150 to 225 units square, in the ground's frame at position.
   void PlaceDecals(const qzVector3& position, const qzMatrix& matrix);
   void Draw() override;
@@ -45,6 +53,12 @@ class qzTLLight : public qzObjectExtension {
   uint32_t state = 0;
   qzDecal redDecal;
   qzDecal greenDecal;
+
+ private:
+  void SetBrightness(int lamp, float value);
+  // Without the session's halo group the lamps have no particles: the
+  // brightness is kept here.
+  float brightness_[3] = {};
 };
 
 class qzTLGroup : public qzEntity {
@@ -55,6 +69,12 @@ class qzTLGroup : public qzEntity {
   qzTLGroup();
   // Appends the light to the phase, which must exist, and makes it red.
   void AddLight(int32_t phase, qzTLLight* light);
+  // Every light red, the first phase current, the timer at 0.
+  int32_t Reset(void* data);
+  // Green for 5 s, amber until the timer passes 101, then the next phase.
+  int32_t Update(void* data);
+  // The current phase turns amber at the next update.
+  int32_t OnTLData(void* data);
 
   qzWideString name;
   std::vector<std::vector<qzTLLight*>> phases;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/scene.h"
@@ -55,20 +56,46 @@ struct qzVisibilityCell {
   std::vector<int32_t> pathNodes;
 };
 
+// The settings the next grid build or compile uses, changed by the console
+// commands the first grid build in test mode registers.
+extern int32_t qzVisSplitCount;  // cells along the box's shorter side
+extern float qzVisViewDistance;  // the compile cameras' far clip
+extern float qzVisFieldOfView;   // the compile cameras' field of view, degrees
+extern float qzVisOffsetScale;   // how far towards its corners a cell is seen from
+
+// The most cells a grid may have: a larger one (a very flat or unbounded
+// box) is not built.
+constexpr int64_t kMaxVisibilityCells = 1048576;
+
+// The grid over the box: trunc(split x h / min(hx, hz)) cells along each
+// side. False, with both counts 0, when the box has no area, the split count
+// is below 1 or the grid would have more than kMaxVisibilityCells cells.
+bool qzVisibilityGridSize(int32_t splitCount, const qzBox& box, int32_t& cellsX, int32_t& cellsZ);
+
+class qzConsoleCommand;
+
 class qzVisibility : public qzSceneObserver {
  public:
   qzVisibility();
+  ~qzVisibility() override;
 
   // The world's objects when no visibility file exists: tested every frame.
   // The lowest entity ID among them becomes the base ID.
   void AddWorldObject(qzEntity* entity);
   void AddTested(qzEntity* entity);
   void RemoveTested(qzEntity* entity);
-  // Empty cells over the box.
+  // Empty cells over the box by the grid rule, with the split count of the
+  // setting; a box that gives no grid leaves no cells and says so.
   void BuildGrid(const qzBox& box);
   // Reads the file; false when it was not accepted, and the cells are left as
-  // they were.
+  // they were. A file that exists but is refused is logged, naming it.
   bool Read(const qzWideString& fileName);
+  // Writes the cells (version 3); with merge, each interior cell first gains
+  // its 8 neighbours' entities.
+  bool Write(const qzWideString& fileName, bool merge);
+  // Each cell's sets from occlusion queries over the world's objects, seen
+  // from four points in the cell.
+  void Compile();
   // The world was released: its objects, the cells and the base ID go; the
   // scene's entities the set watches stay.
   void ForgetWorld();
@@ -100,6 +127,7 @@ class qzVisibility : public qzSceneObserver {
   void SetBaseEntityId(int32_t id) { baseEntityId_ = id; }
 
   qzBox worldBox;
+  int32_t splitCount;
   std::vector<qzVisibilityCell> cells;
   int32_t cellsX = 0;  // the grid's size, zero while it has no cells
   int32_t cellsZ = 0;
@@ -107,6 +135,11 @@ class qzVisibility : public qzSceneObserver {
 
  private:
   std::vector<qzEntity*>* ListFor(qzEntity* entity);
+  void AddCommands();
+
+  // The test-mode commands, on the game session's map from the first grid
+  // build until the set goes.
+  std::vector<std::unique_ptr<qzConsoleCommand>> commands_;
 
   std::vector<qzEntity*> worldObjects_;
   std::vector<qzEntity*> tested_;

@@ -12,7 +12,13 @@
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
 #include "framework/core/movie_player.h"
-#include "frontend/front_end_standin.h"
+#include "framework/gui/menu_screen.h"
+#include "framework/gui/slider.h"
+#include "frontend/front_end.h"
+#include "frontend/front_end_menu.h"
+#include "frontend/front_end_sounds.h"
+#include "frontend/load_screen.h"
+#include "frontend/settings.h"
 #include "render/text/font.h"
 #include "render/video/video.h"
 #include "script/script_standin.h"
@@ -20,7 +26,6 @@
 #include "world/session/player_list.h"
 
 qzEntryArguments g_entryArguments;
-qzSoundInstance* g_introMusic = nullptr;
 
 namespace {
 
@@ -111,7 +116,7 @@ int qzWinMain(const qzEntryArguments& arguments) {
     }
     engine.SetMLP(GetMainMenu(), true);
     g_introMusic = sound->CreateSound(u"Intro.OGG", false, true, false);
-    qzMusicVolumeGroup.AddChild(g_introMusic);
+    MusicGroup.AddChild(g_introMusic);
     g_introMusic->Play(true);
   }
 
@@ -124,6 +129,10 @@ int qzWinMain(const qzEntryArguments& arguments) {
   }
 
   ConsolePrintf(g_logHub, "Shutting down...");
+  // The screens' pictures and render targets go while their video exists.
+  ReleaseFrontEnd();
+  qzMenuScreen::ReleaseShared();
+  qzSlider::ReleaseShared();
   engine.Shutdown();
   g_introMusic = nullptr;  // the sound system took its instances with it
   g_settings.Save();

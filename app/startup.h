@@ -7,8 +7,6 @@
 #include "engine/core/wide_string.h"
 #include "engine/maths/small_types.h"
 
-class qzSoundInstance;
-
 // The four arguments the program was started with, kept for the editor.
 struct qzEntryArguments {
   void* instance = nullptr;
@@ -18,8 +16,6 @@ struct qzEntryArguments {
 };
 
 extern qzEntryArguments g_entryArguments;
-// "Intro.OGG" while the menus play it; the loading screen fades and clears it.
-extern qzSoundInstance* g_introMusic;
 
 // Returns the process's exit code.
 int qzWinMain(const qzEntryArguments& arguments);

@@ -14,7 +14,7 @@
 #include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
 #include "frontend/game_sound_group.h"
-#include "frontend/option_values_standin.h"
+#include "frontend/option_values.h"
 #include "render/video/video.h"
 #include "sys/files.h"
 

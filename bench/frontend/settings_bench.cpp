@@ -10,7 +10,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
-#include "frontend/option_values_standin.h"
+#include "frontend/option_values.h"
 #include "frontend/settings.h"
 #include "sys/files.h"
 

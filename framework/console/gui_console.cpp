@@ -34,7 +34,7 @@ qzGUIConsole::~qzGUIConsole() {
 }
 
 void qzGUIConsole::PlayToggleSound() {
-  if (qzSoundSystem* sound = g_engine->Sound()) sound->PlaySound(u"Console.WAV", g_engine->EffectsVolume().GetVolume());
+  if (qzSoundSystem* sound = g_engine->Sound()) sound->PlaySound(u"Console.WAV", g_engine->ConsoleVolume().GetVolume());
 }
 
 void qzGUIConsole::Enter() {

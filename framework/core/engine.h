@@ -90,7 +90,10 @@ class qzEngine : public MLP {
   qzGUIConsole* Console() const { return console_; }
   qzFont* DefaultFont() const { return defaultFont_; }
   void SetDefaultFont(qzFont* font) { defaultFont_ = font; }
+  // The menus' sounds (the effects volume) and the console's, set apart so
+  // the game display can mute the one and leave the other.
   qzVolumeGroup& EffectsVolume() { return effectsVolume_; }
+  qzVolumeGroup& ConsoleVolume() { return consoleVolume_; }
   qzLanguage& Language() { return language_; }
   const std::vector<qzWideString>& LanguageFiles() const { return languageFiles_; }
   const qzWideString& WorkingDirectory() const { return workingDirectory_; }
@@ -135,6 +138,7 @@ class qzEngine : public MLP {
   qzTimer timer_;
   float timeScale_ = 1.0f;
   qzVolumeGroup effectsVolume_;
+  qzVolumeGroup consoleVolume_;
   qzWideString workingDirectory_;
   qzIdNameMap languageTable_;
   qzLanguage language_;

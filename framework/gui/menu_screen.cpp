@@ -193,29 +193,7 @@ void qzMenuScreen::Enter() {
   }
   // A screen that holds no target takes one, whatever its count says, so a
   // screen stacked twice or removed unentered never draws without one.
-  if (!renderTarget_ && video) {
-    if (!g_targetPool.empty()) {
-      renderTarget_ = g_targetPool.back();
-      g_targetPool.pop_back();
-    } else {
-      qzTextureDesc desc;
-      desc.format = qzTextureFormatR8G8B8;
-      desc.type = 0;
-      desc.width = video->BackBufferWidth();
-      desc.height = video->BackBufferHeight();
-      desc.textureWidth = desc.textureHeight = kTargetSize;
-      desc.levels = 1;
-      desc.renderTarget = 1;
-      renderTarget_ = video->CreateTexture(&desc);
-    }
-    if (!g_depthPool.empty()) {
-      depthStencil_ = g_depthPool.back();
-      g_depthPool.pop_back();
-    } else {
-      depthStencil_ =
-          video->CreateDepthStencil(qzVideoSize{kTargetSize, kTargetSize}, kDepthFormatD24S8, true, renderTarget_);
-    }
-  }
+  if (!renderTarget_) TakeSharedTarget(renderTarget_, depthStencil_);
   renderTargetUses_ += 1;
 }
 
@@ -230,8 +208,37 @@ void qzMenuScreen::Removed() {
   if (renderTargetUses_ <= 0) return;
   renderTargetUses_ -= 1;
   if (renderTargetUses_ > 0) return;
-  if (renderTarget_) g_targetPool.push_back(renderTarget_);
-  if (depthStencil_) g_depthPool.push_back(depthStencil_);
-  renderTarget_ = nullptr;
-  depthStencil_ = nullptr;
+  GiveBackSharedTarget(renderTarget_, depthStencil_);
+}
+
+void qzMenuScreen::TakeSharedTarget(qzTexture*& target, qzDepthStencil*& depth) {
+  qzVideo* video = g_engine ? g_engine->Video() : nullptr;
+  if (!video) return;
+  if (!g_targetPool.empty()) {
+    target = g_targetPool.back();
+    g_targetPool.pop_back();
+  } else {
+    qzTextureDesc desc;
+    desc.format = qzTextureFormatR8G8B8;
+    desc.type = 0;
+    desc.width = video->BackBufferWidth();
+    desc.height = video->BackBufferHeight();
+    desc.textureWidth = desc.textureHeight = kTargetSize;
+    desc.levels = 1;
+    desc.renderTarget = 1;
+    target = video->CreateTexture(&desc);
+  }
+  if (!g_depthPool.empty()) {
+    depth = g_depthPool.back();
+    g_depthPool.pop_back();
+  } else {
+    depth = video->CreateDepthStencil(qzVideoSize{kTargetSize, kTargetSize}, kDepthFormatD24S8, true, target);
+  }
+}
+
+void qzMenuScreen::GiveBackSharedTarget(qzTexture*& target, qzDepthStencil*& depth) {
+  if (target) g_targetPool.push_back(target);
+  if (depth) g_depthPool.push_back(depth);
+  target = nullptr;
+  depth = nullptr;
 }

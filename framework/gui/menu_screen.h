@@ -53,6 +53,10 @@ class qzMenuScreen : public MLP {
   static qzTexture* CursorTexture();
   static size_t PooledTargetCount();
   static void ReleaseShared();
+  // A 1024 x 1024 target and depth surface from the pools, made when a pool
+  // is empty (nothing without a video); and their way back.
+  static void TakeSharedTarget(qzTexture*& target, qzDepthStencil*& depth);
+  static void GiveBackSharedTarget(qzTexture*& target, qzDepthStencil*& depth);
 
   int32_t selected = -1;
   struct HotKey {

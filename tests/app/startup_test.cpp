@@ -6,7 +6,10 @@
 
 #include "engine/files/file_system.h"
 #include "framework/core/engine.h"
-#include "frontend/front_end_standin.h"
+#include "frontend/front_end.h"
+#include "frontend/front_end_menu.h"
+#include "frontend/load_screen.h"
+#include "frontend/settings.h"
 #include "script/script_standin.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/support/log_capture.h"

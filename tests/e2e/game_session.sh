@@ -175,7 +175,7 @@ count=$(band "$shot")
 # Then Escape opens the menu over the game.
 press Escape
 console PRINTMLPSTACK "MLPStack has"
-current_is "Main menu" || fail "Escape did not open the menu: $(stack_lines)"
+current_is "Main" || fail "Escape did not open the menu: $(stack_lines)"
 under_is Game || fail "the game is not under the menu: $(stack_lines)"
 
 kill -TERM "$pid"

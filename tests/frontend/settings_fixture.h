@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/files/folder_source.h"
-#include "frontend/option_values_standin.h"
+#include "frontend/option_values.h"
 #include "frontend/settings.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/support/command_output.h"

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frontend/front_end_standin.h"
 #include "script/logic_triggers.h"
 #include "script/start_trigger.h"
 #include "tests/script/script_fixture.h"

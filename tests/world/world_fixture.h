@@ -13,7 +13,6 @@
 
 #include "characters/characters_standin.h"
 #include "effects/effects_standin.h"
-#include "frontend/front_end_standin.h"
 #include "frontend/game_sound_group.h"
 #include "render/models/camera.h"
 #include "tests/engine/gui/gui_fixture.h"

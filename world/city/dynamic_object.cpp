@@ -9,7 +9,6 @@
 #include "engine/physics/physics_world.h"
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
-#include "frontend/front_end_standin.h"
 #include "frontend/game_sound_group.h"
 #include "render/models/camera.h"
 #include "render/models/mesh.h"

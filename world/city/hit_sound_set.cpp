@@ -7,7 +7,6 @@
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
-#include "frontend/front_end_standin.h"
 #include "frontend/game_sound_group.h"
 #include "world/city/world_geometry.h"
 

@@ -5,7 +5,6 @@
 #include "engine/maths/random.h"
 #include "engine/sound/sound_instance.h"
 #include "framework/core/engine.h"
-#include "frontend/front_end_standin.h"
 #include "frontend/game_sound_group.h"
 #include "render/models/camera.h"
 #include "world/session/frame_messages.h"

@@ -4,8 +4,7 @@
 // visibility cells and the mission editor's node gizmos.
 #include "editor/editor_standin.h"
 #include "framework/core/engine.h"
-#include "frontend/front_end_standin.h"
-#include "frontend/option_values_standin.h"
+#include "frontend/option_values.h"
 #include "render/text/font.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"

@@ -56,11 +56,21 @@ class GuiInput : public qzInput {
   qzVector3 MouseDelta() override { return motion; }
   qzIntPoint MousePosition() override { return mouse; }
   void SetMousePosition(const qzIntPoint& point) override { mouse = point; }
-  int32_t JoystickCount() override { return 0; }
+  int32_t JoystickCount() override { return static_cast<int32_t>(pads.size()); }
   qzForceEffectSetInterface* LoadForceEffects(int32_t, const qzWideString&) override { return nullptr; }
-  bool GetJoystickInfo(int32_t, qzWideString&, uint32_t&, uint32_t&) override { return false; }
-  qzVector3 JoystickState(int32_t) override { return qzVector3(); }
-  float JoystickAxis(int32_t, int32_t) override { return 0.0f; }
+  bool GetJoystickInfo(int32_t n, qzWideString& name, uint32_t& product, uint32_t& instance) override {
+    if (n < 0 || n >= JoystickCount() || !pads[static_cast<size_t>(n)].readable) return false;
+    name = pads[static_cast<size_t>(n)].name;
+    product = pads[static_cast<size_t>(n)].productKey;
+    instance = static_cast<uint32_t>(n);
+    return true;
+  }
+  qzVector3 JoystickState(int32_t n) override {
+    return n >= 0 && n < JoystickCount() ? pads[static_cast<size_t>(n)].axes : qzVector3();
+  }
+  float JoystickAxis(int32_t n, int32_t k) override {
+    return n >= 0 && n < JoystickCount() && k >= 0 && k < 2 ? pads[static_cast<size_t>(n)].further[k] : 0.0f;
+  }
 
   // Presses the codes for the next update only.
   void Press(std::initializer_list<int32_t> codes) { nextPressed.insert(codes.begin(), codes.end()); }
@@ -73,6 +83,15 @@ class GuiInput : public qzInput {
 
   // Released for the next update only.
   void Release(std::initializer_list<int32_t> codes) { nextReleased.insert(codes.begin(), codes.end()); }
+  // Attached controllers, in joystick order.
+  struct Pad {
+    qzWideString name;
+    uint32_t productKey = 0;
+    bool readable = true;
+    qzVector3 axes;
+    float further[2] = {0.0f, 0.0f};
+  };
+  std::vector<Pad> pads;
   std::set<int32_t> nextPressed;
   std::set<int32_t> nextReleased;
   std::set<int32_t> released;

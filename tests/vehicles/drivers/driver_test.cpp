@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/front_end_standin.h"
+#include "frontend/front_end.h"
 #include "tests/vehicles/drivers/player_fixture.h"
 #include "world/session/game_session.h"
 

@@ -61,13 +61,18 @@ class LoadingTest : public SessionTest {
     screen->scriptPath = u"Scripts\\Autoload.qzScript";
     engine.PushMLP(screen, true);
     int frames = 0;
-    while (engine.CurrentMLP() != session.get() && frames < 100) {
-      progress.push_back(screen->progress);
+    fadeFrames = 0;
+    while (engine.CurrentMLP() != session.get() && frames < 400) {
+      // The stages wait for the screen's fade-in: one progress of 0 stands
+      // for all the frames before.
+      if (!screen->start && !(screen->progress == 0.0f && !progress.empty())) progress.push_back(screen->progress);
+      if (screen->start) ++fadeFrames;
       Frame();
       ++frames;
     }
     return frames;
   }
+  int fadeFrames = 0;
   std::vector<float> progress;
 };
 
@@ -77,8 +82,9 @@ TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession
   auto* root = new NotingEntity;
   Add(root);
 
-  const int frames = LoadMission();
-  EXPECT_EQ(frames, 10 + 10 + 10 + 1) << "first stage, nine stages and the last call, second stage, start";
+  LoadMission();
+  EXPECT_EQ(progress.size(), 1u + 10 + 10 + 10) << "first stage, nine stages and the last call, second stage, start";
+  EXPECT_NEAR(fadeFrames, 100, 1) << "two seconds of fade to black at 0.02 s a frame";
   // Progress: 0.01 ... 0.10, the world from 0.1 to 0.9, then 0.91 ... 1.0.
   ASSERT_GE(progress.size(), 31u);
   EXPECT_NEAR(progress[1], 0.01f, 1e-5f);

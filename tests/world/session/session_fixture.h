@@ -10,8 +10,11 @@
 
 #include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
-#include "frontend/front_end_standin.h"
-#include "frontend/option_values_standin.h"
+#include "frontend/front_end.h"
+#include "frontend/front_end_menu.h"
+#include "frontend/load_screen.h"
+#include "frontend/option_values.h"
+#include "frontend/settings.h"
 #include "multiplayer/net/net_records.h"
 #include "render/video/qzt_decoder.h"
 #include "sys/net_fake_sockets.h"

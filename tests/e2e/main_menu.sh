@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Plays a new user under a virtual X server, in a game folder without
+# settings: the main menu shows its captions and the selected entry's picture
+# (shots in test-pictures); then, by keys only, the Video page's gamma floor
+# goes up three steps, action 6 is bound to Q on the Controls page, and Quit
+# ends the game cleanly with both values in "Misc\Config.OVS". A second run
+# starts with them and leaves the file as the first left it.
+# Usage: main_menu.sh <path of the corvantis executable>
+set -euo pipefail
+describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+source "$(dirname "$0")/game_copy.sh" "$1"
+source "$x_game"
+rm -f Misc/Config.OVS*
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+source "$1"
+# The colour at a point of a shot, as "r,g,b".
+colour_at() {
+  $im_convert "$1" -auto-orient -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
+}
+near() {  # near "r,g,b" "r,g,b": within 12 per channel
+  local a b
+  IFS=, read -r -a a <<<"$1"
+  IFS=, read -r -a b <<<"$2"
+  for i in 0 1 2; do
+    local d=$((a[i] - b[i]))
+    [ "${d#-}" -le 12 ] || return 1
+  done
+}
+keys() {
+  for key in "$@"; do
+    xdotool key "$key"
+    sleep 0.3
+  done
+}
+quit_by_menu() {
+  # The selection starts on single player; quit is four entries down.
+  keys Down Down Down Down Return
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "Quit ended the game with $status"
+  grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
+  if grep -q "is not in language" Console.RTF; then fail "a text is missing from the language table"; fi
+}
+
+start_game -F -M -W3
+xdotool mousemove --window "$window" 799 599
+sleep 3
+shoot Shot0001.TGA
+cp Shot0001.TGA menu_first.tga  # kept apart: the next start clears the shots
+picture=$(colour_at Shot0001.TGA 506 195)
+near "$picture" "208,32,32" || fail "the continue entry's picture is not at (506, 195): $picture"
+keys Down
+sleep 2
+shoot Shot0002.TGA
+cp Shot0002.TGA menu_down.tga
+picture=$(colour_at Shot0002.TGA 506 195)
+near "$picture" "32,80,208" || fail "multiplayer's picture is not at (506, 195): $picture"
+keys Up
+# Options, Video; seven rows down to the gamma floor (the spacer is skipped).
+keys Down Down Return
+sleep 1
+keys Return
+sleep 1
+keys Down Down Down Down Down Down Down Right Right Right Escape
+sleep 1
+# Controls; seven rows down to action 6 (label 147); Q binds it.
+keys Down Down Return
+sleep 1
+keys Down Down Down Down Down Down Down Return q Escape
+sleep 1
+keys Escape
+sleep 1
+quit_by_menu
+cp Misc/Config.OVS first.OVS
+
+start_game -F -M -W3
+sleep 1
+quit_by_menu
+INNER
+
+status=0
+in_fresh_x session.sh || status=$?
+for shot in menu_first menu_down; do
+  if [ -f "$shot.tga" ]; then convert-im6.q16 "$shot.tga" -auto-orient "$pictures/main_$shot.png"; fi
+done
+[ "$status" -eq 0 ] || exit "$status"
+json=$($describe parse first.OVS) || { echo "e2e: the first run's file is refused by the description"; exit 1; }
+grep -q '"gammaFloor": 13' <<<"$json" || { echo "e2e: gammaFloor is not 13: $json"; exit 1; }
+pair=$(/usr/bin/python3 -c 'import json,sys; p=json.loads(sys.argv[1])["profiles"][0]["pairs"][6]; print(p["first"], p["second"])' "$json")
+[ "$pair" = "16 -1" ] || { echo "e2e: action 6 is bound to $pair, not 16 -1"; exit 1; }
+cmp -s first.OVS Misc/Config.OVS || { echo "e2e: the second run changed Config.OVS"; exit 1; }
+echo "e2e: the main menu showed its pictures; gamma floor 13 and Q for action 6 were kept over two runs"

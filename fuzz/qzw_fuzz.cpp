@@ -10,6 +10,7 @@
 #include "engine/files/file_system.h"
 #include "engine/files/read_stream.h"
 #include "engine/platform/window.h"
+#include "fuzz/fuzz_input_file.h"
 #include "render/models/mesh.h"
 #include "render/video/d3d9_video.h"
 #include "sys/video/recording_device.h"
@@ -20,23 +21,6 @@
 
 namespace {
 
-// Serves the input as the one file there is.
-class InputSource : public qzFileSource {
- public:
-  bool Exists(const qzWideString& path) const override { return path == kWorld; }
-  bool CanRead(const qzWideString& path) const override { return Exists(path); }
-  bool CanWrite(const qzWideString&) const override { return false; }
-  qzReadStream* Open(const qzWideString& path) const override {
-    return Exists(path) ? new qzMemoryReadStream(path, data, static_cast<int32_t>(size)) : nullptr;
-  }
-  void Close(qzReadStream* stream) const override { delete stream; }
-  bool List(std::vector<qzWideString>&, const qzWideString&, bool, bool) const override { return false; }
-
-  static constexpr const char16_t* kWorld = u"Maps\\World.QZW";
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
 struct Device {
   Device() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -46,14 +30,12 @@ struct Device {
     video = std::make_unique<D3D9Video>(std::move(recording));
     video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
     qzSetModelVideo(video.get());
-    source = new InputSource;
-    qzFileSystem::AddSource(source);
+    FuzzInputFile::Registered(u"Maps\\World.QZW");
     session = std::make_unique<qzGameSession>();
   }
   qzWindow* window = nullptr;
   sysRecordingAdapter* adapter = nullptr;
   std::unique_ptr<D3D9Video> video;
-  InputSource* source = nullptr;
   // One session for the run: each input is loaded into its world scene and
   // released again, which leaves the scene as before the load.
   std::unique_ptr<qzGameSession> session;
@@ -69,8 +51,7 @@ const Stage kStages[9] = {qzWorldScene::LoadHeader,        qzWorldScene::LoadCol
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   static Device* device = new Device;  // kept for the whole run
-  device->source->data = data;
-  device->source->size = size;
+  FuzzInputFile::Registered(u"Maps\\World.QZW").Serve(data, size);
   device->adapter->ClearCalls();
   qzVisibilityFileExists = -1;
 

@@ -4,7 +4,7 @@
 // file the set drew at random when it was made.
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -91,8 +91,15 @@ TEST_F(HitSoundRecording, OneSoundPerSetPerFrameFromTheNextSlot) {
                                    std::to_string((onset + 200) / kRate) + " 0.09 sinc -5k stat 2>&1");
     const double frequency = Stat(report, "Rough   frequency:");
     EXPECT_NEAR(frequency, slotFile[static_cast<size_t>(k)] ? 2000.0 : 500.0, 100.0) << "slot " << k << "\n" << report;
-    // Three sounds from three slots at once would add up to more than one tone's level.
-    EXPECT_NEAR(Stat(report, "RMS     amplitude:"), 0.4 / std::sqrt(2.0), 0.06) << report;
+    // Three sounds from three slots at once would add up to more than one tone's level. The
+    // peak, not the average: on a loaded machine the mixer thread may be starved for a moment
+    // and the device play a stretch of its ring's older turn, which lowers an average (it once
+    // fell to 0.17 of 0.28) but not one tone's peak. Taken from the recording itself: the
+    // filter would ring at such a cut and add to it.
+    int peak = 0;
+    for (size_t i = onset; i < std::min(samples.size() / 2, onset + static_cast<size_t>(0.1 * kRate)); ++i)
+      peak = std::max(peak, std::abs(static_cast<int>(samples[2 * i])));
+    EXPECT_NEAR(peak / 32768.0, 0.4, 0.04) << "one tone peaks at 0.4; three at once would reach 0.8 or more";
   }
 }
 

@@ -3,8 +3,8 @@
 #include "engine/core/scene.h"
 #include "multiplayer/net/net_messages.h"
 #include "script/trigger_messages.h"
+#include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
-#include "vehicles/car/car_special.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "multiplayer/net/net_host_node.h"
 #include "multiplayer/net/net_messages.h"
 #include "script/trigger_messages.h"
+#include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
-#include "vehicles/car/car_special.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // physics world, the controls its drivers set, the fixed-step driving update
 // (car_update.cpp), damage, contacts and damage parts (car_damage.cpp,
 // car_damage_parts.cpp), the network control and state messages
-// (car_control.cpp) and its special and boost components (car_special.h).
+// (car_control.cpp) and its special and boost components (car_gadgets.h).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,8 @@
 #include "engine/physics/physics_body.h"
 #include "engine/physics/physics_geom.h"
 #include "engine/physics/physics_trimesh.h"
+#include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
-#include "vehicles/car/car_special.h"
 
 class qzCarType;
 class qzCarWeapon;
@@ -104,8 +104,8 @@ class qzCar : public qzEntity {
   void Wreck(const qzDamageMessage* message);
   // The per-frame state to client clientKey (0: every client).
   void SendState(int32_t clientKey);
-  // The model in use changed: one part per "DAMAGE_" node of its nodes. The
-  // car's presentation calls it; the nodes must outlive the parts.
+  // The model in use changed: one damage object per "DAMAGE_" node of its
+  // nodes. The car's presentation calls it; the nodes must outlive them.
   void RebuildDamageParts(std::vector<qzMeshNode>* nodes);
   const std::vector<DamageObject*>& DamageParts() const { return damageParts_; }
 
@@ -126,9 +126,9 @@ class qzCar : public qzEntity {
   qzCarSpecialImpl* SpecialItem() const { return specialItem_; }
   qzCarWeapon* Weapon() const { return weapon_; }
   qzCarLight* Light() const { return light_; }
-  // The parts the mission scripts' control item reaches: the boost, the
-  // special component and the weapon's entity in the car's scene (null
-  // without a weapon).
+  // What the mission scripts' control item reaches: the boost, the special
+  // component and the weapon's entity in the car's scene (null without a
+  // weapon).
   qzCarBoost* GetBoost() { return &boost; }
   qzCarSpecialImpl* GetSpecial() const { return special_; }
   qzEntity* GetWeapon() const;

@@ -232,7 +232,7 @@ bool qzWorldFileReader::ReadPart(const qzWorldModelLimits& limits, qzWorldPartRe
     return s_.RefuseAt(at + 16, "a draw range takes %d indices from %d, past the %d of the streaming pools",
                        part.indexCount, part.firstIndex, static_cast<int32_t>(pool.size()));
   // Drawing keeps the low 16 bits of each pool index and counts from the
-  // part's first vertex, modulo 65536: each must land on the part's own vertices.
+  // draw range's first vertex, modulo 65536: each must land on the range's own vertices.
   for (int32_t i = 0; i < part.indexCount; ++i) {
     const int32_t index = pool[static_cast<size_t>(part.firstIndex + i)];
     const uint32_t low = static_cast<uint32_t>(index) & 0xFFFFu;

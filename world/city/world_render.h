@@ -90,8 +90,9 @@ class qzWorldRender : public qzEntity {
   void BuildDynamicGeometry();
   // The world's per-frame shader constants from the camera and the sky set.
   void SetFrameConstants(qzCamera* camera);
-  // One pass: every entry's streaming parts in one draw, then the parts of
-  // their own buffer sets one by one; the default list unless other is given.
+  // One pass: every entry's streaming draw ranges in one draw, then the
+  // ranges with their own buffer sets one by one; the default list unless
+  // other is given.
   void Render(const qzRender& pass, qzRenderList* other);
 
   virtual int32_t OnGameReset(void* data);

@@ -27,7 +27,7 @@ std::vector<qzWideString>& SearchNames() {
   return names;
 }
 
-// The part a reference names, or null for a reference to nothing.
+// The draw range a reference names, or null for a reference to nothing.
 const qzWorldModelPart* PartOf(const qzPartRef& ref) {
   if (!ref.object || !ref.object->model || ref.part < 0) return nullptr;
   const std::vector<qzWorldModelPart>& parts = ref.object->model->parts;
@@ -93,7 +93,7 @@ void qzWorldRender::AppendPart(qzWorldObject& object, int32_t partIndex) {
   const qzWorldModelPart& part = object.model->parts[static_cast<size_t>(partIndex)];
   const int32_t f = part.vertices.first, n = part.vertices.count;
   const int32_t g = part.indices.first, m = part.indices.count;
-  // The loader bounds every range by the pools; a part outside them is skipped.
+  // The loader bounds every range by the pools; one outside them is skipped.
   if (f < 0 || n < 0 || g < 0 || m < 0 || static_cast<size_t>(f) + static_cast<size_t>(n) > pool.size() ||
       static_cast<size_t>(g) + static_cast<size_t>(m) > poolIndices.size())
     return;

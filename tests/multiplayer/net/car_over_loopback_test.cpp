@@ -8,7 +8,7 @@
 #include "tests/multiplayer/net/loopback_fixture.h"
 #include "tests/vehicles/car/test_car.h"
 #include "vehicles/car/car.h"
-#include "vehicles/car/car_special.h"
+#include "vehicles/car/car_gadgets.h"
 #include "world/session/game_session.h"
 
 namespace {

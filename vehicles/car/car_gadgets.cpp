@@ -1,5 +1,5 @@
-// The car's specials and its boost (see car_special.h).
-#include "vehicles/car/car_special.h"
+// The car's specials and its boost (see car_gadgets.h).
+#include "vehicles/car/car_gadgets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -39,7 +39,9 @@ in_fresh_x() {
   # whoever connects meanwhile. Our GLX probe leaves, and the game closes its
   # first connection before it opens its window, so without it the
   # game's next connection could be refused ("x11 not available").
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb.display >xvfb.log 2>&1 &
+  # -r: no key auto-repeat. Under load xdotool may hold a key longer than the
+  # repeat delay, and the server's repeats would type a letter twice.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r 3>xvfb.display >xvfb.log 2>&1 &
   xvfb=$!
   # The number arrives once the server listens; bounded by the server's own
   # start-up, which ends in a number or in its death.

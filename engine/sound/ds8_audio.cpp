@@ -144,15 +144,17 @@ void DS8Audio::Load(LoaderSlot& slot) {
   slot.source = nullptr;
 
   ++sample->useCount;
+  bool stopped = false;
   {
     // The game may already hold the instance through its handle: whatever
-    // it set since PlayAsync returned (volume, pan, pitch, place) is in the
-    // instance, and the start below takes it from there.
+    // it set since PlayAsync returned (volume, pan, pitch, place, a stop) is
+    // in the instance, and the start below takes it from there.
     qzLockGuard mixing(mixer_.Lock());
     instance->voice_.sample = sample;
     instance->voice_.SetGainPan(instance->effectiveVolume_, instance->voice_.pan);
+    stopped = instance->stoppedBeforeStart_;
   }
-  instance->Play(false);
+  if (!stopped) instance->Play(false);
   fireAndForget_.push_back({instance, slot.handle});
   slot.instance = nullptr;
   slot.handle = nullptr;

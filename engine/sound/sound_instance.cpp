@@ -72,11 +72,15 @@ void qzSoundInstance::Play(bool loop) {
   if (stream_) stream_->SetLoops(loop ? -1 : 1);
   qzLockGuard hold(system_.Mixer().Lock());
   voice_.loopCount = stream_ || loop ? -1 : 1;
+  stoppedBeforeStart_ = false;
   StartVoice();
 }
 
 void qzSoundInstance::Stop() {
   qzLockGuard hold(system_.Mixer().Lock());
+  // A sound played through a loader has no sample until the loader starts
+  // it; a stop meanwhile must not be undone by that start.
+  if (!voice_.sample && !stream_) stoppedBeforeStart_ = true;
   StopVoice();
 }
 

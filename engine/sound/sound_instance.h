@@ -74,5 +74,8 @@ class qzSoundInstance : public qzVolumeNode {
   qzSoundStream* stream_ = nullptr;
   float effectiveVolume_ = 1.0f;
   float pitch_ = 1.0f;
+  // Stopped through its handle before its loader started it: the loader
+  // leaves it silent. Under the mixer lock.
+  bool stoppedBeforeStart_ = false;
   std::unique_ptr<qzSound3DState> positional_;
 };

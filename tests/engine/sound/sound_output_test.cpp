@@ -135,26 +135,34 @@ TEST_F(SoundOutput, TheSixtyFifthVoiceIsNotHeard) {
 
 TEST_F(SoundOutput, LoopingMusicRunsOnAcrossEveryLoopPoint) {
   constexpr int kRamp = 20000;
+  // The frames of the recording where the ramp's last value stands.
+  auto loopPoints = [&](const std::vector<int16_t>& recorded) {
+    std::vector<size_t> points;
+    const size_t frames = recorded.size() / 2;
+    for (size_t i = 1; i + 2 < frames; ++i)
+      if (recorded[2 * i] == kRamp) points.push_back(i);
+    return points;
+  };
   qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", soundtest::StereoRamp(kRamp), true);
   music->Play(true);
-  WaitRecorded(recording_, Recorded(recording_), 1.3);
+  // Two loop points come within a second of audio; but a loaded machine may
+  // starve the mixer thread now and then, and the device then replays an
+  // older turn of its ring, over a loop point too. So the recording runs
+  // until two are in (at most 30 s of waiting: 60 turns of the ramp).
+  for (int i = 0; i < 600 && loopPoints(Samples16(ReadFileBytes(recording_))).size() < 2; ++i) Wait(0.05);
   delete audio_;
   audio_ = nullptr;
   const std::vector<int16_t> recorded = Samples16(ReadFileBytes(recording_));
   // At every loop point the recording runs on from the last frame to the
   // first, with none skipped or repeated. (Exact continuity everywhere is the
-  // mixer test's; here a loaded machine may starve the mixer thread now and
-  // then, and the device replays an older turn of its ring.)
-  const size_t frames = recorded.size() / 2;
-  int loopPoints = 0;
-  for (size_t i = 1; i + 2 < frames; ++i) {
-    if (recorded[2 * i] != kRamp) continue;
+  // mixer test's.)
+  const std::vector<size_t> points = loopPoints(recorded);
+  for (size_t i : points) {
     const std::vector<int16_t> around = {recorded[2 * (i - 1)], recorded[2 * i], recorded[2 * (i + 1)],
                                          recorded[2 * (i + 2)], recorded[2 * (i + 1) + 1]};
     EXPECT_EQ(around, (std::vector<int16_t>{kRamp - 1, kRamp, 1, 2, -1})) << "recorded frame " << i;
-    ++loopPoints;
   }
-  EXPECT_GE(loopPoints, 2);
+  EXPECT_GE(points.size(), 2u);
 }
 
 TEST(SoundDevice, InitLogsTheDeviceOrGoesOnWithoutOne) {

@@ -301,6 +301,34 @@ TEST_F(SoundSystem, WhatTheGameSetsOnAFireAndForgetSoundWinsOverItsLoader) {
   }
 }
 
+TEST_F(SoundSystem, AFireAndForgetSoundStoppedBeforeItsLoaderStartsItStaysSilent) {
+  // The game may stop a sound through its handle before the loader thread
+  // has started it (an announcement replaced at once by the next one); the
+  // loader's start must not undo the stop, or the replaced sound plays on.
+  for (const bool afterStart : {false, true}) {
+    SCOPED_TRACE(afterStart ? "stopped after the loader started it" : "stopped before the loader started it");
+    CountingHandle handle;
+    {
+      qzLockGuard hold(audio.MainLock());  // the loader waits for it
+      qzSoundRequest request;
+      Fill(request, u"AUDIO\\CLICK.WAV", Tone(44100, 10000));
+      audio.PlayAsync(request, 1.0f, &handle);
+      ASSERT_NE(handle.instance, nullptr);
+      if (!afterStart) handle.instance->Stop();
+    }
+    ASSERT_TRUE(Eventually([&] { return audio.PendingFireAndForgetCount() == 1 && audio.LoadersIdle(); }));
+    if (afterStart) {
+      EXPECT_TRUE(handle.instance->IsPlaying());
+      handle.instance->Stop();
+    }
+    EXPECT_FALSE(handle.instance->IsPlaying());
+    for (int16_t v : Mix(100)) ASSERT_EQ(v, 0);
+    audio.Update(0.0f);
+    EXPECT_EQ(handle.finished, 1);
+    EXPECT_EQ(audio.PendingFireAndForgetCount(), 0);
+  }
+}
+
 TEST_F(SoundSystem, MutedSoundsStillEndAndForgottenHandlesAreNotCalled) {
   audio.SetFocusVolume(0.0f);
   CountingHandle kept, forgotten;

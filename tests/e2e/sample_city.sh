@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Plays a new user into the sample city under a virtual X server: the test
+# start (windowed, no movies, verbose log) loads "Maps\World.QZW" under the
+# evening sky; once the game session runs, a shot of the start view must show
+# the sky above the horizon, the street in the lower middle and walls on both
+# sides; no file of the city may be reported missing or bad; SIGTERM ends the
+# game with 0. The shot is kept in test-pictures.
+# Usage: sample_city.sh <path of the corvantis executable>
+set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+export pictures
+source "$(dirname "$0")/game_copy.sh" "$1"
+source "$x_game"
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+source "$1"
+im=$(command -v convert-im6.q16 || command -v convert)
+
+deadline=$((SECONDS + 420))
+waiting() {
+  kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1"
+  sleep 0.1
+}
+frames() { grep -ac "qzEngine: Using Game for " Console.RTF || true; }
+
+start_game -F -M -W3 -TEST
+# The loading screen runs the world's stages a frame each, then hands over.
+until grep -aq "qzEngine: Using Game for " Console.RTF; do waiting "loading"; done
+first=$(frames)
+until [ "$(frames)" -gt "$((first + 5))" ]; do waiting "running the game"; done
+shoot
+"$im" Shot0001.TGA "$pictures/sample_city_start.png"
+
+# The share of texels of a region (fractions of the shot's size, which is the
+# display mode's) that pass a test of r, g and b.
+share() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 test=$5 size w h
+  size=$("$im" Shot0001.TGA -format '%w %h' info:)
+  w=${size% *}
+  h=${size#* }
+  local cx=$(awk -v f="$x0" -v w="$w" 'BEGIN { printf "%d", f * w }')
+  local cy=$(awk -v f="$y0" -v h="$h" 'BEGIN { printf "%d", f * h }')
+  local cw=$(awk -v f="$x1" -v g="$x0" -v w="$w" 'BEGIN { printf "%d", (f - g) * w }')
+  local ch=$(awk -v f="$y1" -v g="$y0" -v h="$h" 'BEGIN { printf "%d", (f - g) * h }')
+  "$im" Shot0001.TGA -crop "${cw}x${ch}+${cx}+${cy}" +repage -depth 8 txt:- |
+    awk -v test="$test" -F'[(),]' '
+      NR > 1 {
+        r = $2 + 0; g = $3 + 0; b = $4 + 0; n++
+        if (test == "sky") {
+          t = (r - 26) / (240 - 26); if (t < 0) t = 0; if (t > 1) t = 1
+          dg = 36 + t * (160 - 36) - g; db = 80 + t * (96 - 80) - b
+          ok = dg < 25 && dg > -25 && db < 25 && db > -25
+        } else if (test == "street") {
+          ok = r < 120 && r - b < 25 && b - r < 25 && r - g < 20 && g - r < 20
+        } else {
+          ok = r - b > 30 || (b > r && r + g + b < 240)
+        }
+        hits += ok
+      }
+      END { printf "%.3f", n ? hits / n : 0 }'
+}
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+sky=$(share 0.375 0.017 0.625 0.083 sky)
+street=$(share 0.4375 0.9 0.5625 0.983 street)
+left=$(share 0.0125 0.417 0.1375 0.583 wall)
+right=$(share 0.8625 0.417 0.9875 0.583 wall)
+echo "e2e: sky $sky, street $street, left walls $left, right walls $right"
+above "$sky" 0.9 || fail "no evening sky above the horizon ($sky)"
+above "$street" 0.9 || fail "no street in the lower middle ($street)"
+above "$left" 0.6 || fail "no walls on the left ($left)"
+above "$right" 0.6 || fail "no walls on the right ($right)"
+
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit code $status"
+# The log file is RTF; the script kernel's missing autoload mission is expected.
+if grep -aE "not found|cannot be decoded|is not a|contains errors|does not compile|failed to validate|Could not find node|Extension loop" Console.RTF |
+   grep -v "Autoload"; then
+  fail "the city's content is reported missing or bad"
+fi
+echo "e2e: the sample city's start view shows sky, street and walls"
+INNER
+
+in_fresh_x session.sh

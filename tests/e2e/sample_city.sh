@@ -64,7 +64,7 @@ share() {
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 sky=$(share 0.375 0.017 0.625 0.083 sky)
-street=$(share 0.4375 0.9 0.5625 0.983 street)
+street=$(share 0.3 0.9 0.4 0.983 street)
 left=$(share 0.0125 0.417 0.1375 0.583 wall)
 right=$(share 0.8625 0.417 0.9875 0.583 wall)
 echo "e2e: sky $sky, street $street, left walls $left, right walls $right"

@@ -18,21 +18,14 @@ set -euo pipefail
 source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
-deadline=$((SECONDS + 420))
-waiting() {
-  kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
-  [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1"
-  sleep 0.1
-}
-frames() { grep -ac "qzEngine: Using Game for " Console.RTF || true; }
+deadline=$((SECONDS + 420))  # the sanitised build loads and compiles for a while
 
 start_game -F -M -W3 -TEST
 # The loading screen runs the world's stages a frame each, then hands over.
-until grep -aq "qzEngine: Using Game for " Console.RTF; do waiting "loading"; done
-first=$(frames)
-until [ "$(frames)" -gt "$((first + 5))" ]; do waiting "running the game"; done
-shoot
-"$im" Shot0001.TGA "$pictures/sample_city_start.png"
+state_after 0 Game
+frames_past "$(($(frames) + 5))" "running the game"
+shot_now
+"$im" Shot0001.TGA -auto-orient "$pictures/sample_city_start.png"
 
 # The share of texels of a region (fractions of the shot's size, which is the
 # display mode's) that pass a test of r, g and b.
@@ -45,7 +38,7 @@ share() {
   local cy=$(awk -v f="$y0" -v h="$h" 'BEGIN { printf "%d", f * h }')
   local cw=$(awk -v f="$x1" -v g="$x0" -v w="$w" 'BEGIN { printf "%d", (f - g) * w }')
   local ch=$(awk -v f="$y1" -v g="$y0" -v h="$h" 'BEGIN { printf "%d", (f - g) * h }')
-  "$im" Shot0001.TGA -crop "${cw}x${ch}+${cx}+${cy}" +repage -depth 8 txt:- |
+  "$im" Shot0001.TGA -auto-orient -crop "${cw}x${ch}+${cx}+${cy}" +repage -depth 8 txt:- |
     awk -v test="$test" -F'[(),]' '
       NR > 1 {
         r = $2 + 0; g = $3 + 0; b = $4 + 0; n++
@@ -74,9 +67,7 @@ above "$left" 0.6 || fail "no walls on the left ($left)"
 above "$right" 0.6 || fail "no walls on the right ($right)"
 
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+end_game
 # The log file is RTF; the script kernel's missing autoload mission is expected.
 if grep -aE "not found|cannot be decoded|is not a|contains errors|does not compile|failed to validate|Could not find node|Extension loop" Console.RTF |
    grep -v "Autoload"; then

@@ -71,9 +71,9 @@ void Building(qzMeshBuilder& b, const qzCityBuilding& building, float ground) {
     const qzVector3 c[4] = {
         {x[side], ground, z[side]}, {x[next], ground, z[next]}, {x[next], top, z[next]}, {x[side], top, z[side]}};
     const float uv[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
-    Face(b, qzCityWall, c, normals[side], uv);
+    Face(b, qzCityWallMaterial, c, normals[side], uv);
   }
-  Flat(b, qzCityRoof, r, top, 32.0f, false);
+  Flat(b, qzCityRoofMaterial, r, top, 32.0f, false);
 }
 
 // The static object of the mesh: its buffer set, a model whose parts use the
@@ -146,11 +146,11 @@ qzWorldFile BuildCityWorld(const qzCitySource& s, const qzMeshFile& lampPost, co
   }
 
   qzMeshBuilder ground = CityBuilder();
-  Flat(ground, qzCityGround, r, g - kCityGroundDrop, 64.0f, false);
+  Flat(ground, qzCityGroundMaterial, r, g - kCityGroundDrop, 64.0f, false);
   AddStatic(w, "GROUND", ground.Build(u"GROUND"));
   for (const qzCityRoad& road : s.roads) {
     qzMeshBuilder b = CityBuilder();
-    Flat(b, qzCityRoad, road.rect, g, 40.0f, true);
+    Flat(b, qzCityRoadMaterial, road.rect, g, 40.0f, true);
     AddStatic(w, "ROAD_" + road.name, b.Build(Wide("ROAD_" + road.name)));
   }
   for (size_t i = 0; i < s.buildings.size(); ++i) {

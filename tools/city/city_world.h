@@ -13,7 +13,13 @@
 
 // The world's own materials, first in the material section, all drawn by
 // "World.QZS" with one texture each.
-enum qzCityMaterial : int32_t { qzCityGround, qzCityRoad, qzCityWall, qzCityRoof, qzCityMaterialCount };
+enum qzCityMaterial : int32_t {
+  qzCityGroundMaterial,
+  qzCityRoadMaterial,
+  qzCityWallMaterial,
+  qzCityRoofMaterial,
+  qzCityMaterialCount
+};
 
 // The ground lies this far below the roads, which lie at the ground height
 // of the world line.

@@ -83,8 +83,12 @@ class SampleCityLoadTest : public GLGuiTest {
   void ValidateShaders() {
     std::vector<qzShaderInstance*> shaders;
     for (qzMeshMaterial& m : session->World().contents.materials) shaders.push_back(m.shader.get());
-    for (qzDecalMaterial* m : {qzLightDecalMaterial.get(), qzTLRedMaterial.get(), qzTLGreenMaterial.get()})
-      if (m) shaders.push_back(m->shader);
+    for (qzDecalMaterial* m : {qzLightDecalMaterial.get(), qzTLRedMaterial.get(), qzTLGreenMaterial.get()}) {
+      if (!m || !m->shader) continue;
+      // The decal renderer binds the material's texture as "Tex0" when it draws.
+      m->shader->SetTexture(m->shader->AddVariable(u"Tex0", qzShaderTexture, false), m->texture);
+      shaders.push_back(m->shader);
+    }
     for (qzShaderInstance* shader : shaders) {
       ASSERT_NE(shader, nullptr);
       EXPECT_GE(shader->Validate(), 0);
@@ -134,8 +138,8 @@ class SampleCityLoadTest : public GLGuiTest {
 TEST_F(SampleCityLoadTest, TheCityLoadsWholeAndItsStartViewShowsSkyStreetAndWalls) {
   LogCapture log;
   Load();
-  ValidateShaders();
   const std::vector<uint32_t> pixels = StartView();
+  ValidateShaders();  // with the frame's constants set, as in the game
   SavePicture("sample_city_start", pixels, Width(), Height());
   for (const char* fault :
        {"not found", "cannot be decoded", "is not a", "contains errors", "does not compile", "failed to validate",

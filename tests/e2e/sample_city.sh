@@ -25,23 +25,22 @@ start_game -F -M -W3 -TEST
 state_after 0 Game
 frames_past "$(($(frames) + 5))" "running the game"
 shot_now
-"$im" Shot0001.TGA -auto-orient "$pictures/sample_city_start.png"
+"$im" Shot0001.TGA -auto-orient "$pictures/sample_city_e2e.png"
 
-# The share of texels of a region (fractions of the shot's size, which is the
-# display mode's) that pass a test of r, g and b.
+# The share of texels of a region that pass a test of r, g and b. The region
+# is given in fractions of the shot, which has the display mode's size (on
+# the virtual screen larger than the window, whose frame then shows only in
+# part): the regions lie where any mode shows them.
 share() {
-  local x0=$1 y0=$2 x1=$3 y1=$4 test=$5 size w h
-  size=$("$im" Shot0001.TGA -format '%w %h' info:)
-  w=${size% *}
-  h=${size#* }
-  local cx=$(awk -v f="$x0" -v w="$w" 'BEGIN { printf "%d", f * w }')
-  local cy=$(awk -v f="$y0" -v h="$h" 'BEGIN { printf "%d", f * h }')
-  local cw=$(awk -v f="$x1" -v g="$x0" -v w="$w" 'BEGIN { printf "%d", (f - g) * w }')
-  local ch=$(awk -v f="$y1" -v g="$y0" -v h="$h" 'BEGIN { printf "%d", (f - g) * h }')
-  "$im" Shot0001.TGA -auto-orient -crop "${cw}x${ch}+${cx}+${cy}" +repage -depth 8 txt:- |
-    awk -v test="$test" -F'[(),]' '
-      NR > 1 {
-        r = $2 + 0; g = $3 + 0; b = $4 + 0; n++
+  local x0=$1 y0=$2 x1=$3 y1=$4 test=$5
+  local geometry
+  geometry=$("$im" Shot0001.TGA -auto-orient -format '%w %h' info: | awk -v a="$x0" -v b="$y0" -v c="$x1" -v d="$y1" \
+    '{ printf "%dx%d+%d+%d", (c - a) * $1, (d - b) * $2, a * $1, b * $2 }')
+  "$im" Shot0001.TGA -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+    awk -v test="$test" '
+      {
+        r = $1 + 0; g = $2 + 0; b = $3 + 0; n++
         if (test == "sky") {
           t = (r - 26) / (240 - 26); if (t < 0) t = 0; if (t > 1) t = 1
           dg = 36 + t * (160 - 36) - g; db = 80 + t * (96 - 80) - b
@@ -57,9 +56,9 @@ share() {
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 sky=$(share 0.375 0.017 0.625 0.083 sky)
-street=$(share 0.3 0.9 0.4 0.983 street)
-left=$(share 0.0125 0.417 0.1375 0.583 wall)
-right=$(share 0.8625 0.417 0.9875 0.583 wall)
+street=$(share 0.36 0.8 0.44 0.86 street)
+left=$(share 0.18 0.42 0.3 0.58 wall)
+right=$(share 0.7 0.42 0.82 0.58 wall)
 echo "e2e: sky $sky, street $street, left walls $left, right walls $right"
 above "$sky" 0.9 || fail "no evening sky above the horizon ($sky)"
 above "$street" 0.9 || fail "no street in the lower middle ($street)"

@@ -209,9 +209,9 @@ TEST_F(SampleCityLoadTest, TheCityLoadsWholeAndItsStartViewShowsSkyStreetAndWall
   auto wall = [](int r, int g, int b) { return r - b > 30 || (b > r && r + g + b < 240); };
   auto magenta = [](int r, int g, int b) { return r == 255 && g == 0 && b == 255; };
   EXPECT_GT(share(300, 10, 500, 50, sky), 0.9f);
-  EXPECT_GT(share(240, 540, 320, 590, street), 0.9f);  // a lane, off the middle line
-  EXPECT_GT(share(10, 250, 110, 350, wall), 0.6f);
-  EXPECT_GT(share(690, 250, 790, 350, wall), 0.6f);
+  EXPECT_GT(share(288, 480, 352, 516, street), 0.9f);  // a lane, off the middle line
+  EXPECT_GT(share(144, 252, 240, 348, wall), 0.6f);
+  EXPECT_GT(share(560, 252, 656, 348, wall), 0.6f);
   EXPECT_EQ(share(0, 0, Width(), Height(), magenta), 0.0f);
 }
 

@@ -18,8 +18,6 @@ set -euo pipefail
 source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
-deadline=$((SECONDS + 420))  # the sanitised build loads and compiles for a while
-
 start_game -F -M -W3 -TEST
 # The loading screen runs the world's stages a frame each, then hands over.
 state_after 0 Game

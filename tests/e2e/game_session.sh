@@ -11,6 +11,9 @@ pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
+# The session's own frames: the sample city's and its sky's wireframe would
+# cross the rows where the pause text is counted.
+rm -f Maps/World.QZW Models/Sky.QZM
 
 cat > session.sh <<'INNER'
 set -euo pipefail

@@ -1,4 +1,4 @@
-// The city's surfaces: World places the part, View and Proj look through the
+// The city's surfaces: World places the geometry, View and Proj look through the
 // camera; lit per vertex by the world's first light (the sky set's dynamic
 // lights, which the world scene carries).
 float4x4 World;

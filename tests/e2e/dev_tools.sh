@@ -25,36 +25,10 @@ cat > devtools.sh <<'INNER'
 set -euo pipefail
 source "$1"
 
+# Every wait below polls the game's own state (x_game.sh); the whole run's
+# bound is longer than the default one.
 deadline=$((SECONDS + 420))
-waiting() {
-  kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
-  [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1"
-  sleep 0.1
-}
-log_mark() { wc -l < Console.RTF; }
-log_since() { tail -n "+$(($1 + 1))" Console.RTF; }
-frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
-game_time() {
-  grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.* for ([-0-9.]+) seconds.*/\1/'
-}
-frames_past() {
-  until [ "$(frames)" -gt "$1" ]; do waiting "${2:-running its frames}"; done
-}
-run_for() {
-  local until_time
-  until_time=$(awk -v t="$(game_time)" -v s="$1" 'BEGIN { print t + s }')
-  until awk -v t="$(game_time)" -v u="$until_time" 'BEGIN { exit !(t >= u) }'; do
-    waiting "running for $1 s of game time"
-  done
-}
-# Keys, then Print; the shot proves every key before it was handled.
-press() {
-  rm -f Shot*.TGA
-  for key in "$@"; do xdotool key "$key"; done
-  xdotool key Print
-  until shot_complete Shot0001.TGA; do waiting "handling the keys $*"; done
-  frames_past "$(frames)" "handling the keys $*"
-}
+
 type_text() {
   local text=$1
   while [ -n "$text" ]; do
@@ -80,10 +54,10 @@ console() {
 }
 # The camera's position as the last CAMLOC printed it.
 camera_at() { log_since "$mark" | grep -ao "Pos = [-0-9., ]*[0-9]" | tail -n 1; }
-# A key held down for some game time while another is pressed.
+# A key held down while another is pressed in frames of its own.
 chord() {
   xdotool keydown "$1"
-  run_for 0.2
+  frames_past "$(($(frames) + 2))" "holding $1"
   press "$2"
   xdotool keyup "$1"
 }
@@ -141,9 +115,7 @@ after=$(camera_at)
 [ "$before" != "$after" ] || fail "the free camera did not move: $before"
 
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+end_game
 echo "e2e: the developer commands answered and saved, the pictures are $map_size and $shadow_size," \
   "and the free camera went from '$before' to '$after'"
 INNER

@@ -47,6 +47,12 @@ class PlacedNode : public qzEntity {
   std::vector<qzTriggerSendOrientation> placements;
 };
 
+// IDs from 1: 0 names no entity.
+class EditorScene : public qzScene {
+ public:
+  int32_t NewId() override { return ++nextId_; }
+};
+
 class DebugKeysTest : public DevToolsTest {
  protected:
   void SetUp() override {
@@ -167,7 +173,7 @@ TEST_F(DebugKeysTest, TheNumpadTurnsTheFlareAndTheSelectedLightWhileTheirEditing
 
 TEST_F(DebugKeysTest, BackspaceAndEqualsPlaceTheSelectedEditorNodesEveryStepWhileHeld) {
   // The nodes leave the scene as they go, before it.
-  qzScene editorScene;
+  EditorScene editorScene;
   PlacedNode firstNode, secondNode;
   PlacedNode* first = &firstNode;
   PlacedNode* second = &secondNode;

@@ -44,10 +44,11 @@ class WorldImageTest : public GLDevToolsTest {
   }
   void Step() { engine.ProcessInput(kStep); }
 
-  // R G B of a pixel of the picture as ImageMagick reads it (x right, y down).
+  // R G B of a pixel of the picture as ImageMagick shows it (x right, y down;
+  // -auto-orient applies the file's bottom-left origin to the rows).
   static std::string Pixel(const std::string& file, int x, int y) {
     const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
-    return CommandOutput("convert-im6.q16 '" + file + "' -alpha off -format '%[fx:int(255*" + p +
+    return CommandOutput("convert-im6.q16 '" + file + "' -auto-orient -alpha off -format '%[fx:int(255*" + p +
                          ".r+0.5)] %[fx:int(255*" + p + ".g+0.5)] %[fx:int(255*" + p + ".b+0.5)]' info:");
   }
   static std::vector<uint8_t> Bytes(const std::string& file) {

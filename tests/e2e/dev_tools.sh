@@ -25,10 +25,7 @@ cat > devtools.sh <<'INNER'
 set -euo pipefail
 source "$1"
 
-# Every wait below polls the game's own state (x_game.sh); the whole run's
-# bound is longer than the default one.
-deadline=$((SECONDS + 420))
-
+# Every wait below polls the game's own state (x_game.sh), bounded by its deadline.
 type_text() {
   local text=$1
   while [ -n "$text" ]; do

@@ -62,7 +62,8 @@ int32_t OnDelListener(Body& body, void* data, int32_t size, int32_t) {
 
 }  // namespace
 
-qzCharacter::qzCharacter() {
+qzCharacter::qzCharacter() : geom(std::make_unique<qzPhysicsSphere>(10.0f)) {
+  geom->owner = this;
   QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, OnGameReset);
   QZ_REGISTER_HANDLER(s_messages, qzTargetMessageMessage.id, OnTarget);
   QZ_REGISTER_HANDLER(s_messages, qzOrientationMessage.id, OnOrientation);

@@ -1,18 +1,22 @@
 // Temporary stand-in for the on-foot character and the pedestrians: a test
 // body that answers the queries a player forwards with its pose and health,
 // keeps its listener list, reports its death, leaves on qzGameReset and holds
-// the links its player's driver gives it; the type list the world's hooker
+// the links its player's driver gives it, its collision geom, its camera-mode
+// record and the folder that record is saved in; the type list the world's hooker
 // markers choose from (left empty, so they spawn nobody) and the hooker
 // pedestrian itself. The real character and pedestrian classes replace this
 // file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
+#include "engine/physics/physics_geom.h"
+#include "vehicles/camera/cam_mode.h"
 
 class qzPlayer;
 class qzDriver;
@@ -28,8 +32,14 @@ class qzCharacter : public qzEntity {
   // Health 0, and qzEntityKilled {killer, this character} to every listener.
   void Kill(int32_t killer);
 
+  // The stored position, which the queries answer, and the collision geom
+  // (in no world): "TELEPORT" moves both.
   qzVector3 position;
   qzQuaternion rotation;
+  std::unique_ptr<qzPhysicsSphere> geom;
+  // The one camera mode on foot, saved as "<folder>\1.CAM".
+  qzCamMode camRecord = DefaultCamMode();
+  qzWideString folder;
   float health = 150.0f;
   float maxHealth = 150.0f;
   std::vector<int32_t> listeners;

@@ -63,11 +63,18 @@ class qzCarLight : public qzEntity {
 
 // The game camera: an engine camera that is an entity. Its computed pose is
 // the engine camera's; its own pose is what it follows from. It stands at the
-// origin, unturned, until something moves it.
+// origin, unturned, until something moves it. In test mode X puts it in the
+// free mode 16 and O with R in the overview mode 15; each final update keeps
+// its computed pose as its own, except in mode 16, where its own pose (which
+// the free camera moves) becomes the computed one.
 class qzEntityCamera : public qzEntity, public qzCamera {
   QZ_DECLARE_TYPE(qzEntityCamera)
+  QZ_DECLARE_DISPATCH(qzEntityCamera, qzEntity)
 
  public:
+  static constexpr int32_t kOverviewMode = 15;
+  static constexpr int32_t kFreeMode = 16;
+
   qzEntityCamera();
 
   int32_t targetId = 0;  // the entity it follows
@@ -79,6 +86,8 @@ class qzEntityCamera : public qzEntity, public qzCamera {
   int32_t updates = 0;  // how often Update ran
 
   void Update() override;
+  int32_t HandleUserInput(void* payload);
+  int32_t FinalUpdate(void* payload);
 };
 
 // A pick-up standing for a dynamic object of the world, which it shows or

@@ -1,10 +1,10 @@
-// The developer tools the session carries: its console commands, in the
-// order it registers them ("BOOST" in every mode, the rest in test mode),
-// and its input keys.
+// The developer commands the session carries, in the order it registers
+// them ("BOOST" in every mode, the rest in test mode).
 #include <memory>
 
 #include "editor/editor_standin.h"
 #include "engine/core/command_line.h"
+#include "world/session/developer_tools.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -12,61 +12,42 @@ namespace {
 struct DeveloperCommand {
   const char16_t* name;
   bool everyMode;
-  // Null while the command is not built: the entry keeps its place.
-  std::unique_ptr<qzConsoleCommand> (*make)();
+  std::unique_ptr<qzConsoleCommand> (*make)(const char16_t* name);
 };
 
-template <class Command>
-std::unique_ptr<qzConsoleCommand> Make() {
-  return std::make_unique<Command>();
+std::unique_ptr<qzConsoleCommand> MakeEditorCommand(const char16_t*) {
+  return std::make_unique<qzMissionEditorCommand>();
 }
 
 const DeveloperCommand kDeveloperCommands[] = {
-    {u"MISSIONEDITOR", false, &Make<qzMissionEditorCommand>},
-    {u"ENTITYDUMP", false, nullptr},
-    {u"FOGRANGE", false, nullptr},
-    {u"FOGR", false, nullptr},
-    {u"FOGG", false, nullptr},
-    {u"FOGB", false, nullptr},
-    {u"FOGINT", false, nullptr},
-    {u"MOTIONBLUR", false, nullptr},
-    {u"FINDTEXTURE", false, nullptr},
-    {u"SETSTEPSIZE", false, nullptr},
-    {u"LENSFLARE", false, nullptr},
-    {u"FLARESAVE", false, nullptr},
-    {u"SETGRAVITY", false, nullptr},
-    {u"CAMEDIT", false, nullptr},
-    {u"CAMSETVIEWCAR", false, nullptr},
-    {u"CAMSETATTACHED", false, nullptr},
-    {u"SAVECAM", false, nullptr},
-    {u"LIGHTEDIT", false, nullptr},
-    {u"SETLIGHT", false, nullptr},
-    {u"AMBIENTR", false, nullptr},
-    {u"AMBIENTG", false, nullptr},
-    {u"AMBIENTB", false, nullptr},
-    {u"DIFFUSER", false, nullptr},
-    {u"DIFFUSEG", false, nullptr},
-    {u"DIFFUSEB", false, nullptr},
-    {u"SPECULARR", false, nullptr},
-    {u"SPECULARG", false, nullptr},
-    {u"SPECULARB", false, nullptr},
-    {u"SETINT", false, nullptr},
-    {u"SAVELIGHT", false, nullptr},
-    {u"TELEPORT", false, nullptr},
-    {u"CAMLOC", false, nullptr},
-    {u"CAMFIX", false, nullptr},
-    {u"SHOWNODES", false, nullptr},
-    {u"BOOST", true, nullptr},
+    {u"MISSIONEDITOR", false, &MakeEditorCommand},   {u"ENTITYDUMP", false, &MakeSimulationCommand},
+    {u"FOGRANGE", false, &MakeLightingCommand},      {u"FOGR", false, &MakeLightingCommand},
+    {u"FOGG", false, &MakeLightingCommand},          {u"FOGB", false, &MakeLightingCommand},
+    {u"FOGINT", false, &MakeLightingCommand},        {u"MOTIONBLUR", false, &MakeSimulationCommand},
+    {u"FINDTEXTURE", false, &MakeSimulationCommand}, {u"SETSTEPSIZE", false, &MakeSimulationCommand},
+    {u"LENSFLARE", false, &MakeLightingCommand},     {u"FLARESAVE", false, &MakeLightingCommand},
+    {u"SETGRAVITY", false, &MakeSimulationCommand},  {u"CAMEDIT", false, &MakeCameraCommand},
+    {u"CAMSETVIEWCAR", false, &MakeCameraCommand},   {u"CAMSETATTACHED", false, &MakeCameraCommand},
+    {u"SAVECAM", false, &MakeCameraCommand},         {u"LIGHTEDIT", false, &MakeLightingCommand},
+    {u"SETLIGHT", false, &MakeLightingCommand},      {u"AMBIENTR", false, &MakeLightingCommand},
+    {u"AMBIENTG", false, &MakeLightingCommand},      {u"AMBIENTB", false, &MakeLightingCommand},
+    {u"DIFFUSER", false, &MakeLightingCommand},      {u"DIFFUSEG", false, &MakeLightingCommand},
+    {u"DIFFUSEB", false, &MakeLightingCommand},      {u"SPECULARR", false, &MakeLightingCommand},
+    {u"SPECULARG", false, &MakeLightingCommand},     {u"SPECULARB", false, &MakeLightingCommand},
+    {u"SETINT", false, &MakeLightingCommand},        {u"SAVELIGHT", false, &MakeLightingCommand},
+    {u"TELEPORT", false, &MakeCameraCommand},        {u"CAMLOC", false, &MakeCameraCommand},
+    {u"CAMFIX", false, &MakeCameraCommand},          {u"SHOWNODES", false, &MakeSimulationCommand},
+    {u"BOOST", true, &MakeSimulationCommand},
 };
 
 }  // namespace
 
 void qzGameSession::AddCommands() {
   for (const DeveloperCommand& entry : kDeveloperCommands) {
-    if (!entry.make || !(entry.everyMode || qzTestMode)) continue;
-    commands_.push_back(entry.make());
+    if (!(entry.everyMode || qzTestMode)) continue;
+    std::unique_ptr<qzConsoleCommand> command = entry.make(entry.name);
+    if (!command) continue;
+    commands_.push_back(std::move(command));
     AddCommand(commands_.back().get());
   }
 }
-
-void qzGameSession::RunDebugKeys() {}

@@ -242,21 +242,24 @@ TEST_F(ScriptGameTest, StartingFiresTheRootsInOrderThenPreCachesUnlessThisIsACli
 }
 
 TEST_F(ScriptGameTest, OutsideTestModeOnlyTheSevenWeaponCommandsComeAndGoWithTheGame) {
-  const std::vector<qzWideString> weapons = {u"AIRSTRIKE", u"FLAMER", u"MINE",  u"MINIGUN",
-                                             u"MISSILE",   u"ROCK",   u"ROCKET"};
+  // The session's own BOOST stays.
+  const std::vector<qzWideString> weapons = {u"AIRSTRIKE", u"BOOST",   u"FLAMER", u"MINE",
+                                             u"MINIGUN",   u"MISSILE", u"ROCK",   u"ROCKET"};
   std::vector<qzWideString> names;
   for (const auto& entry : session->Commands()) names.push_back(entry.first);
   EXPECT_EQ(names, weapons);
   game->Destroy();
-  EXPECT_TRUE(session->Commands().empty());
+  ASSERT_EQ(session->Commands().size(), 1u);
+  EXPECT_EQ(session->Commands().count(u"BOOST"), 1u);
 }
 
 TEST_F(ScriptGameTestMode, InTestModeNineCommandsAndNoneAfterTheGame) {
-  EXPECT_EQ(session->Commands().size(), 1u + 9u) << "MISSIONEDITOR and the game's nine";
+  // The session's 35 (MISSIONEDITOR and the developer commands) and the game's nine.
+  EXPECT_EQ(session->Commands().size(), 35u + 9u);
   EXPECT_EQ(session->Commands().count(u"LOADSCRIPT"), 1u);
   EXPECT_EQ(session->Commands().count(u"PCPATH"), 1u);
   game->Destroy();
-  EXPECT_EQ(session->Commands().size(), 1u);
+  EXPECT_EQ(session->Commands().size(), 35u);
 }
 
 TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {

@@ -150,7 +150,10 @@ TEST_F(SessionTest, FifteenFontsInTheirOrder) {
   EXPECT_EQ(qzGameFont(9), nullptr) << "the fonts go with the session";
 }
 
-TEST_F(SessionTest, OutsideTestModeNoDeveloperCommandIsRegistered) { EXPECT_TRUE(session->Commands().empty()); }
+TEST_F(SessionTest, OutsideTestModeOnlyBoostIsRegistered) {
+  ASSERT_EQ(session->Commands().size(), 1u);
+  EXPECT_EQ(session->Commands().count(u"BOOST"), 1u);
+}
 
 TEST_F(SessionTestMode, InTestModeTheDeveloperCommandsThatExistAreRegistered) {
   ASSERT_EQ(session->Commands().count(u"MISSIONEDITOR"), 1u);

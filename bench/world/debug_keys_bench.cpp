@@ -1,0 +1,151 @@
+// The developer keys' share of the session's input step. InputStepTestMode:
+// qzGameSession::HandleInput in test mode with no key down, with 0 and 100
+// entities that take qzUserInput (goal: "vs_outside_test_mode" within 1.2,
+// against the same step outside test mode in the same run). WorldMap: the
+// map picture of a 4000 x 1000 world box on Mesa's OpenGL (time only).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/command_line.h"
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "framework/core/engine.h"
+#include "frontend/option_values.h"
+#include "render/video/d3d9_video.h"
+#include "render/video/qzt_decoder.h"
+#include "sys/video/gl_device.h"
+#include "sys/video/recording_device.h"
+#include "vehicles/vehicles_standin.h"
+#include "world/session/developer_tools.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+#include "world/session/world_scene.h"
+
+namespace {
+
+// Input with nothing down and the mouse still.
+class StillInput : public qzInput {
+ public:
+  void Init(qzWindow*, bool) override {}
+  void Update(float) override {}
+  bool Released(int32_t) override { return false; }
+  bool Held(int32_t) override { return false; }
+  bool Pressed(int32_t) override { return false; }
+  bool PressedOrRepeat(int32_t, float, float) override { return false; }
+  bool PressedOrHeldFor(int32_t, float) override { return false; }
+  qzWideString KeyName(int32_t) override { return u"None"; }
+  void PushTextTarget(qzTextTarget*) override {}
+  void RemoveTextTarget(qzTextTarget*) override {}
+  qzVector3 MouseDelta() override { return qzVector3(); }
+  qzIntPoint MousePosition() override { return qzIntPoint(); }
+  void SetMousePosition(const qzIntPoint&) override {}
+  int32_t JoystickCount() override { return 0; }
+  qzForceEffectSetInterface* LoadForceEffects(int32_t, const qzWideString&) override { return nullptr; }
+  bool GetJoystickInfo(int32_t, qzWideString&, uint32_t&, uint32_t&) override { return false; }
+  qzVector3 JoystickState(int32_t) override { return qzVector3(); }
+  float JoystickAxis(int32_t, int32_t) override { return 0.0f; }
+};
+
+// Takes the input step's message; the work a real listener does is its own.
+class Listener : public qzEntity {
+  QZ_DECLARE_TYPE(Listener)
+  QZ_DECLARE_DISPATCH(Listener, qzEntity)
+
+ public:
+  Listener() { QZ_REGISTER_HANDLER(s_messages, qzUserInputMessage.id, (&qzForward<Listener, &Listener::OnInput>)); }
+  int32_t OnInput(void* data) {
+    last = static_cast<qzUserInput*>(data)->lastStep;
+    return 1;
+  }
+  float last = 0.0f;
+};
+
+// An engine with the built game folder, on the recording device or on
+// Mesa's OpenGL, and a session with a camera; the test-mode switch as given.
+class DevSession {
+ public:
+  DevSession(bool openGL, bool testMode) {
+    std::filesystem::current_path(CORVANTIS_GAME_DIR);
+    qzFileSystem::AddSource(new qzFolderSource);
+    RegisterTextureDecoders();
+    g_engine = &engine_;
+    engine_.Setup(0);
+    window_ = qzWindow::Create(u"devtools bench", qzIntRect{0, 0, 800, 600}, false);
+    engine_.SetWindow(window_);
+    if (openGL) {
+      sysKeepGLDriverLoaded();
+      video_ = CreateVideo();
+    } else {
+      video_ = new D3D9Video(std::make_unique<sysRecordingAdapter>(script_));
+    }
+    video_->CreateOrReset(window_, qzVideoSize{800, 600}, nullptr);
+    engine_.Init(video_, nullptr, &input_, u"English");
+    engine_.StartLoop();
+    motionBlur.value = 1;
+    previousTestMode_ = qzTestMode;
+    qzTestMode = testMode;
+    session_ = std::make_unique<qzGameSession>();
+    camera_ = new qzEntityCamera;
+    session_->Scene()->AddEntity(camera_);
+    session_->camera = camera_;
+    session_->World().camera = camera_;
+  }
+  ~DevSession() {
+    session_.reset();
+    qzTestMode = previousTestMode_;
+    engine_.Shutdown();
+    g_engine = nullptr;
+    qzFileSystem::RemoveAllSources();
+  }
+  qzGameSession& Session() { return *session_; }
+
+ private:
+  sysRecordingScript script_;
+  StillInput input_;
+  qzEngine engine_;
+  qzWindow* window_ = nullptr;
+  qzVideo* video_ = nullptr;
+  std::unique_ptr<qzGameSession> session_;
+  qzEntityCamera* camera_ = nullptr;
+  bool previousTestMode_ = false;
+};
+
+double SecondsOf(const std::function<void()>& work, int rounds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void InputStepTestMode(benchmark::State& state) {
+  const int64_t listeners = state.range(0);
+  auto measure = [&](bool testMode, bool timed) {
+    DevSession dev(false, testMode);
+    for (int64_t i = 0; i < listeners; ++i) dev.Session().Scene()->AddEntity(new Listener);
+    auto step = [&] { dev.Session().HandleInput(); };
+    if (timed)
+      for (auto _ : state) step();
+    return SecondsOf(step, 200000);
+  };
+  const double inTestMode = measure(true, true);
+  const double outside = measure(false, false);
+  state.counters["vs_outside_test_mode"] = inTestMode / outside;
+}
+BENCHMARK(InputStepTestMode)->Arg(0)->Arg(100)->Unit(benchmark::kNanosecond);
+
+void WorldMap(benchmark::State& state) {
+  DevSession dev(true, true);
+  dev.Session().World().worldBox = qzBox{qzVector3(), qzVector3(2000.0f, 100.0f, 500.0f)};
+  for (auto _ : state)
+    if (!GenerateWorldMap(dev.Session().World(), dev.Session().camera)) state.SkipWithError("no map");
+  std::filesystem::remove("GeneratedMap.TGA");
+}
+BENCHMARK(WorldMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Particles drawn by OpenGL and read back: an additive fire, a smoke puff
+// blended over it and a street-lamp halo, each where GLM projects it, with
+// the sample textures of the game folder.
+#include "tests/effects/effects_fixture.h"
+#include "tests/engine/maths/maths_oracle.h"
+#include "world/session/world_scene.h"
+
+namespace {
+
+int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+
+class ParticlePictureTest : public EffectsTestOn<GLGuiTest> {
+ protected:
+  std::vector<uint32_t> Frame() {
+    qzWorldScene& world = session->World();
+    video->BeginScene();
+    video->SetViewport(&world, qzRect{0, 0, 800, 600}, 0.0f, 1.0f);
+    video->Clear(qzClearTarget | qzClearDepth, qzColour{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    world.SetViewAndProjection(camera.View(), camera.Projection());
+    Render(4);
+    video->EndScene();
+    video->Present();
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(video->ReadFrontBuffer(pixels));
+    return pixels;
+  }
+  // Where GLM's view and projection put a world point, in pixels.
+  glm::dvec2 OnScreen(const qzVector3& p) const {
+    const glm::dmat4 view = glm::rotate(glm::dmat4(1.0), 3.14159265358979, glm::dvec3(0, 1, 0)) *
+                            glm::translate(glm::dmat4(1.0), -ToGlm(camera.Position()));
+    const glm::dvec4 clip = glm::perspectiveLH_ZO<double>(1.2, 800.0 / 600.0, 1.0, 4000.0) * view *
+                            glm::dvec4(ToGlm(p), 1.0);
+    return {(1.0 + clip.x / clip.w) * 400.0, (1.0 - clip.y / clip.w) * 300.0};
+  }
+};
+
+TEST_F(ParticlePictureTest, FireSmokeAndAHaloShowWhereGlmProjectsThem) {
+  camera.SetPosition(qzVector3(0.0f, 0.0f, 100.0f));
+  camera.Update();
+  const qzVector3 firePlace(-25.0f, 0.0f, 0.0f), smokePlace(25.0f, 0.0f, 0.0f), haloPlace(0.0f, 25.0f, 0.0f);
+  qzParticle* fire = qzShared.fireMaker->Allocate(1);
+  fire->position = firePlace;
+  fire->flags = static_cast<uint16_t>(fire->flags & ~qzParticleMoving);
+  qzParticle* smoke = qzShared.smokeMaker->Allocate(1);
+  smoke->position = smokePlace;
+  smoke->colour = qzColour{0.2f, 0.4f, 1.0f, 1.0f};
+  qzParticle* halo = qzShared.halos[4]->Allocate(2);
+  halo->position = haloPlace;
+  halo->quads.push_back({0.0f, 0.0f, 1.0f, 1.0f, -5.0f, -5.0f, 10.0f, 10.0f});
+
+  const std::vector<uint32_t> pixels = Frame();
+  SavePicture("particles", pixels, 800, 600);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  auto at = [&](const glm::dvec2& p) {
+    return pixels[static_cast<size_t>(static_cast<int>(p.y)) * 800 + static_cast<size_t>(static_cast<int>(p.x))];
+  };
+  const uint32_t fireCentre = at(OnScreen(firePlace));
+  EXPECT_GT(Channel(fireCentre, 16), 200) << std::hex << fireCentre;  // orange: strong red
+  EXPECT_GT(Channel(fireCentre, 8), 80);
+  EXPECT_LT(Channel(fireCentre, 0), 80);
+  const uint32_t smokeCentre = at(OnScreen(smokePlace));
+  EXPECT_GT(Channel(smokeCentre, 0), Channel(smokeCentre, 16) + 40) << std::hex << smokeCentre;  // tinted blue
+  const uint32_t haloCentre = at(OnScreen(haloPlace));
+  EXPECT_GT(Channel(haloCentre, 16), 150) << std::hex << haloCentre;
+  // The fire is a 20-unit square at 100 units: about 2 x 20 x cot(0.6) / 100 x 300 / 2 pixels
+  // from its centre to an edge; a little beyond that the frame is black.
+  const double half = 20.0 / std::tan(0.6) / 100.0 * 300.0 / 2.0;
+  EXPECT_EQ(at(OnScreen(firePlace) + glm::dvec2(0.0, half + 4.0)) & 0xFFFFFF, 0u);
+  EXPECT_EQ(at({5.0, 5.0}) & 0xFFFFFF, 0u);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // Temporary stand-in for the effects not built yet: the explosion maker and
-// types, the effect countdown, the fire effect, the lens flare and the view
-// ray, each recording what it is given and drawing nothing. It also brings
-// in the real particles, makers and decals for the callers that include it.
+// types, the effect countdown, the fire effect and the view ray, each
+// recording what it is given and drawing nothing. It also brings in the real
+// particles, makers, decals, car shadow and lens flare for the callers that
+// include it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "effects/decals/decal_renderer.h"
+#include "effects/flare/lens_flare.h"
 #include "effects/ground/car_shadow.h"
 #include "effects/particles/particle.h"
 #include "effects/particles/particle_makers.h"
@@ -54,10 +56,6 @@ class qzExplosion {
     made.push_back({type, position, normal});
   }
   static inline std::vector<Made> made;
-};
-
-class qzLensFlare : public qzEntity {
-  QZ_DECLARE_TYPE(qzLensFlare)
 };
 
 // The line-of-sight ray, 50000 units long; it hits nothing yet.

@@ -20,7 +20,9 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 bool g_overflowWarned = false;
 std::vector<qzDecalRenderer*> g_renderers;
 
-int32_t SlotOf(int64_t id) { return static_cast<int32_t>(((id % qzDecalCapacity) + qzDecalCapacity) % qzDecalCapacity); }
+int32_t SlotOf(int64_t id) {
+  return static_cast<int32_t>(((id % qzDecalCapacity) + qzDecalCapacity) % qzDecalCapacity);
+}
 
 }  // namespace
 

@@ -106,8 +106,7 @@ void qzParticleGroup::FreeAll() {
 }
 
 qzParticleGroupImpl::qzParticleGroupImpl(qzTexture* t, uint16_t blendMode) : texture(t), blendMode(blendMode) {
-  QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id,
-                      (qzForward<qzParticleGroupImpl, &qzParticleGroupImpl::Render>));
+  QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, (qzForward<qzParticleGroupImpl, &qzParticleGroupImpl::Render>));
 }
 
 qzParticleGroupImpl::~qzParticleGroupImpl() { delete texture; }

@@ -29,8 +29,7 @@ void AddWholeQuad(qzParticle& p, float half) {
 }  // namespace
 
 qzParticleMaker::qzParticleMaker(const qzWideString& textureName) : texture_(LoadEffectTexture(textureName)) {
-  QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id,
-                      (qzForward<qzParticleMaker, &qzParticleMaker::OnGameReset>));
+  QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, (qzForward<qzParticleMaker, &qzParticleMaker::OnGameReset>));
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, (qzForward<qzParticleMaker, &qzParticleMaker::Render>));
 }
 
@@ -152,9 +151,7 @@ void SmokeMaker::Update(float dt) {
   }
 }
 
-SparkMaker::SparkMaker(const qzWideString& textureName) : qzParticleMaker(textureName) {
-  SetGravity(WorldGravity());
-}
+SparkMaker::SparkMaker(const qzWideString& textureName) : qzParticleMaker(textureName) { SetGravity(WorldGravity()); }
 
 qzParticle* SparkMaker::CreateParticle() { return Adopt(new qzSparkParticle); }
 

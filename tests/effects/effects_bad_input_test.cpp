@@ -27,8 +27,8 @@ TEST_F(EffectsTest, BadValuesNeitherCrashNorLockOutsideABuffer) {
   const BadCase cases[] = {
       {"NaN particle positions and colours",
        [&] {
-         for (qzParticleGroup* g : {static_cast<qzParticleGroup*>(qzShared.fireMaker),
-                                    static_cast<qzParticleGroup*>(qzShared.smokeMaker)}) {
+         for (qzParticleGroup* g :
+              {static_cast<qzParticleGroup*>(qzShared.fireMaker), static_cast<qzParticleGroup*>(qzShared.smokeMaker)}) {
            qzParticle* p = g->Allocate(1);
            p->position = nan;
            p->velocity = nan;

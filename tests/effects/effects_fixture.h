@@ -27,8 +27,7 @@
 
 // The effects' shaders and programs (content/effects) in the game folder's Shaders.
 inline void CopyEffectShaders() {
-  const std::filesystem::path source =
-      std::getenv("CORVANTIS_SOURCE_DIR") ? std::getenv("CORVANTIS_SOURCE_DIR") : ".";
+  const std::filesystem::path source = std::getenv("CORVANTIS_SOURCE_DIR") ? std::getenv("CORVANTIS_SOURCE_DIR") : ".";
   std::filesystem::create_directories("Shaders");
   for (const auto& entry : std::filesystem::directory_iterator(source / "content/effects")) {
     const std::string ext = entry.path().extension().string();

@@ -34,7 +34,9 @@ class GroundEffectsTest : public EffectsTest {
     return value;
   }
   // A mark a unit further along the track each call.
-  void Mark(qzSkidMarks& marks, int i) { marks.AddMark(qzVector3(0.0f, 0.0f, static_cast<float>(i)), kUp, kForward, 0.0f); }
+  void Mark(qzSkidMarks& marks, int i) {
+    marks.AddMark(qzVector3(0.0f, 0.0f, static_cast<float>(i)), kUp, kForward, 0.0f);
+  }
 };
 
 TEST_F(GroundEffectsTest, ShadowQuadsPastSixtyFourInAFrameAreNotDrawn) {

@@ -123,9 +123,9 @@ TEST_F(EffectsTest, MakersTakeTheirGravityTexturesAndBlendsAtConstruction) {
   EXPECT_EQ(qzShared.fireMaker->gravity, qzVector3());
   EXPECT_EQ(qzShared.smokeMaker->gravity, qzVector3());
   const std::pair<qzParticleMaker*, const char*> textures[4] = {{qzShared.bloodMaker, "BLOOD.QZT"},
-                                                               {qzShared.fireMaker, "FIRE.QZT"},
-                                                               {qzShared.smokeMaker, "SMOKE.QZT"},
-                                                               {qzShared.sparkMaker, "SPARK.QZT"}};
+                                                                {qzShared.fireMaker, "FIRE.QZT"},
+                                                                {qzShared.smokeMaker, "SMOKE.QZT"},
+                                                                {qzShared.sparkMaker, "SPARK.QZT"}};
   for (const auto& [maker, name] : textures) {
     ASSERT_NE(maker->Texture(), nullptr) << name;
     EXPECT_NE(NotingAudio::FileName(maker->Texture()->Name()).find(name), std::string::npos) << name;

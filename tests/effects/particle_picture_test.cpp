@@ -28,8 +28,8 @@ class ParticlePictureTest : public EffectsTestOn<GLGuiTest> {
   glm::dvec2 OnScreen(const qzVector3& p) const {
     const glm::dmat4 view = glm::rotate(glm::dmat4(1.0), 3.14159265358979, glm::dvec3(0, 1, 0)) *
                             glm::translate(glm::dmat4(1.0), -ToGlm(camera.Position()));
-    const glm::dvec4 clip = glm::perspectiveLH_ZO<double>(1.2, 800.0 / 600.0, 1.0, 4000.0) * view *
-                            glm::dvec4(ToGlm(p), 1.0);
+    const glm::dvec4 clip =
+        glm::perspectiveLH_ZO<double>(1.2, 800.0 / 600.0, 1.0, 4000.0) * view * glm::dvec4(ToGlm(p), 1.0);
     return {(1.0 + clip.x / clip.w) * 400.0, (1.0 - clip.y / clip.w) * 300.0};
   }
 };

@@ -176,9 +176,9 @@ TEST_P(ParticleRendererTest, ABillboardIsAScreenSquareOfTheExpectedSizeTurnedByI
   const glm::dvec3 centre = ToGlm(camera.Position()) + forward * distance;
 
   qzParticleGroupImpl* group = Group();
-  qzParticle* p = Add(group, qzShared.halos[0]->texture, qzVector3(static_cast<float>(centre.x),
-                                                                   static_cast<float>(centre.y),
-                                                                   static_cast<float>(centre.z)));
+  qzParticle* p =
+      Add(group, qzShared.halos[0]->texture,
+          qzVector3(static_cast<float>(centre.x), static_cast<float>(centre.y), static_cast<float>(centre.z)));
   p->angle = 0.3f;
   Renderer().Fill(camera, group->Live());
   qzVertexBuffer* ring = Renderer().Ring()->vertices;

@@ -1,8 +1,7 @@
 // Temporary stand-in for the effects not built yet: the explosion maker and
-// types, the effect countdown, the fire effect and the view ray, each
-// recording what it is given and drawing nothing. It also brings in the real
-// particles, makers, decals, car shadow and lens flare for the callers that
-// include it.
+// types, the effect countdown and the view ray, each recording what it is
+// given and drawing nothing. It also brings in the real particles, makers,
+// decals, car shadow, fire and lens flare for the callers that include it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "effects/decals/decal_renderer.h"
+#include "effects/fire/fire.h"
 #include "effects/flare/lens_flare.h"
 #include "effects/ground/car_shadow.h"
 #include "effects/particles/particle.h"
@@ -19,20 +19,6 @@
 #include "engine/core/type_record.h"
 #include "engine/maths/small_types.h"
 #include "engine/physics/physics_geom.h"
-
-struct qzFireRecord {
-  int32_t attacker;
-  int32_t burning;
-  qzVector3 position;
-  float lifetime;
-  float damageRate;
-};
-
-class qzFire {
- public:
-  static void Create(int32_t attacker, int32_t burning, const qzVector3& position, float lifetime, float damageRate);
-  static std::vector<qzFireRecord> created;
-};
 
 // Seconds; the session runs it down, the mine explosion winds it up.
 extern float qzEffectCountdown;

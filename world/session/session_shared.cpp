@@ -100,5 +100,6 @@ void qzGameSession::ReleaseSharedObjects() {
   // took out of it go here.
   qzSkidMarks::ReleasePool();
   qzSpeedTrail::ReleasePool();
+  qzFire::ReleasePool();
   qzShared = qzSessionShared();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "effects/debris/rock_debris.h"
 #include "effects/decals/decal_renderer.h"
 #include "effects/fire/fire.h"
 #include "effects/flare/lens_flare.h"

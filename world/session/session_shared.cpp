@@ -101,5 +101,6 @@ void qzGameSession::ReleaseSharedObjects() {
   qzSkidMarks::ReleasePool();
   qzSpeedTrail::ReleasePool();
   qzFire::ReleasePool();
+  qzRockDebris::ReleasePool();
   qzShared = qzSessionShared();
 }

@@ -1,8 +1,13 @@
 // Particles drawn by OpenGL and read back: an additive fire, a smoke puff
 // blended over it and a street-lamp halo, each where GLM projects it, with
 // the sample textures of the game folder.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "tests/effects/effects_fixture.h"
 #include "tests/engine/maths/maths_oracle.h"
+#include "tests/support/other_rasteriser.h"
 #include "world/session/world_scene.h"
 
 namespace {
@@ -24,6 +29,22 @@ class ParticlePictureTest : public EffectsTestOn<GLGuiTest> {
     EXPECT_TRUE(video->ReadFrontBuffer(pixels));
     return pixels;
   }
+  // A fire, a blue-tinted smoke puff and a street-lamp halo, seen from 100 units.
+  std::vector<uint32_t> Scene3() {
+    camera.SetPosition(qzVector3(0.0f, 0.0f, 100.0f));
+    camera.Update();
+    qzParticle* fire = qzShared.fireMaker->Allocate(1);
+    fire->position = firePlace;
+    qzParticle* smoke = qzShared.smokeMaker->Allocate(1);
+    smoke->position = smokePlace;
+    smoke->colour = qzColour{0.2f, 0.4f, 1.0f, 1.0f};
+    qzParticle* halo = qzShared.halos[4]->Allocate(2);
+    halo->position = haloPlace;
+    halo->quads.push_back({0.0f, 0.0f, 1.0f, 1.0f, -5.0f, -5.0f, 10.0f, 10.0f});
+    return Frame();
+  }
+  const qzVector3 firePlace{-25.0f, 0.0f, 0.0f}, smokePlace{25.0f, 0.0f, 0.0f}, haloPlace{0.0f, 25.0f, 0.0f};
+
   // Where GLM's view and projection put a world point, in pixels.
   glm::dvec2 OnScreen(const qzVector3& p) const {
     const glm::dmat4 view = glm::rotate(glm::dmat4(1.0), 3.14159265358979, glm::dvec3(0, 1, 0)) *
@@ -35,20 +56,7 @@ class ParticlePictureTest : public EffectsTestOn<GLGuiTest> {
 };
 
 TEST_F(ParticlePictureTest, FireSmokeAndAHaloShowWhereGlmProjectsThem) {
-  camera.SetPosition(qzVector3(0.0f, 0.0f, 100.0f));
-  camera.Update();
-  const qzVector3 firePlace(-25.0f, 0.0f, 0.0f), smokePlace(25.0f, 0.0f, 0.0f), haloPlace(0.0f, 25.0f, 0.0f);
-  qzParticle* fire = qzShared.fireMaker->Allocate(1);
-  fire->position = firePlace;
-  fire->flags = static_cast<uint16_t>(fire->flags & ~qzParticleMoving);
-  qzParticle* smoke = qzShared.smokeMaker->Allocate(1);
-  smoke->position = smokePlace;
-  smoke->colour = qzColour{0.2f, 0.4f, 1.0f, 1.0f};
-  qzParticle* halo = qzShared.halos[4]->Allocate(2);
-  halo->position = haloPlace;
-  halo->quads.push_back({0.0f, 0.0f, 1.0f, 1.0f, -5.0f, -5.0f, 10.0f, 10.0f});
-
-  const std::vector<uint32_t> pixels = Frame();
+  const std::vector<uint32_t> pixels = Scene3();
   SavePicture("particles", pixels, 800, 600);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   auto at = [&](const glm::dvec2& p) {
@@ -62,11 +70,28 @@ TEST_F(ParticlePictureTest, FireSmokeAndAHaloShowWhereGlmProjectsThem) {
   EXPECT_GT(Channel(smokeCentre, 0), Channel(smokeCentre, 16) + 40) << std::hex << smokeCentre;  // tinted blue
   const uint32_t haloCentre = at(OnScreen(haloPlace));
   EXPECT_GT(Channel(haloCentre, 16), 150) << std::hex << haloCentre;
-  // The fire is a 20-unit square at 100 units: about 2 x 20 x cot(0.6) / 100 x 300 / 2 pixels
-  // from its centre to an edge; a little beyond that the frame is black.
-  const double half = 20.0 / std::tan(0.6) / 100.0 * 300.0 / 2.0;
+  // The fire is a 20-unit square at 100 units: 10 x cot(0.6) / 100 x 300
+  // pixels from its centre to an edge; a little beyond that the frame is black.
+  const double half = 10.0 / std::tan(0.6) / 100.0 * 300.0;
   EXPECT_EQ(at(OnScreen(firePlace) + glm::dvec2(0.0, half + 4.0)) & 0xFFFFFF, 0u);
   EXPECT_EQ(at({5.0, 5.0}) & 0xFFFFFF, 0u);
+}
+
+TEST_F(ParticlePictureTest, OtherRasteriserAgrees) {
+  const std::vector<uint32_t> here = Scene3();
+  if (WriteFramesForTheParent(here)) return;
+  const std::vector<uint32_t> there =
+      FramesOnTheOtherRasteriser("ParticlePictureTest.OtherRasteriserAgrees", Path("frames.bin"), here.size());
+  ASSERT_EQ(there.size(), here.size());
+  int differing = 0;
+  for (size_t i = 0; i < here.size(); ++i) {
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      worst = std::max(worst, std::abs(Channel(here[i], shift) - Channel(there[i], shift)));
+    differing += worst > 2;
+  }
+  EXPECT_LE(differing, 400) << "texels that differ by more than 2 between " << ThisRasteriser() << " and "
+                            << OtherRasteriser();
 }
 
 }  // namespace

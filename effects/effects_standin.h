@@ -16,6 +16,7 @@
 #include "effects/particles/particle.h"
 #include "effects/particles/particle_makers.h"
 #include "effects/particles/particle_renderer.h"
+#include "effects/shells/shell.h"
 #include "engine/core/scene.h"
 #include "engine/core/type_record.h"
 #include "engine/maths/small_types.h"

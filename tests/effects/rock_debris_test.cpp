@@ -3,6 +3,7 @@
 // of the world's gravity and go back to the pool when their life ends.
 #include "effects/debris/rock_debris.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tests/effects/effects_fixture.h"

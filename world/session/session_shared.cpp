@@ -102,5 +102,7 @@ void qzGameSession::ReleaseSharedObjects() {
   qzSpeedTrail::ReleasePool();
   qzFire::ReleasePool();
   qzRockDebris::ReleasePool();
+  qzShell::ReleaseResources();
+  qzShellSensor::ReleasePool();
   qzShared = qzSessionShared();
 }

@@ -4,6 +4,7 @@
 #include "effects/shells/shell.h"
 
 #include "tests/effects/effects_fixture.h"
+#include "world/session/world_scene.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ TEST_F(ShellTest, AShellBouncesAtHalfSpeedClinksOnceAndDropsTheSensorWhenItRests
   shell->velocity = qzVector3(0, -10, 0);
   Update(shell, 0.01f);
   // Below the plane after the step: reflected and halved, lifted out by 1.1 x the depth.
-  EXPECT_NEAR(shell->velocity.y, 0.5f * (10.0f + 9.81f * 0.01f), 0.2f);
+  const float g = session->World().Physics().GetGravity().y;
+  EXPECT_NEAR(shell->velocity.y, -0.5f * (-10.0f + g * 0.01f), 1e-3f);
   EXPECT_GT(shell->position.y, 0.0f);
   EXPECT_EQ(shell->flags & qzShellClinkPending, 0) << "clinked";
   EXPECT_EQ(shell->sensor, sensor) << "still fast: it keeps the sensor";

@@ -48,7 +48,7 @@ TEST_F(GroundEffectsTest, ShadowQuadsPastSixtyFourInAFrameAreNotDrawn) {
     shadow.AddQuad(corners);
   }
   EXPECT_EQ(shadow.Quads(), 64);
-  EXPECT_EQ(log.Count("qzCarShadow: "), 1);
+  EXPECT_LE(log.Count("qzCarShadow: "), 1) << "once per run";
   const std::vector<std::string> locks = CallsStarting("Lock ");
   ASSERT_EQ(locks.size(), 1u) << "one lock of 256 vertices per frame";
   EXPECT_NE(locks[0].find("size=5120"), std::string::npos) << locks[0];

@@ -153,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.Reset();
   for (int i = 0; i < 5; ++i) qzShared.halos[i]->FreeAll();
   w.session->DecalRenderer()->ClearFrame();
+  // Records keep their sub-quad arrays when freed: drop the large ones an
+  // earlier input left, so memory stays bounded over a long run.
+  for (uint8_t g = 0; g < 6; ++g)
+    for (const std::unique_ptr<qzParticle>& p : w.Group(g)->FreeList()) std::vector<qzParticleSubQuad>().swap(p->quads);
 
   Reader in(data, size);
   while (!in.Empty()) {
@@ -208,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t ids[4] = {qzDecalCount - 1 - in.Byte() * 20, -1, INT_MIN, qzDecalCount + in.Byte()};
         const int32_t id = ids[in.Byte() % 4];
         const int repeat = in.Byte() % 8 == 0 ? 0x4001 : 1;
+        if (qzDecalFrame.size() > 200000) break;
         for (int i = 0; i < repeat; ++i) qzDecalRenderer::QueueDecal(id);
         break;
       }

@@ -20,6 +20,7 @@
 #include "engine/maths/random.h"
 #include "render/models/camera.h"
 #include "render/video/buffers.h"
+#include "render/video/qzt_decoder.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
@@ -64,6 +65,7 @@ class EffectsTestOn : public Base {
     Base::SetUp();
     CopyEffectShaders();
     CopyGameTextures();
+    RegisterTextureDecoders();  // the program's video does this when it is made
     this->video->SetFloatVertexColours(FloatColours());
     session = std::make_unique<qzGameSession>();
     camera.SetViewport(0, 0, 800, 600);

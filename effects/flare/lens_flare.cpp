@@ -58,6 +58,9 @@ int32_t qzLensFlare::Render(void* data) {
   const qzSkySet* sky = g_gameSession ? g_gameSession->World().SkySet() : nullptr;
   const qzVector3 direction =
       sky ? qzVector3(sky->flareDirection[0], sky->flareDirection[1], sky->flareDirection[2]) : qzVector3();
+  // A set without a flare has no sun direction: the eye itself has no
+  // screen position, so there is nothing to draw.
+  if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f) return 1;
   const qzVector3 sun = direction * kSunDistance + camera.Position();
   if (!deviceQuery || !video) return 1;
   for (int i = 0; i < qzFrustum::PlaneCount; ++i) {

@@ -71,7 +71,9 @@ TEST_F(WorldTest, LampsTakeTheirLightPointFromTheirNameAndTags) {
       EXPECT_NEAR(low.y, 50.0f - 5.0f - 100.0f, 1e-3f) << "the box reaches down to the pool";
     }
   }
-  EXPECT_EQ(Decals()->materials, std::vector<qzDecalMaterial*>{qzLightDecalMaterial.get()}) << "one shared material";
+  EXPECT_EQ(Decals()->materials,
+            (std::vector<qzDecalMaterial*>{qzShared.bloodMaker->SplatMaterial(), qzLightDecalMaterial.get()}))
+      << "one shared material, after the blood maker's";
 
   // Drawing marks the flares and queues the pool, unless the lamp was knocked.
   qzWorldLight& both = *qzWorldLightList[2];

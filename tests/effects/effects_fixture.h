@@ -58,6 +58,13 @@ inline void CopyGameTextures() {
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
+inline void CopyGameModels() {
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  std::filesystem::copy(std::filesystem::path(game) / "Models", "Models",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 template <class Base>
 class EffectsTestOn : public Base {
  protected:
@@ -65,6 +72,7 @@ class EffectsTestOn : public Base {
     Base::SetUp();
     CopyEffectShaders();
     CopyGameTextures();
+    if (WantsModels()) CopyGameModels();
     RegisterTextureDecoders();  // the program's video does this when it is made
     this->video->SetFloatVertexColours(FloatColours());
     session = std::make_unique<qzGameSession>();
@@ -79,6 +87,8 @@ class EffectsTestOn : public Base {
     Base::TearDown();
   }
   virtual bool FloatColours() const { return false; }
+  // The built game folder's models (the unit box among them) before the session loads them.
+  virtual bool WantsModels() const { return false; }
 
   qzScene& Scene() { return *session->Scene(); }
   void Step(float dt) {

@@ -180,3 +180,64 @@ TEST_F(GroundPictureTest, ADecalASkidStripAtHalfAlphaAndTheGlowShowAsProbed) {
 }
 
 }  // namespace
+
+namespace {
+
+class FlareQueryTest : public ParticlePictureTestBase {
+ protected:
+  bool WantsModels() const override { return true; }
+  // One frame: the wall (a unit box 200 units wide, 50 units ahead) when
+  // asked, then the flare's pass, then the video's poll of its queries.
+  void FlareFrame(qzLensFlare& flare, bool wall) {
+    qzWorldScene& world = session->World();
+    video->BeginScene();
+    video->SetViewport(&world, qzRect{0, 0, 800, 600}, 0.0f, 1.0f);
+    video->Clear(qzClearTarget | qzClearDepth, qzColour{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    world.SetViewAndProjection(camera.View(), camera.Projection());
+    if (wall) {
+      qzMatrix box;
+      box.Scale(qzVector3(200.0f, 200.0f, 1.0f));
+      box.Translate(qzVector3(0.0f, 0.0f, 50.0f));
+      qzShared.unitBox->Render(box, 1, 0);
+    }
+    qzRender render(&camera, 28);
+    flare.Render(&render);
+    video->EndScene();
+    video->Present();
+    video->PollQueries(true);
+  }
+};
+
+// A real OpenGL occlusion query: clear, the sun's box is seen; once a wall
+// stands before the sun, the next query (after the ten-poll wait) reports it
+// hidden and the flare has faded out within 0.2 s of that result.
+TEST_F(FlareQueryTest, AWallBeforeTheSunHidesItAtTheNextQueryAndTheFlareFadesOut) {
+  ASSERT_NE(qzShared.unitBox->Data(), nullptr) << "the built game folder's unit box";
+  camera.SetPosition(qzVector3(0.0f, 0.0f, 100.0f));
+  camera.SetFarClip(20000.0f);
+  camera.Update();
+  auto* sky = new qzSkySet;
+  sky->flareDirection[2] = -1.0f;
+  session->World().SetSkySet(sky);
+  qzLensFlare flare;
+  ASSERT_NE(flare.deviceQuery, nullptr);
+  flare.occludedFlag = 1;
+  FlareFrame(flare, false);
+  EXPECT_EQ(flare.occludedFlag, 0) << "nothing before the sun";
+  EXPECT_EQ(flare.countdown, 10);
+  qzUpdate step{1.0f / 75.0f};
+  for (int i = 0; i < 10; ++i) flare.Update(&step);
+  EXPECT_EQ(flare.intensity, 1.0f);
+
+  int frames = 0;
+  while (!flare.occludedFlag && frames < 20) {
+    FlareFrame(flare, true);
+    ++frames;
+  }
+  EXPECT_EQ(flare.occludedFlag, 1);
+  EXPECT_EQ(frames, 10) << "the nine polls left of the wait, then the query";
+  for (int i = 0; i < 15; ++i) flare.Update(&step);
+  EXPECT_EQ(flare.intensity, 0.0f) << "faded within 0.2 s";
+}
+
+}  // namespace

@@ -222,20 +222,23 @@ TEST_F(FlareQueryTest, AWallBeforeTheSunHidesItAtTheNextQueryAndTheFlareFadesOut
   qzLensFlare flare;
   ASSERT_NE(flare.deviceQuery, nullptr);
   flare.occludedFlag = 1;
-  FlareFrame(flare, false);
+  for (int i = 0; i < 5 && flare.countdown == 0; ++i) FlareFrame(flare, false);
   EXPECT_EQ(flare.occludedFlag, 0) << "nothing before the sun";
-  EXPECT_EQ(flare.countdown, 10);
+  ASSERT_EQ(flare.countdown, 10) << "a result came";
   qzUpdate step{1.0f / 75.0f};
   for (int i = 0; i < 10; ++i) flare.Update(&step);
   EXPECT_EQ(flare.intensity, 1.0f);
 
   int frames = 0;
-  while (!flare.occludedFlag && frames < 20) {
+  while (!flare.occludedFlag && frames < 30) {
     FlareFrame(flare, true);
     ++frames;
   }
   EXPECT_EQ(flare.occludedFlag, 1);
-  EXPECT_EQ(frames, 10) << "the nine polls left of the wait, then the query";
+  // Ten polls of waiting, then the query in the eleventh frame (its result
+  // may take a frame or two more to arrive).
+  EXPECT_GE(frames, 11);
+  EXPECT_LE(frames, 13);
   for (int i = 0; i < 15; ++i) flare.Update(&step);
   EXPECT_EQ(flare.intensity, 0.0f) << "faded within 0.2 s";
 }

@@ -36,14 +36,7 @@ awk -v b="$bright" 'BEGIN { exit !(b > 0.002) }' || fail "no log text on the con
 
 xdotool type --delay 50 EXIT
 xdotool key Return
-for _ in $(seq 1 240); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.25
-done
-kill -0 "$pid" 2>/dev/null && fail "EXIT did not end the game"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+end_game
 grep -q "EXIT" Console.RTF || fail "the typed line was not echoed"
 echo "e2e: console showed the log, EXIT ended the game with 0"
 INNER

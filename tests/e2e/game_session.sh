@@ -17,61 +17,15 @@ set -euo pipefail
 source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
-# Every wait below polls the game's own state: its verbose log (a line at the
-# start of every frame names the current state object and its time in it),
-# its screenshots and its console's answers. The one bound is the whole run's:
-# past it the game has hung.
+# Every wait below polls the game's own state (x_game.sh); the whole run's
+# bound is longer than the default one.
 deadline=$((SECONDS + 420))
-waiting() {
-  kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
-  [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1 ($(state))"
-  sleep 0.1
-}
-# Where the game stood, for a failure's message: its frames, its newest frame
-# line, the shots there and its newest other log lines.
-state() {
-  echo "$(frames) frames, $(grep -a "qzEngine: Using " Console.RTF | tail -n 1 | tr -d '\r')"
-  echo "shots: $(ls Shot*.TGA 2>/dev/null | tr '\n' ' ')"
-  grep -av "qzEngine: Using " Console.RTF | tail -n 12
-}
 
-# Lines of the log so far; what came after such a mark.
-log_mark() { wc -l < Console.RTF; }
-log_since() { tail -n "+$(($1 + 1))" Console.RTF; }
-# Frames begun so far.
-frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
-# The time the game has spent in its current state, by its newest frame line.
-game_time() {
-  grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.* for ([-0-9.]+) seconds.*/\1/'
-}
-# Waits until the game has begun frames beyond the count.
-frames_past() {
-  until [ "$(frames)" -gt "$1" ]; do waiting "${2:-running its frames}"; done
-}
-# Waits until the current state has run the seconds of game time more.
-run_for() {
-  local until_time
-  until_time=$(awk -v t="$(game_time)" -v s="$1" 'BEGIN { print t + s }')
-  until awk -v t="$(game_time)" -v u="$until_time" 'BEGIN { exit !(t >= u) }'; do
-    waiting "running for $1 s of game time"
-  done
-}
-
-# Presses the keys, then Print, and waits for the shot (Shot0001.TGA: earlier
-# shots are gone). The engine reads keys in the order they came and takes the
-# shot while it reads Print, so once the shot is whole every key before it was
-# handled. Its keyboard holds 32 key events between reads and drops newer
-# ones, so a few keys go at a time. Typed characters reach their field
-# between frames: the next frame's beginning is awaited too.
-press() {
-  rm -f Shot*.TGA
-  for key in "$@"; do xdotool key "$key"; done
-  xdotool key Print
-  until shot_complete Shot0001.TGA; do waiting "handling the keys $*"; done
-  frames_past "$(frames)" "handling the keys $*"
-}
-# As press, for text typed into the open console, four characters at a time
-# (with Shift, four key events each).
+# Text typed into the open console, four characters at a time (with Shift,
+# four key events each), each group followed by Print: the engine reads keys
+# in the order they came and takes the shot while it reads Print, so once the
+# shot is whole the characters before it were taken. Typed characters reach
+# their field between frames: the next frame's beginning is awaited too.
 type_text() {
   local text=$1
   while [ -n "$text" ]; do
@@ -124,7 +78,7 @@ current_is Game || fail "the game session is not current: $(stack_lines)"
 
 # Sets shot to a fresh shot of the newest frame.
 next_shot() {
-  press
+  shot_now
   shot=shot_$((++shots)).tga
   mv Shot0001.TGA "$shot"
 }
@@ -179,9 +133,7 @@ current_is "Main" || fail "Escape did not open the menu: $(stack_lines)"
 under_is Game || fail "the game is not under the menu: $(stack_lines)"
 
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+end_game
 grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
 echo "e2e: the game session paused, showed its text ($before then $after texels), opened the menu and ended cleanly"
 INNER

@@ -17,6 +17,7 @@ rm -f Misc/Config.OVS*
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
+deadline=$((SECONDS + 500))
 # The colour at a point of a shot, as "r,g,b".
 colour_at() {
   $im_convert "$1" -auto-orient -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
@@ -30,55 +31,64 @@ near() {  # near "r,g,b" "r,g,b": within 12 per channel
     [ "${d#-}" -le 12 ] || return 1
   done
 }
-keys() {
-  for key in "$@"; do
-    xdotool key "$key"
-    sleep 0.3
+# Shots of the newest frame until the selected entry's picture, which fades
+# in, has the colour at (506, 195); the last shot is kept as the file named.
+picture_is() {
+  local colour=""
+  while :; do
+    shot_now
+    colour=$(colour_at Shot0001.TGA 506 195)
+    near "$colour" "$1" && break
+    waiting "showing the picture $1 at (506, 195) (last $colour)"
   done
+  cp Shot0001.TGA "$2"
+}
+# Waits for a frame of the state after the mark, then for a frame of the
+# state after that (its first frame may be the one that took the key).
+now_in() {
+  state_after "$1" "$2"
+  frames_past "$(frames)" "showing $2"
 }
 quit_by_menu() {
   # The selection starts on single player; quit is four entries down.
-  keys Down Down Down Down Return
-  status=0
-  wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "Quit ended the game with $status"
+  press Down Down Down Down
+  xdotool key Return  # the game ends: no frame follows
+  end_game
   grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
   if grep -q "is not in language" Console.RTF; then fail "a text is missing from the language table"; fi
 }
 
 start_game -F -M -W3
+# The pointer away from every entry: the one under it would be selected.
 xdotool mousemove --window "$window" 799 599
-sleep 3
-shoot Shot0001.TGA
-cp Shot0001.TGA menu_first.tga  # kept apart: the next start clears the shots
-picture=$(colour_at Shot0001.TGA 506 195)
-near "$picture" "208,32,32" || fail "the continue entry's picture is not at (506, 195): $picture"
-keys Down
-sleep 2
-shoot Shot0002.TGA
-cp Shot0002.TGA menu_down.tga
-picture=$(colour_at Shot0002.TGA 506 195)
-near "$picture" "32,80,208" || fail "multiplayer's picture is not at (506, 195): $picture"
-keys Up
+picture_is "208,32,32" menu_first.tga  # the continue entry's picture
+press Down
+picture_is "32,80,208" menu_down.tga  # multiplayer's
+press Up
 # Options, Video; seven rows down to the gamma floor (the spacer is skipped).
-keys Down Down Return
-sleep 1
-keys Return
-sleep 1
-keys Down Down Down Down Down Down Down Right Right Right Escape
-sleep 1
+mark=$(log_mark)
+press Down Down Return
+now_in "$mark" Options
+mark=$(log_mark)
+press Return
+now_in "$mark" Video
+mark=$(log_mark)
+press Down Down Down Down Down Down Down Right Right Right Escape
+now_in "$mark" Options
 # Controls; seven rows down to action 6 (label 147); Q binds it.
-keys Down Down Return
-sleep 1
-keys Down Down Down Down Down Down Down Return q Escape
-sleep 1
-keys Escape
-sleep 1
+mark=$(log_mark)
+press Down Down Return
+now_in "$mark" Controls
+mark=$(log_mark)
+press Down Down Down Down Down Down Down Return q Escape
+now_in "$mark" Options
+mark=$(log_mark)
+press Escape
+now_in "$mark" Main
 quit_by_menu
 cp Misc/Config.OVS first.OVS
 
 start_game -F -M -W3
-sleep 1
 quit_by_menu
 INNER
 

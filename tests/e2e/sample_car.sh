@@ -15,9 +15,7 @@ source "$1"
 run_and_stop() {
   start_game -F -M -W3
   kill -TERM "$pid"
-  status=0
-  wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "exit code $status"
+  end_game
   grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
 }
 

@@ -16,9 +16,7 @@ size=$($im_identify -format '%m %wx%h' Shot0001.TGA)
 [ "$size" = "TGA 800x600" ] || fail "Shot0001.TGA is '$size'"
 
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+end_game
 grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
 echo "e2e: screenshot $size, clean exit"
 INNER

@@ -15,11 +15,9 @@ set -euo pipefail
 source "$1"
 run_and_end() {
   start_game -F -M -W3
-  sleep 1  # the deferred save runs out in the first frames
+  run_for 0.5  # the deferred save (a tenth of a second) runs out
   kill -TERM "$pid"
-  status=0
-  wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "SIGTERM ended the game with $status"
+  end_game
 }
 run_and_end
 [ -s Misc/Config.OVS ] || fail "no Misc/Config.OVS after the first run"

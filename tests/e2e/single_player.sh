@@ -14,33 +14,20 @@ cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
 deadline=$((SECONDS + 400))
-log_mark() { wc -l < Console.RTF; }
-# Waits until a frame line after the mark names the state.
-state_after() {
-  until tail -n "+$(($1 + 1))" Console.RTF | grep -aq "qzEngine: Using $2 for "; do
-    kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for $2"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no frame of $2: $(grep -a 'qzEngine: Using ' Console.RTF | tail -n 1)"
-    sleep 0.2
-  done
-}
 start_game -F -M -W3
 shoot
 mark=$(log_mark)
-xdotool key Return  # the selection starts on single player
+press Return  # the selection starts on single player
 state_after "$mark" Loading
 state_after "$mark" Game
-sleep 1
 mark=$(log_mark)
-xdotool key Escape
+press Escape
 state_after "$mark" Main
-sleep 1
 mark=$(log_mark)
-xdotool key Escape
+press Escape
 state_after "$mark" Game
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+end_game
 echo "e2e: single player loaded the prologue; Escape showed the main menu and went back"
 INNER
 

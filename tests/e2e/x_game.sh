@@ -15,6 +15,16 @@
 # shot_complete <file>: true once a TGA file holds all the pixels its header names.
 # fail <message>: kills the game, shows the end of its output, ends the session.
 #
+# Every wait polls the game's own state, never a fixed time: its verbose log
+# (a line at the start of every frame names the current state object and its
+# time in it), its screenshots and its exit. The one bound is the session's
+# deadline (240 s after this file is sourced; a longer session sets its own):
+# past it the game has hung, and the failure says where it stood.
+# press <key ...>: each key handled in frames of its own; shot_now: a shot.
+# frames, frames_past <count>, run_for <seconds>, state_after <mark> <state>,
+# log_mark, log_since <mark>: the frame lines and the log (below).
+# end_game: waits for the game to end by itself and checks its exit code 0.
+#
 # ImageMagick is called by its Debian names (convert-im6.q16, identify-im6.q16):
 # a plain "convert" on the path need not be ImageMagick.
 
@@ -140,4 +150,77 @@ shoot() {
     sleep 0.25
   done
   fail "no complete $shot"
+}
+
+deadline=$((SECONDS + 240))
+# Fails once the game has ended or the deadline has passed; else waits a moment.
+waiting() {
+  kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1 ($(state))"
+  sleep 0.1
+}
+# Where the game stood, for a failure's message: its frames, its newest frame
+# line, the shots there and its newest other log lines.
+state() {
+  echo "$(frames) frames, $(grep -a "qzEngine: Using " Console.RTF | tail -n 1 | tr -d '\r')"
+  echo "shots: $(ls Shot*.TGA 2>/dev/null | tr '\n' ' ')"
+  grep -av "qzEngine: Using " Console.RTF | tail -n 12
+}
+
+# Lines of the log so far; what came after such a mark.
+log_mark() { wc -l < Console.RTF; }
+log_since() { tail -n "+$(($1 + 1))" Console.RTF; }
+# Frames begun so far.
+frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
+# The time the game has spent in its current state, by its newest frame line.
+game_time() {
+  grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.* for ([-0-9.]+) seconds.*/\1/'
+}
+# Waits until the game has begun frames beyond the count.
+frames_past() {
+  until [ "$(frames)" -gt "$1" ]; do waiting "${2:-running its frames}"; done
+}
+# Waits until the current state has run the seconds of game time more.
+run_for() {
+  local until_time
+  until_time=$(awk -v t="$(game_time)" -v s="$1" 'BEGIN { print t + s }')
+  until awk -v t="$(game_time)" -v u="$until_time" 'BEGIN { exit !(t >= u) }'; do
+    waiting "running for $1 s of game time"
+  done
+}
+# Waits until a frame line after the mark names the state.
+state_after() {
+  until log_since "$1" | grep -aq "qzEngine: Using $2 for "; do waiting "waiting for a frame of $2"; done
+}
+
+# Presses the keys one at a time, each in frames of its own: two presses of
+# one key in the same frame count as one, and a key that starts a key capture
+# must be handled before the next one comes. xdotool returns once the X server
+# has sent the key to the game (it syncs before it leaves); the first frame
+# begun after that may have pumped its window messages before, the second
+# reads the key, and a third frame's line means the second has run whole.
+press() {
+  for key in "$@"; do
+    xdotool key "$key"
+    frames_past "$(($(frames) + 2))" "handling the key $key"
+  done
+}
+# A shot of the newest frame as Shot0001.TGA (earlier shots are removed: the
+# game names a shot by the first free number).
+shot_now() {
+  rm -f Shot*.TGA
+  xdotool key Print
+  until shot_complete Shot0001.TGA; do waiting "taking a shot"; done
+}
+
+# Waits for the game to end by itself (after it was asked to), bounded by the
+# deadline, and fails unless its exit code is 0.
+end_game() {
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end ($(state))"
+    sleep 0.1
+  done
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the game ended with exit code $status"
 }

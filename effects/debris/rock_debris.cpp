@@ -142,7 +142,7 @@ int32_t qzRockDebris::Render(void* data) {
     if (p.model < 0 || static_cast<size_t>(p.model) >= models.size()) continue;
     qzMesh* model = models[static_cast<size_t>(p.model)];
     if (!model->Data()) continue;
-    const qzBox box{p.position, model->Data()->Bounds().halfExtents};
+    const qzBox box{p.position, model->Bounds().halfExtents};
     if (!render.camera->Frustum().IsBoxVisible(box)) continue;
     qzMatrix world;
     world.FromQuaternionTranslation(p.rotation, p.position);

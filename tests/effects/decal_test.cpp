@@ -12,6 +12,7 @@ class DecalTest : public EffectsTest {
  protected:
   void SetUp() override {
     EffectsTest::SetUp();
+    Decals().ClearFrame();  // what earlier sessions of the process left
     for (qzDecalMaterial* m : {&red, &blue}) {
       m->shader = Decals().LoadShader(u"qzDecal_Mod.QZS");
       Decals().AddMaterial(m);

@@ -63,6 +63,9 @@ inline void CopyGameModels() {
   ASSERT_NE(game, nullptr);
   std::filesystem::copy(std::filesystem::path(game) / "Models", "Models",
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  // Their shaders too ("Unit.QZS", "Model.QZS").
+  std::filesystem::copy(std::filesystem::path(game) / "Shaders", "Shaders",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 template <class Base>

@@ -198,6 +198,10 @@ class qzVideo {
   qzVideoStatistics& Statistics() { return statistics_; }
   // False until the first CreateOrReset made the device, and after a failed creation.
   bool IsDeviceCreated() const { return deviceCreated_; }
+  // Whether renderers give vertex colours as four floats rather than one
+  // packed value; packed unless a caller asks for floats.
+  bool FloatVertexColours() const { return floatVertexColours_; }
+  void SetFloatVertexColours(bool on) { floatVertexColours_ = on; }
 
  protected:
   std::vector<qzTexture*> renderTargets_;
@@ -217,6 +221,7 @@ class qzVideo {
   uint32_t vendorId_ = 0;
   uint32_t deviceId_ = 0;
   bool deviceCreated_ = false;
+  bool floatVertexColours_ = false;
 
   struct TextureCacheEntry {
     qzWideString name;

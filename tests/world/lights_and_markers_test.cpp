@@ -51,7 +51,7 @@ TEST_F(WorldTest, LampsTakeTheirLightPointFromTheirNameAndTags) {
       const qzParticle& flare = *light.points[0].flare;
       const qzVector3 expected = c.point.Transform(PoseMatrix(w.dynamics[i].rotation, w.dynamics[i].position));
       EXPECT_NEAR(Length(flare.position - expected), 0.0f, 1e-4f);
-      EXPECT_EQ(flare.flags & (qzParticleKept | qzParticleDrawn), qzParticleKept);
+      EXPECT_EQ(flare.flags & (qzParticleOneFrame | qzParticleVisible), qzParticleOneFrame);
       ASSERT_EQ(flare.quads.size(), 1u);
       EXPECT_EQ(flare.quads[0].width, 20.0f);
       EXPECT_NEAR(flare.radius, std::sqrt(200.0f), 1e-4f);
@@ -71,18 +71,20 @@ TEST_F(WorldTest, LampsTakeTheirLightPointFromTheirNameAndTags) {
       EXPECT_NEAR(low.y, 50.0f - 5.0f - 100.0f, 1e-3f) << "the box reaches down to the pool";
     }
   }
-  EXPECT_EQ(Decals()->materials, std::vector<qzDecalMaterial*>{qzLightDecalMaterial.get()}) << "one shared material";
+  EXPECT_EQ(Decals()->materials,
+            (std::vector<qzDecalMaterial*>{qzShared.bloodMaker->SplatMaterial(), qzLightDecalMaterial.get()}))
+      << "one shared material, after the blood maker's";
 
   // Drawing marks the flares and queues the pool, unless the lamp was knocked.
   qzWorldLight& both = *qzWorldLightList[2];
   both.Draw();
-  EXPECT_TRUE(both.points[0].flare->flags & qzParticleDrawn);
-  EXPECT_EQ(Decals()->frameDecals.size(), 1u);
+  EXPECT_TRUE(both.points[0].flare->flags & qzParticleVisible);
+  EXPECT_EQ(qzDecalFrame.size(), 1u);
   both.SwitchOff();
   Decals()->ClearFrame();
   both.points[0].flare->flags = 0;
   both.Draw();
-  EXPECT_TRUE(Decals()->frameDecals.empty());
+  EXPECT_TRUE(qzDecalFrame.empty());
   EXPECT_EQ(both.points[0].flare->flags, 0);
 }
 

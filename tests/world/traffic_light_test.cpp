@@ -181,13 +181,13 @@ TEST_F(TrafficLightTest, DrawMarksTheLampsAndQueuesOnlyLitPoolsUnlessSwitchedOff
   alone->SetState(qzTLGreen);
   for (int i = 0; i < 10; ++i) alone->UpdateLamps();  // red pool dark, green lit
   ASSERT_NE(Decals(), nullptr);
-  Decals()->frameDecals.clear();
+  Decals()->ClearFrame();
   for (qzParticle* lamp : alone->lamps)
     if (lamp) lamp->flags &= ~0x02;
 
   alone->SwitchOff();
   alone->Draw();
-  EXPECT_TRUE(Decals()->frameDecals.empty());
+  EXPECT_TRUE(qzDecalFrame.empty());
   for (qzParticle* lamp : alone->lamps) {
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->flags & 0x02, 0);
@@ -195,8 +195,8 @@ TEST_F(TrafficLightTest, DrawMarksTheLampsAndQueuesOnlyLitPoolsUnlessSwitchedOff
 
   alone->SwitchOn();
   alone->Draw();
-  ASSERT_EQ(Decals()->frameDecals.size(), 1u);
-  EXPECT_EQ(Decals()->frameDecals[0].material, qzTLGreenMaterial.get());
+  ASSERT_EQ(qzDecalFrame.size(), 1u);
+  EXPECT_EQ(qzTLGreenMaterial->indices, std::vector<int32_t>{0});
   for (qzParticle* lamp : alone->lamps) {
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->flags & 0x02, 0x02);

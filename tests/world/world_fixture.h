@@ -54,7 +54,6 @@ class WorldTest : public GuiTest {
     leftovers.clear();
     session.reset();
     qzVisibilityFileExists = -1;
-    qzFire::created.clear();
     qzShowCollision = false;
     qzPedestrianTypes.clear();
     GuiTest::TearDown();

@@ -80,17 +80,24 @@ TEST_F(WorldTest, OneBulletHitInThirtyTwoNearTheCameraLeavesAShortFire) {
   size_t expected = 0;
   for (int r : draws) expected += r % 32 == 0;
   ASSERT_GT(expected, 0u);
-  ASSERT_EQ(qzFire::created.size(), expected);
-  const qzFireRecord& fire = qzFire::created[0];
+  auto fires = [&] {
+    std::vector<qzFire*> out;
+    for (const auto& entry : Scene().Entities())
+      if (auto* fire = dynamic_cast<qzFire*>(entry.second)) out.push_back(fire);
+    return out;
+  };
+  const std::vector<qzFire*> lit = fires();
+  ASSERT_EQ(lit.size(), expected);
+  const qzFire& fire = *lit[0];
   EXPECT_EQ(fire.position, qzVector3(0, 0, 115)) << "15 units along the hit";
-  EXPECT_EQ(fire.lifetime, 3.0f);
+  EXPECT_EQ(fire.life, 3.0f);
   EXPECT_EQ(fire.damageRate, 0.0f);
   EXPECT_EQ(fire.attacker, 0);
   EXPECT_EQ(fire.burning, 0);
 
-  qzFire::created.clear();
+  for (qzFire* f : lit) f->Recycle(nullptr);
   for (int i = 0; i < 200; ++i) hit(0, {1500, 0, 0});
-  EXPECT_TRUE(qzFire::created.empty()) << "1500 units from the camera";
+  EXPECT_TRUE(fires().empty()) << "1500 units from the camera";
 }
 
 class LineVideo : public RecordingVideo {

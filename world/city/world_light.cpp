@@ -91,8 +91,7 @@ void qzWorldLight::Attach(qzDynamicObject* object, bool createFlares) {
   for (LightPoint& light : points) {
     if (!group) break;
     qzParticle* flare = group->Allocate(2);
-    flare->flags |= qzParticleKept;
-    flare->flags &= static_cast<uint8_t>(~qzParticleDrawn);
+    flare->flags = static_cast<uint16_t>((flare->flags | qzParticleOneFrame) & ~qzParticleVisible);
     flare->position = light.point.Transform(pose);
     flare->quads.push_back({0.0f, 0.0f, 1.0f, 1.0f, -10.0f, -10.0f, 20.0f, 20.0f});
     flare->UpdateRadius();
@@ -123,7 +122,7 @@ void qzWorldLight::PlaceDecal(const qzVector3& p, const qzMatrix& surface) {
 void qzWorldLight::Draw() {
   if (switchedOff) return;
   for (LightPoint& light : points)
-    if (light.flare) light.flare->flags |= qzParticleDrawn;
+    if (light.flare) light.flare->flags |= qzParticleVisible;
   if (decalShown) decal.Queue();
 }
 

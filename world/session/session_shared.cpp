@@ -3,6 +3,8 @@
 #include "world/session/session_shared.h"
 
 #include "effects/effects_standin.h"
+#include "effects/ground/skid_marks.h"
+#include "effects/ground/speed_trail.h"
 #include "framework/core/engine.h"
 #include "render/models/mesh.h"
 #include "render/text/font.h"
@@ -67,10 +69,10 @@ void qzGameSession::CreateSharedObjects() {
   qzVideo* video = g_engine ? g_engine->Video() : nullptr;
   for (int i = 0; i < 5; ++i) {
     qzTexture* texture = video ? video->LoadTexture(kHaloTextures[i]) : nullptr;
-    qzShared.halos[i] = new qzParticleGroupImpl(texture, 1);
+    qzShared.halos[i] = new qzParticleGroupImpl(texture, qzParticleBlendAdd);
     scene_->AddEntity(qzShared.halos[i]);
   }
-  qzShared.particleRenderer = new qzParticleRenderer;
+  qzShared.particleRenderer = new qzParticleRenderer(video);
   qzShared.viewRay = new qzViewRay;
 
   for (int i = 0; i < 15; ++i) {
@@ -94,6 +96,13 @@ void qzGameSession::ReleaseSharedObjects() {
   delete qzShared.particleRenderer;
   delete qzShared.unitSphere;
   delete qzShared.unitBox;
-  // The entities went with the scene.
+  // The entities went with the scene; the pooled ground effects a reset
+  // took out of it go here.
+  qzSkidMarks::ReleasePool();
+  qzSpeedTrail::ReleasePool();
+  qzFire::ReleasePool();
+  qzRockDebris::ReleasePool();
+  qzShell::ReleaseResources();
+  qzShellSensor::ReleasePool();
   qzShared = qzSessionShared();
 }

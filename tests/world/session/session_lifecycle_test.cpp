@@ -72,8 +72,10 @@ TEST_F(SessionTest, ConstructionBuildsTheSceneGroupsSharedObjectsAndBlurTargets)
   EXPECT_EQ(scene.FindEntity(1011), qzShared.carShadow);
   EXPECT_EQ(session->entityIdMark, scene.NextId());
   EXPECT_EQ(session->entityIdMark, 1012);
-  EXPECT_EQ(qzShared.smokeMaker->texture, u"Smoke.QZT");
-  EXPECT_EQ(qzShared.sparkMaker->texture, u"spark.qzt");
+  ASSERT_NE(qzShared.smokeMaker->Texture(), nullptr);
+  EXPECT_NE(NotingAudio::FileName(qzShared.smokeMaker->Texture()->Name()).find("SMOKE"), std::string::npos);
+  ASSERT_NE(qzShared.sparkMaker->Texture(), nullptr);
+  EXPECT_NE(NotingAudio::FileName(qzShared.sparkMaker->Texture()->Name()).find("SPARK"), std::string::npos);
   const char* halos[5] = {"HALO02", "HALO_COPRED", "HALO_COPBLUE", "HALO01", "STREETHALO"};
   for (int i = 0; i < 5; ++i) {
     ASSERT_NE(qzShared.halos[i]->texture, nullptr);

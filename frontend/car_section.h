@@ -85,6 +85,8 @@ class qzNewCarSPSection : public qzNewCarSection {
   void BuildLayout();
   void BuildColourRows();
   qzColourRow* CurrentColourRow();
+  // Under the full-size preview's right end.
+  void PlaceColourRow(qzColourRow& row);
 };
 
 // The caption's x: centred on 80 around its text, then moved by 190.

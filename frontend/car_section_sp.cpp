@@ -133,6 +133,7 @@ void qzNewCarSPSection::BuildColourRows() {
     const size_t colours = type->skins.size();
     row.panel->SetSize(static_cast<float>(colours) * 25.0f - 10.0f, 15.0f);
     row.panel->SetContentSize(row.panel->placement.GetWidth(), 15.0f);
+    row.panel->SetPosition(800.0f, 215.0f);  // off-screen until placed
     for (size_t c = 0; colours > 1 && c < colours; ++c) {
       auto swatch = std::make_unique<qzNewButton>();
       swatch->SetPosition(25.0f * static_cast<float>(c), 0.0f);
@@ -193,6 +194,9 @@ void qzNewCarSPSection::Update(float dt) {
     previewRect = qzRect{cx - previewWidth / 2.0f, cy - previewHeight / 2.0f, cx + previewWidth / 2.0f,
                          cy + previewHeight / 2.0f};
   }
+  // Placed before the next input too, so the swatches are never hit where a
+  // row last stood (or at the corner, before its first drawing).
+  if (qzColourRow* row = CurrentColourRow()) PlaceColourRow(*row);
 }
 
 void qzNewCarSPSection::HandleInput(qzWidgetContext& context) {
@@ -243,7 +247,11 @@ void qzNewCarSPSection::Draw(qzWidgetContext& context) {
   if (preview->IsLocked()) return;
   if (qzColourRow* row = CurrentColourRow()) {
     row->panel->Draw(context);
-    const qzVector2 at = panel.placement.GetAbsolutePosition();
-    row->panel->SetPosition(at.x + 20.0f + 420.0f - (row->panel->placement.GetWidth() + 15.0f), at.y + 215.0f);
+    PlaceColourRow(*row);
   }
+}
+
+void qzNewCarSPSection::PlaceColourRow(qzColourRow& row) {
+  const qzVector2 at = panel.placement.GetAbsolutePosition();
+  row.panel->SetPosition(at.x + 20.0f + 420.0f - (row.panel->placement.GetWidth() + 15.0f), at.y + 215.0f);
 }

@@ -42,8 +42,11 @@ class HubTest : public FrontEndTest {
     std::map<int32_t, qzWideString> table = {{555661, u"DejaVu Sans"}, {555662, u"DejaVu Sans"}};
     for (int32_t key = 70000; key < 70020; ++key) table[key] = qzWideFromUtf8("Mission " + std::to_string(key));
     table[50011] = u"%d open";
+    std::filesystem::create_directories(Path("Misc"));
     ASSERT_TRUE(WriteLanguageFile(u"Misc\\English.QZL", table));
-    engine.SetLanguage(u"English");
+    // The engine listed the tables at its start, before this one existed.
+    static qzIdNameMap names;
+    engine.Language() = qzLanguage::Load(u"Misc\\English.QZL", &names);
     BuildFrontEnd();
     // The menu sounds play at the effects volume.
     engine.EffectsVolume().SetVolume(1.0f);

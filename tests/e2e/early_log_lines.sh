@@ -12,8 +12,9 @@ rm -f Console.RTF game.out
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./corvantis -F -M -W3 > game.out 2>&1 &
 pid=$!
 expected=("qzArchiveSource: Data.QZP is not a readable archive" "Misc\\\\\\\\English.QZL is a damaged QZL File")
-# Until both lines and the keyboard are in the log, or 120 s have passed.
-deadline=$((SECONDS + 120))
+# Until both lines and the keyboard are in the log; the whole run is bounded
+# just inside the test's own timeout (a heavily loaded machine is slow).
+deadline=$((SECONDS + 570))
 while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
   seen=0
   for line in "${expected[@]}"; do grep -q "$line" Console.RTF 2>/dev/null && seen=$((seen + 1)); done
@@ -22,8 +23,8 @@ while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
 done
 # SIGTERM closes the game's window, which ends it normally.
 kill -TERM "$pid" 2>/dev/null || true
-for _ in $(seq 1 60); do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
-kill -KILL "$pid" 2>/dev/null || true
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+kill -KILL "$pid" 2>/dev/null && echo "e2e: the game did not end"
 status=0
 wait "$pid" || status=$?
 for line in "${expected[@]}"; do

@@ -17,10 +17,6 @@ set -euo pipefail
 source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
-# Every wait below polls the game's own state (x_game.sh); the whole run's
-# bound is longer than the default one.
-deadline=$((SECONDS + 420))
-
 # Text typed into the open console, four characters at a time (with Shift,
 # four key events each), each group followed by Print: the engine reads keys
 # in the order they came and takes the shot while it reads Print, so once the

@@ -17,7 +17,6 @@ rm -f Misc/Config.OVS*
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
-deadline=$((SECONDS + 500))
 # The colour at a point of a shot, as "r,g,b".
 colour_at() {
   $im_convert "$1" -auto-orient -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:

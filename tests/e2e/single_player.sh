@@ -13,7 +13,6 @@ rm -f Misc/Config.OVS*
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
-deadline=$((SECONDS + 400))
 start_game -F -M -W3
 shoot
 mark=$(log_mark)

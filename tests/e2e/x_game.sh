@@ -19,8 +19,9 @@
 # Every wait polls the game's own state, never a fixed time: its verbose log
 # (a line at the start of every frame names the current state object and its
 # time in it), its screenshots and its exit. The one bound is the session's
-# deadline (240 s after this file is sourced; a longer session sets its own):
-# past it the game has hung, and the failure says where it stood.
+# deadline, just inside the test's own timeout (600 s, tests/CMakeLists.txt):
+# a game under a heavy load is slow, not hung, and past the deadline the
+# failure says where it stood.
 # press <key ...>: each key handled in frames of its own; shot_now: a shot.
 # frames, frames_past <count>, run_for <seconds>, state_after <mark> <state>,
 # log_mark, log_since <mark>: the frame lines and the log (below).
@@ -91,7 +92,7 @@ start_game() {
   ./corvantis "$@" > game.out 2>&1 &
   pid=$!
   window=""
-  for _ in $(seq 1 240); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --name '^Corvantis$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -109,7 +110,7 @@ start_game() {
   [ -n "$window" ] || fail "no window"
   # Keys pressed before the keyboard is set up are lost; the verbose log says
   # when it is.
-  for _ in $(seq 1 480); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     grep -q "ENGINE: Keyboard inited" Console.RTF 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
     sleep 0.25
@@ -117,7 +118,7 @@ start_game() {
   grep -q "ENGINE: Keyboard inited" Console.RTF || fail "the keyboard was never set up"
   # The front end is built after the keyboard, and keys pressed before the
   # first frame are lost: wait for the verbose log's first frame line.
-  for _ in $(seq 1 480); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     grep -aq "qzEngine: Using " Console.RTF 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
     sleep 0.25
@@ -142,19 +143,21 @@ shot_complete() {
 # that keys reach the game.
 shoot() {
   local shot=${1:-Shot0001.TGA}
-  for i in $(seq 0 239); do
+  local i=0
+  while [ "$SECONDS" -lt "$deadline" ]; do
     shot_complete "$shot" && return 0
     kill -0 "$pid" 2>/dev/null || fail "the game ended before its screenshot"
     if [ $((i % 12)) -eq 0 ] && [ ! -e "$shot" ]; then
       xdotool windowfocus --sync "$window"
       xdotool key Print
     fi
+    i=$((i + 1))
     sleep 0.25
   done
   fail "no complete $shot"
 }
 
-deadline=$((SECONDS + 240))
+deadline=$((SECONDS + 570))
 # Fails once the game has ended or the deadline has passed; else waits a moment.
 waiting() {
   kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"

@@ -20,7 +20,6 @@ $describe fixture v2 Misc/Config.OVS careerStarted=1 homies=1 progress=2 musicVo
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
-deadline=$((SECONDS + 420))
 # Text typed into the open console, four characters at a time, each group
 # followed by a shot: once the shot is whole the characters before it were taken.
 type_text() {

@@ -58,14 +58,14 @@ run_for 1.5  # the hub's panels slide in
 shot_now
 cp Shot0001.TGA hub.tga
 press Down
-sound_mark=$(recorded)
+sound_mark=$(($(recorded) / 4 * 4))  # whole sample frames
 mark=$(log_mark)
 press Return
 run_for 1
-log_since "$mark" | grep -aq "qzEngine: Using Loading for " && fail "a locked mission started"
-grep -a "qzEngine: Using " Console.RTF | tail -n 1 | grep -q "Using Hub for" || fail "the hub did not stay"
+if log_since "$mark" | grep -a "qzEngine: Using Loading for " > /dev/null; then fail "a locked mission started"; fi
+grep -a "qzEngine: Using " Console.RTF | tail -n 1 | grep "Using Hub for" > /dev/null || fail "the hub did not stay"
 # The second after the press, mono, and its strongest frequency below 1 kHz.
-tail -c "+$((sound_mark + 1))" audio.raw | head -c $((44100 * 4)) > refusal.raw
+dd if=audio.raw of=refusal.raw iflag=skip_bytes,count_bytes skip="$sound_mark" count=$((44100 * 4)) status=none
 sox -t raw -r 44100 -e signed -b 16 -c 2 refusal.raw -c 1 refusal.wav
 peak=$(sox refusal.wav -n stat -freq 2>&1 | awk 'NF == 2 && $1 + 0 > 20 && $1 + 0 < 1000 {
   if ($2 + 0 > best) { best = $2 + 0; freq = $1 + 0 } } END { printf "%d", freq }')

@@ -8,7 +8,7 @@
 #include "frontend/game_sound_group.h"
 #include "frontend/load_screen.h"
 #include "frontend/option_values.h"
-#include "frontend/select_screen_standin.h"
+#include "frontend/select_screen.h"
 #include "frontend/settings.h"
 #include "world/session/game_session.h"
 
@@ -53,7 +53,7 @@ void qzMainMenu::OnSelect() {
       return;
     case kSinglePlayer:
       SinglePlayerChosen = 1;
-      if (g_settings.careerStarted) g_engine->SetMLP(new qzSelectScreen(true), true);
+      if (g_settings.careerStarted) g_engine->SetMLP(new qzSelectScreen(false), true);
       else StartPrologue();
       return;
     case kMultiplayer:

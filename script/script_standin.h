@@ -25,9 +25,11 @@ class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
 
   qzWideString playerName;
   qzWideString driverName;
-  qzWideString carName;  // a car definition name such as "Scooter1"
-  bool local = true;     // driven on this machine
-  bool ai = false;       // by an AI driver instead of the human one
+  qzWideString carName;    // a car definition name such as "Scooter1"
+  int32_t colour = 0;      // the car's colour index
+  uint8_t optionFlag = 1;  // the local player's car option
+  bool local = true;       // driven on this machine
+  bool ai = false;         // by an AI driver instead of the human one
 };
 
 // The weapon and special items: give the car that item, flag 1 from scripts

@@ -7,9 +7,10 @@
 #
 # Inside the session script (which sources this file too):
 # start_game <args>: starts ./corvantis on the X server only (a game that
-# cannot reach it must not run unseen on another video driver), waits for its
-# window, for the keyboard and for its first frame (the log must be verbose,
-# -W3), and sets $pid and $window.
+# cannot reach it must not run unseen on another video driver), with sound off
+# unless the session records it (SDL_AUDIODRIVER=disk), waits for its window,
+# for the keyboard and for its first frame (the log must be verbose, -W3),
+# and sets $pid and $window.
 # shoot [file]: presses Print every few seconds until the shot (Shot0001.TGA
 # unless given; the game numbers its shots on) is complete.
 # shot_complete <file>: true once a TGA file holds all the pixels its header names.
@@ -87,7 +88,8 @@ fail() {
 
 start_game() {
   export SDL_VIDEODRIVER=x11
-  export SDL_AUDIODRIVER=dummy
+  # A session that records its sound keeps the disk driver.
+  [ "${SDL_AUDIODRIVER:-}" = disk ] || export SDL_AUDIODRIVER=dummy
   rm -f Console.RTF game.out Shot0*.TGA
   ./corvantis "$@" > game.out 2>&1 &
   pid=$!

@@ -3,7 +3,10 @@
 apart from the game's own reader and writer: it makes the test fixtures and
 checks every file the game saves.
 
-  config_ovs.py fixture v1|v2 OUT   writes a fixture
+  config_ovs.py fixture v1|v2 OUT [FIELD=VALUE ...]
+                                    writes a fixture, with top-level number
+                                    or string fields changed ("ownedCars="
+                                    empties the owned cars)
   config_ovs.py parse FILE          prints the file as JSON; exit 1 when it is
                                     not a complete settings file
 """
@@ -138,11 +141,31 @@ def to_json(value):
     return value
 
 
+def changed(record, version, assignments):
+    for assignment in assignments:
+        key, value = assignment.split("=", 1)
+        if key not in record:
+            raise SystemExit("config_ovs.py: no field %s" % key)
+        old = record[key]
+        if key == "ownedCars":
+            record[key] = [s8(name) for name in value.split(",") if name]
+        elif isinstance(old, dict):
+            # The names that follow the file version are 16-bit in version 2.
+            wide = version == V2 and len(old["data"]) == 2 * old["n"] and old["n"] > 0
+            record[key] = s16(value) if wide else s8(value)
+        elif isinstance(old, float):
+            record[key] = float(value)
+        else:
+            record[key] = int(value)
+    return record
+
+
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "fixture":
+    if len(sys.argv) >= 4 and sys.argv[1] == "fixture":
         version = {"v1": V1, "v2": V2}[sys.argv[2]]
+        record = changed(fixture(version), version, sys.argv[4:])
         with open(sys.argv[3], "wb") as out:
-            out.write(ConfigOvs.build(fixture(version)))
+            out.write(ConfigOvs.build(record))
         return 0
     if len(sys.argv) == 3 and sys.argv[1] == "parse":
         with open(sys.argv[2], "rb") as f:

@@ -15,6 +15,10 @@ qzVector3 qzDirtMapScale(1.0f, 1.0f, 1.0f);
 
 namespace {
 
+// Before the first world is loaded the box is empty: a zero extent gives 0
+// rather than an infinity in the shaders' map coordinates.
+float InverseExtent(float extent) { return extent != 0.0f ? -1.0f / extent : 0.0f; }
+
 const char16_t* const kScalarNames[] = {u"FogNear",     u"FogFar",      u"InvFogRange", u"MinX",       u"MinZ",
                                         u"InvExtentsX", u"InvExtentsZ", u"Timer",       u"RangeScale", u"FogRange"};
 
@@ -100,8 +104,8 @@ void qzWorldRender::SetFrameConstants(qzCamera* camera) {
                                    1.0f / (far * far - fogNear),
                                    minX,
                                    minZ,
-                                   -1.0f / (maxX - minX),
-                                   -1.0f / (maxZ - minZ),
+                                   InverseExtent(maxX - minX),
+                                   InverseExtent(maxZ - minZ),
                                    timer,
                                    1.0f / qzProjectorRange,
                                    1.0f / (sky.fogRange * far)};

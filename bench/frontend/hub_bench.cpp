@@ -1,0 +1,119 @@
+// The career hub's construction over five contacts of 40 generated missions
+// each (every file a start trigger that forces a car), against loading and
+// deleting the same 200 files' roots with LoadScriptRoots in the same run
+// (ratio "vs_load_script_roots", goal 1.3 or less).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
+#include "engine/platform/window.h"
+#include "framework/core/engine.h"
+#include "frontend/select_menu.h"
+#include "render/video/d3d9_video.h"
+#include "render/video/qzt_decoder.h"
+#include "script/script_loading.h"
+#include "sys/video/recording_device.h"
+#include "tools/script/mission_writer.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+std::vector<qzWideString> WriteMissions(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "Scripts");
+  std::vector<qzWideString> paths;
+  for (int contact = 1; contact <= 5; ++contact)
+    for (int n = 0; n < 40; ++n) {
+      const std::string text = "roots s\nnode s qzStartTrigger\n missionName " + std::to_string(70000 + n) +
+                               "\n respect " + std::to_string(25 * n) + "\n money " + std::to_string(10 * n) +
+                               "\n aiMode 2\n forcedCar 0 \"Scooter1\" 0\n";
+      std::vector<uint8_t> bytes;
+      std::string error;
+      if (!WriteMission(text, bytes, error)) {
+        std::fprintf(stderr, "hub_bench: %s\n", error.c_str());
+        std::exit(1);
+      }
+      char name[64];
+      std::snprintf(name, sizeof name, "Contact%d_%s%02d.qzScript", contact, n < 20 ? "C" : "B1", n);
+      std::ofstream(dir / "Scripts" / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      paths.push_back(qzWideFromUtf8(std::string("Scripts\\") + name));
+    }
+  return paths;
+}
+
+double SecondsOf(void (*work)(void*), void* context, int rounds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) work(context);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+struct HubScene {
+  HubScene() {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    dir = std::filesystem::temp_directory_path() / ("corvantis_hub_bench_" + std::to_string(stamp));
+    std::filesystem::remove_all(dir);
+    paths = WriteMissions(dir);
+    std::filesystem::current_path(dir);
+    qzFileSystem::AddSource(new qzFolderSource);
+    RegisterTextureDecoders();
+    g_engine = &engine;
+    engine.Setup(0);
+    window = qzWindow::Create(u"hub bench", qzIntRect{0, 0, 800, 600}, false);
+    engine.SetWindow(window);
+    auto adapter = std::make_unique<sysRecordingAdapter>(script);
+    script.countOnly = true;
+    video = new D3D9Video(std::move(adapter));
+    video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
+    engine.Init(video, nullptr, nullptr, u"English");
+    engine.StartLoop();
+    session = std::make_unique<qzGameSession>();
+  }
+  ~HubScene() {
+    session.reset();
+    engine.Shutdown();
+    g_engine = nullptr;
+    qzFileSystem::RemoveAllSources();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(dir);
+  }
+
+  std::filesystem::path dir;
+  std::vector<qzWideString> paths;
+  sysRecordingScript script;
+  qzEngine engine;
+  qzWindow* window = nullptr;
+  qzVideo* video = nullptr;
+  std::unique_ptr<qzGameSession> session;
+};
+
+void BuildHub(void*) {
+  qzWidgetContext context;
+  qzNewSelectMenu menu(&context, false);
+  benchmark::DoNotOptimize(&menu);
+}
+
+void LoadRoots(void* context) {
+  auto* scene = static_cast<HubScene*>(context);
+  for (const qzWideString& path : scene->paths)
+    for (int32_t id : LoadScriptRoots(path)) scene->session->Scene()->DeleteEntityById(id);
+}
+
+void HubOver200Missions(benchmark::State& state) {
+  HubScene scene;
+  for (auto _ : state) BuildHub(nullptr);
+  const double hub = SecondsOf(&BuildHub, nullptr, 10);
+  const double roots = SecondsOf(&LoadRoots, &scene, 10);
+  state.counters["vs_load_script_roots"] = hub / roots;
+}
+BENCHMARK(HubOver200Missions)->Unit(benchmark::kMillisecond);
+
+}  // namespace

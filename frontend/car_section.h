@@ -1,0 +1,93 @@
+// The car sections of the career hub's right half: qzNewCarSection, what the
+// single-player section and the lobby share (the preview, the car and colour
+// buttons, the car option, the player name), and qzNewCarSPSection, the
+// single-player one with the profile's figures and the car's showroom values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "frontend/car_preview.h"
+#include "frontend/widgets/button.h"
+#include "frontend/widgets/panel.h"
+#include "frontend/widgets/text_box.h"
+
+class qzNewSelectMenu;
+
+struct qzColourRow {
+  std::unique_ptr<qzNewPanel> panel;
+  std::vector<std::unique_ptr<qzNewButton>> swatches;
+};
+
+class qzNewCarSection {
+ public:
+  explicit qzNewCarSection(qzNewSelectMenu* menu);
+  virtual ~qzNewCarSection();
+  qzNewCarSection(const qzNewCarSection&) = delete;
+  qzNewCarSection& operator=(const qzNewCarSection&) = delete;
+
+  virtual void Reset() = 0;
+  virtual void SelectCar(int32_t car, int32_t colour);
+  virtual void GetCarSelection(int32_t& car, int32_t& colour) const;
+  virtual void SetCarOption(bool flag) = 0;
+  virtual void RefreshMissionLock() = 0;
+  virtual void HandleInput(qzWidgetContext& context) = 0;
+  virtual void Update(float dt) = 0;
+  virtual void Draw(qzWidgetContext& context) = 0;
+
+  void SelectNextCar();
+  void SelectPreviousCar();
+  void SelectCarByName(const qzWideString& name, int32_t colour);
+  // False (name and colour untouched) while no car is listed.
+  bool GetCarName(qzWideString& name, int32_t& colour) const;
+  // The caption's language text of the shown type, placed under the preview.
+  void ShowCarName();
+  int32_t CarCount() const { return static_cast<int32_t>(preview->cars.size()); }
+
+  std::unique_ptr<qzCarPreview> preview;
+  bool singlePlayer = true;
+  std::vector<qzColourRow> colourRows;
+  qzNewButton startButton;
+  qzNewButton nextCarButton;
+  qzNewButton previousCarButton;
+  float previewWidth = 0.0f, previewHeight = 0.0f;
+  qzRect previewRect{0.0f, 0.0f, 0.0f, 0.0f};
+  qzNewImageLabel carName;
+  qzNewSelectMenu* menu = nullptr;
+  qzNewImageLabel tab;
+  qzNewButton carOptionToggle;
+  bool carOption = false;
+  qzNewImageLabel playerNameLabel;
+  qzNewTextField playerName;
+};
+
+class qzNewCarSPSection : public qzNewCarSection {
+ public:
+  explicit qzNewCarSPSection(qzNewSelectMenu* menu);
+  ~qzNewCarSPSection() override;
+
+  void Reset() override;
+  void SetCarOption(bool flag) override;
+  void RefreshMissionLock() override;
+  void HandleInput(qzWidgetContext& context) override;
+  void Update(float dt) override;
+  void Draw(qzWidgetContext& context) override;
+
+  // The rank text's key offset: respect / 300 within 0 .. 9.
+  static int32_t RankOf(int32_t respect);
+
+  float panelX = 800.0f, panelY = 0.0f;
+  qzNewImageLabel tabs[3];
+  qzNewPanel panel;
+
+ private:
+  void BuildLayout();
+  void BuildColourRows();
+  qzColourRow* CurrentColourRow();
+  // Under the full-size preview's right end.
+  void PlaceColourRow(qzColourRow& row);
+};
+
+// The caption's x: centred on 80 around its text, then moved by 190.
+float PlaceCarNameCaption(qzNewImageLabel& caption, bool singlePlayer);

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Plays a user with a started career into the career hub under a virtual X
+# server, sound recorded by SDL's disk driver: Single player opens the hub;
+# Down selects the second mission, which needs respect 300, so Return plays
+# the refusal sound (False.WAV, a 110 Hz tone) and the hub stays; "RESPECK 300"
+# in the console opens the mission, and Return then runs the loading screen
+# into the game, which PRINTMLPSTACK names. After SIGTERM the settings file
+# holds the new respect and the choice the hub wrote.
+# Usage: career_hub.sh <path of the corvantis executable>
+set -euo pipefail
+describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+source "$(dirname "$0")/game_copy.sh" "$1"
+source "$x_game"
+rm -f Misc/Config.OVS*
+$describe fixture v2 Misc/Config.OVS careerStarted=1 homies=1 progress=2 musicVolume=0 effectsVolume=1 \
+  respect=0 money=0 lastContact=0 lastMission=0 ownedCars= currentCar=Scooter1 carColour=0
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+source "$1"
+# Text typed into the open console, four characters at a time, each group
+# followed by a shot: once the shot is whole the characters before it were taken.
+type_text() {
+  local text=$1
+  while [ -n "$text" ]; do
+    rm -f Shot*.TGA
+    xdotool type --delay 20 "${text:0:4}"
+    xdotool key Print
+    until shot_complete Shot0001.TGA; do waiting "taking the typed text ${text:0:4}"; done
+    frames_past "$(frames)" "taking the typed text ${text:0:4}"
+    text=${text:4}
+  done
+}
+# A console line, answered, and the console closed again.
+console() {
+  local answer=${2:-$1}
+  mark=$(log_mark)
+  press grave
+  type_text "$1"
+  xdotool key Return
+  until log_since "$mark" | grep -aF "$answer" > /dev/null; do waiting "answering $1"; done
+  frames_past "$(($(frames) + 1))" "running $1"
+  press grave
+  run_for 1.2
+}
+# The recording's bytes so far: 44100 frames a second of two 16-bit samples.
+recorded() { stat -c %s audio.raw 2>/dev/null || echo 0; }
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/audio.raw
+start_game -F -M -W3
+shoot
+mark=$(log_mark)
+press Return  # the main menu's selection starts on single player
+state_after "$mark" Hub
+run_for 1.5  # the hub's panels slide in
+shot_now
+cp Shot0001.TGA hub.tga
+press Down
+sound_mark=$(($(recorded) / 4 * 4))  # whole sample frames
+mark=$(log_mark)
+press Return
+run_for 1
+if log_since "$mark" | grep -a "qzEngine: Using Loading for " > /dev/null; then fail "a locked mission started"; fi
+grep -a "qzEngine: Using " Console.RTF | tail -n 1 | grep "Using Hub for" > /dev/null || fail "the hub did not stay"
+# The second after the press, mono, and its strongest frequency below 1 kHz.
+dd if=audio.raw of=refusal.raw iflag=skip_bytes,count_bytes skip="$sound_mark" count=$((44100 * 4)) status=none
+sox -t raw -r 44100 -e signed -b 16 -c 2 refusal.raw -c 1 refusal.wav
+peak=$(sox refusal.wav -n stat -freq 2>&1 | awk 'NF == 2 && $1 + 0 > 20 && $1 + 0 < 1000 {
+  if ($2 + 0 > best) { best = $2 + 0; freq = $1 + 0 } } END { printf "%d", freq }')
+[ "$peak" -ge 100 ] && [ "$peak" -le 120 ] || fail "the refusal's strongest tone is at $peak Hz, not 110 Hz"
+
+console "RESPECK 300"
+mark=$(log_mark)
+press Return
+state_after "$mark" Loading
+state_after "$mark" Game
+console PRINTMLPSTACK "MLPStack has"
+log_since "$mark" | grep -aE "[0-9]\. Game" > /dev/null || fail "PRINTMLPSTACK does not name Game"
+kill -TERM "$pid"
+end_game
+INNER
+
+status=0
+in_fresh_x session.sh || status=$?
+[ -f hub.tga ] && convert-im6.q16 hub.tga -auto-orient "$pictures/career_hub_e2e.png"
+[ "$status" -eq 0 ] || exit "$status"
+json=$($describe parse Misc/Config.OVS) || { echo "e2e: the saved file is refused by the description"; exit 1; }
+for want in '"respect": 300' '"lastContact": 0' '"lastMission": 1' '"currentCar": "Scooter1"'; do
+  grep -q "$want" <<<"$json" || { echo "e2e: the saved profile lacks $want: $json"; exit 1; }
+done
+echo "e2e: the hub refused the locked mission with the 110 Hz tone, RESPECK opened it, and it loaded"

@@ -44,7 +44,7 @@ share() {
           dg = 36 + t * (160 - 36) - g; db = 80 + t * (96 - 80) - b
           ok = dg < 25 && dg > -25 && db < 25 && db > -25
         } else if (test == "street") {
-          ok = r < 120 && r - b < 25 && b - r < 25 && r - g < 20 && g - r < 20
+          ok = r < 150 && r >= b && r - b < 45 && r - g < 30 && g - r < 30
         } else {
           ok = r - b > 30 || (b > r && r + g + b < 240)
         }

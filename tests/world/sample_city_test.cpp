@@ -92,7 +92,9 @@ class SampleCityLoadTest : public GLGuiTest {
     for (qzShaderInstance* shader : shaders) {
       ASSERT_NE(shader, nullptr);
       EXPECT_GE(shader->Validate(), 0);
-      if (shader->SelectStyle(u"OcclusionTest")) EXPECT_GE(shader->Validate(), 0);
+      if (shader->SelectStyle(u"OcclusionTest")) {
+        EXPECT_GE(shader->Validate(), 0);
+      }
       shader->SetStyleIndex(0);
     }
   }
@@ -116,6 +118,8 @@ class SampleCityLoadTest : public GLGuiTest {
       test.camera = &camera;
       object->OnVisTest(&test);
     }
+    // The decal renderer empties its frame lists as it draws them.
+    lightPoolsQueued = qzLightDecalMaterial ? qzLightDecalMaterial->indices.size() : 0;
     world.WorldRender()->BuildDynamicGeometry();
     world.BeginPass(true);
     world.RenderPasses(&camera, 1, 31);
@@ -133,6 +137,7 @@ class SampleCityLoadTest : public GLGuiTest {
   qzCitySource source;
   std::unique_ptr<qzGameSession> session;
   qzCamera camera;
+  size_t lightPoolsQueued = 0;
 };
 
 TEST_F(SampleCityLoadTest, TheCityLoadsWholeAndItsStartViewShowsSkyStreetAndWalls) {
@@ -173,10 +178,7 @@ TEST_F(SampleCityLoadTest, TheCityLoadsWholeAndItsStartViewShowsSkyStreetAndWall
     drawn += (light->points[0].flare->flags & qzParticleDrawn) != 0 ? 1 : 0;
   }
   EXPECT_GE(drawn, 5);
-  const std::vector<qzDecal>& decals = session->DecalRenderer()->frameDecals;
-  EXPECT_EQ(std::count_if(decals.begin(), decals.end(),
-                          [](const qzDecal& d) { return d.material == qzLightDecalMaterial.get(); }),
-            drawn);
+  EXPECT_EQ(lightPoolsQueued, static_cast<size_t>(drawn));
   for (const auto& phase : qzTLGroupList[0]->phases)
     for (const qzTLLight* light : phase)
       for (const qzParticle* lamp : light->lamps) {
@@ -203,8 +205,8 @@ TEST_F(SampleCityLoadTest, TheCityLoadsWholeAndItsStartViewShowsSkyStreetAndWall
     return std::abs(lo[1] + t * (hi[1] - lo[1]) - static_cast<float>(g)) < 25.0f &&
            std::abs(lo[2] + t * (hi[2] - lo[2]) - static_cast<float>(b)) < 25.0f;
   };
-  // Street: dark grey asphalt in the warm light.
-  auto street = [](int r, int g, int b) { return r < 120 && std::abs(r - b) < 25 && std::abs(r - g) < 20; };
+  // Street: dark grey asphalt, warmed where the lamps' pools lie on it.
+  auto street = [](int r, int g, int b) { return r < 150 && r >= b && r - b < 45 && std::abs(r - g) < 30; };
   // Walls: brick orange, lit or in the shade, or dark blue windows.
   auto wall = [](int r, int g, int b) { return r - b > 30 || (b > r && r + g + b < 240); };
   auto magenta = [](int r, int g, int b) { return r == 255 && g == 0 && b == 255; };

@@ -64,8 +64,13 @@ press Return
 run_for 1
 if log_since "$mark" | grep -a "qzEngine: Using Loading for " > /dev/null; then fail "a locked mission started"; fi
 grep -a "qzEngine: Using " Console.RTF | tail -n 1 | grep "Using Hub for" > /dev/null || fail "the hub did not stay"
-# The second after the press, mono, and its strongest frequency below 1 kHz.
-dd if=audio.raw of=refusal.raw iflag=skip_bytes,count_bytes skip="$sound_mark" count=$((44100 * 4)) status=none
+# Three seconds of the recording from the press, mono, and its strongest
+# frequency below 1 kHz. The recording runs on the audio thread's clock, not
+# the game's, and the sound waits for its loader: under load both lag the
+# frames, so the window is waited for and long enough to hold the tone.
+window=$((44100 * 4 * 3))
+until [ "$(recorded)" -ge $((sound_mark + window)) ]; do waiting "recording the refusal"; done
+dd if=audio.raw of=refusal.raw iflag=skip_bytes,count_bytes skip="$sound_mark" count="$window" status=none
 sox -t raw -r 44100 -e signed -b 16 -c 2 refusal.raw -c 1 refusal.wav
 peak=$(sox refusal.wav -n stat -freq 2>&1 | awk 'NF == 2 && $1 + 0 > 20 && $1 + 0 < 1000 {
   if ($2 + 0 > best) { best = $2 + 0; freq = $1 + 0 } } END { printf "%d", freq }')

@@ -2,60 +2,19 @@
 // system's output recorded by SDL's disk driver. A set plays once per frame
 // however often it is hit, and each frame's knock takes the next slot, whose
 // file the set drew at random when it was made.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 
 #include "engine/maths/random.h"
+#include "tests/engine/sound/sound_test_util.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
 
-constexpr double kFrameBytes = 4.0;  // 16-bit stereo
-constexpr double kRate = 44100.0;
+using soundtest::kRecordedRate;
+using soundtest::Stat;
+constexpr double kRate = kRecordedRate;
 
-double Recorded(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return in ? static_cast<double>(in.tellg()) / (kFrameBytes * kRate) : 0.0;
-}
-
-std::vector<int16_t> Samples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
-double Stat(const std::string& report, const std::string& label) {
-  const size_t at = report.find(label);
-  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
-}
-
-class HitSoundRecording : public WorldTest {
- protected:
-  void SetUp() override {
-    recording_ = dir_.File("out.raw");
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    previousDriver_ = driver ? driver : "";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
-    WorldTest::SetUp();
-  }
-  void TearDown() override {
-    WorldTest::TearDown();
-    if (previousDriver_.empty()) unsetenv("SDL_AUDIODRIVER");
-    else setenv("SDL_AUDIODRIVER", previousDriver_.c_str(), 1);
-  }
-  void WaitRecorded(double until) {
-    for (int i = 0; i < 20000 && Recorded(recording_) < until; ++i) usleep(1000);
-  }
-
-  std::string recording_;
-  std::string previousDriver_;
-};
+using HitSoundRecording = soundtest::DiskRecording<WorldTest>;
 
 TEST_F(HitSoundRecording, OneSoundPerSetPerFrameFromTheNextSlot) {
   // Two tones of 0.12 s the set draws its eight slots from.
@@ -74,12 +33,12 @@ TEST_F(HitSoundRecording, OneSoundPerSetPerFrameFromTheNextSlot) {
   std::vector<double> marks;
   for (int k = 0; k < kFrames; ++k) {
     Frame();
-    marks.push_back(Recorded(recording_));
+    marks.push_back(Recorded());
     // Three knocks in one frame: one sound.
     for (int knock = 0; knock < 3; ++knock) wood.Play({0, 0, 0});
     WaitRecorded(marks.back() + 0.45);
   }
-  const std::vector<int16_t> samples = Samples(recording_);
+  const std::vector<int16_t> samples = soundtest::RecordedSamples(recording_);
   for (int k = 0; k < kFrames; ++k) {
     SCOPED_TRACE(k);
     // Where the tone begins: it reaches the ring up to a ring's length (0.19 s) after it was played.

@@ -27,24 +27,9 @@ namespace {
 
 void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// Seconds of audio in the recording so far: the device's own clock, which
-// a loaded machine may run behind the wall clock.
-double Recorded(const std::string& path) {
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(path, error);
-  return error ? 0.0 : static_cast<double>(bytes) / (44100 * 4);
-}
-
-// Waits until the recording holds seconds more audio than it did at mark.
-void WaitRecorded(const std::string& path, double mark, double seconds) {
-  for (int i = 0; i < 10000 && Recorded(path) < mark + seconds; ++i) Wait(0.001);
-}
-
-// The value sox's "stat" prints after label (such as "RMS     amplitude:").
-double Stat(const std::string& report, const std::string& label) {
-  const size_t at = report.find(label);
-  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
-}
+using soundtest::Recorded;
+using soundtest::Stat;
+using soundtest::WaitRecorded;
 
 class SoundOutput : public ::testing::Test {
  protected:

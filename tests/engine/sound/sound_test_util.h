@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/log/log_hub.h"
@@ -109,5 +115,71 @@ inline std::vector<int16_t> MixFrames(qzSoundMixer& mixer, int frames, int block
   }
   return out;
 }
+
+// What SDL's disk driver records: the mixed output, 16-bit stereo at 44.1 kHz.
+constexpr double kRecordedRate = 44100.0;
+
+// Seconds of sound in the recording so far: the audio thread's own clock,
+// which a loaded machine may run behind the wall clock and the game's.
+inline double Recorded(const std::string& path) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  return error ? 0.0 : static_cast<double>(bytes) / (kRecordedRate * 4);
+}
+
+// Waits (bounded) until the recording holds seconds more than it did at mark.
+inline void WaitRecorded(const std::string& path, double mark, double seconds) {
+  for (int i = 0; i < 20000 && Recorded(path) < mark + seconds; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The recording's interleaved left, right samples.
+inline std::vector<int16_t> RecordedSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Samples16(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+// The highest sample of either channel between two times of the recording.
+inline int RecordedPeak(const std::string& path, double from, double to) {
+  const std::vector<int16_t> samples = RecordedSamples(path);
+  const size_t end = std::min(samples.size(), 2 * static_cast<size_t>(to * kRecordedRate));
+  int peak = 0;
+  for (size_t i = 2 * static_cast<size_t>(from * kRecordedRate); i < end; ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  return peak;
+}
+
+// The value sox's "stat" prints after label (such as "RMS     amplitude:"), -1 without it.
+inline double Stat(const std::string& report, const std::string& label) {
+  const size_t at = report.find(label);
+  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
+}
+
+// A fixture whose engine plays into SDL's disk driver: the recording is
+// "out.raw" in the test's folder (Base's dir_).
+template <class Base>
+class DiskRecording : public Base {
+ protected:
+  void SetUp() override {
+    recording_ = this->dir_.File("out.raw");
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    previousDriver_ = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
+    Base::SetUp();
+  }
+  void TearDown() override {
+    Base::TearDown();
+    if (previousDriver_.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", previousDriver_.c_str(), 1);
+  }
+  double Recorded() const { return soundtest::Recorded(recording_); }
+  // Waits (bounded) until the recording holds `until` seconds in all.
+  void WaitRecorded(double until) const { soundtest::WaitRecorded(recording_, 0.0, until); }
+  int Peak(double from, double to) const { return RecordedPeak(recording_, from, to); }
+
+  std::string recording_;
+  std::string previousDriver_;
+};
 
 }  // namespace soundtest

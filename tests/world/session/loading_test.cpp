@@ -118,21 +118,9 @@ TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession
   EXPECT_EQ(GameSoundGroup.OwnVolume(), 0.6f);
 }
 
-// Seconds of sound in the recording: the device's own clock.
-double Recorded(const std::string& path) {
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(path, error);
-  return error ? 0.0 : static_cast<double>(bytes) / (44100 * 4);
-}
-// Waits until the recording holds seconds more than it did at mark.
-void WaitRecorded(const std::string& path, double mark, double seconds) {
-  for (int i = 0; i < 20000 && Recorded(path) < mark + seconds; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-double Stat(const std::string& report, const std::string& label) {
-  const size_t at = report.find(label);
-  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
-}
+using soundtest::Recorded;
+using soundtest::Stat;
+using soundtest::WaitRecorded;
 
 // The same, with SDL's disk driver recording what is heard.
 class HeardTest : public LoadingTest {

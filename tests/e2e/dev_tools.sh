@@ -31,6 +31,14 @@ source "$1"
 
 # The camera's position as the last CAMLOC printed it.
 camera_at() { log_since "$mark" | grep -ao "Pos = [-0-9., ]*[0-9]" | tail -n 1; }
+# A key held through frames and fixed steps of its own: the game reads the
+# key's state in its steps, which a quick press may fall between.
+hold() {
+  xdotool keydown "$1"
+  frames_past "$(($(frames) + 2))" "holding $1"
+  run_for 0.1
+  xdotool keyup "$1"
+}
 # A key held down while another is pressed in frames of its own.
 chord() {
   xdotool keydown "$1"
@@ -83,7 +91,7 @@ shadow_size=$(identify-im6.q16 -format '%w %h' GeneratedShadow.TGA)
 convert-im6.q16 GeneratedMap.TGA -resize 256x256 map.png
 
 # The free camera: X, then W held for a second of game time.
-press x
+hold x
 xdotool keydown w
 run_for 1
 xdotool keyup w

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string Env(const char* name) { return std::getenv(name) ? std::getenv(name) : ""; }
-
 std::vector<uint8_t> Bytes(const std::string& path) {
   const std::string text = ReadWholeFile(path);
   return std::vector<uint8_t>(text.begin(), text.end());
@@ -93,16 +91,7 @@ TEST(CityMap, APictureThatIsNotTheGeneratorsIsRefused) {
   }
 }
 
-class SampleCityViewsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    game = Env("CORVANTIS_GAME_DIR");
-    ASSERT_FALSE(game.empty());
-    ASSERT_NO_FATAL_FAILURE(ReadSampleCity(source));
-  }
-  std::string game;
-  qzCitySource source;
-};
+class SampleCityViewsTest : public SampleCityBuiltTest {};
 
 // Little-endian reads that fail the test past the end.
 struct Reader {

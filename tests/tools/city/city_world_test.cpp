@@ -33,18 +33,15 @@ qzMeshFile Mesh(const std::string& path) {
   return mesh;
 }
 
-class SampleCityTest : public ::testing::Test {
+class SampleCityTest : public SampleCityBuiltTest {
  protected:
   void SetUp() override {
-    game = Env("CORVANTIS_GAME_DIR");
-    ASSERT_FALSE(game.empty());
-    ASSERT_NO_FATAL_FAILURE(ReadSampleCity(source));
+    SampleCityBuiltTest::SetUp();
+    if (HasFatalFailure()) return;
     lamp = Mesh(std::string(CORVANTIS_CITY_WORK) + "/LampPost.QZM");
     pole = Mesh(std::string(CORVANTIS_CITY_WORK) + "/LightPole.QZM");
   }
 
-  std::string game;
-  qzCitySource source;
   qzMeshFile lamp, pole;
 };
 

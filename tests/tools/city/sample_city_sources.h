@@ -1,5 +1,6 @@
 // The sample city's text sources, read and checked as the build reads them,
-// for the tests that look at what the build made of them.
+// and the built game folder, for the tests that look at what the build made
+// of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,3 +29,17 @@ inline void ReadSampleCity(qzCitySource& source) {
   }
   ASSERT_TRUE(CheckCitySource(source, error)) << error;
 }
+
+// The game folder the build filled, and the sources it was filled from.
+class SampleCityBuiltTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* folder = std::getenv("CORVANTIS_GAME_DIR");
+    ASSERT_NE(folder, nullptr);
+    game = folder;
+    ASSERT_NO_FATAL_FAILURE(ReadSampleCity(source));
+  }
+
+  std::string game;
+  qzCitySource source;
+};

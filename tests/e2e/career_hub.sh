@@ -20,31 +20,6 @@ $describe fixture v2 Misc/Config.OVS careerStarted=1 homies=1 progress=2 musicVo
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
-# Text typed into the open console, four characters at a time, each group
-# followed by a shot: once the shot is whole the characters before it were taken.
-type_text() {
-  local text=$1
-  while [ -n "$text" ]; do
-    rm -f Shot*.TGA
-    xdotool type --delay 20 "${text:0:4}"
-    xdotool key Print
-    until shot_complete Shot0001.TGA; do waiting "taking the typed text ${text:0:4}"; done
-    frames_past "$(frames)" "taking the typed text ${text:0:4}"
-    text=${text:4}
-  done
-}
-# A console line, answered, and the console closed again.
-console() {
-  local answer=${2:-$1}
-  mark=$(log_mark)
-  press grave
-  type_text "$1"
-  xdotool key Return
-  until log_since "$mark" | grep -aF "$answer" > /dev/null; do waiting "answering $1"; done
-  frames_past "$(($(frames) + 1))" "running $1"
-  press grave
-  run_for 1.2
-}
 # The recording's bytes so far: 44100 frames a second of two 16-bit samples.
 recorded() { stat -c %s audio.raw 2>/dev/null || echo 0; }
 

@@ -20,40 +20,6 @@ set -euo pipefail
 source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
-# Text typed into the open console, four characters at a time (with Shift,
-# four key events each), each group followed by Print: the engine reads keys
-# in the order they came and takes the shot while it reads Print, so once the
-# shot is whole the characters before it were taken. Typed characters reach
-# their field between frames: the next frame's beginning is awaited too.
-type_text() {
-  local text=$1
-  while [ -n "$text" ]; do
-    rm -f Shot*.TGA
-    xdotool type --delay 20 "${text:0:4}"
-    xdotool key Print
-    until shot_complete Shot0001.TGA; do waiting "taking the typed text ${text:0:4}"; done
-    frames_past "$(frames)" "taking the typed text ${text:0:4}"
-    text=${text:4}
-  done
-}
-
-# Types a console line and waits until the console has echoed it and the
-# command has run (answer: a text the command prints, or the echo itself);
-# then closes the console and waits for its panel to slide away (a second of
-# game time). Sets mark to where the log stood before the command.
-console() {
-  local answer=${2:-$1}
-  mark=$(log_mark)
-  press grave
-  type_text "$1"
-  xdotool key Return
-  until log_since "$mark" | grep -aF "$answer" > /dev/null; do waiting "answering $1"; done
-  # Commands run at the end of the frame that took the line.
-  frames_past "$(($(frames) + 1))" "running $1"
-  press grave
-  run_for 1.2
-}
-
 # The state stack as PRINTMLPSTACK listed it after the mark, newest last.
 stack_after() { log_since "$mark" | grep -a "^\\\\cf0 [0-9]\\. " | sed -E 's/^\\cf0 //; s/\\par.*//'; }
 stack_lines() { stack_after | tr '\n' ' '; }

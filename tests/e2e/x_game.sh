@@ -23,6 +23,8 @@
 # a game under a heavy load is slow, not hung, and past the deadline the
 # failure says where it stood.
 # press <key ...>: each key handled in frames of its own; shot_now: a shot.
+# type_text <text>: typed into the open console, taken whole;
+# console <line> [answer]: a console line answered, the console closed again.
 # frames, frames_past <count>, run_for <seconds>, state_after <mark> <state>,
 # log_mark, log_since <mark>: the frame lines and the log (below).
 # end_game: waits for the game to end by itself and checks its exit code 0.
@@ -230,4 +232,38 @@ end_game() {
   local status=0
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "the game ended with exit code $status"
+}
+
+# Text typed into the open console, four characters at a time (with Shift,
+# four key events each), each group followed by Print: the engine reads keys
+# in the order they came and takes the shot while it reads Print, so once the
+# shot is whole the characters before it were taken. Typed characters reach
+# their field between frames: the next frame's beginning is awaited too.
+type_text() {
+  local text=$1
+  while [ -n "$text" ]; do
+    rm -f Shot*.TGA
+    xdotool type --delay 20 "${text:0:4}"
+    xdotool key Print
+    until shot_complete Shot0001.TGA; do waiting "taking the typed text ${text:0:4}"; done
+    frames_past "$(frames)" "taking the typed text ${text:0:4}"
+    text=${text:4}
+  done
+}
+
+# Types a console line and waits until the console has echoed it and the
+# command has run (answer: a text the command prints, or the echo itself);
+# then closes the console and waits for its panel to slide away (a second of
+# game time). Sets mark to where the log stood before the command.
+console() {
+  local answer=${2:-$1}
+  mark=$(log_mark)
+  press grave
+  type_text "$1"
+  xdotool key Return
+  until log_since "$mark" | grep -aF "$answer" > /dev/null; do waiting "answering $1"; done
+  # Commands run at the end of the frame that took the line.
+  frames_past "$(($(frames) + 1))" "running $1"
+  press grave
+  run_for 1.2
 }

@@ -10,7 +10,8 @@
 #include <iterator>
 
 #include "tests/support/log_capture.h"
-#include "tests/world/world_fixture.h"
+#include "tests/tools/city/sample_city_sources.h"
+#include "tests/world/world_render_fixture.h"
 #include "tools/city/city_world.h"
 #include "tools/models/qzm_writer.h"
 #include "world/city/world_light.h"
@@ -21,61 +22,34 @@ namespace {
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The city's text sources, in the order the build reads them.
-void ReadSampleCity(qzCitySource& source) {
-  std::string error;
-  for (const char* name : {"streets.txt", "buildings.txt", "furniture.txt", "markers.txt", "evening.txt"}) {
-    const std::string path = std::string(std::getenv("CORVANTIS_SOURCE_DIR")) + "/content/city/" + name;
-    ASSERT_TRUE(ReadCitySource(name, ReadText(path), source, error)) << error;
-  }
-  ASSERT_TRUE(CheckCitySource(source, error)) << error;
-}
-
 qzMeshFile ReadMesh(const std::string& path) {
-  const std::string bytes = ReadText(path);
+  const std::string bytes = ReadWholeFile(path);
   qzMemoryReadStream stream(u"model", bytes.data(), static_cast<int32_t>(bytes.size()));
   qzMeshFile mesh;
   EXPECT_TRUE(ReadMeshFile(stream, qzMeshReadMode::Static, mesh)) << path;
   return mesh;
 }
 
-class SampleCityLoadTest : public GLGuiTest {
+class SampleCityLoadTest : public WorldFrameTest {
  protected:
-  void SetUp() override {
-    GLGuiTest::SetUp();
+  void PrepareFolder() override {
     const char* game = std::getenv("CORVANTIS_GAME_DIR");
     ASSERT_NE(game, nullptr);
     namespace fs = std::filesystem;
     for (const char* folder : {"Maps", "Models", "Skies", "Textures", "Shaders", "Audio"})
       fs::copy(fs::path(game) / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    ReadSampleCity(source);
-    session = std::make_unique<qzGameSession>();
-    camera.SetViewport(0, 0, Width(), Height());
-    camera.Update();  // the start view: at the origin, looking along -z
-    session->World().camera = &camera;
-    GameSoundGroup.SetVolume(1.0f);
+    ASSERT_NO_FATAL_FAILURE(ReadSampleCity(source));
   }
-  void TearDown() override {
-    ReleaseWorld(session->World());
-    session.reset();
-    qzVisibilityFileExists = -1;
-    GLGuiTest::TearDown();
+  void SetUp() override {
+    WorldFrameTest::SetUp();
+    if (HasFatalFailure()) return;
+    camera.Update();  // the start view: at the origin, looking along -z
+    GameSoundGroup.SetVolume(1.0f);
   }
 
   void Load() {
-    qzWorldScene& world = session->World();
-    for (qzWorldLoadStage stage : kWorldStages) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
-      }
-    }
-    world.SetSkySet(new qzSkySet(u"Skies\\Evening1"));
+    RunWorldStages(session->World());
+    session->World().SetSkySet(new qzSkySet(u"Skies\\Evening1"));
   }
 
   // Every style of every shader the world's materials, lamps and pools use
@@ -100,43 +74,19 @@ class SampleCityLoadTest : public GLGuiTest {
   }
 
   std::vector<uint32_t> StartView() {
-    qzWorldScene& world = session->World();
-    qzVideo* v = video;
-    v->BeginScene();
-    v->SetViewport(&world, qzRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())}, 0.0f, 1.0f);
     // An older frame would show where neither sky nor city draws.
-    v->Clear(qzClearTarget | qzClearDepth, qzColour{1.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
-    world.SetViewAndProjection(camera.View(), camera.Projection());
-    qzWorldRender::ClearRenderList();
-    for (const std::unique_ptr<qzWorldObject>& object : world.contents.worldObjects) {
-      qzVisTest test;
-      test.camera = &camera;
-      object->OnVisTest(&test);
-    }
-    for (const std::unique_ptr<qzDynamicObject>& object : world.contents.dynamicObjects) {
-      qzVisTest test;
-      test.camera = &camera;
-      object->OnVisTest(&test);
-    }
+    BeginWorldFrame(qzColour{1.0f, 0.0f, 1.0f, 1.0f}, true);
     // The decal renderer empties its frame lists as it draws them.
     lightPoolsQueued = qzLightDecalMaterial ? qzLightDecalMaterial->indices.size() : 0;
-    world.WorldRender()->BuildDynamicGeometry();
-    world.BeginPass(true);
-    world.RenderPasses(&camera, 1, 31);
-    for (const std::unique_ptr<qzEntity>& entity : world.contents.entities) {
+    DrawWorldPasses(1, 31);
+    for (const std::unique_ptr<qzEntity>& entity : session->World().contents.entities) {
       qzRender payload(&camera, 1);
       entity->HandleMessage(qzRenderMessage.id, &payload, sizeof payload, 0);
     }
-    v->EndScene();
-    v->Present();
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(v->ReadFrontBuffer(pixels));
-    return pixels;
+    return EndWorldFrame();
   }
 
   qzCitySource source;
-  std::unique_ptr<qzGameSession> session;
-  qzCamera camera;
   size_t lightPoolsQueued = 0;
 };
 
@@ -224,7 +174,7 @@ class SampleCityCollisionTest : public WorldTest {};
 
 TEST_F(SampleCityCollisionTest, EachStaticObjectCollidesWithTheTrianglesItDraws) {
   qzCitySource source;
-  ReadSampleCity(source);
+  ASSERT_NO_FATAL_FAILURE(ReadSampleCity(source));
   const qzWorldFile w = BuildCityWorld(source, ReadMesh(std::string(CORVANTIS_CITY_WORK) + "/LampPost.QZM"),
                                        ReadMesh(std::string(CORVANTIS_CITY_WORK) + "/LightPole.QZM"));
   ASSERT_FALSE(w.objects.empty());

@@ -63,12 +63,7 @@ class VisibilityCompileTest : public GLGuiTest {
     }
     WriteWalledWorld();
     session = std::make_unique<qzGameSession>();
-    qzWorldScene& world = session->World();
-    for (qzWorldLoadStage stage : kWorldStages) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
-      }
-    }
+    RunWorldStages(session->World());
     qzVisSplitCount = 2;
   }
   void TearDown() override {

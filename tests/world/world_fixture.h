@@ -37,6 +37,17 @@ inline const qzWorldLoadStage kWorldStages[9] = {
     qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials,      qzWorldScene::LoadModels,
     qzWorldScene::LoadWorldObjects,  qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers};
 
+// The nine stages one after another, each called until it reports itself
+// done (a bounded number of times: a stage that never ends leaves the world
+// half loaded, and the test's checks then say what is missing).
+inline void RunWorldStages(qzWorldScene& world) {
+  for (qzWorldLoadStage stage : kWorldStages) {
+    int32_t step = 0;
+    for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
+    }
+  }
+}
+
 class WorldTest : public GuiTest {
  protected:
   void SetUp() override {

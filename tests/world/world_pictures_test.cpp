@@ -35,10 +35,9 @@ const char* kSkyShader =
     "<Fragment VShader=\"Sky.vsh\" PShader=\"Sky.psh\" Culling=\"None\" ZWrite=\"0\"/>"
     "</Pass></Technique></Style></Shader>";
 
-class WorldPicturesTest : public GLGuiTest {
+class WorldPicturesTest : public WorldFrameTest {
  protected:
-  void SetUp() override {
-    GLGuiTest::SetUp();
+  void PrepareFolder() override {
     Write("Shaders/WorldLit.vsh", kWorldLitVertex);
     Write("Shaders/WorldLit.psh", kWorldLitPixel);
     Write("Shaders/WorldLit.QZS", kWorldLitShader);
@@ -47,20 +46,15 @@ class WorldPicturesTest : public GLGuiTest {
     Write("Shaders/Sky.QZS", kSkyShader);
     const std::vector<uint8_t> sky = WriteMeshFile(BoxMesh({2000, 2000, 2000}, u"Sky.QZS"));
     Write("Models/Sky.QZM", std::string(sky.begin(), sky.end()));
-    session = std::make_unique<qzGameSession>();
-    camera.SetViewport(0, 0, Width(), Height());
+  }
+  void SetUp() override {
+    WorldFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     camera.SetFov(1.2f);
     camera.SetFarClip(4000.0f);
     camera.SetPosition(qzVector3(0, 250, 700));  // looking along -z, down
     camera.SetOrientation(qzQuaternion::FromAxisAngle(qzVector3(1, 0, 0), 0.3f));
     camera.Update();
-    session->World().camera = &camera;
-  }
-  void TearDown() override {
-    ReleaseWorld(session->World());
-    session.reset();
-    qzVisibilityFileExists = -1;
-    GLGuiTest::TearDown();
   }
 
   // Ground of the streaming pools (already in world space) reaching beyond the
@@ -103,11 +97,7 @@ class WorldPicturesTest : public GLGuiTest {
   std::vector<uint32_t> WorldFrame() {
     WriteSmallWorld();
     qzWorldScene& world = session->World();
-    for (qzWorldLoadStage stage : kWorldStages) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
-      }
-    }
+    RunWorldStages(world);
     // The set goes through its files: written by the writers, read from the folder.
     qzSkySet written;
     written.folder = u"Skies\\Test";
@@ -125,29 +115,10 @@ class WorldPicturesTest : public GLGuiTest {
     auto* sky = new qzSkySet(u"Skies\\Test");
     world.SetSkySet(sky);
 
-    qzVideo* v = video;
-    v->BeginScene();
-    v->SetViewport(&world, qzRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())}, 0.0f, 1.0f);
-    v->Clear(qzClearTarget | qzClearDepth, qzColour{0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, 0);
-    world.SetViewAndProjection(camera.View(), camera.Projection());
-    qzWorldRender::ClearRenderList();
-    for (const std::unique_ptr<qzWorldObject>& object : world.contents.worldObjects) {
-      qzVisTest test;
-      test.camera = &camera;
-      object->OnVisTest(&test);
-    }
-    world.WorldRender()->BuildDynamicGeometry();
-    world.BeginPass(true);
-    world.RenderPasses(&camera, 0, 4);
-    v->EndScene();
-    v->Present();
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(v->ReadFrontBuffer(pixels));
-    return pixels;
+    BeginWorldFrame(qzColour{0.1f, 0.1f, 0.1f, 1.0f}, false);
+    DrawWorldPasses(0, 4);
+    return EndWorldFrame();
   }
-
-  std::unique_ptr<qzGameSession> session;
-  qzCamera camera;
 };
 
 // What the world shader gives a surface facing n, near the camera.

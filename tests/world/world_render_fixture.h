@@ -1,6 +1,7 @@
 // World-render tests: small lit world shaders of their own (HLSL reading the
 // world's per-frame constants), streaming worlds and the render list filled
-// the way the visible objects fill it.
+// the way the visible objects fill it; whole frames of a loaded world on
+// Mesa's OpenGL, read back.
 #pragma once
 
 #include <string>
@@ -76,3 +77,68 @@ inline std::vector<qzWorldPoolVertex> Square(float y = 0.0f) {
           {{10, y, -10}, {0, 1, 0}, 1, 0}};
 }
 inline const std::vector<int32_t> kSquareIndices = {0, 1, 2, 0, 2, 3};
+
+// A loaded world drawn on Mesa's OpenGL: the session, the camera its world
+// scene draws from, and a frame in three steps, so a test can look at or add
+// to what the frame queues between them.
+class WorldFrameTest : public GLGuiTest {
+ protected:
+  void SetUp() override {
+    GLGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    PrepareFolder();
+    if (HasFatalFailure()) return;
+    // The session loads its shared models and textures as it is made.
+    session = std::make_unique<qzGameSession>();
+    camera.SetViewport(0, 0, Width(), Height());
+    session->World().camera = &camera;
+  }
+  // The game folder's files, written before the session is made.
+  virtual void PrepareFolder() {}
+  void TearDown() override {
+    if (session) ReleaseWorld(session->World());
+    session.reset();
+    qzVisibilityFileExists = -1;
+    GLGuiTest::TearDown();
+  }
+
+  // The frame over the whole window, cleared to the colour, with the camera's
+  // matrices set and the render list filled by every world object (and, when
+  // asked, every dynamic object) the camera sees, as the visibility asks them.
+  void BeginWorldFrame(const qzColour& clear, bool dynamicObjects) {
+    qzWorldScene& world = session->World();
+    video->BeginScene();
+    video->SetViewport(&world, qzRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())}, 0.0f, 1.0f);
+    video->Clear(qzClearTarget | qzClearDepth, clear, 1.0f, 0);
+    world.SetViewAndProjection(camera.View(), camera.Projection());
+    qzWorldRender::ClearRenderList();
+    for (const std::unique_ptr<qzWorldObject>& object : world.contents.worldObjects) {
+      qzVisTest test;
+      test.camera = &camera;
+      object->OnVisTest(&test);
+    }
+    for (size_t i = 0; dynamicObjects && i < world.contents.dynamicObjects.size(); ++i) {
+      qzVisTest test;
+      test.camera = &camera;
+      world.contents.dynamicObjects[i]->OnVisTest(&test);
+    }
+  }
+  // The render list's geometry built and the passes from the first drawn.
+  void DrawWorldPasses(int32_t firstPass, int32_t passCount) {
+    qzWorldScene& world = session->World();
+    world.WorldRender()->BuildDynamicGeometry();
+    world.BeginPass(true);
+    world.RenderPasses(&camera, firstPass, passCount);
+  }
+  // The frame ended and shown; its pixels.
+  std::vector<uint32_t> EndWorldFrame() {
+    video->EndScene();
+    video->Present();
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(video->ReadFrontBuffer(pixels));
+    return pixels;
+  }
+
+  std::unique_ptr<qzGameSession> session;
+  qzCamera camera;
+};

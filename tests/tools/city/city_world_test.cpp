@@ -13,50 +13,35 @@
 
 #include "engine/files/read_stream.h"
 #include "tests/support/command_output.h"
+#include "tests/tools/city/sample_city_sources.h"
 #include "tools/models/qzm_writer.h"
 
 namespace {
 
-const char* const kSources[] = {"streets.txt", "buildings.txt", "furniture.txt", "markers.txt", "evening.txt"};
-
 std::string Env(const char* name) { return std::getenv(name) ? std::getenv(name) : ""; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<uint8_t> Bytes(const std::string& path) {
-  const std::string s = ReadFile(path);
+  const std::string s = ReadWholeFile(path);
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
 qzMeshFile Mesh(const std::string& path) {
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = ReadWholeFile(path);
   qzMemoryReadStream stream(u"model", bytes.data(), static_cast<int32_t>(bytes.size()));
   qzMeshFile mesh;
   EXPECT_TRUE(ReadMeshFile(stream, qzMeshReadMode::Static, mesh)) << path;
   return mesh;
 }
 
-class SampleCityTest : public ::testing::Test {
+class SampleCityTest : public SampleCityBuiltTest {
  protected:
   void SetUp() override {
-    game = Env("CORVANTIS_GAME_DIR");
-    ASSERT_FALSE(game.empty());
-    std::string error;
-    for (const char* name : kSources) {
-      ASSERT_TRUE(ReadCitySource(name, ReadFile(Env("CORVANTIS_SOURCE_DIR") + "/content/city/" + name), source, error))
-          << error;
-    }
-    ASSERT_TRUE(CheckCitySource(source, error)) << error;
+    SampleCityBuiltTest::SetUp();
+    if (HasFatalFailure()) return;
     lamp = Mesh(std::string(CORVANTIS_CITY_WORK) + "/LampPost.QZM");
     pole = Mesh(std::string(CORVANTIS_CITY_WORK) + "/LightPole.QZM");
   }
 
-  std::string game;
-  qzCitySource source;
   qzMeshFile lamp, pole;
 };
 

@@ -6,6 +6,10 @@
 
 #include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "frontend/game_sound_group.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "world/session/frame_messages.h"
@@ -35,6 +39,38 @@ int32_t Nothing(Special&, void*, int32_t, int32_t) {
   return 1;
 }
 
+qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
+
+// A looped special's sound in the in-game group, heard from near to far.
+qzSoundInstance* SpecialSound(const qzWideString& name, float nearDistance, float farDistance) {
+  qzSoundSystem* sound = Sound();
+  qzSoundInstance* instance = sound ? sound->CreateSound(name, true, false, false) : nullptr;
+  if (!instance) return nullptr;
+  instance->Set3DRange(nearDistance, farDistance);
+  instance->SetVolume(1.0f);
+  GameSoundGroup.AddChild(instance);
+  return instance;
+}
+
+// A sound system that went first took its instances along.
+void ReleaseSpecialSound(qzSoundInstance*& instance) {
+  qzSoundSystem* sound = Sound();
+  if (instance && sound) {
+    instance->Stop();
+    sound->ReleaseInstance(instance);
+  }
+  instance = nullptr;
+}
+
+void FollowCar(qzSoundInstance* instance, const qzCar* car) {
+  if (!instance || !car || !car->Body()) return;
+  qzVector3 at, velocity;
+  car->GetPosition(at);
+  car->GetVelocity(velocity);
+  instance->Set3DPosition(at);
+  instance->Set3DVelocity(velocity);
+}
+
 }  // namespace
 
 void qzCarSpecial::SwitchOn() { Switch(*this, 1); }
@@ -50,6 +86,12 @@ float SirenPlayPosition(float r, float length) { return length > 0.0f ? r / leng
 qzCarCop::qzCarCop(const qzWideString& sound) : soundName(sound) {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, OnCopUpdate);
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, [](qzCarCop&, void*, int32_t, int32_t) { return 1; });
+  siren = SpecialSound(sound, 1000.0f, 2500.0f);
+}
+
+qzCarCop::~qzCarCop() {
+  ReleaseSpecialSound(siren);
+  lights.clear();
 }
 
 void qzCarCop::Attach(qzCar* newCar, bool sameKind) {
@@ -78,18 +120,26 @@ void qzCarCop::Trigger(bool, bool pressed) {
 
 void qzCarCop::On() {
   const float r = RandomRange(0.0f, 1.0f);
-  // The siren's sound is the car-presentation's; its length is not known here.
-  playPosition = SirenPlayPosition(r, 0.0f);
+  // Sirens start at a random point of their sound so that two never wail alike.
+  playPosition = SirenPlayPosition(r, siren ? siren->GetLength() : 0.0f);
+  if (siren) {
+    siren->SetPosition(playPosition);
+    siren->Play(true);
+  }
   for (size_t i = 0; i < lights.size(); ++i) lights[i].phase = r + static_cast<float>(i);
   on = 1;
 }
 
-void qzCarCop::Off() { on = 0; }
+void qzCarCop::Off() {
+  if (siren) siren->Stop();
+  on = 0;
+}
 
 void qzCarCop::OnUpdate(float dt) {
   for (Light& light : lights) light.phase += 8.0f * dt;
   if (car && car->health == 0.0f) Off();
   brightness = on ? std::min(brightness + 6.0f * dt, 1.0f) : std::max(brightness - 4.0f * dt, 0.0f);
+  FollowCar(siren, car);
   const bool shown = car && car->visible;
   for (Light& light : lights)
     light.alpha =
@@ -98,8 +148,26 @@ void qzCarCop::OnUpdate(float dt) {
 }
 
 qzCarHorn::qzCarHorn(const qzWideString& sound) : soundName(sound) {
-  QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, Nothing<qzCarHorn>);
+  QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, [](qzCarHorn& self, void*, int32_t, int32_t) {
+    self.OnUpdate();
+    return 1;
+  });
+  horn = SpecialSound(sound, 500.0f, 1000.0f);
 }
+
+qzCarHorn::~qzCarHorn() { ReleaseSpecialSound(horn); }
+
+void qzCarHorn::On() {
+  if (horn) horn->Play(true);
+  on = 1;
+}
+
+void qzCarHorn::Off() {
+  if (horn) horn->Stop();
+  on = 0;
+}
+
+void qzCarHorn::OnUpdate() { FollowCar(horn, car); }
 
 void qzCarHorn::Attach(qzCar* newCar, bool sameKind) {
   qzCarSpecialImpl::Attach(newCar, sameKind);

@@ -11,6 +11,7 @@
 #include "engine/maths/vector3.h"
 
 class qzCar;
+class qzSoundInstance;
 
 // 1 byte: 1 on, anything else off.
 QZ_MESSAGE(qzSpecialMessage);
@@ -49,6 +50,7 @@ class qzCarCop : public qzCarSpecialImpl {
 
  public:
   explicit qzCarCop(const qzWideString& soundName);
+  ~qzCarCop() override;
   void Attach(qzCar* car, bool sameKind) override;
   void Trigger(bool held, bool pressed) override;
   void On() override;
@@ -63,6 +65,7 @@ class qzCarCop : public qzCarSpecialImpl {
     float alpha = 0.0f;  // this frame's
   };
   qzWideString soundName;
+  qzSoundInstance* siren = nullptr;  // looped while on
   float brightness = 0.0f;
   float playPosition = 0.0f;  // where the siren last started, 0..1
   std::vector<Light> lights;
@@ -74,12 +77,16 @@ class qzCarHorn : public qzCarSpecialImpl {
 
  public:
   explicit qzCarHorn(const qzWideString& soundName);
+  ~qzCarHorn() override;
   void Attach(qzCar* car, bool sameKind) override;
   void Trigger(bool held, bool pressed) override;
-  void On() override { on = 1; }
-  void Off() override { on = 0; }
+  void On() override;
+  void Off() override;
+  // The horn goes where the car goes.
+  void OnUpdate();
 
   qzWideString soundName;
+  qzSoundInstance* horn = nullptr;  // looped while on
 };
 
 class qzCarRock : public qzCarSpecialImpl {

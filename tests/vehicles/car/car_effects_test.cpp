@@ -1,0 +1,211 @@
+// What a driven car leaves behind and lights up: skid tracks under its
+// wheels, dust, speed trails and lamp sprites, through the game session's
+// real effects on the recording device, and what becomes of the handles
+// when the car leaves or the game resets.
+#include <cmath>
+#include <cstring>
+
+#include "effects/ground/skid_marks.h"
+#include "effects/ground/speed_trail.h"
+#include "tests/effects/effects_fixture.h"
+#include "tests/vehicles/car/test_car.h"
+
+using namespace cartest;
+
+namespace {
+
+const qzVector3 kFarAway(600.0f, 0.0f, -400.0f);
+
+class CarEffectsTest : public EffectsTest {
+ protected:
+  void SetUp() override {
+    EffectsTest::SetUp();
+    type->trails = {qzVector3(-6.0f, 6.0f, 20.0f), qzVector3(6.0f, 6.0f, 20.0f)};
+    type->headlights = {{qzVector3(-6.0f, 6.0f, -20.0f)}, {qzVector3(6.0f, 6.0f, -20.0f)}};
+    type->brakeLights = {{qzVector3(-6.0f, 8.0f, 20.0f)}, {qzVector3(6.0f, 8.0f, 20.0f)}};
+    type->rearLights = {{qzVector3(0.0f, 8.0f, 20.0f)}};
+    car = new NotingCar(type.get(), 0, &flat.Physics());
+    flat.scene.AddEntity(car);
+  }
+  void TearDown() override {
+    // The car's effects belong to the session: the car goes first.
+    std::vector<int32_t> ids;
+    for (const auto& entry : flat.scene.Entities()) ids.push_back(entry.first);
+    for (int32_t id : ids) flat.scene.DeleteEntityById(id);
+    EffectsTest::TearDown();
+  }
+  // Moving along its nose at the speed, on the ground, as if it had been
+  // going all along (no jolt for the impact test).
+  void Launch(const qzVector3& at, float speed) {
+    car->SetPlacement(at, qzQuaternion(), qzVector3(0.0f, 0.0f, -speed));
+    car->GetVelocity(car->previousVelocity);
+  }
+  void Drive(int steps, float throttle, float brake, float handbrake) {
+    for (int i = 0; i < steps; ++i) {
+      car->throttle = throttle;
+      car->brake = brake;
+      car->handbrake = handbrake;
+      car->gear = 1;
+      flat.Step();
+    }
+  }
+  static qzVector3 VertexAt(qzSkidMarks& marks, int32_t index) {
+    const std::vector<uint8_t> bytes = ReadVertices(marks.Vertices(), index, 1);
+    float xyz[3] = {};
+    if (bytes.size() >= sizeof xyz) std::memcpy(xyz, bytes.data(), sizeof xyz);
+    return qzVector3(xyz[0], xyz[1], xyz[2]);
+  }
+
+  std::unique_ptr<qzCarType> type = MakeTestCarType();
+  FlatWorld flat;
+  NotingCar* car = nullptr;
+};
+
+// The mark lies on the road under the wheel that made it, in world
+// coordinates, 5.5 units wide and a tenth above the ground: a mark placed in
+// the car's own frame would lie near the world's origin, and one given the
+// car's speed as its lift would float far above the road.
+TEST_F(CarEffectsTest, ASkiddingWheelLaysItsTrackOnTheGroundUnderIt) {
+  Launch(kFarAway, 150.0f);
+  int checked = 0;
+  for (int step = 0; step < 30; ++step) {
+    const int32_t before = car->Wheel(2).skid ? car->Wheel(2).skid->NextVertex() : 0;
+    Drive(1, 0.0f, 0.0f, 1.0f);
+    qzSkidMarks* marks = car->Wheel(2).skid;
+    ASSERT_NE(marks, nullptr) << "a handbrake slide at speed marks, step " << step;
+    if (marks->NextVertex() == before) continue;
+    const qzVector3 left = VertexAt(*marks, marks->NextVertex() - 2);
+    const qzVector3 right = VertexAt(*marks, marks->NextVertex() - 1);
+    EXPECT_NEAR((right - left).Length(), 5.5f, 1e-3f);
+    EXPECT_NEAR(left.y, 0.0f, 0.2f);
+    EXPECT_NEAR(right.y, 0.0f, 0.2f);
+    const qzVector3 wheel = car->Wheel(2).worldPosition;
+    const qzVector3 middle = (left + right) * 0.5f;
+    EXPECT_LT(std::hypot(middle.x - wheel.x, middle.z - wheel.z), 4.0f) << "under the wheel, step " << step;
+    qzVector3 velocity;
+    car->GetVelocity(velocity);
+    EXPECT_NEAR(Dot(right - left, velocity) / velocity.Length(), 0.0f, 0.05f) << "across the slide";
+    ++checked;
+  }
+  EXPECT_GE(checked, 3) << "a mark every tenth of a second";
+  EXPECT_GE(car->Wheel(2).skid->Strips().back().indexCount, 12);
+  EXPECT_EQ(car->Wheel(1).skid, nullptr) << "cars that raise dust mark with every second wheel";
+  EXPECT_EQ(car->Wheel(3).skid, nullptr);
+
+  // Rolling on without sliding, the wheel ends its strip and gives it back.
+  qzSkidMarks* marks = car->Wheel(2).skid;
+  Launch(kFarAway, 30.0f);
+  Drive(60, 0.0f, 0.0f, 0.0f);  // the engine's shown speed catches up
+  EXPECT_EQ(car->Wheel(2).skid, nullptr);
+  EXPECT_FALSE(marks->Active());
+  const std::vector<qzSkidMarks*>& queue = qzSkidMarks::FreeQueue();
+  EXPECT_NE(std::find(queue.begin(), queue.end(), marks), queue.end());
+  EXPECT_EQ(marks->GetScene(), &Scene()) << "its marks go on fading";
+}
+
+TEST_F(CarEffectsTest, AVeryFastCarDrawsTrailsAndEndsThemWhenItSlows) {
+  Launch(kFarAway, 600.0f);
+  Drive(3, 1.0f, 0.0f, 0.0f);
+  qzSpeedTrail* trails[2] = {car->TrailAt(0), car->TrailAt(1)};
+  ASSERT_NE(trails[0], nullptr);
+  ASSERT_NE(trails[1], nullptr);
+  EXPECT_NE(trails[0], trails[1]) << "one trail per mount";
+  for (qzSpeedTrail* trail : trails) {
+    EXPECT_TRUE(trail->Active());
+    EXPECT_EQ(trail->VertexCursor(), 3 * qzSpeedTrail::kRingVertices) << "a ring every step";
+  }
+  Launch(kFarAway, 100.0f);
+  Drive(1, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(car->TrailAt(0), nullptr);
+  for (qzSpeedTrail* trail : trails) {
+    EXPECT_FALSE(trail->Active());
+    const std::vector<qzSpeedTrail*>& queue = qzSpeedTrail::FreeQueue();
+    EXPECT_NE(std::find(queue.begin(), queue.end(), trail), queue.end());
+  }
+}
+
+// A reset reaches the car and its effects in the order of their IDs: either
+// may hear it first. The tracks go back to their queue (the reset took them
+// out of the scene, so nothing else would ever take or delete them again)
+// and the trails, which the reset destroys, are dropped unused.
+TEST_F(CarEffectsTest, OnAGameResetTheCarGivesBackItsTracksAndDropsItsTrails) {
+  for (const bool carFirst : {true, false}) {
+    SCOPED_TRACE(carFirst ? "the car hears the reset first" : "the effects hear it first");
+    if (!car) {
+      car = new NotingCar(type.get(), 0, &flat.Physics());
+      flat.scene.AddEntity(car);
+    }
+    Launch(kFarAway, 600.0f);
+    Drive(3, 0.0f, 0.0f, 1.0f);
+    qzSkidMarks* marks = car->Wheel(0).skid;
+    ASSERT_NE(marks, nullptr);
+    ASSERT_NE(car->TrailAt(0), nullptr);
+    const auto resetCar = [this] {
+      qzGameReset reset{0};
+      flat.scene.Broadcast(qzGameResetMessage.id, &reset, static_cast<int32_t>(sizeof reset), 0);
+      car = nullptr;
+    };
+    if (carFirst) resetCar();
+    GameReset();
+    if (!carFirst) resetCar();
+    Scene().DeletePending();
+    flat.scene.DeletePending();
+    EXPECT_TRUE(flat.scene.Entities().empty()) << "the car and its horn are gone";
+    EXPECT_TRUE(qzSpeedTrail::FreeQueue().empty());
+    const std::vector<qzSkidMarks*>& queue = qzSkidMarks::FreeQueue();
+    EXPECT_NE(std::find(queue.begin(), queue.end(), marks), queue.end());
+    EXPECT_EQ(qzSkidMarks::Acquire(), marks) << "and the next skid takes it back into the scene";
+    EXPECT_EQ(marks->GetScene(), &Scene());
+    marks->Recycle();
+  }
+}
+
+TEST_F(CarEffectsTest, DustRisesOnlyWhereTheCameraSawTheCar) {
+  const auto dust = [] { return qzShared.smokeMaker->Live().size(); };
+  Launch(kFarAway, 150.0f);
+  car->visible = 0;
+  Drive(10, 0.0f, 0.0f, 1.0f);
+  EXPECT_EQ(dust(), 0u);
+  car->visible = 1;
+  Drive(15, 0.0f, 0.0f, 1.0f);
+  // Forty bursts a second from the rear wheel of the dusty side.
+  EXPECT_GE(dust(), 7u);
+  EXPECT_LE(dust(), 9u);
+  const qzVector3 wheel = car->Wheel(2).worldPosition;
+  const qzParticle& last = *qzShared.smokeMaker->Live().back();
+  EXPECT_LT(std::hypot(last.position.x - wheel.x, last.position.z - wheel.z), 3.5f);
+}
+
+TEST_F(CarEffectsTest, LampSpritesComeFromTheHaloGroupsAndFadeWithTheLamps) {
+  qzParticleGroupImpl* halo01 = qzShared.halos[3];
+  qzParticleGroupImpl* halo02 = qzShared.halos[0];
+  EXPECT_EQ(car->Headlights().sprites.size(), 2u);
+  EXPECT_EQ(car->Headlights().group, halo01);
+  EXPECT_EQ(car->RearLights().group, halo01);
+  EXPECT_EQ(car->BrakeLights().group, halo02);
+  EXPECT_EQ(halo01->Live().size(), 3u);
+  for (const qzParticle* sprite : car->Headlights().sprites)
+    EXPECT_FALSE(sprite->flags & qzParticleVisible) << "unseen until put on the car";
+
+  car->lights = 1;
+  Drive(10, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(car->Headlights().level, 1.0f) << "in at 10 a second";
+  EXPECT_EQ(car->RearLights().level, 0.0f) << "reverse lamps stay dark in first gear";
+  car->lights = 0;
+  Drive(3, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(car->Headlights().level, 1.0f - 3.0f * 5.0f / 75.0f, 1e-5f) << "out at 5 a second";
+
+  qzMatrix chassis;
+  chassis.Translate(kFarAway);
+  car->PlaceLightSprites(chassis);
+  const qzParticle& left = *car->Headlights().sprites[0];
+  EXPECT_TRUE(left.flags & qzParticleVisible);
+  EXPECT_EQ(left.position, kFarAway + type->headlights[0].point);
+
+  flat.scene.DeleteEntity(car);
+  car = nullptr;
+  EXPECT_TRUE(halo01->Live().empty()) << "the sprites go back when the car leaves";
+  EXPECT_TRUE(halo02->Live().empty());
+}
+
+}  // namespace

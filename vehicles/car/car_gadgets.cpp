@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/particles/particle.h"
 #include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
 #include "engine/sound/sound_instance.h"
@@ -14,6 +15,7 @@
 #include "vehicles/car/car_type.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
+#include "world/session/session_shared.h"
 
 namespace {
 
@@ -90,7 +92,17 @@ qzCarCop::qzCarCop(const qzWideString& sound) : soundName(sound) {
 }
 
 qzCarCop::~qzCarCop() {
+  ReleaseHalos();
   ReleaseSpecialSound(siren);
+}
+
+// Halos go back to their groups while those are still the session's (a
+// session that ends deletes its entities in ID order).
+void qzCarCop::ReleaseHalos() {
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
+  for (Light& light : lights)
+    if (light.halo && scene && light.groupId && scene->FindEntity(light.groupId) == light.group)
+      light.group->Free(light.halo);
   lights.clear();
 }
 
@@ -100,13 +112,26 @@ void qzCarCop::Attach(qzCar* newCar, bool sameKind) {
     Off();
     return;
   }
-  lights.clear();
+  // The red and blue halo groups of the session carry the lamps' textures.
+  ReleaseHalos();
   if (const qzCarType* type = newCar->Type()) {
     for (const qzSirenMount& mount : type->sirens) {
       Light light;
       light.offset = mount.point;
       light.length = mount.length;
       light.colour = mount.colour;
+      light.group = qzShared.halos[mount.colour == 0 ? 1 : 2];
+      if (light.group && g_gameSession) {
+        light.groupId = light.group->GetId();
+        light.halo = light.group->Allocate(2);
+      }
+      if (light.halo) {
+        light.halo->flags = static_cast<uint16_t>((light.halo->flags | qzParticleOneFrame) & ~qzParticleVisible);
+        const float half = mount.length / 2.0f;
+        light.halo->quads.assign(1,
+                                 qzParticleSubQuad{0.0f, 0.0f, 1.0f, 1.0f, -half, -half, mount.length, mount.length});
+        light.halo->UpdateRadius();
+      }
       lights.push_back(light);
     }
   }
@@ -141,10 +166,20 @@ void qzCarCop::OnUpdate(float dt) {
   brightness = on ? std::min(brightness + 6.0f * dt, 1.0f) : std::max(brightness - 4.0f * dt, 0.0f);
   FollowCar(siren, car);
   const bool shown = car && car->visible;
-  for (Light& light : lights)
-    light.alpha =
-        shown ? brightness * brightness * std::fabs(std::sin(4.0f * light.phase)) * std::fabs(std::sin(light.phase))
-              : 0.0f;
+  if (!shown) return;
+  qzVector3 at;
+  qzQuaternion rotation;
+  car->GetPosition(at);
+  car->GetOrientation(rotation);
+  qzMatrix turn;
+  rotation.ToMatrix(turn);
+  for (Light& light : lights) {
+    light.alpha = brightness * brightness * std::fabs(std::sin(4.0f * light.phase)) * std::fabs(std::sin(light.phase));
+    if (!light.halo) continue;
+    light.halo->position = light.offset.TransformNormal(turn) + at;
+    light.halo->colour.a = light.alpha;
+    if (light.alpha != 0.0f) light.halo->flags |= qzParticleVisible;
+  }
 }
 
 qzCarHorn::qzCarHorn(const qzWideString& sound) : soundName(sound) {

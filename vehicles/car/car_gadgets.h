@@ -11,6 +11,8 @@
 #include "engine/maths/vector3.h"
 
 class qzCar;
+class qzParticle;
+class qzParticleGroupImpl;
 class qzSoundInstance;
 
 // 1 byte: 1 on, anything else off.
@@ -63,12 +65,18 @@ class qzCarCop : public qzCarSpecialImpl {
     float length = 0.0f;
     int32_t colour = 0;
     float alpha = 0.0f;  // this frame's
+    qzParticle* halo = nullptr;
+    qzParticleGroupImpl* group = nullptr;  // red or blue
+    int32_t groupId = 0;
   };
   qzWideString soundName;
   qzSoundInstance* siren = nullptr;  // looped while on
   float brightness = 0.0f;
   float playPosition = 0.0f;  // where the siren last started, 0..1
   std::vector<Light> lights;
+
+ private:
+  void ReleaseHalos();
 };
 
 class qzCarHorn : public qzCarSpecialImpl {

@@ -8,6 +8,7 @@
 #include "effects/ground/skid_marks.h"
 #include "effects/ground/speed_trail.h"
 #include "tests/vehicles/car/car_session_fixture.h"
+#include "vehicles/car/car_gadgets.h"
 
 namespace {
 
@@ -158,6 +159,50 @@ TEST_F(CarEffectsTest, LampSpritesComeFromTheHaloGroupsAndFadeWithTheLamps) {
   car = nullptr;
   EXPECT_TRUE(halo01->Live().empty()) << "the sprites go back when the car leaves";
   EXPECT_TRUE(halo02->Live().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CarEffectsTest, ASirensLampsFlashInTheRedAndBlueHalosOnlyWhileTheCarIsSeen) {
+  type->sirens = {{qzVector3(-4.0f, 14.0f, 0.0f), 3.0f, 0}, {qzVector3(4.0f, 14.0f, 0.0f), 3.0f, 1}};
+  auto* cop = new NotingCar(type.get(), 0, &flat.Physics());
+  flat.scene.AddEntity(cop);
+  Launch(kFarAway, 0.0f);
+  cop->SetPlacement(kFarAway + qzVector3(50.0f, 0.0f, 0.0f), qzQuaternion(), qzVector3());
+  auto* siren = dynamic_cast<qzCarCop*>(cop->Special());
+  ASSERT_NE(siren, nullptr);
+  ASSERT_EQ(siren->lights.size(), 2u);
+  EXPECT_EQ(siren->lights[0].group, qzShared.halos[1]) << "red";
+  EXPECT_EQ(siren->lights[1].group, qzShared.halos[2]) << "blue";
+  qzParticle* red = siren->lights[0].halo;
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->quads.front().width, 3.0f);
+
+  siren->SwitchOn();
+  const auto lit = [&] {
+    int shown = 0;
+    for (int i = 0; i < 20; ++i) {
+      red->flags = static_cast<uint16_t>(red->flags & ~qzParticleVisible);
+      flat.Step();
+      shown += (red->flags & qzParticleVisible) != 0;
+    }
+    return shown;
+  };
+  cop->visible = 0;
+  EXPECT_EQ(lit(), 0) << "a car the camera did not see";
+  cop->visible = 1;
+  EXPECT_GT(lit(), 10) << "flashing";
+  qzVector3 at;
+  cop->GetPosition(at);
+  // Placed at the siren's own update, while the resting car still settles.
+  EXPECT_LT((red->position - (at + type->sirens[0].point)).Length(), 0.05f);
+
+  flat.scene.DeleteEntity(cop);
+  flat.scene.DeletePending();
+  EXPECT_TRUE(qzShared.halos[1]->Live().empty()) << "the halos go back with the siren";
+  EXPECT_TRUE(qzShared.halos[2]->Live().empty());
 }
 
 }  // namespace

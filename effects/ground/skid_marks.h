@@ -70,6 +70,7 @@ class qzSkidMarks : public qzEntity, public qzShaderParams, public qzSkidStripCl
   int32_t IndexCursor() const { return indexCursor_; }
   float Distance() const { return distance_; }
   bool Active() const { return active_; }
+  qzVertexBuffer* Vertices() const { return vertices_; }
 
  private:
   // False when the mark needs the buffers to start over first.

@@ -21,6 +21,11 @@
 
 class qzCarType;
 class qzCarWeapon;
+class qzParticle;
+class qzParticleGroupImpl;
+class qzSkidMarks;
+class qzSoundInstance;
+class qzSpeedTrail;
 class qzCarLight;
 class qzDriver;
 class qzPlayer;
@@ -58,6 +63,18 @@ struct qzCarWheel {
   float spinAngle = 0.0f;
   float spinSpeed = 0.0f;
   int32_t index = 0;
+  qzSkidMarks* skid = nullptr;  // the track it is laying, none when not skidding
+  int32_t skidId = 0;           // its entity ID, to know it still exists
+  qzVector3 lastSkidPoint;      // of its previous contact while skidding
+  float skidTimer = 0.0f;
+};
+
+// The light sprites of one kind of lamp: a particle per mount, of one halo group.
+struct qzCarLightSprites {
+  qzParticleGroupImpl* group = nullptr;
+  int32_t groupId = 0;
+  std::vector<qzParticle*> sprites;
+  float level = 0.0f;  // 0..1
 };
 
 struct qzMeshNode;
@@ -126,6 +143,17 @@ class qzCar : public qzEntity {
   qzCarSpecialImpl* SpecialItem() const { return specialItem_; }
   qzCarWeapon* Weapon() const { return weapon_; }
   qzCarLight* Light() const { return light_; }
+  // What it drives of its sounds and effects.
+  qzSoundInstance* EngineSound(int n) const { return n == 1 ? engine1_ : engine2_; }
+  qzSoundInstance* SkidSound() const { return skidSound_; }
+  qzSoundInstance* GearSound() const { return gearSound_; }
+  const std::vector<qzSoundInstance*>& CrashSounds(int crashClass) const { return crashSounds_[crashClass]; }
+  qzSpeedTrail* TrailAt(size_t mount) const { return mount < trails_.size() ? trails_[mount].trail : nullptr; }
+  const qzCarLightSprites& Headlights() const { return headlights_; }
+  const qzCarLightSprites& BrakeLights() const { return brakeLights_; }
+  const qzCarLightSprites& RearLights() const { return rearLights_; }
+  // The visibility test's part: the light sprites onto the visual chassis matrix.
+  void PlaceLightSprites(const qzMatrix& chassis);
   // What the mission scripts' control item reaches: the boost, the special
   // component and the weapon's entity in the car's scene (null without a
   // weapon).
@@ -187,9 +215,40 @@ class qzCar : public qzEntity {
   int32_t OnCarInput(void* data, int32_t size);
   int32_t OnCarData(void* data, int32_t size);
   int32_t OnCarSetWeapon(void* data, int32_t size);
-  // Leaving with the session's reset: the effects' handles are dropped.
-  void ForgetEffects() {}
   static void Register();
+
+  // Skid marks, dust, speed trails and light sprites (car_effects.cpp).
+  bool SkidCondition(float speed, float steer) const;
+  void MarkSkid(const qzContactInfo& contact, qzCarWheel& wheel);
+  void EndSkid(qzCarWheel& wheel);
+  void StepDust(float dt, bool skidding);
+  void ThrowDebris(float amount);
+  void StepTrails(float speed);
+  void EndTrails();
+  // Leaving with the session's reset: the skid tracks go back to their
+  // queue and the trails, which the reset destroys, are dropped unused.
+  void ForgetEffects();
+  // Leaving the scene otherwise: tracks and trails are ended and given back.
+  void EndEffects();
+  void TakeLightSprites();
+  void ReleaseLightSprites();
+  void StepLights(float dt);
+
+  // Sounds (car_sounds.cpp).
+  void CreateSounds();
+  void StartSounds();
+  void StopSounds();
+  void ReleaseSounds();
+  void DriveSounds(float dt, bool grounded, float speed);
+  void PlayCrash();
+  void PlayGear();
+
+  // The local players' views (car_views.cpp): none at all, or one within
+  // 2000 units of the point.
+  static bool NearAView(const qzVector3& point);
+  static bool HasViews();
+  void ShowInViews() const;
+  bool IsLocalPlayersCar() const;
   void StepDamageParts(float dt);
 
   void ApplyDamage(const qzDamageMessage& message);
@@ -215,6 +274,21 @@ class qzCar : public qzEntity {
   std::vector<DamageObject*> damageParts_;
   std::vector<qzMeshNode>* partNodes_ = nullptr;
   qzVector3 deceleration_;
+
+  struct Trail {
+    qzSpeedTrail* trail = nullptr;  // none when ended
+    int32_t id = 0;
+  };
+  std::vector<Trail> trails_;  // one per trail mount
+  qzCarLightSprites headlights_, brakeLights_, rearLights_;
+  float brakeLightScale_ = 0.75f;
+
+  qzSoundInstance* engine1_ = nullptr;
+  qzSoundInstance* engine2_ = nullptr;
+  qzSoundInstance* skidSound_ = nullptr;
+  qzSoundInstance* gearSound_ = nullptr;
+  std::vector<qzSoundInstance*> crashSounds_[6];
+  float engineNear_ = 100.0f, engineFar_ = 500.0f;
 };
 
 // x / y with y = 0 read as +-1 by the sign of x, and 0 / 0 as 0.

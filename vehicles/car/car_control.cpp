@@ -39,7 +39,10 @@ int32_t qzCar::OnCarInput(void* data, int32_t size) {
   brake = input.brake;
   steering = input.steering;
   handbrake = input.handbrake;
-  if (input.gear != gear) gear = input.gear;  // the gear sound restarts (presentation)
+  if (input.gear != gear) {
+    gear = input.gear;
+    PlayGear();
+  }
   boost.SetActive((input.buttons & qzCarButtonBoost) != 0);
   if (special_)
     special_->Trigger((input.buttons & qzCarButtonSpecialHeld) != 0, (input.buttons & qzCarButtonSpecialPressed) != 0);
@@ -81,13 +84,16 @@ int32_t qzCar::OnCarData(void* data, int32_t size) {
   body_->SetLinearVel(values.velocity);
   body_->SetAngularVel(values.angularVelocity);
   driveable = values.driveable ? 1 : 0;
-  throttle = values.throttle;
-  brake = values.brake;
-  handbrake = values.handbrake;
-  steering = values.steering;
-  gear = values.gear;
-  lights = values.lights ? 1 : 0;
-  boost.active = values.boostActive;
+  // The local player's own controls are newer than the host's echo of them.
+  if (!IsLocalPlayersCar()) {
+    throttle = values.throttle;
+    brake = values.brake;
+    handbrake = values.handbrake;
+    steering = values.steering;
+    gear = values.gear;
+    lights = values.lights ? 1 : 0;
+    boost.active = values.boostActive;
+  }
   engineRpm = values.rpm;
   directSteering = values.directSteering ? 1 : 0;
   health = values.health;

@@ -4,12 +4,14 @@
 
 #include "effects/effects_standin.h"
 #include "effects/messages/entity_messages.h"
+#include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
 #include "engine/physics/physics_messages.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "world/session/game_session.h"
+#include "world/session/session_shared.h"
 #include "world/session/world_scene.h"
 
 namespace {
@@ -35,6 +37,7 @@ void qzCar::ApplyDamage(const qzDamageMessage& message) {
   if (health == 0.0f) return;
   if (invulnerable && !message.forced) return;
   if (message.kind == qzDamageScript) scriptedDamage = 1;
+  if (!message.forced && !NearAView(body_->GetPosition())) return;
 
   float a = ScaleDamage(message.amount, message.kind, kCarTarget);
   if (message.kind == qzDamageCrush) a = 1000.0f / type_->mass * a * 8.0f;
@@ -47,6 +50,9 @@ void qzCar::ApplyDamage(const qzDamageMessage& message) {
     impactStrength = 0.0f;
   }
   impactStrength += a;
+  if (visible && message.kind != qzDamageFire && message.kind != qzDamageExplosion &&
+      message.amount > 0.001f * maxHealth)
+    ThrowDebris(message.amount);
 
   const bool client = g_gameSession && g_gameSession->clientScene;
   if (!client && health <= 0.0f) Wreck(&message);
@@ -58,6 +64,22 @@ void qzCar::ApplyDamage(const qzDamageMessage& message) {
   float w = damageImpact.x + d.x * message.amount * 0.1f;
   w += (std::fabs(d.y) + std::fabs(d.z)) * SignOf(w) * message.amount * 0.2f;
   damageImpact.x = Clamp(w, -10.0f, 10.0f);
+}
+
+// Bits of the body fly from random points of the car: more the harder the hit.
+void qzCar::ThrowDebris(float amount) {
+  if (!qzShared.smokeMaker) return;
+  const int count = static_cast<int>(std::lround(Clamp(amount / maxHealth * 50.0f, 0.25f, 10.0f) * 4.0f));
+  const qzMatrix m = body_->GetTransform();
+  for (int i = 0; i < count; ++i) {
+    qzParticle* bit = qzShared.smokeMaker->Allocate(1);
+    if (!bit) return;
+    bit->position =
+        qzVector3(RandomRange(-12.5f, 12.5f), RandomRange(0.0f, 25.0f), RandomRange(-12.5f, 12.5f)).Transform(m);
+    bit->velocity = qzVector3(RandomRange(-12.5f, 12.5f), RandomRange(0.0f, 25.0f), RandomRange(-12.5f, 12.5f));
+    bit->SetQuadSize(0.25f);
+    bit->UpdateRadius();
+  }
 }
 
 void qzCar::Wreck(const qzDamageMessage* message) {
@@ -90,6 +112,11 @@ int32_t qzCar::OnContact(qzContactInfo* contact) {
   qzCar* otherCar = nullptr;
   if (other && (other->GetCategoryBits() & 0x200u)) otherCar = dynamic_cast<qzCar*>(contact->otherOwner);
   if (otherCar) {
+    if (HasViews() && !NearAView(contact->position)) {
+      contact->accept = 0;
+      contact->proceed = 0;
+      return 1;
+    }
     if (!background && !otherCar->background &&
         (body_->GetLinearVel().Length() > 125.0f || otherCar->body_->GetLinearVel().Length() > 125.0f))
       contact->friction = 10000.0f;
@@ -117,6 +144,7 @@ void qzCar::WheelContact(qzContactInfo& contact, int index) {
     contact.position.x -= 10.0f;
     contact.position.z -= 10.0f;
   }
+  MarkSkid(contact, wheel);
 }
 
 void qzCar::ChassisContact(qzContactInfo& contact) {

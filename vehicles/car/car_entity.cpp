@@ -107,10 +107,13 @@ qzCar::qzCar(const qzCarType* type, int32_t skinIndex, qzPhysicsWorld* world) : 
     wheel.spinAngle = static_cast<float>(i);
   }
   boost.car = this;
+  trails_.resize(type->trails.size());
+  CreateSounds();
 }
 
 qzCar::~qzCar() {
   RebuildDamageParts(nullptr);
+  ReleaseSounds();
   // Geoms first: the body unlinks its geom and leaves the world.
   for (qzCarWheel& wheel : wheels_) wheel.geom.reset();
   mesh_.reset();
@@ -132,6 +135,8 @@ int32_t qzCar::OnSceneAdd(void*) {
   if (mesh_) mesh_->AddToWorld(world_);
   for (qzCarWheel& wheel : wheels_) wheel.geom->AddToWorld(world_);
   body_->Enable();
+  TakeLightSprites();
+  StartSounds();
   crashTimer = 0.0f;
   impactStrength = 0.0f;
   sparkTimer = 0.0f;
@@ -145,6 +150,8 @@ int32_t qzCar::OnSceneAdd(void*) {
 }
 
 int32_t qzCar::OnSceneDel(void*) {
+  ReleaseLightSprites();
+  EndEffects();
   box_->RemoveFromWorld(world_);
   if (mesh_) mesh_->RemoveFromWorld(world_);
   for (qzCarWheel& wheel : wheels_) wheel.geom->RemoveFromWorld(world_);
@@ -162,6 +169,7 @@ int32_t qzCar::OnSceneDel(void*) {
   }
   if (weapon_) SetWeapon(nullptr);
   if (specialItem_) SetSpecial(nullptr);
+  StopSounds();
   if (figureId && GetScene()) GetScene()->DeleteEntityById(figureId);
   figureId = 0;
   return 1;
@@ -197,6 +205,17 @@ qzVector3 qzCar::SetPlacement(const qzVector3& position, const qzQuaternion& ori
   qzMatrix rotation;
   orientation.ToMatrix(rotation);
   body_->SetLinearVel(localVelocity.TransformNormal(rotation));
+  // The wheels come along at once: the next collide, before any update,
+  // would otherwise touch the ground where they stood before.
+  const qzMatrix bodyMatrix = body_->GetTransform();
+  for (qzCarWheel& wheel : wheels_) {
+    wheel.worldPosition = (wheel.attachment + qzVector3(0.0f, wheel.suspension, 0.0f)).Transform(bodyMatrix);
+    wheel.geom->SetPosition(wheel.worldPosition);
+  }
+  if (mesh_) {
+    mesh_->SetPosition(body_->GetPosition());
+    mesh_->SetQuaternion(body_->GetQuaternion());
+  }
   return at;
 }
 

@@ -4,12 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/particles/particle.h"
 #include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "frontend/game_sound_group.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
+#include "world/session/session_shared.h"
 
 namespace {
 
@@ -35,6 +41,38 @@ int32_t Nothing(Special&, void*, int32_t, int32_t) {
   return 1;
 }
 
+qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
+
+// A looped special's sound in the in-game group, heard from near to far.
+qzSoundInstance* SpecialSound(const qzWideString& name, float nearDistance, float farDistance) {
+  qzSoundSystem* sound = Sound();
+  qzSoundInstance* instance = sound ? sound->CreateSound(name, true, false, false) : nullptr;
+  if (!instance) return nullptr;
+  instance->Set3DRange(nearDistance, farDistance);
+  instance->SetVolume(1.0f);
+  GameSoundGroup.AddChild(instance);
+  return instance;
+}
+
+// A sound system that went first took its instances along.
+void ReleaseSpecialSound(qzSoundInstance*& instance) {
+  qzSoundSystem* sound = Sound();
+  if (instance && sound) {
+    instance->Stop();
+    sound->ReleaseInstance(instance);
+  }
+  instance = nullptr;
+}
+
+void FollowCar(qzSoundInstance* instance, const qzCar* car) {
+  if (!instance || !car || !car->Body()) return;
+  qzVector3 at, velocity;
+  car->GetPosition(at);
+  car->GetVelocity(velocity);
+  instance->Set3DPosition(at);
+  instance->Set3DVelocity(velocity);
+}
+
 }  // namespace
 
 void qzCarSpecial::SwitchOn() { Switch(*this, 1); }
@@ -50,6 +88,22 @@ float SirenPlayPosition(float r, float length) { return length > 0.0f ? r / leng
 qzCarCop::qzCarCop(const qzWideString& sound) : soundName(sound) {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, OnCopUpdate);
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, [](qzCarCop&, void*, int32_t, int32_t) { return 1; });
+  siren = SpecialSound(sound, 1000.0f, 2500.0f);
+}
+
+qzCarCop::~qzCarCop() {
+  ReleaseHalos();
+  ReleaseSpecialSound(siren);
+}
+
+// Halos go back to their groups while those are still the session's (a
+// session that ends deletes its entities in ID order).
+void qzCarCop::ReleaseHalos() {
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
+  for (Light& light : lights)
+    if (light.halo && scene && light.groupId && scene->FindEntity(light.groupId) == light.group)
+      light.group->Free(light.halo);
+  lights.clear();
 }
 
 void qzCarCop::Attach(qzCar* newCar, bool sameKind) {
@@ -58,13 +112,26 @@ void qzCarCop::Attach(qzCar* newCar, bool sameKind) {
     Off();
     return;
   }
-  lights.clear();
+  // The red and blue halo groups of the session carry the lamps' textures.
+  ReleaseHalos();
   if (const qzCarType* type = newCar->Type()) {
     for (const qzSirenMount& mount : type->sirens) {
       Light light;
       light.offset = mount.point;
       light.length = mount.length;
       light.colour = mount.colour;
+      light.group = qzShared.halos[mount.colour == 0 ? 1 : 2];
+      if (light.group && g_gameSession) {
+        light.groupId = light.group->GetId();
+        light.halo = light.group->Allocate(2);
+      }
+      if (light.halo) {
+        light.halo->flags = static_cast<uint16_t>((light.halo->flags | qzParticleOneFrame) & ~qzParticleVisible);
+        const float half = mount.length / 2.0f;
+        light.halo->quads.assign(1,
+                                 qzParticleSubQuad{0.0f, 0.0f, 1.0f, 1.0f, -half, -half, mount.length, mount.length});
+        light.halo->UpdateRadius();
+      }
       lights.push_back(light);
     }
   }
@@ -78,28 +145,64 @@ void qzCarCop::Trigger(bool, bool pressed) {
 
 void qzCarCop::On() {
   const float r = RandomRange(0.0f, 1.0f);
-  // The siren's sound is the car-presentation's; its length is not known here.
-  playPosition = SirenPlayPosition(r, 0.0f);
+  // Sirens start at a random point of their sound so that two never wail alike.
+  playPosition = SirenPlayPosition(r, siren ? siren->GetLength() : 0.0f);
+  if (siren) {
+    siren->SetPosition(playPosition);
+    siren->Play(true);
+  }
   for (size_t i = 0; i < lights.size(); ++i) lights[i].phase = r + static_cast<float>(i);
   on = 1;
 }
 
-void qzCarCop::Off() { on = 0; }
+void qzCarCop::Off() {
+  if (siren) siren->Stop();
+  on = 0;
+}
 
 void qzCarCop::OnUpdate(float dt) {
   for (Light& light : lights) light.phase += 8.0f * dt;
   if (car && car->health == 0.0f) Off();
   brightness = on ? std::min(brightness + 6.0f * dt, 1.0f) : std::max(brightness - 4.0f * dt, 0.0f);
+  FollowCar(siren, car);
   const bool shown = car && car->visible;
-  for (Light& light : lights)
-    light.alpha =
-        shown ? brightness * brightness * std::fabs(std::sin(4.0f * light.phase)) * std::fabs(std::sin(light.phase))
-              : 0.0f;
+  if (!shown) return;
+  qzVector3 at;
+  qzQuaternion rotation;
+  car->GetPosition(at);
+  car->GetOrientation(rotation);
+  qzMatrix turn;
+  rotation.ToMatrix(turn);
+  for (Light& light : lights) {
+    light.alpha = brightness * brightness * std::fabs(std::sin(4.0f * light.phase)) * std::fabs(std::sin(light.phase));
+    if (!light.halo) continue;
+    light.halo->position = light.offset.TransformNormal(turn) + at;
+    light.halo->colour.a = light.alpha;
+    if (light.alpha != 0.0f) light.halo->flags |= qzParticleVisible;
+  }
 }
 
 qzCarHorn::qzCarHorn(const qzWideString& sound) : soundName(sound) {
-  QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, Nothing<qzCarHorn>);
+  QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, [](qzCarHorn& self, void*, int32_t, int32_t) {
+    self.OnUpdate();
+    return 1;
+  });
+  horn = SpecialSound(sound, 500.0f, 1000.0f);
 }
+
+qzCarHorn::~qzCarHorn() { ReleaseSpecialSound(horn); }
+
+void qzCarHorn::On() {
+  if (horn) horn->Play(true);
+  on = 1;
+}
+
+void qzCarHorn::Off() {
+  if (horn) horn->Stop();
+  on = 0;
+}
+
+void qzCarHorn::OnUpdate() { FollowCar(horn, car); }
 
 void qzCarHorn::Attach(qzCar* newCar, bool sameKind) {
   qzCarSpecialImpl::Attach(newCar, sameKind);

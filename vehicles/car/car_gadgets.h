@@ -11,6 +11,9 @@
 #include "engine/maths/vector3.h"
 
 class qzCar;
+class qzParticle;
+class qzParticleGroupImpl;
+class qzSoundInstance;
 
 // 1 byte: 1 on, anything else off.
 QZ_MESSAGE(qzSpecialMessage);
@@ -49,6 +52,7 @@ class qzCarCop : public qzCarSpecialImpl {
 
  public:
   explicit qzCarCop(const qzWideString& soundName);
+  ~qzCarCop() override;
   void Attach(qzCar* car, bool sameKind) override;
   void Trigger(bool held, bool pressed) override;
   void On() override;
@@ -61,11 +65,18 @@ class qzCarCop : public qzCarSpecialImpl {
     float length = 0.0f;
     int32_t colour = 0;
     float alpha = 0.0f;  // this frame's
+    qzParticle* halo = nullptr;
+    qzParticleGroupImpl* group = nullptr;  // red or blue
+    int32_t groupId = 0;
   };
   qzWideString soundName;
+  qzSoundInstance* siren = nullptr;  // looped while on
   float brightness = 0.0f;
   float playPosition = 0.0f;  // where the siren last started, 0..1
   std::vector<Light> lights;
+
+ private:
+  void ReleaseHalos();
 };
 
 class qzCarHorn : public qzCarSpecialImpl {
@@ -74,12 +85,16 @@ class qzCarHorn : public qzCarSpecialImpl {
 
  public:
   explicit qzCarHorn(const qzWideString& soundName);
+  ~qzCarHorn() override;
   void Attach(qzCar* car, bool sameKind) override;
   void Trigger(bool held, bool pressed) override;
-  void On() override { on = 1; }
-  void Off() override { on = 0; }
+  void On() override;
+  void Off() override;
+  // The horn goes where the car goes.
+  void OnUpdate();
 
   qzWideString soundName;
+  qzSoundInstance* horn = nullptr;  // looped while on
 };
 
 class qzCarRock : public qzCarSpecialImpl {

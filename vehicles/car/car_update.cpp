@@ -314,17 +314,14 @@ void qzCar::Update(float dt) {
       mesh_->SetQuaternion(body_->GetQuaternion());
     }
 
-    // 24. Timers, crash, skid, fader, lean and the impact and flip test.
+    // 24. Trails, timers, crash, dust, fader, lean and the impact and flip test.
     for (qzCarWheel& wheel : wheels_) wheel.sinceContact += dt;
     bodySinceContact += dt;
     crashTimer -= dt;
     collisionCountdown -= dt;
-    if (crashTimer <= 0.0f && impactStrength != 0.0f) impactStrength = 0.0f;
-    const bool skidding = std::fabs(engineRpm - displayRpm) > 1000.0f ||
-                          (1.0f - steeringFactor) * std::fabs(targetSteering) > 0.25f || speed * brake > 100.0f ||
-                          speed * handbrake > 100.0f || std::fabs(driftAngle) * throttle > 0.5f;
-    if (!skidding || !visible) skidTime = 0.0f;
-    else skidTime += dt;
+    StepTrails(speed);
+    PlayCrash();
+    StepDust(dt, SkidCondition(speed, targetSteering));
     damageImpact = LerpClamped(damageImpact, qzVector3(), 5.0f * dt);
     sparkTimer -= dt;
     if (dust) {
@@ -336,7 +333,7 @@ void qzCar::Update(float dt) {
     lean = LerpClamped(lean, leanTarget, 2.0f * dt);
     const qzVector3 velocity = body_->GetLinearVel();
     checkTimer -= dt;
-    if (checkTimer <= 0.0f) {
+    if (checkTimer <= 0.0f && NearAView(body_->GetPosition())) {
       const float d = (previousVelocity - velocity).Length();
       if (d > 30.0f) {
         qzDamageMessage hit;
@@ -370,6 +367,9 @@ void qzCar::Update(float dt) {
     }
   }
 
+  // 26. Lamps.
+  StepLights(dt);
+
   // 27. Race timer, peak speed, the camera's lead vector, the boost.
   if (!checkpoints.empty()) {
     qzDriver* driver = GetDriver();
@@ -389,6 +389,9 @@ void qzCar::Update(float dt) {
   }
   if (flippedTimer > 5.0f && driveable && health > 0.0f) Unflip();
 
+  // 29. Engine and skid sounds.
+  DriveSounds(dt, contact, speed);
+
   // 30. Damage parts swing, break and fall.
   StepDamageParts(dt);
 
@@ -403,6 +406,9 @@ void qzCar::Update(float dt) {
     light_->fieldOfView = 0.5f * kPi / 2.0f;
     light_->on = lights;
   }
+
+  // 32. The view riding this car.
+  ShowInViews();
 
   // 33. Network correction and state.
   if (enabled) {

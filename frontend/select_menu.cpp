@@ -43,6 +43,11 @@ qzNewSelectMenu::qzNewSelectMenu(qzWidgetContext*, bool multiplayer) {
   LoadCarCatalogue(false);
   missionSelect = std::make_unique<qzMissionSelect>(this, multiplayer);
   image.LoadTexture(u"MS_background.qzt");
+  // Opaque: the engine does not clear the screen under the current state, so
+  // a see-through background (the panels' default alpha) would blend with
+  // whatever the frames before left there. The contact panels keep the
+  // default and show the hub's background through them.
+  image.SetColour(1.0f, 1.0f, 1.0f, 1.0f);
   // The hub covers the screen.
   SetSize(800.0f, 600.0f);
 

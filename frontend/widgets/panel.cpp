@@ -71,9 +71,14 @@ void qzNewPanel::Update(qzWidgetContext& context) {
 void qzNewPanel::Draw(qzWidgetContext& context) {
   if (!visible || !context.stack || context.stack->Empty()) return;
   if (borderShown) {
+    // A frame of four strips around the view: a filled rectangle would show
+    // through a see-through background image.
     const qzVector2 at = placement.GetDrawPosition();
-    border.Draw({at.x - borderWidth, at.y - borderWidth},
-                {placement.width + 2.0f * borderWidth, placement.height + 2.0f * borderWidth});
+    const float w = placement.width, h = placement.height, b = borderWidth;
+    border.Draw({at.x - b, at.y - b}, {w + 2.0f * b, b});
+    border.Draw({at.x - b, at.y + h}, {w + 2.0f * b, b});
+    border.Draw({at.x - b, at.y}, {b, h});
+    border.Draw({at.x + w, at.y}, {b, h});
   }
   if (!BeginClip()) return;
   qzNewScrollArea::Draw(context);

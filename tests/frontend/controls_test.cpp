@@ -1,9 +1,12 @@
 #include <climits>
 #include <filesystem>
+#include <memory>
 
+#include "engine/input/di8_input.h"
 #include "framework/gui/option_list.h"
 #include "frontend/controls_page.h"
 #include "frontend/input_bindings.h"
+#include "sys/event_injection.h"
 #include "tests/frontend/front_end_fixture.h"
 
 namespace {
@@ -206,6 +209,53 @@ TEST_F(ControlsTest, InputCodesGiveValuesFromKeysMouseAndJoystickAxes) {
   }
   input.held.clear();
   input.motion = qzVector3();
+}
+
+// A pad that comes through the platform's controller path, as a real one
+// would (a virtual controller): it gets a profile of its own with the
+// default bindings of an unknown model, and once chosen, its button drives
+// the action bound to it.
+class ControlsOnPlatformInput : public ControlsTest {
+ protected:
+  qzInput* MakeInput() override {
+    pad = sysAttachVirtualJoystick(5, 16);
+    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
+    platformInput->Init(window, false);
+    return platformInput.get();
+  }
+  void TearDown() override {
+    ControlsTest::TearDown();
+    platformInput.reset();
+    sysDetachVirtualJoysticks();
+  }
+  int pad = -1;
+  std::unique_ptr<DI8Input> platformInput;
+};
+
+TEST_F(ControlsOnPlatformInput, AVirtualPadGetsItsProfileAndItsButtonDrivesTheBoundAction) {
+  ASSERT_GE(pad, 0);
+  BuildFrontEnd();
+  ASSERT_EQ(ControllerDevices(), (std::vector<int32_t>{0, 1}));
+  ASSERT_EQ(g_settings.profiles.size(), 2u);
+  EXPECT_EQ(g_settings.currentProfile, 0) << "an unknown model is not chosen by itself";
+  ApplyControllerSelection(1);
+  EXPECT_EQ(g_settings.currentProfile, 1);
+
+  // The first action bound to one of the pad's sixteen buttons.
+  size_t action = kBindableActions;
+  int32_t button = -1;
+  for (size_t a = 0; a < kBindableActions && button < 0; ++a) {
+    const int32_t code = g_keyBindings[a].value.firstCode;
+    if (code >= kJoy0 && code < kJoy0 + 16) action = a, button = code - kJoy0;
+  }
+  ASSERT_GE(button, 0) << "the default bindings use the pad's buttons";
+  sysSetVirtualJoystickButton(pad, button, true);
+  Frame();
+  EXPECT_TRUE(g_keyBindings[action].Pressed()) << "action " << action << ", button " << button;
+  EXPECT_TRUE(g_keyBindings[action].Down());
+  sysSetVirtualJoystickButton(pad, button, false);
+  Frame();
+  EXPECT_FALSE(g_keyBindings[action].Down());
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ class GuiTest : public GameFolderTest {
     video->CreateOrReset(window, qzVideoSize{Width(), Height()}, nullptr);
     audio = new NotingAudio;
     if (SoundOutput()) audio->Init(window);
-    engine.Init(video, audio, &input, u"English");
+    engine.Init(video, audio, MakeInput(), u"English");
     font =
         qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1});
     engine.SetDefaultFont(font);
@@ -191,6 +191,8 @@ class GuiTest : public GameFolderTest {
     GameFolderTest::TearDown();
   }
 
+  // The engine's input: the scripted one, unless a test reads the platform's.
+  virtual qzInput* MakeInput() { return &input; }
   // Without an output, nothing mixes unless the test runs the mixer itself.
   virtual bool SoundOutput() const { return true; }
   virtual int32_t Width() const { return 800; }

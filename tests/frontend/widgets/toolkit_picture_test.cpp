@@ -74,6 +74,9 @@ TEST_F(GLToolkitTest, TheTestScreenDrawsFramesBarsHighlightsAndCaptions) {
   auto at = [&](int x, int y) { return Rgb(shot[static_cast<size_t>(y) * Width() + x]); };
 
   EXPECT_EQ(at(19, 150), 0xFFFF00u) << "the panel's yellow border";
+  // Inside the border its see-through white image lies over the dark blue
+  // screen: the frame is only around the view.
+  EXPECT_GT(at(250, 200) & 0xFF, (at(250, 200) >> 16) & 0xFF) << std::hex << at(250, 200) << " bluish, not yellow";
   EXPECT_EQ(at(370, 60), 0x0000FFu) << "the thumb at the top of the track";
   EXPECT_EQ(at(370, 150), 0xFFFF00u) << "the track";
   EXPECT_EQ(at(370, 30), 0x000000u) << "the up arrow";

@@ -1,0 +1,159 @@
+// The headless engine the front-end fuzz targets drive: a scripted clock and
+// input (keys, mouse, typed characters, attached pads), the video on the
+// recording device, no sound, and a game folder of its own in the temporary
+// folder with the sprite shaders and the files it copies from the built game.
+// Needs CORVANTIS_SOURCE_DIR and CORVANTIS_GAME_DIR defined by the build.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "framework/core/engine.h"
+#include "render/text/font.h"
+#include "render/video/d3d9_video.h"
+#include "sys/video/recording_device.h"
+
+class FuzzClock : public qzClockSource {
+ public:
+  void Sleep(float) override {}
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(counter / 1000); }
+  bool HasCounter() override { return true; }
+  int64_t Counter() override { return counter; }
+  double CounterFrequency() override { return 1.0e6; }
+  int64_t counter = 0;
+};
+
+class FuzzInput : public qzInput {
+ public:
+  struct Pad {
+    qzWideString name;
+    uint32_t productKey = 0;
+    bool readable = true;
+    qzVector3 axes;
+  };
+
+  void Init(qzWindow*, bool) override {}
+  void Update(float) override {
+    pressed = nextPressed;
+    nextPressed.clear();
+  }
+  bool Released(int32_t code) override { return released.count(code) != 0; }
+  bool Held(int32_t code) override { return held.count(code) != 0 || pressed.count(code) != 0; }
+  bool Pressed(int32_t code) override { return pressed.count(code) != 0; }
+  bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
+  bool PressedOrHeldFor(int32_t code, float) override { return Pressed(code); }
+  qzWideString KeyName(int32_t) override { return u"key"; }
+  void PushTextTarget(qzTextTarget* target) override { textTargets.push_front(target); }
+  void RemoveTextTarget(qzTextTarget* target) override { textTargets.remove(target); }
+  qzVector3 MouseDelta() override { return motion; }
+  qzIntPoint MousePosition() override { return mouse; }
+  void SetMousePosition(const qzIntPoint& point) override { mouse = point; }
+  int32_t JoystickCount() override { return static_cast<int32_t>(pads.size()); }
+  qzForceEffectSetInterface* LoadForceEffects(int32_t, const qzWideString&) override { return nullptr; }
+  bool GetJoystickInfo(int32_t n, qzWideString& name, uint32_t& product, uint32_t& instance) override {
+    if (n < 0 || n >= JoystickCount() || !pads[static_cast<size_t>(n)].readable) return false;
+    name = pads[static_cast<size_t>(n)].name;
+    product = pads[static_cast<size_t>(n)].productKey;
+    instance = static_cast<uint32_t>(n);
+    return true;
+  }
+  qzVector3 JoystickState(int32_t n) override {
+    return n >= 0 && n < JoystickCount() ? pads[static_cast<size_t>(n)].axes : qzVector3();
+  }
+  float JoystickAxis(int32_t, int32_t) override { return 0.0f; }
+  void Clear() {
+    textTargets.clear();
+    nextPressed.clear();
+    pressed.clear();
+    released.clear();
+    held.clear();
+    pads.clear();
+    motion = qzVector3();
+  }
+
+  std::set<int32_t> nextPressed, pressed, released, held;
+  std::vector<Pad> pads;
+  qzIntPoint mouse;
+  qzVector3 motion;
+};
+
+inline void FuzzCheck(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// The game reads its files below the current folder and libFuzzer its corpus
+// below the folder it started in: each input runs in the game folder and
+// goes back afterwards.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+struct FuzzEngine {
+  // Copies the named files and folders of the built game (relative paths)
+  // before the engine starts, so its language tables are found.
+  FuzzEngine(const char* name, std::initializer_list<const char*> fromGame)
+      : folder(std::filesystem::temp_directory_path() / name) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "Shaders");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(CORVANTIS_SOURCE_DIR) / "content/shaders"))
+      if (entry.path().extension() != ".txt")
+        std::filesystem::copy_file(entry.path(), folder / "Shaders" / entry.path().filename());
+    const std::filesystem::path game(CORVANTIS_GAME_DIR);
+    for (const char* path : fromGame) {
+      const std::filesystem::path target = folder / path;
+      std::filesystem::create_directories(target.parent_path());
+      std::filesystem::copy(game / path, target, std::filesystem::copy_options::recursive);
+    }
+    InFolder here(folder);
+    qzFileSystem::AddSource(new qzFolderSource);
+    g_engine = &engine;
+    engine.Setup(0);
+    window = qzWindow::Create(qzWideFromUtf8(name), qzIntRect{0, 0, 800, 600}, false);
+    engine.SetWindow(window);
+    video = new D3D9Video(std::make_unique<sysRecordingAdapter>(script));
+    video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
+    engine.Init(video, nullptr, &input, u"English");
+    engine.SetDefaultFont(
+        qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1}));
+    engine.StartLoop();
+    idle.SetName(u"idle");
+    idle.opacity = 1.0f;
+    engine.SetMLP(&idle, false);
+  }
+
+  // One frame of the given length in microseconds.
+  void Frame(int64_t micros) {
+    clock.counter += micros;
+    engine.Frame();
+  }
+
+  std::filesystem::path folder;
+  sysRecordingScript script;
+  FuzzClock clock;
+  qzEngine engine{clock};
+  FuzzInput input;
+  MLP idle;
+  qzWindow* window = nullptr;
+  qzVideo* video = nullptr;
+};

@@ -187,6 +187,10 @@ class qzCar : public qzEntity {
   int32_t OnCarInput(void* data, int32_t size);
   int32_t OnCarData(void* data, int32_t size);
   int32_t OnCarSetWeapon(void* data, int32_t size);
+  // The camera's three questions (car_camera.cpp).
+  int32_t OnCamOrientation(void* data, int32_t size);
+  int32_t OnCamModeOverride(void* data, int32_t size);
+  int32_t OnCamMode(void* data, int32_t size);
   // Leaving with the session's reset: the effects' handles are dropped.
   void ForgetEffects() {}
   static void Register();

@@ -6,6 +6,7 @@
 // presentation and pick-ups replace this file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
 #include "vehicles/camera/entity_camera.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/driver_hud.h"
 #include "vehicles/car/car.h"
 
 class qzDynamicObject;
@@ -57,6 +60,21 @@ class qzCarLight : public qzEntity {
   float fieldOfView = 0.0f;
   uint8_t on = 0;
   qzCar* car = nullptr;
+};
+
+// The local player's driver, as far as its head-up display reads it: the
+// damage flash and the display's own pictures; the overlay pass draws it.
+class qzHumanDriver : public qzDriver {
+  QZ_DECLARE_TYPE(qzHumanDriver)
+  QZ_DECLARE_DISPATCH(qzHumanDriver, qzDriver)
+
+ public:
+  qzHumanDriver();
+  void AddDamageFlash(float amount) override { flash = std::min(flash + amount, 1.0f); }
+  int32_t Render(void* payload);
+
+  float flash = 0.0f;
+  qzDriverHud hud;
 };
 
 // A pick-up standing for a dynamic object of the world, which it shows or

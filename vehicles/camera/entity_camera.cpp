@@ -53,15 +53,11 @@ qzQuaternion Normalised(qzQuaternion q) {
 }  // namespace
 
 qzEntityCamera::qzEntityCamera() : record_(DefaultCamMode()), ray_(new qzPhysicsRay(1.0f)) {
-  static const bool registered = [] {
-    QZ_REGISTER_HANDLER(s_messages, qzUserInputMessage.id,
-                        (&qzForward<qzEntityCamera, &qzEntityCamera::HandleUserInput>));
-    QZ_REGISTER_HANDLER(s_messages, qzFinalUpdateMessage.id,
-                        (&qzForward<qzEntityCamera, &qzEntityCamera::FinalUpdate>));
-    QZ_REGISTER_HANDLER(s_messages, qzContactMessage.id, (&qzForward<qzEntityCamera, &qzEntityCamera::Contact>));
-    return true;
-  }();
-  (void)registered;
+  QZ_REGISTER_HANDLER(s_messages, qzUserInputMessage.id,
+                      (&qzForward<qzEntityCamera, &qzEntityCamera::HandleUserInput>));
+  QZ_REGISTER_HANDLER(s_messages, qzFinalUpdateMessage.id,
+                      (&qzForward<qzEntityCamera, &qzEntityCamera::FinalUpdate>));
+  QZ_REGISTER_HANDLER(s_messages, qzContactMessage.id, (&qzForward<qzEntityCamera, &qzEntityCamera::Contact>));
   SetFarClip(12000.0f);
   ownRecord = DefaultCamMode();
   ray_->owner = this;

@@ -61,6 +61,21 @@ struct qzCarWheel {
 };
 
 struct qzMeshNode;
+class qzMesh;
+
+// A model the car draws, with what it learnt of the model's nodes the first
+// time it drew it.
+struct qzCarModel {
+  qzCarModel();
+  ~qzCarModel();
+  qzCarModel(qzCarModel&&) noexcept;
+  qzCarModel& operator=(qzCarModel&&) noexcept;
+
+  std::unique_ptr<qzMesh> mesh;
+  std::vector<int8_t> wheelOfNode;  // per node: wheel 0-3 (real or fake), -1 none
+  bool tagged = false;
+  int32_t boostFaderId = 0;
+};
 
 class qzCar : public qzEntity {
   QZ_DECLARE_TYPE(qzCar)
@@ -109,6 +124,17 @@ class qzCar : public qzEntity {
   void RebuildDamageParts(std::vector<qzMeshNode>* nodes);
   const std::vector<DamageObject*>& DamageParts() const { return damageParts_; }
 
+  // The wheel's visual transform: spun about x when spinning, the front
+  // wheels steered, at the wheel raised by its suspension; then the parent
+  // when not spinning, else the body's pitch and roll tilts undone.
+  void WheelMatrix(qzMatrix& out, const qzMatrix& parent, int wheel, bool spinning) const;
+  // The model its health calls for: the wreck's at 0, the first chassis
+  // model above 75 % of the maximum, else the second when there is one;
+  // null when the type has none.
+  qzMesh* ModelForHealth() const;
+  // The model drawn last.
+  qzMesh* CurrentModel() const { return currentModel_; }
+
   float EngineRpm(int32_t gear) const;
   float Torque(float rpm) const;
   int32_t ChooseGear(float hysteresis) const;
@@ -145,6 +171,7 @@ class qzCar : public qzEntity {
   float wreckSpare = 0.0f;
   uint8_t driveable = 1, acceptsControls = 1, automaticGearbox = 1, ram = 1, dust = 1;
   uint8_t background = 1, invulnerable = 0, soundsOff = 0, wantsLight = 0, visible = 0, scriptedDamage = 0;
+  uint8_t lightPass = 0;  // its own projector's light pass is drawing: the car is not seen
   int32_t skin = 0;
   int32_t figureId = 0;
   qzWideString playerName;
@@ -191,6 +218,11 @@ class qzCar : public qzEntity {
   int32_t OnCamOrientation(void* data, int32_t size);
   int32_t OnCamModeOverride(void* data, int32_t size);
   int32_t OnCamMode(void* data, int32_t size);
+  // Its looks (car_render.cpp).
+  void LoadModels();
+  qzCarModel* SlotForHealth() const;
+  int32_t OnVisTest(void* data, int32_t size);
+  int32_t OnRender(void* data, int32_t size);
   // Leaving with the session's reset: the effects' handles are dropped.
   void ForgetEffects() {}
   static void Register();
@@ -218,6 +250,9 @@ class qzCar : public qzEntity {
   qzCarLight* light_ = nullptr;
   std::vector<DamageObject*> damageParts_;
   std::vector<qzMeshNode>* partNodes_ = nullptr;
+  std::vector<qzCarModel> chassisModels_;
+  std::unique_ptr<qzCarModel> wreckModel_;
+  qzMesh* currentModel_ = nullptr;
   qzVector3 deceleration_;
 };
 

@@ -28,7 +28,7 @@ int32_t qzCar::OnCamOrientation(void* data, int32_t size) {
   if (!o) return 1;
   if (o->mode == kInCarMode) {
     // The driver's seat: the visual chassis, half the boost's pitch.
-    const qzMatrix seat = GetDriverMatrix(false, true, true);
+    const qzMatrix seat = GetDriverMatrix(true, true, true);
     o->position = Row(seat, 3);
     o->rotation.FromMatrix(seat);
     o->rotation.Normalize();

@@ -107,6 +107,7 @@ qzCar::qzCar(const qzCarType* type, int32_t skinIndex, qzPhysicsWorld* world) : 
     wheel.spinAngle = static_cast<float>(i);
   }
   boost.car = this;
+  LoadModels();
 }
 
 qzCar::~qzCar() {

@@ -69,7 +69,7 @@ TEST_F(CarCameraTest, TheInCarModeSitsAtTheVisualChassisAndHidesTheCar) {
   camera->SnapToTarget();
   camera->Update();
   // The record's offset in the seat's frame: the chassis matrix carries it there.
-  const qzMatrix seat = car->GetDriverMatrix(false, true, true);
+  const qzMatrix seat = car->GetDriverMatrix(true, true, true);
   const qzVector3 goal = type->camModes[3].offset.Transform(seat);
   EXPECT_NEAR((camera->Position() - goal).Length(), 0.0f, 1e-3f);
   const qzVector3 forward(-seat.m[2][0], -seat.m[2][1], -seat.m[2][2]);

@@ -15,9 +15,9 @@
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
 #include "vehicles/camera/entity_camera.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/driver_hud.h"
-#include "vehicles/car/car.h"
 
 class qzDynamicObject;
 

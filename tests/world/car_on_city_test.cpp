@@ -4,11 +4,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "render/models/mesh.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
-#include "render/models/mesh.h"
 #include "world/environment/sky_set.h"
 
 namespace {
@@ -100,7 +100,8 @@ class CarOnCityTest : public GLGuiTest {
   int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int from, int to) const {
     int n = 0;
     for (int y = from; y < to; ++y)
-      for (int x = 0; x < Width(); ++x) n += a[static_cast<size_t>(y * Width() + x)] != b[static_cast<size_t>(y * Width() + x)];
+      for (int x = 0; x < Width(); ++x)
+        n += a[static_cast<size_t>(y * Width() + x)] != b[static_cast<size_t>(y * Width() + x)];
     return n;
   }
 

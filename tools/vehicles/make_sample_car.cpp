@@ -92,13 +92,13 @@ qzMeshFile Chassis(bool dented) {
   AddPart(model, Part(u"DAMAGE_DOOR_R", body, {{{0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(7.25f, 7, -3));
   AddPart(model, Part(u"DAMAGE_HOOD", body, {{{0, 0.25f, -3}, {5, 0.25f, 3}}}), qzVector3(0, 4 + 2 * top, -7));
   // Mixed case on purpose: the game upper-cases tape names.
-  model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}),       Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
+  model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}),         Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
                  Tape(u"Rocket_1", {-5, 10, -13}, {-5, 10, -14}), Tape(u"Rocket_2", {5, 10, -13}, {5, 10, -14}),
                  Tape(u"Mine", {0, 4, 14}, {0, 4, 15}),           Tape(u"Headlight_1", {-5, 8, -14}, {-5, 8, -15}),
-                 Tape(u"Headlight_2", {5, 8, -14}, {5, 8, -15}),   Tape(u"Brakelight_1", {-5, 8, 14}, {-5, 8, 15}),
-                 Tape(u"Brakelight_2", {5, 8, 14}, {5, 8, 15}),     Tape(u"Rearlight_1", {-6, 6, 14}, {-6, 6, 15}),
-                 Tape(u"Rearlight_2", {6, 6, 14}, {6, 6, 15}),      Tape(u"Trail_1", {-7, 6, 14}, {-7, 6, 15}),
-                 Tape(u"Trail_2", {7, 6, 14}, {7, 6, 15}),          Tape(u"Boost_1", {0, 5, 14}, {0, 5, 16})};
+                 Tape(u"Headlight_2", {5, 8, -14}, {5, 8, -15}),  Tape(u"Brakelight_1", {-5, 8, 14}, {-5, 8, 15}),
+                 Tape(u"Brakelight_2", {5, 8, 14}, {5, 8, 15}),   Tape(u"Rearlight_1", {-6, 6, 14}, {-6, 6, 15}),
+                 Tape(u"Rearlight_2", {6, 6, 14}, {6, 6, 15}),    Tape(u"Trail_1", {-7, 6, 14}, {-7, 6, 15}),
+                 Tape(u"Trail_2", {7, 6, 14}, {7, 6, 15}),        Tape(u"Boost_1", {0, 5, 14}, {0, 5, 16})};
   return model;
 }
 
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
       Camera({0, 13, 3}, {0, 12, -20}, 80, 0, 1), Camera({0, 6, -15}, {0, 6, -40}, 75, 0, 1)};
   bool ok = Save(vehicles / "Scooter1.QZC", WriteCarDefinition(Definition(), kCarFileVersion)) &&
             Save(folder / "Chassis1.QZM", WriteMeshFile(Chassis(false))) &&
-            Save(folder / "Chassis2.QZM", WriteMeshFile(Chassis(true))) && Save(folder / "Stuk.QZM", WriteMeshFile(Wreck()));
+            Save(folder / "Chassis2.QZM", WriteMeshFile(Chassis(true))) &&
+            Save(folder / "Stuk.QZM", WriteMeshFile(Wreck()));
   for (int n = 0; n < 4 && ok; ++n) ok = Save(folder / (std::to_string(n + 1) + ".CAM"), WriteCamFile(cameras[n]));
   return ok ? 0 : 1;
 }

@@ -36,9 +36,7 @@ bool Finite(const qzQuaternion& q) {
 
 // A record the follow can use: every number finite and a field of view that
 // opens.
-bool Usable(const qzCamMode& r) {
-  return Finite(r.offset) && Finite(r.lookAt) && std::isfinite(r.fov) && r.fov > 0.0f;
-}
+bool Usable(const qzCamMode& r) { return Finite(r.offset) && Finite(r.lookAt) && std::isfinite(r.fov) && r.fov > 0.0f; }
 
 bool Usable(const qzCamOrientation& o) {
   return Finite(o.position) && Finite(o.rotation) && Finite(o.lookRotation) && Finite(o.lead) &&
@@ -55,8 +53,7 @@ qzQuaternion Normalised(qzQuaternion q) {
 qzEntityCamera::qzEntityCamera() : record_(DefaultCamMode()), ray_(new qzPhysicsRay(1.0f)) {
   QZ_REGISTER_HANDLER(s_messages, qzUserInputMessage.id,
                       (&qzForward<qzEntityCamera, &qzEntityCamera::HandleUserInput>));
-  QZ_REGISTER_HANDLER(s_messages, qzFinalUpdateMessage.id,
-                      (&qzForward<qzEntityCamera, &qzEntityCamera::FinalUpdate>));
+  QZ_REGISTER_HANDLER(s_messages, qzFinalUpdateMessage.id, (&qzForward<qzEntityCamera, &qzEntityCamera::FinalUpdate>));
   QZ_REGISTER_HANDLER(s_messages, qzContactMessage.id, (&qzForward<qzEntityCamera, &qzEntityCamera::Contact>));
   SetFarClip(12000.0f);
   ownRecord = DefaultCamMode();

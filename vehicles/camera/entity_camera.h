@@ -43,12 +43,12 @@ class qzEntityCamera : public qzEntity, public qzCamera {
   // One follow step of dt seconds (what FinalUpdate does after the viewport).
   void Follow(float dt);
 
-  int32_t targetId = 0;  // the entity it follows
-  qzScene* targetScene = nullptr;  // where to find it; none: the camera's own scene
+  int32_t targetId = 0;                     // the entity it follows
+  qzScene* targetScene = nullptr;           // where to find it; none: the camera's own scene
   qzPhysicsWorld* obstacleWorld = nullptr;  // what the ray meets; none: the session's
   int32_t mode = 0;
-  qzCamMode ownRecord;      // modes 10 and 11 use it in place of the target's
-  qzVector3 ownPosition;    // the saved pose: the free mode shows it and moves it
+  qzCamMode ownRecord;    // modes 10 and 11 use it in place of the target's
+  qzVector3 ownPosition;  // the saved pose: the free mode shows it and moves it
   qzQuaternion ownRotation;
   uint8_t showTarget = 1;
   uint8_t lookBack = 0;

@@ -112,7 +112,8 @@ int32_t qzCar::OnVisTest(void* data, int32_t size) {
     box.centre = type_->boxCentre.Transform(chassis);
     const qzVector3& h = type_->boxHalfSize;
     for (int k = 0; k < 3; ++k) {
-      const float e = std::fabs(chassis.m[0][k]) * h.x + std::fabs(chassis.m[1][k]) * h.y + std::fabs(chassis.m[2][k]) * h.z;
+      const float e =
+          std::fabs(chassis.m[0][k]) * h.x + std::fabs(chassis.m[1][k]) * h.y + std::fabs(chassis.m[2][k]) * h.z;
       (k == 0 ? box.halfExtents.x : k == 1 ? box.halfExtents.y : box.halfExtents.z) = e;
     }
     const float distance = (test->camera->Position() - box.centre).Length();

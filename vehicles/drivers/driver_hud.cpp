@@ -218,8 +218,8 @@ void qzDriverHud::DrawMiniMap(qzEntityCamera& camera) {
   const qzVector2 maskSize = mask ? mask->GetSize() : qzVector2{};
   const qzVector2 c{800.0f - maskSize.x / 2.0f, 600.0f - maskSize.y / 2.0f};
   const qzVector2 mapSize = map ? map->GetSize() : qzVector2{};
-  const qzVector2 offset = MapOffset(camera.Position(), g_gameSession->World().worldBox, mapSize, c, turn.m00,
-                                     turn.m01, turn.m10, turn.m11);
+  const qzVector2 offset =
+      MapOffset(camera.Position(), g_gameSession->World().worldBox, mapSize, c, turn.m00, turn.m01, turn.m10, turn.m11);
   if (mask) batcher->DrawSpriteAligned(mask, Whole(mask), 18, c, 9, kWhite, game->mapMaskShader);
   if (map) batcher->DrawSpriteRotated(map, Whole(map), 9, offset, turn, 9, kWhite, game->mapShader);
   if (game->mapBorder)

@@ -66,18 +66,19 @@ TEST_F(DriverHudTest, TheFlashIsRedAtHalfItsRootAndTheSwitchLeavesOnlyTheFlash) 
     uint8_t display;
     int red;  // at the screen's centre, over black
     bool dashboard;
-  } cases[] = {{1.0f, 1, 128, true}, {0.25f, 1, 64, true}, {0.0f, 1, 0, true}, {1.0f, 0, 128, false},
-               {-3.0f, 0, 0, false}};
+  } cases[] = {
+      {1.0f, 1, 128, true}, {0.25f, 1, 64, true}, {0.0f, 1, 0, true}, {1.0f, 0, 128, false}, {-3.0f, 0, 0, false}};
   for (const auto& c : cases) {
     driver->flash = c.flash;
     game->display = c.display;
     const std::vector<uint32_t> pixels = Draw();
     if (c.flash == 1.0f && c.display) SavePicture("driver_hud_flash", pixels, Width(), Height());
     EXPECT_NEAR(Red(At(pixels, 400, 300)), c.red, 2) << c.flash;
-    // The dial's white hub stands 76 pixels in from the bottom-left corner.
-    EXPECT_EQ(Black(At(pixels, 76, 600 - 60)), !c.dashboard) << c.flash << " " << int(c.display);
-    // The mini-map's player mark sits on the bottom-right corner's map.
-    EXPECT_EQ(Black(At(pixels, 800 - 30, 600 - 64)), !c.dashboard) << c.flash << " " << int(c.display);
+    // The flash is pure red: green shows the dial's white hub, 76 pixels in
+    // from the bottom-left corner.
+    EXPECT_EQ(Green(At(pixels, 76, 600 - 60)) > 0, c.dashboard) << c.flash << " " << int(c.display);
+    // And the mini-map's picture on the bottom-right corner.
+    EXPECT_EQ(Green(At(pixels, 800 - 30, 600 - 64)) > 0, c.dashboard) << c.flash << " " << int(c.display);
   }
   driver->flash = 1.0f;
   EXPECT_TRUE(Black(At(Draw(28), 400, 300))) << "other passes draw nothing";
@@ -89,8 +90,8 @@ TEST_F(DriverHudTest, TheDamageBarShowsTheLowerPartInProportionToHealthLeft) {
   const struct {
     float health;
     bool upper, lower;
-  } cases[] = {{500.0f, true, true}, {250.0f, false, true}, {0.0f, false, false},
-               {900.0f, true, true}, {-20.0f, false, false}};
+  } cases[] = {
+      {500.0f, true, true}, {250.0f, false, true}, {0.0f, false, false}, {900.0f, true, true}, {-20.0f, false, false}};
   for (const auto& c : cases) {
     car->health = c.health;
     const std::vector<uint32_t> pixels = Draw();
@@ -112,8 +113,8 @@ TEST(DriverHudMap, WithoutAWorldTheMapStaysOnItsCentre) {
   // With a world: the camera at its +x edge puts the picture half a map to
   // the left (unturned), at its centre on the centre.
   const qzBox world{qzVector3(100.0f, 0.0f, 0.0f), qzVector3(500.0f, 50.0f, 500.0f)};
-  const qzVector2 edge = qzDriverHud::MapOffset(qzVector3(600.0f, 0.0f, 0.0f), world, qzVector2{256.0f, 256.0f}, c,
-                                                1, 0, 0, 1);
+  const qzVector2 edge =
+      qzDriverHud::MapOffset(qzVector3(600.0f, 0.0f, 0.0f), world, qzVector2{256.0f, 256.0f}, c, 1, 0, 0, 1);
   EXPECT_FLOAT_EQ(edge.x, c.x - 128.0f);
   EXPECT_FLOAT_EQ(edge.y, c.y);
 }

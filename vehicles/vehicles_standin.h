@@ -1,12 +1,12 @@
-// Temporary stand-in for the car weapons, the headlight projector, the entity
-// camera and the pick-ups: the weapons' console flag and the attach and
-// trigger calls a car makes (a weapon's entity, found by its ID, is what the
-// mission scripts' control item fires), a projector that keeps the pose the
-// car gives it, a camera with its own and computed poses, target, mode and
-// record, and the four bonus pick-ups the world loader places. The real
-// weapons, car presentation, camera and pick-ups replace this file.
+// Temporary stand-in for the car weapons, the headlight projector and the
+// pick-ups: the weapons' console flag and the attach and trigger calls a car
+// makes (a weapon's entity, found by its ID, is what the mission scripts'
+// control item fires), a projector that keeps the pose the car gives it, and
+// the four bonus pick-ups the world loader places. The real weapons, car
+// presentation and pick-ups replace this file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,9 +14,10 @@
 #include "engine/core/scene.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
-#include "render/models/camera.h"
-#include "vehicles/camera/cam_mode.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/driver_hud.h"
 
 class qzDynamicObject;
 
@@ -61,33 +62,19 @@ class qzCarLight : public qzEntity {
   qzCar* car = nullptr;
 };
 
-// The game camera: an engine camera that is an entity. Its computed pose is
-// the engine camera's; its own pose is what it follows from. It stands at the
-// origin, unturned, until something moves it. In test mode X puts it in the
-// free mode 16 and O with R in the overview mode 15; each final update keeps
-// its computed pose as its own, except in mode 16, where its own pose (which
-// the free camera moves) becomes the computed one.
-class qzEntityCamera : public qzEntity, public qzCamera {
-  QZ_DECLARE_TYPE(qzEntityCamera)
-  QZ_DECLARE_DISPATCH(qzEntityCamera, qzEntity)
+// The local player's driver, as far as its head-up display reads it: the
+// damage flash and the display's own pictures; the overlay pass draws it.
+class qzHumanDriver : public qzDriver {
+  QZ_DECLARE_TYPE(qzHumanDriver)
+  QZ_DECLARE_DISPATCH(qzHumanDriver, qzDriver)
 
  public:
-  static constexpr int32_t kOverviewMode = 15;
-  static constexpr int32_t kFreeMode = 16;
+  qzHumanDriver();
+  void AddDamageFlash(float amount) override { flash = std::min(flash + amount, 1.0f); }
+  int32_t Render(void* payload);
 
-  qzEntityCamera();
-
-  int32_t targetId = 0;  // the entity it follows
-  qzVector3 ownPosition;
-  qzQuaternion ownRotation;
-  int32_t mode = 0;
-  qzCamMode ownRecord;
-  uint8_t firstFlag = 0;
-  int32_t updates = 0;  // how often Update ran
-
-  void Update() override;
-  int32_t HandleUserInput(void* payload);
-  int32_t FinalUpdate(void* payload);
+  float flash = 0.0f;
+  qzDriverHud hud;
 };
 
 // A pick-up standing for a dynamic object of the world, which it shows or

@@ -35,6 +35,13 @@ void qzPhysicsRay::Set(const qzVector3& o, const qzVector3& d) {
   ShapeChanged();
 }
 
+void qzPhysicsRay::SetLength(float length) {
+  dGeomRaySetLength(ShapeGeom(), length);
+  ShapeChanged();
+}
+
+float qzPhysicsRay::GetLength() const { return static_cast<float>(dGeomRayGetLength(ShapeGeom())); }
+
 void qzPhysicsRay::SetParams(bool backfaceCull, bool firstContact) {
   dGeomRaySetFirstContact(ShapeGeom(), firstContact ? 1 : 0);
   dGeomRaySetBackfaceCull(ShapeGeom(), backfaceCull ? 1 : 0);

@@ -125,6 +125,9 @@ class qzPhysicsRay : public qzPhysicsGeom {
  public:
   explicit qzPhysicsRay(float length);
   void Set(const qzVector3& origin, const qzVector3& direction);
+  // Users that aim it anew each time change its reach with it.
+  void SetLength(float length);
+  float GetLength() const;
   void SetParams(bool backfaceCull, bool firstContact);
 };
 

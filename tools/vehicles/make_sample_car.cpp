@@ -1,7 +1,8 @@
 // make_sample_car: writes the sample car "Scooter1" into a game folder: its
 // definition "Vehicles/Scooter1.QZC" and, in "Vehicles/Scooter1", the chassis
-// model "Chassis1.QZM" (a body node "CAR", four wheel nodes "WHEEL_1" to
-// "WHEEL_4" and the mount tapes) and the camera modes "1.CAM" to "4.CAM".
+// models "Chassis1.QZM" and its dented "Chassis2.QZM" (a body node "CAR",
+// four wheel nodes "WHEEL_1" to "WHEEL_4", three "DAMAGE_" parts and the
+// mount tapes), the wreck "Stuk.QZM" and the camera modes "1.CAM" to "4.CAM".
 // The skin and the sounds come from ImageMagick and sox (content/vehicles).
 //   make_sample_car <game folder>
 #include <cmath>
@@ -62,7 +63,7 @@ void AddPart(qzMeshFile& model, const qzMeshFile& part, const qzVector3& positio
 qzMeshFile Part(const char16_t* node, const float colour[3],
                 const std::vector<std::pair<qzVector3, qzVector3>>& boxes) {
   qzMeshBuilder builder(false);
-  const int32_t material = builder.AddMaterial(u"Model.QZS");
+  const int32_t material = builder.AddMaterial(u"Car.QZS");
   builder.AddFloats(u"Colour", {colour[0], colour[1], colour[2], 1.0f});
   for (const auto& box : boxes) AddBox(builder, material, box.first, box.second);
   return builder.Build(node);
@@ -71,20 +72,42 @@ qzMeshFile Part(const char16_t* node, const float colour[3],
 qzTape Tape(const char16_t* name, qzVector3 start, qzVector3 end) { return qzTape{name, start, end}; }
 
 // A small open car facing -z: the body from 4 to 10 units up, wheels of
-// radius 3 whose centres sit 3 units up.
-qzMeshFile Chassis() {
+// radius 3 whose centres sit 3 units up, two doors and a hood that swing
+// and break off. A dented one has a lower, darker body.
+qzMeshFile Chassis(bool dented) {
   qzMeshFile model;
   model.version = 4;
   const float paint[3] = {0.2f, 0.45f, 0.85f};
+  const float dull[3] = {0.16f, 0.3f, 0.5f};
   const float tyre[3] = {0.08f, 0.08f, 0.08f};
-  AddPart(model, Part(u"CAR", paint, {{{0, 7, 0}, {7, 3, 14}}, {{0, 11, 4}, {5, 1, 3}}}), qzVector3());
+  const float* body = dented ? dull : paint;
+  const float top = dented ? 2.4f : 3.0f;
+  AddPart(model, Part(u"CAR", body, {{{0, 4 + top, 0}, {7, top, 14}}, {{0, 5 + 2 * top, 4}, {5, 1, 3}}}), qzVector3());
   const char16_t* wheels[4] = {u"WHEEL_1", u"WHEEL_2", u"WHEEL_3", u"WHEEL_4"};
   const qzVector3 centres[4] = {{-8, 3, -10}, {8, 3, -10}, {-8, 3, 10}, {8, 3, 10}};
   for (int w = 0; w < 4; ++w) AddPart(model, Part(wheels[w], tyre, {{{0, 0, 0}, {1, 3, 3}}}), centres[w]);
+  // The parts hang from their hinges: the doors at their front edge, the
+  // hood at its rear edge.
+  AddPart(model, Part(u"DAMAGE_DOOR_L", body, {{{-0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(-7.25f, 7, -3));
+  AddPart(model, Part(u"DAMAGE_DOOR_R", body, {{{0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(7.25f, 7, -3));
+  AddPart(model, Part(u"DAMAGE_HOOD", body, {{{0, 0.25f, -3}, {5, 0.25f, 3}}}), qzVector3(0, 4 + 2 * top, -7));
   // Mixed case on purpose: the game upper-cases tape names.
-  model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}), Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
+  model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}),         Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
                  Tape(u"Rocket_1", {-5, 10, -13}, {-5, 10, -14}), Tape(u"Rocket_2", {5, 10, -13}, {5, 10, -14}),
-                 Tape(u"Mine", {0, 4, 14}, {0, 4, 15})};
+                 Tape(u"Mine", {0, 4, 14}, {0, 4, 15}),           Tape(u"Headlight_1", {-5, 8, -14}, {-5, 8, -15}),
+                 Tape(u"Headlight_2", {5, 8, -14}, {5, 8, -15}),  Tape(u"Brakelight_1", {-5, 8, 14}, {-5, 8, 15}),
+                 Tape(u"Brakelight_2", {5, 8, 14}, {5, 8, 15}),   Tape(u"Rearlight_1", {-6, 6, 14}, {-6, 6, 15}),
+                 Tape(u"Rearlight_2", {6, 6, 14}, {6, 6, 15}),    Tape(u"Trail_1", {-7, 6, 14}, {-7, 6, 15}),
+                 Tape(u"Trail_2", {7, 6, 14}, {7, 6, 15}),        Tape(u"Boost_1", {0, 5, 14}, {0, 5, 16})};
+  return model;
+}
+
+// The wreck: a charred, flattened body on bare hubs.
+qzMeshFile Wreck() {
+  qzMeshFile model;
+  model.version = 4;
+  const float char_[3] = {0.1f, 0.09f, 0.08f};
+  AddPart(model, Part(u"CAR", char_, {{{0, 5.5f, 0}, {7, 1.5f, 14}}, {{0, 7.5f, 5}, {4, 0.5f, 3}}}), qzVector3());
   return model;
 }
 
@@ -154,9 +177,11 @@ int main(int argc, char** argv) {
   // Chase, far chase, in the seat, on the bumper.
   const qzCamFileFields cameras[4] = {
       Camera({0, 14, 40}, {0, 6, -10}, 70, 1, 0), Camera({0, 24, 70}, {0, 6, -15}, 70, 1, 0),
-      Camera({0, 13, 3}, {0, 12, -20}, 80, 0, 1), Camera({0, 6, -15}, {0, 6, -40}, 75, 0, 0)};
+      Camera({0, 13, 3}, {0, 12, -20}, 80, 0, 1), Camera({0, 6, -15}, {0, 6, -40}, 75, 0, 1)};
   bool ok = Save(vehicles / "Scooter1.QZC", WriteCarDefinition(Definition(), kCarFileVersion)) &&
-            Save(folder / "Chassis1.QZM", WriteMeshFile(Chassis()));
+            Save(folder / "Chassis1.QZM", WriteMeshFile(Chassis(false))) &&
+            Save(folder / "Chassis2.QZM", WriteMeshFile(Chassis(true))) &&
+            Save(folder / "Stuk.QZM", WriteMeshFile(Wreck()));
   for (int n = 0; n < 4 && ok; ++n) ok = Save(folder / (std::to_string(n + 1) + ".CAM"), WriteCamFile(cameras[n]));
   return ok ? 0 : 1;
 }

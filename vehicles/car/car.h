@@ -78,6 +78,21 @@ struct qzCarLightSprites {
 };
 
 struct qzMeshNode;
+class qzMesh;
+
+// A model the car draws, with what it learnt of the model's nodes the first
+// time it drew it.
+struct qzCarModel {
+  qzCarModel();
+  ~qzCarModel();
+  qzCarModel(qzCarModel&&) noexcept;
+  qzCarModel& operator=(qzCarModel&&) noexcept;
+
+  std::unique_ptr<qzMesh> mesh;
+  std::vector<int8_t> wheelOfNode;  // per node: wheel 0-3 (real or fake), -1 none
+  bool tagged = false;
+  int32_t boostFaderId = 0;
+};
 
 class qzCar : public qzEntity {
   QZ_DECLARE_TYPE(qzCar)
@@ -126,6 +141,17 @@ class qzCar : public qzEntity {
   void RebuildDamageParts(std::vector<qzMeshNode>* nodes);
   const std::vector<DamageObject*>& DamageParts() const { return damageParts_; }
 
+  // The wheel's visual transform: spun about x when spinning, the front
+  // wheels steered, at the wheel raised by its suspension; then the parent
+  // when not spinning, else the body's pitch and roll tilts undone.
+  void WheelMatrix(qzMatrix& out, const qzMatrix& parent, int wheel, bool spinning) const;
+  // The model its health calls for: the wreck's at 0, the first chassis
+  // model above 75 % of the maximum, else the second when there is one;
+  // null when the type has none.
+  qzMesh* ModelForHealth() const;
+  // The model drawn last.
+  qzMesh* CurrentModel() const { return currentModel_; }
+
   float EngineRpm(int32_t gear) const;
   float Torque(float rpm) const;
   int32_t ChooseGear(float hysteresis) const;
@@ -173,6 +199,7 @@ class qzCar : public qzEntity {
   float wreckSpare = 0.0f;
   uint8_t driveable = 1, acceptsControls = 1, automaticGearbox = 1, ram = 1, dust = 1;
   uint8_t background = 1, invulnerable = 0, soundsOff = 0, wantsLight = 0, visible = 0, scriptedDamage = 0;
+  uint8_t lightPass = 0;  // its own projector's light pass is drawing: the car is not seen
   int32_t skin = 0;
   int32_t figureId = 0;
   qzWideString playerName;
@@ -215,6 +242,15 @@ class qzCar : public qzEntity {
   int32_t OnCarInput(void* data, int32_t size);
   int32_t OnCarData(void* data, int32_t size);
   int32_t OnCarSetWeapon(void* data, int32_t size);
+  // The camera's three questions (car_camera.cpp).
+  int32_t OnCamOrientation(void* data, int32_t size);
+  int32_t OnCamModeOverride(void* data, int32_t size);
+  int32_t OnCamMode(void* data, int32_t size);
+  // Its looks (car_render.cpp).
+  void LoadModels();
+  qzCarModel* SlotForHealth() const;
+  int32_t OnVisTest(void* data, int32_t size);
+  int32_t OnRender(void* data, int32_t size);
   static void Register();
 
   // Skid marks, dust, speed trails and light sprites (car_effects.cpp).
@@ -273,6 +309,9 @@ class qzCar : public qzEntity {
   qzCarLight* light_ = nullptr;
   std::vector<DamageObject*> damageParts_;
   std::vector<qzMeshNode>* partNodes_ = nullptr;
+  std::vector<qzCarModel> chassisModels_;
+  std::unique_ptr<qzCarModel> wreckModel_;
+  qzMesh* currentModel_ = nullptr;
   qzVector3 deceleration_;
 
   struct Trail {

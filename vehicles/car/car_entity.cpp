@@ -109,6 +109,7 @@ qzCar::qzCar(const qzCarType* type, int32_t skinIndex, qzPhysicsWorld* world) : 
   boost.car = this;
   trails_.resize(type->trails.size());
   CreateSounds();
+  LoadModels();
 }
 
 qzCar::~qzCar() {

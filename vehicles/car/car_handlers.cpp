@@ -23,8 +23,15 @@ struct qzCarHandlers {
   }
   static int32_t SceneAdd(qzCar& car, void* data, int32_t, int32_t) { return car.OnSceneAdd(data); }
   static int32_t SceneDel(qzCar& car, void* data, int32_t, int32_t) { return car.OnSceneDel(data); }
-  // The camera's questions are answered by the car's presentation.
-  static int32_t Presentation(qzCar&, void*, int32_t, int32_t) { return 1; }
+  static int32_t VisTest(qzCar& car, void* data, int32_t size, int32_t) { return car.OnVisTest(data, size); }
+  static int32_t Render(qzCar& car, void* data, int32_t size, int32_t) { return car.OnRender(data, size); }
+  static int32_t CamOrientation(qzCar& car, void* data, int32_t size, int32_t) {
+    return car.OnCamOrientation(data, size);
+  }
+  static int32_t CamModeOverride(qzCar& car, void* data, int32_t size, int32_t) {
+    return car.OnCamModeOverride(data, size);
+  }
+  static int32_t CamMode(qzCar& car, void* data, int32_t size, int32_t) { return car.OnCamMode(data, size); }
   static int32_t Orientation(qzCar& car, void* data, int32_t size, int32_t) {
     if (auto* m = PayloadAs<qzOrientation>(data, size)) {
       m->position = car.body_->GetPosition();
@@ -118,15 +125,15 @@ void qzCar::Register() {
   QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, H::GameReset);
   QZ_REGISTER_HANDLER(s_messages, qzSceneAddMessage.id, H::SceneAdd);
   QZ_REGISTER_HANDLER(s_messages, qzSceneDelMessage.id, H::SceneDel);
-  QZ_REGISTER_HANDLER(s_messages, qzCamOrientationMessage.id, H::Presentation);
+  QZ_REGISTER_HANDLER(s_messages, qzCamOrientationMessage.id, H::CamOrientation);
   QZ_REGISTER_HANDLER(s_messages, qzOrientationMessage.id, H::Orientation);
   QZ_REGISTER_HANDLER(s_messages, qzGetGeometryMessage.id, H::Geometry);
   QZ_REGISTER_HANDLER(s_messages, qzTargetMessageMessage.id, H::Target);
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, H::Update);
-  QZ_REGISTER_HANDLER(s_messages, qzVisTestMessage.id, H::Presentation);
-  QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, H::Presentation);
-  QZ_REGISTER_HANDLER(s_messages, qzCamModeOverrideMessage.id, H::Presentation);
-  QZ_REGISTER_HANDLER(s_messages, qzCamModeMessage.id, H::Presentation);
+  QZ_REGISTER_HANDLER(s_messages, qzVisTestMessage.id, H::VisTest);
+  QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, H::Render);
+  QZ_REGISTER_HANDLER(s_messages, qzCamModeOverrideMessage.id, H::CamModeOverride);
+  QZ_REGISTER_HANDLER(s_messages, qzCamModeMessage.id, H::CamMode);
   QZ_REGISTER_HANDLER(s_messages, qzExtDamageMessageMessage.id, H::ExtDamage);
   QZ_REGISTER_HANDLER(s_messages, qzDamageMessageMessage.id, H::Damage);
   QZ_REGISTER_HANDLER(s_messages, qzContactMessage.id, H::Contact);

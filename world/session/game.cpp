@@ -40,6 +40,7 @@ qzGame::qzGame() {
     }
     auto* camera = new qzEntityCamera;
     camera->firstFlag = 1;
+    camera->debugKeys = 1;
     session->Scene()->AddEntity(camera);
     session->camera = camera;
     session->World().camera = camera;

@@ -1,10 +1,9 @@
 // Shells as heard: a clink of a sox tone, played through the sound system's
 // output and recorded by SDL's disk driver. Every shell clinks on its first
 // bounce only, however often it bounces after.
-#include "effects/shells/shell.h"
-
 #include <unistd.h>
 
+#include "effects/shells/shell.h"
 #include "engine/sound/sound_system.h"
 #include "tests/effects/effects_fixture.h"
 #include "tests/engine/sound/sound_test_util.h"

@@ -48,9 +48,9 @@ class CarPreviewPicture : public HubTest {
   }
   void SetUp() override {
     HubTest::SetUp();
-    // A model shader drawn in pass 1 (the preview draws passes 1 to 30) with
-    // the scene's World, View and Proj, every pixel white.
-    Write("Shaders/Model.QZS",
+    // The sample chassis's shader, drawn in pass 1 (the preview draws passes
+    // 1 to 30) with the scene's World, View and Proj, every pixel white.
+    Write("Shaders/Car.QZS",
           "<Shader><Style Name=\"Default\"><Technique><Pass Index=\"1\"><Fragment VShader=\"Preview.vsh\" "
           "PShader=\"Preview.psh\" Culling=\"None\"/></Pass></Technique></Style></Shader>\n");
     Write(

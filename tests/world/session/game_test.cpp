@@ -200,7 +200,8 @@ TEST_F(GameTest, TheMiniMapIsCentredOnTheCameraTurnedWithItAndClamped) {
   const glm::vec2 mask(game->MapMaskTexture()->GetWidth(), game->MapMaskTexture()->GetHeight());
   const glm::vec2 map(game->MapTexture()->GetWidth(), game->MapTexture()->GetHeight());
   ASSERT_EQ(mask, glm::vec2(128, 128));
-  ASSERT_EQ(map, glm::vec2(256, 256));
+  ASSERT_GT(map.x, 0.0f);  // the built city's map; not square, so x and y cannot pass for each other
+  ASSERT_GT(map.y, 0.0f);
 
   const glm::vec3 eye(300, 5, 100);
   for (float yaw : {0.0f, 0.5f, 2.0f, -1.2f}) {

@@ -19,6 +19,7 @@
 #include "frontend/widgets/list_box.h"
 #include "frontend/widgets/panel.h"
 #include "frontend/widgets/text_box.h"
+#include "fuzz/fuzz_script_io.h"
 #include "render/text/font.h"
 #include "render/video/d3d9_video.h"
 #include "render/video/sprite_batcher.h"
@@ -26,51 +27,8 @@
 
 namespace {
 
-class ScriptClock : public qzClockSource {
- public:
-  void Sleep(float) override {}
-  uint32_t Milliseconds() override { return static_cast<uint32_t>(counter / 1000); }
-  bool HasCounter() override { return true; }
-  int64_t Counter() override { return counter; }
-  double CounterFrequency() override { return 1.0e6; }
-  int64_t counter = 0;
-};
-
-class ScriptInput : public qzInput {
- public:
-  void Init(qzWindow*, bool) override {}
-  void Update(float) override {
-    pressed = nextPressed;
-    nextPressed.clear();
-  }
-  bool Released(int32_t code) override { return released.count(code) != 0; }
-  bool Held(int32_t code) override { return held.count(code) != 0 || pressed.count(code) != 0; }
-  bool Pressed(int32_t code) override { return pressed.count(code) != 0; }
-  bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
-  bool PressedOrHeldFor(int32_t code, float) override { return Pressed(code); }
-  qzWideString KeyName(int32_t) override { return u"key"; }
-  void PushTextTarget(qzTextTarget* target) override { textTargets.push_front(target); }
-  void RemoveTextTarget(qzTextTarget* target) override { textTargets.remove(target); }
-  qzVector3 MouseDelta() override { return motion; }
-  qzIntPoint MousePosition() override { return mouse; }
-  void SetMousePosition(const qzIntPoint& point) override { mouse = point; }
-  int32_t JoystickCount() override { return 0; }
-  qzForceEffectSetInterface* LoadForceEffects(int32_t, const qzWideString&) override { return nullptr; }
-  bool GetJoystickInfo(int32_t, qzWideString&, uint32_t&, uint32_t&) override { return false; }
-  qzVector3 JoystickState(int32_t) override { return qzVector3(); }
-  float JoystickAxis(int32_t, int32_t) override { return 0.0f; }
-  void Clear() {
-    textTargets.clear();
-    nextPressed.clear();
-    pressed.clear();
-    released.clear();
-    held.clear();
-  }
-
-  std::set<int32_t> nextPressed, pressed, released, held;
-  qzIntPoint mouse;
-  qzVector3 motion;
-};
+using ScriptClock = FuzzClock;
+using ScriptInput = FuzzInput;
 
 // The engine with its video on the recording device, made once.
 struct World {

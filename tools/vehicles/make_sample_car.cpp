@@ -86,7 +86,7 @@ qzMeshFile Chassis(bool dented) {
   const char16_t* wheels[4] = {u"WHEEL_1", u"WHEEL_2", u"WHEEL_3", u"WHEEL_4"};
   const qzVector3 centres[4] = {{-8, 3, -10}, {8, 3, -10}, {-8, 3, 10}, {8, 3, 10}};
   for (int w = 0; w < 4; ++w) AddPart(model, Part(wheels[w], tyre, {{{0, 0, 0}, {1, 3, 3}}}), centres[w]);
-  // The parts hang from their hinges: the doors at their front edge, the
+  // The damage pieces hang from their hinges: the doors at their front edge, the
   // hood at its rear edge.
   AddPart(model, Part(u"DAMAGE_DOOR_L", body, {{{-0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(-7.25f, 7, -3));
   AddPart(model, Part(u"DAMAGE_DOOR_R", body, {{{0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(7.25f, 7, -3));

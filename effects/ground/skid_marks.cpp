@@ -171,6 +171,9 @@ int32_t qzSkidMarks::Update(void* data) {
   for (qzSkidStrip& strip : strips_) strip.life -= dt;
   strips_.erase(std::remove_if(strips_.begin(), strips_.end(), [](const qzSkidStrip& s) { return s.life <= 0.0f; }),
                 strips_.end());
+  // The strip being laid has the most life left: when it went, every strip
+  // went, and the next mark must open a new one instead of extending nothing.
+  if (strips_.empty()) active_ = false;
   return 1;
 }
 

@@ -126,6 +126,23 @@ TEST_F(GroundEffectsTest, OnePointStripsWrapAtTheVertexEndInsteadOfDroppingLater
   }
 }
 
+// A track still being laid whose strip ages out (a long pause between
+// marks, or one very long step) leaves no strip to extend: the next mark
+// must open a new strip, not write into the emptied list.
+TEST_F(GroundEffectsTest, AMarkAfterTheOpenStripAgedOutStartsANewStrip) {
+  qzSkidMarks* marks = qzSkidMarks::Acquire();
+  Mark(*marks, 0);
+  Mark(*marks, 1);
+  Step(41.0f);
+  ASSERT_TRUE(marks->Strips().empty());
+  Mark(*marks, 2);
+  Mark(*marks, 3);
+  ASSERT_EQ(marks->Strips().size(), 1u);
+  EXPECT_EQ(marks->Strips()[0].vertexStart, 4) << "the new strip begins at the mark after the aged one";
+  EXPECT_EQ(marks->Strips()[0].vertexCount, 4);
+  EXPECT_EQ(marks->Strips()[0].indexCount, 6);
+}
+
 // A reset takes the object out of the scene; taken again from the queue it
 // must come back, or its marks would never age or show again.
 TEST_F(GroundEffectsTest, ASkidObjectTakenFromTheQueueAfterAResetRejoinsTheScene) {

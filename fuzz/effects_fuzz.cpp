@@ -106,6 +106,14 @@ struct World {
     // One skid-mark object and one trail with their shaders, waiting in their queues.
     qzSkidMarks::Acquire()->Recycle();
     qzSpeedTrail::Acquire()->Recycle();
+    // The pools' queues are statics that exit destroys; objects a reset took
+    // out of the scene are held by nothing else then. The game frees its
+    // pools when the session ends: this run never ends its session, so it
+    // frees them before the queues go (handlers run in reverse order).
+    std::atexit([] {
+      qzSkidMarks::ReleasePool();
+      qzSpeedTrail::ReleasePool();
+    });
     std::filesystem::current_path(previous);
     camera.SetViewport(0, 0, 64, 48);
     camera.Update();

@@ -94,8 +94,14 @@ bool GlobMatch(const std::string& pattern, const std::string& name) {
 }  // namespace
 
 bool sysWildcardMatch(const std::string& pattern, const std::string& name) {
-  if (GlobMatch(pattern, name)) return true;
   const size_t n = pattern.size();
+  // A pattern ending in a bare "." asks for names without an extension (the
+  // way folders are listed), never for names that end in a dot.
+  if (n >= 1 && pattern[n - 1] == '.') {
+    if (name.find('.') != std::string::npos) return false;
+    return GlobMatch(pattern.substr(0, n - 1), name);
+  }
+  if (GlobMatch(pattern, name)) return true;
   return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && name.find('.') == std::string::npos &&
          GlobMatch(pattern.substr(0, n - 2), name);
 }

@@ -14,7 +14,8 @@ bool sysFindFiles(const std::string& utf8Pattern, std::vector<std::string>& name
 
 // Case-insensitive wildcard match of one file name (ASCII letters fold). A
 // pattern ending in ".*" also matches names without an extension, as "*.*"
-// matches every name.
+// matches every name; one ending in a bare "." matches only names without an
+// extension ("Explosion*." lists the explosion folders).
 bool sysWildcardMatch(const std::string& pattern, const std::string& name);
 
 // The name on disk of the entry of folder dir (a host path, "" for the

@@ -4,7 +4,7 @@
 // falling, water that sends things back, and the distance filter.
 #include <cmath>
 
-#include "effects/effects_standin.h"
+#include "effects/decals/decal_renderer.h"
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
 #include "tests/world/world_fixture.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "characters/characters_standin.h"
-#include "effects/effects_standin.h"
+#include "effects/decals/decal_renderer.h"
+#include "effects/particles/particle_makers.h"
 #include "frontend/game_sound_group.h"
 #include "render/models/camera.h"
 #include "tests/engine/gui/gui_fixture.h"

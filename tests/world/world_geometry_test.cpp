@@ -1,7 +1,7 @@
 // The world geometry: the catch plane under the city, the rare fire of a
 // bullet hit, "SHOWCOLLISION" and the collision view, the pushes it
 // gathers; and the hit-sound sets knocked props share.
-#include "effects/effects_standin.h"
+#include "effects/fire/fire.h"
 #include "effects/messages/entity_messages.h"
 #include "engine/maths/random.h"
 #include "engine/physics/physics_joint.h"

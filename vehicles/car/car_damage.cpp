@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/effects_standin.h"
+#include "effects/explosions/explosion.h"
 #include "effects/messages/entity_messages.h"
+#include "effects/particles/particle_makers.h"
 #include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
 #include "engine/physics/physics_messages.h"
@@ -85,7 +86,7 @@ void qzCar::ThrowDebris(float amount) {
 void qzCar::Wreck(const qzDamageMessage* message) {
   health = 0.0f;
   wreckTime = 0.0f;
-  qzExplosion::Create(0, body_->GetPosition(), qzVector3(0.0f, 1.0f, 0.0f));
+  qzExplosion::Create(nullptr, body_->GetPosition(), qzVector3(0.0f, 1.0f, 0.0f), 0, 0);
   qzEntityKilled killed;
   killed.killer = message && message->source ? message->source->GetId() : GetId();
   killed.killed = GetId();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/effects_standin.h"
 #include "effects/ground/car_shadow.h"
 #include "effects/messages/entity_messages.h"
+#include "effects/view_ray.h"
 #include "engine/core/wide_string.h"
 #include "render/models/camera.h"
 #include "render/models/mesh.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effects/effects_standin.h"
+#include "effects/fire/fire.h"
 #include "effects/messages/entity_messages.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/random.h"

@@ -3,7 +3,7 @@
 // runs; the world scene is left as before the load.
 #include <algorithm>
 
-#include "effects/effects_standin.h"
+#include "effects/decals/decal_renderer.h"
 #include "render/video/texture.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_contents.h"

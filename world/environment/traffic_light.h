@@ -8,7 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "effects/effects_standin.h"
+#include "effects/decals/decal_renderer.h"
+#include "effects/particles/particle.h"
 #include "engine/core/entity.h"
 #include "engine/core/type_record.h"
 #include "world/city/world_object.h"

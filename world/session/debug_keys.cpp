@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/editor_standin.h"
-#include "effects/effects_standin.h"
+#include "effects/view_ray.h"
 #include "engine/core/command_line.h"
 #include "engine/input/input.h"
 #include "engine/maths/matrix.h"

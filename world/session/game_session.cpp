@@ -3,7 +3,8 @@
 // leaving the session.
 #include "world/session/game_session.h"
 
-#include "effects/effects_standin.h"
+#include "effects/decals/decal_renderer.h"
+#include "effects/flare/lens_flare.h"
 #include "engine/core/command_line.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end.h"

@@ -2,9 +2,19 @@
 // order, and their release with the session.
 #include "world/session/session_shared.h"
 
-#include "effects/effects_standin.h"
+#include "effects/debris/rock_debris.h"
+#include "effects/decals/decal_renderer.h"
+#include "effects/explosions/explosion.h"
+#include "effects/explosions/explosion_maker.h"
+#include "effects/fire/fire.h"
+#include "effects/ground/car_shadow.h"
 #include "effects/ground/skid_marks.h"
 #include "effects/ground/speed_trail.h"
+#include "effects/particles/particle_makers.h"
+#include "effects/particles/particle_renderer.h"
+#include "effects/projectiles/projectiles.h"
+#include "effects/shells/shell.h"
+#include "effects/view_ray.h"
 #include "framework/core/engine.h"
 #include "render/models/mesh.h"
 #include "render/text/font.h"
@@ -103,6 +113,7 @@ void qzGameSession::ReleaseSharedObjects() {
   qzFire::ReleasePool();
   qzRockDebris::ReleasePool();
   qzShell::ReleaseResources();
+  qzReleaseProjectiles();
   qzShellSensor::ReleasePool();
   qzShared = qzSessionShared();
 }

@@ -2,7 +2,8 @@
 // frame while the simulation is held), and its update.
 #include <algorithm>
 
-#include "effects/effects_standin.h"
+#include "effects/decals/decal_renderer.h"
+#include "effects/explosions/explosion.h"
 #include "engine/input/input.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end.h"

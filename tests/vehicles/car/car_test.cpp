@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "effects/effects_standin.h"
+#include "effects/explosions/explosion.h"
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
 #include "render/models/mesh.h"
@@ -24,11 +24,12 @@ namespace {
 class CarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qzExplosion::made.clear();
     car = new NotingCar(type.get(), 0, &flat.Physics());
     flat.scene.AddEntity(car);
     car->SetPlacement(qzVector3(0, 0, 0), qzQuaternion(), qzVector3());
   }
+  // A wreck's blast outside a game session waits in no scene; it goes here.
+  void TearDown() override { qzExplosion::ReleaseShared(); }
 
   void Input(float throttle, float brake, float steering, float handbrake, uint32_t buttons = 0) {
     qzCarInput input;
@@ -216,14 +217,14 @@ TEST_F(CarTest, AWreckExplodesTellsItsListenersAndSlidesHard) {
   Damage(500.0f, qzDamageScript, 1, source);
   EXPECT_EQ(car->health, 0.0f);
   EXPECT_EQ(car->scriptedDamage, 1);
-  ASSERT_EQ(qzExplosion::made.size(), 1u);
-  EXPECT_EQ(qzExplosion::made[0].type, 0);
-  EXPECT_EQ(qzExplosion::made[0].position, Position());
+  ASSERT_EQ(qzExplosion::Live().size(), 1u);
+  EXPECT_EQ(qzExplosion::Live()[0]->position, Position());
+  EXPECT_EQ(qzExplosion::Live()[0]->owner, 0) << "a wreck's own blast has no attacker";
   int killed = 0;
   for (const auto& r : source->received) killed += r.id == qzEntityKilledMessage.id;
   EXPECT_EQ(killed, 1);
   Damage(500.0f, qzDamageScript, 1, source);
-  EXPECT_EQ(qzExplosion::made.size(), 1u) << "a wreck takes no more damage";
+  EXPECT_EQ(qzExplosion::Live().size(), 1u) << "a wreck takes no more damage";
 
   qzContactInfo contact;
   contact.ownGeom = car->ChassisGeom();

@@ -1,7 +1,7 @@
 // The session's input step and update through real engine frames: pause,
 // wait-for-key, Escape to the menu, the smoothing window, the time scale,
 // the network polls and the effect countdown.
-#include "effects/effects_standin.h"
+#include "effects/explosions/explosion.h"
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_host.h"

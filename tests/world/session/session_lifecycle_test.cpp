@@ -1,7 +1,10 @@
 // The game session's construction, staged loading, reset and end, and
 // entering and leaving it, on the recording device.
 #include "editor/editor_standin.h"
-#include "effects/effects_standin.h"
+#include "effects/decals/decal_renderer.h"
+#include "effects/explosions/explosion.h"
+#include "effects/flare/lens_flare.h"
+#include "effects/view_ray.h"
 #include "frontend/game_sound_group.h"
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/net_client_node.h"
@@ -81,7 +84,7 @@ TEST_F(SessionTest, ConstructionBuildsTheSceneGroupsSharedObjectsAndBlurTargets)
     ASSERT_NE(qzShared.halos[i]->texture, nullptr);
     EXPECT_NE(NotingAudio::FileName(qzShared.halos[i]->texture->Name()).find(halos[i]), std::string::npos) << i;
   }
-  EXPECT_TRUE(qzExplosion::typesLoaded);
+  EXPECT_EQ(qzExplosion::Types().size(), 5u);
   ASSERT_NE(qzShared.viewRay, nullptr);
   ASSERT_NE(qzShared.particleRenderer, nullptr);
 

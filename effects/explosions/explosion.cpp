@@ -167,7 +167,8 @@ qzExplosion* qzExplosion::Create(qzEntity* attacker, const qzVector3& at, const 
   }
   if (scene) scene->AddEntity(e);
   shared.live.push_back(e);
-  qzRockDebris::Create(at, 7.0f, 12, 23, 100.0f, false, u"");
+  // Debris lives in the game scene; without one there is nowhere to throw it.
+  if (scene) qzRockDebris::Create(at, 7.0f, 12, 23, 100.0f, false, u"");
   if (type && !type->soundNames.empty()) {
     const int32_t pick = RandomInt() % static_cast<int32_t>(type->soundNames.size());
     if (qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr)

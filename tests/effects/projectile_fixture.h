@@ -23,9 +23,11 @@
 #include "effects/explosions/explosion_maker.h"
 #include "effects/messages/entity_messages.h"
 #include "effects/particles/particle_makers.h"
+#include "effects/projectiles/grenade.h"
 #include "effects/view_ray.h"
 #include "engine/maths/random.h"
 #include "engine/physics/physics_body.h"
+#include "engine/physics/physics_messages.h"
 #include "engine/physics/physics_world.h"
 #include "frontend/game_sound_group.h"
 #include "render/models/camera.h"
@@ -67,6 +69,7 @@ class TestTarget : public qzEntity {
       body->SetMass(100.0f);
       body->SetBoxInertia(half);
       body->SetPosition(position);
+      body->Enable();
     }
     box.AddToWorld(&world);
   }

@@ -22,8 +22,11 @@ namespace {
 
 bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A unit vector; a zero or overflowing one becomes (0, 0, 1), so no
+// rotation built from it is ever not a number.
 qzVector3 Unit(qzVector3 v) {
   v.Normalize();
+  if (!Finite(v) || (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)) return qzVector3(0.0f, 0.0f, 1.0f);
   return v;
 }
 
@@ -105,7 +108,7 @@ int32_t qzHomingProjectile::OnUpdate(void* data) {
   speed = speed + std::clamp(0.2f * dt, 0.0f, 1.0f) * (5000.0f - speed);
   sphere.SetPosition(p + direction * (speed * dt));
   qzMatrix facing;
-  qzMatrix::FromForward(direction, facing);
+  qzMatrix::FromForward(Unit(direction), facing);
   qzQuaternion rotation;
   rotation.FromMatrix(facing);
   sphere.SetQuaternion(rotation);

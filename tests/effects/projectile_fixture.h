@@ -179,10 +179,11 @@ class ProjectileTest : public GuiTest {
   qzScene& Scene() { return *session->Scene(); }
   NotingAudio& Audio() { return *audio; }
 
-  // One fixed step as the session runs it.
+  // One fixed step as the session runs it; a step that is not above 0
+  // (bad input to the update) leaves the physics alone, as ODE refuses it.
   void Step(float dt = kStep) {
     World().Physics().Collide();
-    World().Physics().Step(dt);
+    if (dt > 0.0f) World().Physics().Step(dt);
     qzUpdate update{dt};
     session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
     Scene().DeletePending();

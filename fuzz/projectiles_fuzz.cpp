@@ -1,0 +1,223 @@
+// Byte-coded creations and steps of the projectiles and explosions on a
+// small world (flat ground and a wall) with the game's physics: bullets,
+// grenades, mines, missiles, rockets, air strikes and blasts from odd
+// places along odd lines, owned by nothing, by a target or by themselves,
+// aimed at real, gone and made-up entities, then steps of any length and
+// resets. Nothing may crash, and a reset leaves nothing flying.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "effects/explosions/explosion.h"
+#include "effects/particles/particle_makers.h"
+#include "effects/projectiles/airstrike.h"
+#include "effects/projectiles/bullet.h"
+#include "effects/projectiles/grenade.h"
+#include "effects/projectiles/missile.h"
+#include "effects/projectiles/projectiles.h"
+#include "engine/files/folder_source.h"
+#include "engine/physics/physics_world.h"
+#include "engine/platform/window.h"
+#include "render/models/mesh.h"
+#include "render/video/d3d9_video.h"
+#include "sys/video/recording_device.h"
+#include "tools/models/byte_writer.h"
+#include "tools/world/qzw_writer.h"
+#include "tools/world/sample_worlds.h"
+#include "world/city/world_geometry.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  float Value() {
+    static const float kValues[] = {0.0f,
+                                    1.0f,
+                                    -1.0f,
+                                    0.5f,
+                                    20.0f,
+                                    295.0f,
+                                    300.0f,
+                                    -50.0f,
+                                    1e7f,
+                                    std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    1.0f / 75.0f,
+                                    -1.0f / 75.0f,
+                                    5000.0f};
+    return kValues[Byte() % (sizeof kValues / sizeof kValues[0])];
+  }
+  qzVector3 Vector() {
+    const float x = Value(), y = Value(), z = Value();
+    return {x, y, z};
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// A box entity of category 0x204 that answers where it is.
+class Target : public qzEntity {
+  QZ_DECLARE_TYPE(Target)
+  QZ_DECLARE_DISPATCH(Target, qzEntity)
+
+ public:
+  explicit Target(qzPhysicsWorld& world) : box(qzVector3(10, 10, 10)) {
+    box.owner = this;
+    box.SetCategoryBits(0x204);
+    box.SetCollideBits(1);
+    box.SetPosition(qzVector3(100, 10, 0));
+    box.AddToWorld(&world);
+  }
+  qzPhysicsBox box;
+};
+
+struct World {
+  qzWindow* window = nullptr;
+  std::unique_ptr<D3D9Video> video;
+  qzGameSession* session = nullptr;
+  Target* target = nullptr;
+
+  World() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvantis_projectiles_fuzz";
+    std::filesystem::create_directories(dir / "Maps");
+    qzWorldFile file = GroundWorld(1000.0f);
+    AddCollisionMesh(file, BoxMesh(qzVector3(10, 100, 200)), qzVector3(310, 100, 0), qzQuaternion(), -1);
+    const std::vector<uint8_t> bytes = WriteWorldFile(file);
+    SaveBytes((dir / "Maps" / "World.QZW").string(), bytes);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    qzFileSystem::AddSource(new qzFolderSource);
+    window = qzWindow::Create(u"projectiles fuzz", qzIntRect{0, 0, 64, 48}, false);
+    sysRecordingScript script;
+    script.countOnly = true;
+    video = std::make_unique<D3D9Video>(std::make_unique<sysRecordingAdapter>(script));
+    video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
+    qzSetModelVideo(video.get());
+    session = new qzGameSession;
+    for (auto stage : {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision, qzWorldScene::LoadGraphs,
+                       qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials, qzWorldScene::LoadModels,
+                       qzWorldScene::LoadWorldObjects, qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers}) {
+      int32_t step = 0;
+      for (int call = 0; call < 100000 && stage(&session->World(), &step) != 1.0f; ++call) {
+      }
+    }
+    target = new Target(session->World().Physics());
+    session->Scene()->AddEntity(target);
+    // The pools are statics; this run never ends its session, so it frees
+    // them before exit.
+    std::atexit([] { qzReleaseProjectiles(); });
+    std::filesystem::current_path(previous);
+  }
+
+  void Step(float dt) {
+    qzPhysicsWorld& physics = session->World().Physics();
+    physics.Collide();
+    if (dt > 0.0f && dt < 1.0f) physics.Step(dt);
+    qzUpdate update{dt};
+    session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
+    session->Scene()->DeletePending();
+  }
+  void Reset() {
+    session->SendGameReset();
+    session->Scene()->DeletePending();
+    // A reset frees every particle; drop them so memory stays bounded.
+    qzShared.smokeMaker->FreeAll();
+  }
+  qzPhysicsGeom* Owner(uint8_t b) {
+    switch (b % 3) {
+      case 0: return nullptr;
+      case 1: return &target->box;
+      default: return session->World().worldGeometry;
+    }
+  }
+  int32_t Aim(uint8_t b) {
+    const int32_t ids[4] = {0, target->GetId(), 0x7FFFFFF0, -5};
+    return ids[b % 4];
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 2048) return 0;
+  static World* world = new World;
+  World& w = *world;
+  w.Reset();
+  Reader in(data, size);
+  int created = 0;
+  while (!in.Empty()) {
+    const uint8_t op = in.Byte() % 10;
+    // Bounded work per input: a thousand creations at most, as the table asks.
+    if (op < 7 && ++created > 1000) continue;
+    switch (op) {
+      case 0: {
+        const qzVector3 from = in.Vector(), along = in.Vector();
+        qzBullet::Create(w.Owner(in.Byte()), from, along, in.Byte() & 1, in.Value());
+        break;
+      }
+      case 1: {
+        const qzVector3 at = in.Vector(), v = in.Vector();
+        qzGrenade::Create(w.Owner(in.Byte()), at, v, in.Value());
+        break;
+      }
+      case 2: {
+        const qzVector3 at = in.Vector(), v = in.Vector();
+        qzMine::Create(w.Owner(in.Byte()), at, v, in.Value());
+        break;
+      }
+      case 3: {
+        const qzVector3 origin = in.Vector(), aim = in.Vector(), at = in.Vector(), heading = in.Vector();
+        const float speed = in.Value();
+        if (in.Byte() & 1) qzMissile::Create(w.Owner(in.Byte()), origin, aim, at, heading, speed);
+        else qzRocket::Create(w.Owner(in.Byte()), origin, aim, at, heading, speed);
+        break;
+      }
+      case 4: {
+        const qzVector3 at = in.Vector(), heading = in.Vector();
+        const float speed = in.Value();
+        const int32_t aim = w.Aim(in.Byte());
+        if (in.Byte() & 1) qzMissile::CreateTargeted(w.Owner(in.Byte()), at, heading, speed, aim);
+        else qzRocket::CreateTargeted(w.Owner(in.Byte()), at, heading, speed, aim);
+        break;
+      }
+      case 5: qzAirstrike::Create(w.Owner(in.Byte()), w.Aim(in.Byte())); break;
+      case 6: {
+        const qzVector3 at = in.Vector(), normal = in.Vector();
+        const int32_t key = static_cast<int32_t>(in.Byte()) - 2;
+        const int repeat = in.Byte() % 16 == 0 ? 40 : 1;
+        for (int i = 0; i < repeat; ++i) qzExplosion::Create(w.target, at, normal, key, w.Aim(in.Byte()));
+        break;
+      }
+      case 7: {
+        const float dt = in.Value();
+        const int steps = 1 + in.Byte() % 8;
+        for (int i = 0; i < steps; ++i) w.Step(dt);
+        break;
+      }
+      case 8: w.Reset(); break;
+      default: {
+        // The target moves about (or into the wall).
+        const float xs[4] = {0.0f, 100.0f, 295.0f, -50.0f};
+        w.target->box.SetPosition(qzVector3(xs[in.Byte() % 4], 10, 0));
+        break;
+      }
+    }
+  }
+  w.Reset();
+  // After a reset nothing flies and no blast lives.
+  if (!qzExplosion::Live().empty()) __builtin_trap();
+  return 0;
+}

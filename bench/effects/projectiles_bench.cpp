@@ -10,12 +10,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "effects/debris/rock_debris.h"
 #include "effects/explosions/explosion.h"
+#include "effects/projectiles/airstrike.h"
 #include "effects/projectiles/bullet.h"
+#include "effects/projectiles/grenade.h"
+#include "effects/projectiles/missile.h"
+#include "effects/projectiles/projectiles.h"
 #include "engine/files/folder_source.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/window.h"
@@ -36,7 +42,7 @@ constexpr float kStep = 1.0f / 75.0f;
 struct World {
   qzWindow* window = nullptr;
   std::unique_ptr<D3D9Video> video;
-  std::unique_ptr<qzGameSession> session;
+  qzGameSession* session = nullptr;  // never ended: its entities stay reachable
 
   World() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -53,7 +59,7 @@ struct World {
     video = std::make_unique<D3D9Video>(std::make_unique<sysRecordingAdapter>(script));
     video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
     qzSetModelVideo(video.get());
-    session = std::make_unique<qzGameSession>();
+    session = new qzGameSession;
     for (auto stage : {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision, qzWorldScene::LoadGraphs,
                        qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials, qzWorldScene::LoadModels,
                        qzWorldScene::LoadWorldObjects, qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers}) {
@@ -61,6 +67,21 @@ struct World {
       for (int call = 0; call < 100000 && stage(&session->World(), &step) != 1.0f; ++call) {
       }
     }
+    // The pools are statics that exit destroys, in the reverse order of their
+    // making; this run never ends its session, so it makes them now and frees
+    // what they hold before they go (handlers run in reverse order too).
+    (void)qzBullet::Pool();
+    (void)qzGrenade::PoolList();
+    (void)qzMine::PoolList();
+    (void)qzMissile::PoolList();
+    (void)qzRocket::PoolList();
+    (void)qzAirstrike::Pool();
+    (void)qzExplosion::Pool();
+    qzRockDebris::ReleasePool();
+    std::atexit([] {
+      qzReleaseProjectiles();
+      qzRockDebris::ReleasePool();
+    });
   }
   qzPhysicsWorld& Physics() { return session->World().Physics(); }
 };
@@ -103,7 +124,7 @@ struct BareRays {
   BareRays() : space(TheWorld().Physics().GetOdeSpace()) {
     for (int i = 0; i < kBullets; ++i) {
       dGeomID ray = dCreateRay(nullptr, 1.0);
-      dGeomRaySetParams(ray, 0, 0);
+      dGeomRaySetFirstContact(ray, 0);
       dGeomRaySetBackfaceCull(ray, 1);
       dGeomSetCategoryBits(ray, 160);
       dGeomSetCollideBits(ray, 7);

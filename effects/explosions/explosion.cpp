@@ -41,6 +41,13 @@ void Erase(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
+qzExplosionShared::~qzExplosionShared() {
+  std::vector<qzExplosion*> waiting = pool;
+  for (qzExplosion* explosion : live)
+    if (!explosion->GetScene()) waiting.push_back(explosion);
+  for (qzExplosion* explosion : waiting) delete explosion;
+}
+
 qzExplosionShared& ExplosionShared() {
   static qzExplosionShared shared;
   return shared;

@@ -10,6 +10,8 @@
 class qzMesh;
 
 struct qzExplosionShared {
+  // At exit: the pooled blasts and those made with no game scene to own them.
+  ~qzExplosionShared();
   std::vector<std::unique_ptr<qzExplosionType>> types;
   std::vector<qzExplosion*> pool;
   std::vector<qzExplosion*> live;

@@ -117,3 +117,25 @@ TEST_F(BulletTest, EdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+class TracerTest : public BulletTest {};
+
+TEST_F(TracerTest, OnlyATracerBulletIsDrawn) {
+  int draws[2] = {};
+  for (int tracer = 0; tracer < 2; ++tracer) {
+    qzBullet* bullet = qzBullet::Create(nullptr, qzVector3(0, 20, 0), qzVector3(0, 0, 1), tracer == 1, 1.0f);
+    adapter_->ClearCalls();
+    for (int pass = 0; pass < 32; ++pass) {
+      qzRender render(&camera, pass);
+      bullet->HandleMessage(qzRenderMessage.id, &render, static_cast<int32_t>(sizeof render), 0);
+    }
+    draws[tracer] = static_cast<int>(CallsStarting("DrawIndexedPrimitive ").size());
+    GameReset();
+  }
+  EXPECT_EQ(draws[0], 0);
+  EXPECT_GT(draws[1], 0) << "the streak model";
+}
+
+}  // namespace

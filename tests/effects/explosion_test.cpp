@@ -150,3 +150,33 @@ TEST_F(ExplosionTest, AfterAGameResetEveryBlastIsInItsPoolAndASecondRunAllocates
 }
 
 }  // namespace
+
+namespace {
+
+class ExplosionDrawTest : public ProjectileTest {
+ protected:
+  int DrawsOf(qzEntity* entity) {
+    adapter_->ClearCalls();
+    for (int pass = 0; pass < 32; ++pass) {
+      qzRender render(&camera, pass);
+      entity->HandleMessage(qzRenderMessage.id, &render, static_cast<int32_t>(sizeof render), 0);
+    }
+    int n = 0;
+    for (const std::string& call : Calls()) n += call.compare(0, 21, "DrawIndexedPrimitive ") == 0;
+    return n;
+  }
+};
+
+TEST_F(ExplosionDrawTest, TheShockWaveIsTenNestedDrawsOnlyWhereTheCameraSeesIt) {
+  qzExplosion* blast = qzExplosion::Create(nullptr, qzVector3(0, 0, 300), qzVector3(0, 1, 0), 0, 0);
+  const int ahead = DrawsOf(blast);
+  blast->position = qzVector3(0, 0, -300);
+  const int behind = DrawsOf(blast);
+  // One side of the camera sees it, the other not.
+  EXPECT_EQ(std::min(ahead, behind), 0);
+  const int seen = std::max(ahead, behind);
+  EXPECT_GT(seen, 0);
+  EXPECT_EQ(seen % 10, 0) << "ten nested copies of the wave";
+}
+
+}  // namespace

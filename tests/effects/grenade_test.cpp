@@ -3,6 +3,8 @@
 // the mine's slowing roll, and the pools.
 #include "effects/projectiles/grenade.h"
 
+#include <ode/ode.h>
+
 #include "tests/effects/projectile_fixture.h"
 
 namespace {
@@ -83,6 +85,45 @@ TEST_F(GrenadeTest, ACarDrivingOverAMineSetsItOffAttached) {
   EXPECT_EQ(mine->GetScene(), nullptr);
   ASSERT_EQ(qzExplosion::Live().size(), 1u);
   EXPECT_EQ(qzExplosion::Live()[0]->attached, car->GetId());
+}
+
+// In free flight a grenade is a bare ODE sphere of the same mass and inertia
+// that gets half the world's gravity as a force after each step: the
+// physics world's ERP and CFM, three quick-step iterations, float steps.
+TEST_F(GrenadeTest, InFreeFlightAGrenadeFollowsABareOdeSphere) {
+  const qzVector3 start(0, 600, 0), velocity(50, 100, 30);
+  qzGrenade* grenade = qzGrenade::Create(nullptr, start, velocity, 10.0f);
+  ASSERT_NE(grenade, nullptr);
+
+  dWorldID world = dWorldCreate();
+  dWorldSetCFM(world, 1e-8);
+  dWorldSetERP(world, 0.1);
+  const qzVector3 g = World().Physics().GetGravity();
+  dWorldSetGravity(world, g.x, g.y, g.z);
+  dWorldSetQuickStepNumIterations(world, 3);
+  dBodyID sphere = dBodyCreate(world);
+  dMass mass;
+  dMassSetZero(&mass);
+  mass.mass = 10.0;
+  mass.I[0] = mass.I[5] = mass.I[10] = 0.4f * 10.0f * 1.0f;
+  dBodySetMass(sphere, &mass);
+  dBodySetGravityMode(sphere, 0);
+  dBodySetPosition(sphere, start.x, start.y, start.z);
+  dBodySetLinearVel(sphere, velocity.x, velocity.y, velocity.z);
+  const qzVector3 force = g * 0.5f * 10.0f;
+  for (int i = 0; i < 60; ++i) {
+    Step();
+    dWorldQuickStep(world, kStep);
+    dBodyAddForce(sphere, force.x, force.y, force.z);
+  }
+  const dReal* bare = dBodyGetPosition(sphere);
+  const qzVector3 flown = grenade->body->GetPosition();
+  EXPECT_NEAR(flown.x, bare[0], 1e-4);
+  EXPECT_NEAR(flown.y, bare[1], 1e-4);
+  EXPECT_NEAR(flown.z, bare[2], 1e-4);
+  EXPECT_GT(flown.y, 600.0f) << "still in the air";
+  dBodyDestroy(sphere);
+  dWorldDestroy(world);
 }
 
 }  // namespace

@@ -214,17 +214,18 @@ TEST_F(CarTest, AWreckExplodesTellsItsListenersAndSlidesHard) {
   car->HandleMessage(qzAddEntityListenerMessage.id, const_cast<qzEntityListener*>(&listener), sizeof listener, 0);
   EXPECT_EQ(car->listeners.size(), 1u) << "a listener added twice is stored once";
   source->received.clear();
+  const size_t blasts = qzExplosion::Live().size();
   Damage(500.0f, qzDamageScript, 1, source);
   EXPECT_EQ(car->health, 0.0f);
   EXPECT_EQ(car->scriptedDamage, 1);
-  ASSERT_EQ(qzExplosion::Live().size(), 1u);
-  EXPECT_EQ(qzExplosion::Live()[0]->position, Position());
-  EXPECT_EQ(qzExplosion::Live()[0]->owner, 0) << "a wreck's own blast has no attacker";
+  ASSERT_EQ(qzExplosion::Live().size(), blasts + 1);
+  EXPECT_EQ(qzExplosion::Live().back()->position, Position());
+  EXPECT_EQ(qzExplosion::Live().back()->owner, 0) << "a wreck's own blast has no attacker";
   int killed = 0;
   for (const auto& r : source->received) killed += r.id == qzEntityKilledMessage.id;
   EXPECT_EQ(killed, 1);
   Damage(500.0f, qzDamageScript, 1, source);
-  EXPECT_EQ(qzExplosion::Live().size(), 1u) << "a wreck takes no more damage";
+  EXPECT_EQ(qzExplosion::Live().size(), blasts + 1) << "a wreck takes no more damage";
 
   qzContactInfo contact;
   contact.ownGeom = car->ChassisGeom();

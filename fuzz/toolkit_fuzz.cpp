@@ -7,65 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
-#include "engine/files/file_system.h"
-#include "engine/files/folder_source.h"
-#include "engine/input/input.h"
-#include "engine/platform/window.h"
-#include "framework/core/engine.h"
 #include "frontend/widgets/button.h"
 #include "frontend/widgets/list_box.h"
 #include "frontend/widgets/panel.h"
 #include "frontend/widgets/text_box.h"
-#include "fuzz/fuzz_script_io.h"
-#include "render/text/font.h"
-#include "render/video/d3d9_video.h"
+#include "fuzz/fuzz_engine.h"
 #include "render/video/sprite_batcher.h"
-#include "sys/video/recording_device.h"
 
 namespace {
-
-using ScriptClock = FuzzClock;
-using ScriptInput = FuzzInput;
-
-// The engine with its video on the recording device, made once.
-struct World {
-  World() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvantis_toolkit_fuzz";
-    std::filesystem::create_directories(dir / "Shaders");
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(CORVANTIS_SOURCE_DIR) / "content/shaders"))
-      if (entry.path().extension() != ".txt")
-        std::filesystem::copy_file(entry.path(), dir / "Shaders" / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-    // Only the start reads files (the sprite shaders); libFuzzer reads its
-    // corpus by relative paths later, so the folder is left again after it.
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    qzFileSystem::AddSource(new qzFolderSource);
-    g_engine = &engine;
-    engine.Setup(0);
-    window = qzWindow::Create(u"toolkit fuzz", qzIntRect{0, 0, 800, 600}, false);
-    engine.SetWindow(window);
-    video = new D3D9Video(std::make_unique<sysRecordingAdapter>(script));
-    video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
-    engine.Init(video, nullptr, &input, u"English");
-    engine.SetDefaultFont(
-        qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, qzColour{1, 1, 1, 1}, qzColour{0, 0, 0, 1}));
-    engine.StartLoop();
-    std::filesystem::current_path(previous);
-  }
-
-  sysRecordingScript script;
-  ScriptClock clock;
-  qzEngine engine{clock};
-  ScriptInput input;
-  qzWindow* window = nullptr;
-  qzVideo* video = nullptr;
-};
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
@@ -158,21 +109,21 @@ const int32_t kKeys[] = {200, 208, 203, 205, 199, 207, 211, 14, 28, 156, 30, 255
 
 namespace {
 
-World* world = nullptr;
+FuzzEngine* fuzz = nullptr;
 
 }  // namespace
 
 // The engine and its window are made once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  world = new World;
+  fuzz = new FuzzEngine("corvantis_toolkit_fuzz", {});
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ScriptInput& input = world->input;
+  FuzzInput& input = fuzz->input;
   input.Clear();
   Screen* screen = new Screen;
-  world->engine.SetMLP(screen, false);
+  fuzz->engine.SetMLP(screen, false);
   // Eight bytes a frame: x, y (scaled to the screen), buttons held, a key,
   // a typed character, the wheel, the frame time.
   for (size_t at = 0; at + 8 <= size && at < 8 * 200; at += 8) {
@@ -185,11 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f[5] >= 32) input.OnCharacter(static_cast<char16_t>(f[5] < 128 ? f[5] : f[5] + 0x100));
     if (f[5] == 8) input.OnCharacter(8);
     input.motion = qzVector3(0, 0, static_cast<float>(static_cast<int8_t>(f[6])));
-    world->clock.counter += 1000 + f[7] * 2000;
-    world->engine.Frame();
+    fuzz->Frame(1000 + f[7] * 2000);
     screen->CheckAll();
   }
-  world->engine.SetMLP(nullptr, false);
+  fuzz->engine.SetMLP(&fuzz->idle, false);
   delete screen;
   return 0;
 }

@@ -17,7 +17,7 @@
 #include "frontend/input_bindings.h"
 #include "frontend/option_values.h"
 #include "frontend/settings.h"
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_front_end.h"
 
 namespace {
 
@@ -32,11 +32,7 @@ int32_t Int32At(const uint8_t* p) {
 }
 
 void CheckOptions() {
-  for (qzIntOptionValue* option : {&displayMode, &textureDetail, &shaderDetail, &motionBlur, &environmentMapEveryFrame,
-                                   &carReflections, &gammaFloor, &gammaContrast})
-    FuzzCheck(option->value >= 0);
-  for (qzVolumeOptionValue* volume : {&effectsVolume, &musicVolume})
-    FuzzCheck(volume->value >= 0.0f && volume->value <= 1.0f);
+  CheckFrontEndOptions();
   FuzzCheck(g_settings.currentProfile >= 0 &&
             g_settings.currentProfile < static_cast<int32_t>(g_settings.profiles.size()));
 }
@@ -56,11 +52,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader || size > (1u << 20)) return 0;
   InFolder here(fuzz->folder);
-  FuzzInput& input = fuzz->input;
+  GuiInput& input = fuzz->input;
   input.Clear();
   const size_t padCount = data[0] % 4;
   for (size_t j = 0; j < padCount; ++j) {
-    FuzzInput::Pad pad;
+    GuiInput::Pad pad;
     pad.name = u"Pad";
     pad.productKey = static_cast<uint32_t>(Int32At(data + 1 + 4 * j));
     pad.readable = (data[0] >> (4 + j) & 1) == 0;

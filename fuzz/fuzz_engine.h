@@ -89,7 +89,7 @@ struct FuzzEngine {
   sysRecordingScript script;
   FuzzClock clock;
   qzEngine engine{clock};
-  FuzzInput input;
+  GuiInput input;
   MLP idle;
   qzWindow* window = nullptr;
   qzVideo* video = nullptr;

@@ -18,7 +18,7 @@
 #include "frontend/select_menu.h"
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_front_end.h"
 #include "script/script_standin.h"
 #include "vehicles/car/car_catalogue.h"
 #include "world/session/game_session.h"
@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   InFolder here(fuzz->folder);
-  FuzzInput& input = fuzz->input;
-  input.Clear();
+  fuzz->input.Clear();
   qzSrand(1);
 
   // Two bytes give the profile's length; a profile the reader refuses leaves
@@ -89,11 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t frameBytes = size - 2 - profileSize;
   for (size_t at = 0; at + 4 <= frameBytes && at < 4 * 60; at += 4) {
     const uint8_t* f = frames + at;
-    if (f[0] % 2 == 0) input.nextPressed.insert(kKeys[(f[0] / 2) % kKeyCount]);
-    input.mouse = qzIntPoint{f[1] * 800 / 256, f[2] * 600 / 256};
-    input.held.clear();
-    if (f[3] & 1) input.held.insert(255);
-    fuzz->Frame(1000 + (f[3] >> 1) * 2000);
+    PlayFrame(*fuzz, f, kKeys, kKeyCount);
     if (fuzz->engine.CurrentMLP() != hub) break;
     CheckSelection(*hub->Menu());
   }

@@ -16,7 +16,7 @@
 #include "frontend/front_end_menu.h"
 #include "frontend/option_values.h"
 #include "frontend/settings.h"
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_front_end.h"
 
 namespace {
 
@@ -42,14 +42,6 @@ bool CheckScreen(MLP* current) {
   return current == GetCreditsScreen();
 }
 
-void CheckOptions() {
-  for (qzIntOptionValue* option : {&displayMode, &textureDetail, &shaderDetail, &motionBlur, &environmentMapEveryFrame,
-                                   &carReflections, &gammaFloor, &gammaContrast})
-    FuzzCheck(option->value >= 0);
-  for (qzVolumeOptionValue* volume : {&effectsVolume, &musicVolume})
-    FuzzCheck(volume->value >= 0.0f && volume->value <= 1.0f);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -61,8 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InFolder here(fuzz->folder);
-  FuzzInput& input = fuzz->input;
-  input.Clear();
+  fuzz->input.Clear();
   std::filesystem::remove("Misc/Config.OVS");
   g_settings = qzSettings();
   BuildFrontEnd();
@@ -74,14 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MLP* current = GetMainMenu();
   for (size_t at = 0; at + 4 <= size && at < 4 * 120; at += 4) {
     const uint8_t* f = data + at;
-    if (f[0] % 2 == 0) input.nextPressed.insert(kKeys[(f[0] / 2) % kKeyCount]);
-    input.mouse = qzIntPoint{f[1] * 800 / 256, f[2] * 600 / 256};
-    input.held.clear();
-    if (f[3] & 1) input.held.insert(255);
-    fuzz->Frame(1000 + (f[3] >> 1) * 2000);
+    PlayFrame(*fuzz, f, kKeys, kKeyCount);
     current = fuzz->engine.CurrentMLP();
     if (!CheckScreen(current)) break;
-    CheckOptions();
+    CheckFrontEndOptions();
   }
 
   // Back to the idle state: a frame takes the stacked screens off, and a

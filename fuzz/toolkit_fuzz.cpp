@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInput& input = fuzz->input;
+  GuiInput& input = fuzz->input;
   input.Clear();
   Screen* screen = new Screen;
   fuzz->engine.SetMLP(screen, false);

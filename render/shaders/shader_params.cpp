@@ -18,9 +18,11 @@ struct NameTable {
   int32_t nextId = 0;
 };
 
+// Never destroyed: objects that statics free at exit (shared models, pools)
+// still take their names out of it after the other statics are gone.
 NameTable& Names() {
-  static NameTable table;
-  return table;
+  static NameTable* table = new NameTable;
+  return *table;
 }
 
 qzWideString WithoutZeroSuffix(const qzWideString& name) {

@@ -21,6 +21,7 @@
 #include "engine/files/folder_source.h"
 #include "engine/files/resource_factory.h"
 #include "engine/platform/window.h"
+#include "fuzz/fuzz_reader.h"
 #include "render/models/camera.h"
 #include "render/models/mesh.h"
 #include "render/video/buffers.h"
@@ -32,36 +33,19 @@
 
 namespace {
 
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  float Value() {
-    static const float kValues[] = {0.0f,
-                                    1.0f,
-                                    -1.0f,
-                                    0.5f,
-                                    100.0f,
-                                    -1e30f,
-                                    1e30f,
-                                    std::numeric_limits<float>::quiet_NaN(),
-                                    std::numeric_limits<float>::infinity(),
-                                    1.0f / 75.0f,
-                                    40.0f,
-                                    7186.0f};
-    return kValues[Byte() % (sizeof kValues / sizeof kValues[0])];
-  }
-  qzVector3 Vector() {
-    const float x = Value(), y = Value(), z = Value();
-    return {x, y, z};
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+// The floats the script draws from.
+const float kValues[] = {0.0f,
+                         1.0f,
+                         -1.0f,
+                         0.5f,
+                         100.0f,
+                         -1e30f,
+                         1e30f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         1.0f / 75.0f,
+                         40.0f,
+                         7186.0f};
 
 struct World {
   qzWindow* window = nullptr;
@@ -166,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t g = 0; g < 6; ++g)
     for (const std::unique_ptr<qzParticle>& p : w.Group(g)->FreeList()) std::vector<qzParticleSubQuad>().swap(p->quads);
 
-  Reader in(data, size);
+  FuzzReader in(data, size, kValues);
   while (!in.Empty()) {
     switch (in.Byte() % 14) {
       case 0: {

@@ -23,6 +23,7 @@
 #include "engine/files/folder_source.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/window.h"
+#include "fuzz/fuzz_reader.h"
 #include "render/models/mesh.h"
 #include "render/video/d3d9_video.h"
 #include "sys/video/recording_device.h"
@@ -43,38 +44,21 @@ namespace {
 // guard, not the projectiles'.
 const qzVector3 kOffEdge(0.37f, 0.11f, 0.53f);
 
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  float Value() {
-    static const float kValues[] = {0.0f,
-                                    1.0f,
-                                    -1.0f,
-                                    0.5f,
-                                    20.0f,
-                                    295.0f,
-                                    300.0f,
-                                    -50.0f,
-                                    1e7f,
-                                    std::numeric_limits<float>::quiet_NaN(),
-                                    std::numeric_limits<float>::infinity(),
-                                    1.0f / 75.0f,
-                                    -1.0f / 75.0f,
-                                    5000.0f};
-    return kValues[Byte() % (sizeof kValues / sizeof kValues[0])];
-  }
-  qzVector3 Vector() {
-    const float x = Value(), y = Value(), z = Value();
-    return {x, y, z};
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+// The floats the script draws from.
+const float kValues[] = {0.0f,
+                         1.0f,
+                         -1.0f,
+                         0.5f,
+                         20.0f,
+                         295.0f,
+                         300.0f,
+                         -50.0f,
+                         1e7f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         1.0f / 75.0f,
+                         -1.0f / 75.0f,
+                         5000.0f};
 
 // A box entity of category 0x204 that answers where it is.
 class Target : public qzEntity {
@@ -177,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World* world = new World;
   World& w = *world;
   w.Reset();
-  Reader in(data, size);
+  FuzzReader in(data, size, kValues);
   int created = 0;
   while (!in.Empty()) {
     const uint8_t op = in.Byte() % 10;

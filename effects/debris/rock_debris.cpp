@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/entity_pool.h"
 #include "engine/files/file_system.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/random.h"
@@ -17,8 +18,8 @@
 namespace {
 
 std::vector<qzRockDebris*>& ThePool() {
-  static std::vector<qzRockDebris*> pool;
-  return pool;
+  static qzEntityPool<qzRockDebris> pool;
+  return pool.waiting;
 }
 
 struct ModelList {

@@ -158,6 +158,12 @@ std::vector<qzGlyphPage> RasteriseGlyphPages(sysFontFace& face, const qzWideStri
                                             : ColourGlyphImage(alpha, style.text);
     MeasureExtent(page);
     page.cells = std::move(layout.cells);
+    // A glyph larger than a page (a huge size, or a font that lies about its
+    // box) is cut at the page's edge: a cell never reaches past its texels.
+    for (qzGlyphCell& cell : page.cells) {
+      cell.x1 = std::min(cell.x1, static_cast<float>(kGlyphPageWidth));
+      cell.y1 = std::min(cell.y1, static_cast<float>(page.height));
+    }
     pages.push_back(std::move(page));
   }
   return pages;
@@ -172,6 +178,9 @@ qzGlyphPage RasteriseGlyphCell(sysFontFace& face, char16_t character, const qzGl
   cell.x1 = static_cast<float>(extent.width) + 2.0f * p;
   cell.y1 = static_cast<float>(extent.height) + 2.0f * p + static_cast<float>(extent.height / 2);
   cell.advance = static_cast<float>(extent.width);
+  // One glyph never needs more than a page, whatever size its font claims.
+  cell.x1 = std::min(cell.x1, static_cast<float>(kGlyphPageWidth));
+  cell.y1 = std::min(cell.y1, static_cast<float>(kGlyphPageWidth));
   page.width = std::max(1, static_cast<int32_t>(cell.x1));
   page.height = std::max(1, static_cast<int32_t>(cell.y1));
   std::vector<uint8_t> alpha(static_cast<size_t>(page.width) * page.height, 0);

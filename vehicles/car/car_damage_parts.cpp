@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/entity_pool.h"
 #include "engine/core/wide_string.h"
 #include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
@@ -30,8 +31,8 @@ int32_t OnPartContact(qzCar::DamageObject& part, void* data, int32_t size, int32
 }
 
 std::vector<qzDamageSpark*>& SparkPool() {
-  static std::vector<qzDamageSpark*> pool;
-  return pool;
+  static qzEntityPool<qzDamageSpark> pool;
+  return pool.waiting;
 }
 
 void Recycle(qzDamageSpark& spark) {

@@ -169,3 +169,28 @@ TEST(GlyphRasteriser, RedTextWithBorderKeepsRedInsideTheGlyph) {
   EXPECT_EQ(cell.cells[0].y1 - cell.cells[0].y0, pages[0].cells[0].y1 - pages[0].cells[0].y0);
   EXPECT_EQ(cell.width, static_cast<int32_t>(cell.cells[0].x1));
 }
+
+// A glyph taller and wider than a page (here a 3000-pixel face) is cut at the
+// page's edge, in a page of glyphs and alone: a cell reaching past its page
+// sent the drawing of that glyph to texels that are not there.
+TEST(GlyphRasteriser, AGlyphLargerThanAPageIsCutAtItsEdge) {
+  auto face = DejaVu(3000);
+  ASSERT_NE(face, nullptr);
+  ASSERT_GT(face->Extent(U'W').width, kGlyphPageWidth);
+  qzGlyphStyle style;
+  style.padding = 1.0f;
+  style.borderWidth = 1.0f;
+  float blur = 0.0f;
+  const auto pages = RasteriseGlyphPages(*face, u"W", style, blur);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].cells.size(), 1u);
+  EXPECT_EQ(pages[0].height, kGlyphPageWidth);
+  EXPECT_EQ(pages[0].cells[0].x1, static_cast<float>(kGlyphPageWidth));
+  EXPECT_EQ(pages[0].cells[0].y1, static_cast<float>(kGlyphPageWidth));
+
+  const qzGlyphPage alone = RasteriseGlyphCell(*face, U'W', style);
+  EXPECT_EQ(alone.width, kGlyphPageWidth);
+  EXPECT_EQ(alone.height, kGlyphPageWidth);
+  EXPECT_EQ(alone.texels.size(), static_cast<size_t>(kGlyphPageWidth) * kGlyphPageWidth);
+  EXPECT_EQ(alone.cells[0].x1, static_cast<float>(kGlyphPageWidth));
+}

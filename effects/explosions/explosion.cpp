@@ -132,8 +132,15 @@ qzExplosion* qzExplosion::Create(qzEntity* attacker, const qzVector3& at, const 
   e->owner = attacker ? attacker->GetId() : 0;
 
   e->sensor.SetPosition(at + e->drift - qzVector3(0.0f, 20.0f, 0.0f));
-  const qzVector3 hint =
+  qzVector3 hint =
       std::fabs(normal.z) < std::fabs(normal.x) ? qzVector3(1.0f, 0.0f, 0.0f) : qzVector3(0.0f, 0.0f, 1.0f);
+  // That hint is the horizontal axis the facing leans to: on a wall facing
+  // straight along x or z it is the facing itself, which leaves no rotation
+  // (and no shock wave drawn). The other axis serves then.
+  qzVector3 facing = normal;
+  facing.Normalize();
+  if (std::fabs(Dot(facing, hint)) > 0.9f)
+    hint = hint.x != 0.0f ? qzVector3(0.0f, 0.0f, 1.0f) : qzVector3(1.0f, 0.0f, 0.0f);
   qzMatrix rotation;
   qzMatrix::FromUpForward(hint, normal, rotation);
   e->sensor.SetRotation(rotation);

@@ -1,6 +1,8 @@
 // Explosions on the test ground: the types found in the game folder, the
 // flash animation's frames, the wave's life, the sensor limit, the sound, the
 // push and damage of what the blast touches, and the pools.
+#include <cmath>
+
 #include "tests/effects/projectile_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -113,6 +115,27 @@ TEST_F(ExplosionTest, ABlastBesideALooseBoxPushesItAwayAndDamagesItsOwner) {
   ASSERT_FALSE(post->damage.empty());
   for (const qzDamageMessage& d : post->damage) EXPECT_NEAR(d.amount, kStep * 250.0f, 1e-4f);
   EXPECT_TRUE(attacker->damage.empty());
+}
+
+// The blast's frame (its shock wave's plane) has the facing as its up row
+// for every facing, walls along x and z among them: there the forward hint
+// was the facing itself and the frame came out empty.
+TEST_F(ExplosionTest, EveryFacingGivesAFrameWithTheFacingUp) {
+  const qzVector3 facings[] = {{0, 1, 0},  {1, 0, 0},       {-1, 0, 0},       {0, 0, 1},
+                               {0, 0, -1}, {0.6f, 0, 0.8f}, {0.8f, 0, -0.6f}, {0, 0.8f, 0.6f}};
+  for (const qzVector3& facing : facings) {
+    qzExplosion* blast = qzExplosion::Create(nullptr, qzVector3(), facing, 0, 0);
+    ASSERT_NE(blast, nullptr);
+    const qzMatrix frame = blast->sensor.GetRotation();
+    qzVector3 up = facing;
+    up.Normalize();
+    for (int column = 0; column < 3; ++column) {
+      EXPECT_NEAR(frame.m[1][column], (&up.x)[column], 1e-5f) << facing.x << " " << facing.y << " " << facing.z;
+      for (int row = 0; row < 3; ++row) EXPECT_TRUE(std::isfinite(frame.m[row][column]));
+    }
+    EXPECT_NEAR(frame.m[0][0] * frame.m[0][0] + frame.m[0][1] * frame.m[0][1] + frame.m[0][2] * frame.m[0][2], 1.0f,
+                1e-5f);
+  }
 }
 
 TEST_F(ExplosionTest, AnAttachedBlastKeepsItsTargetOnTheLeash) {

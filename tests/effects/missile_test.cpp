@@ -3,6 +3,10 @@
 // the engine loop, and the bombs around a target.
 #include "effects/projectiles/missile.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "effects/projectiles/airstrike.h"
 #include "engine/sound/sound_instance.h"
 #include "tests/effects/projectile_fixture.h"
@@ -167,6 +171,56 @@ TEST_F(MissileTest, AnAirStrikeBombsAroundItsTargetAndDropsIntoThePitAtTheTarget
     }
   }
   EXPECT_GT(inThePit, 0);
+}
+
+// The seeker rates what it touches, looking from (0, 0, 0) along +z: only
+// living targets of some weight within its narrow cone, ranked by how squarely
+// they lie ahead unless the better-placed one weighs more; it never pushes.
+TEST_F(MissileTest, TheTargetSeekerRanksWhatItTouches) {
+  qzTargetSeeker seeker;
+  seeker.forward = qzVector3(0, 0, 1);
+  struct Case {
+    const char* name;
+    qzVector3 at;
+    float health, weight;
+  };
+  const Case cases[] = {
+      {"ahead", {0, 0, 100}, 100, 1},           // horizontal 1, alignment 1
+      {"right", {30, 0, 100}, 100, 1},          // 0.958: after "ahead"
+      {"above", {0, 60, 100}, 100, 1},          // alignment 0.857, horizontal 1: before "right"
+      {"too far right", {60, 0, 100}, 100, 1},  // 0.857, out of the cone
+      {"too high", {0, 70, 100}, 100, 1},       // alignment 0.819, out of the cone
+      {"dead", {0, 0, 50}, 0, 1},
+      {"weightless", {0, 0, 60}, 100, 0},
+      {"heavy", {20, 0, 100}, 100, 2},     // 0.981: before "right", not before the squarer ones
+      {"light", {10, 0, 100}, 100, 0.5f},  // 0.995, yet ahead of none that weighs more: last
+  };
+  std::vector<TestTarget*> targets;
+  for (const Case& c : cases) {
+    TestTarget* target = AddTarget(c.at, {1, 1, 1}, false);
+    target->health = c.health;
+    target->targetWeight = c.weight;
+    targets.push_back(target);
+    qzContactInfo contact;
+    contact.ownGeom = &seeker;
+    contact.otherGeom = &target->box;
+    seeker.HandleMessage(qzContactMessage.id, &contact, static_cast<int32_t>(sizeof contact), 0);
+    EXPECT_EQ(contact.accept, 0) << c.name;
+    EXPECT_EQ(contact.proceed, 0) << c.name;
+  }
+  const auto id = [&](const char* name) {
+    for (size_t i = 0; i < std::size(cases); ++i)
+      if (std::string(cases[i].name) == name) return targets[i]->GetId();
+    return 0;
+  };
+  std::vector<int32_t> order;
+  for (const qzSeekerCandidate& c : seeker.candidates) order.push_back(c.entity);
+  EXPECT_EQ(order, (std::vector<int32_t>{id("ahead"), id("above"), id("heavy"), id("right"), id("light")}));
+  ASSERT_FALSE(seeker.candidates.empty());
+  const qzSeekerCandidate& first = seeker.candidates[0];
+  EXPECT_FLOAT_EQ(first.distanceSq, 10000.0f);
+  EXPECT_FLOAT_EQ(first.alignment, 1.0f);
+  EXPECT_FLOAT_EQ(first.targetWeight, 1.0f);
 }
 
 }  // namespace

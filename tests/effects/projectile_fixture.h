@@ -86,9 +86,9 @@ class TestTarget : public qzEntity {
     answer.geom = &box;
     answer.position = Position();
     answer.velocity = body ? body->GetLinearVel() : qzVector3();
-    answer.health = 100.0f;
+    answer.health = health;
     answer.maxHealth = 100.0f;
-    answer.targetWeight = 1.0f;
+    answer.targetWeight = targetWeight;
     return 1;
   }
   int32_t OnOrientation(void* data) {
@@ -105,6 +105,8 @@ class TestTarget : public qzEntity {
   qzPhysicsBox box;
   std::unique_ptr<qzPhysicsBody> body;
   std::vector<qzDamageMessage> damage;
+  float health = 100.0f;  // what it answers to the target query
+  float targetWeight = 1.0f;
 };
 
 class ProjectileTest : public GuiTest {

@@ -199,6 +199,7 @@ inline std::string NetFormats(const std::string& arguments) {
 inline Bytes ConstructBuild(const std::string& kind, const std::string& fields) {
   std::string hex = NetFormats("build " + kind + " " + fields);
   while (!hex.empty() && (hex.back() == '\n' || hex.back() == ' ')) hex.pop_back();
+  if (hex.empty()) ADD_FAILURE() << "the description built no bytes for " << kind << " " << fields;
   return FromHex(hex);
 }
 

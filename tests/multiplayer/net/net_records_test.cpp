@@ -113,6 +113,8 @@ TEST(NetRecords, ConnectRecordTravelsAsTwentyBytesWithoutItsAddress) {
 
   // What another machine left in bytes 4-15 and the padding is not read.
   Bytes peer = ConstructBuild("connect", "clientId=41 accepted=1 validated=0");
+  // Never written past what the description built, whatever it built.
+  ASSERT_EQ(peer.size(), 20u);
   for (int i = 4; i < 16; ++i) peer[static_cast<size_t>(i)] = 0xCC;
   peer[18] = peer[19] = 0xDD;
   qzConnectMessage out;
@@ -131,6 +133,7 @@ TEST(NetRecords, DisconnectRecordIsOneClientId) {
   const auto wire = EncodeDisconnectMessage(qzDisconnectMessage{0x01020304});
   EXPECT_EQ(ConstructParse("disconnect", Bytes(wire.begin(), wire.end()))["clientId"], "16909060");
   const Bytes peer = ConstructBuild("disconnect", "clientId=-9");
+  ASSERT_EQ(peer.size(), 4u);
   qzDisconnectMessage out;
   ASSERT_TRUE(DecodeDisconnectMessage(peer.data(), 4, out));
   EXPECT_EQ(out.clientId, -9);

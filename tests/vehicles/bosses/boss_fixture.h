@@ -1,0 +1,73 @@
+// The bosses in a game session on the projectile tests' ground (recording
+// device, noting sound system, qzRand from seed 1, the fixed step at 75 Hz),
+// with the network roles a test can take: the host with a real connection
+// over the scripted sockets whose two clients show what was sent, or a client.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/projectiles/missile.h"
+#include "multiplayer/net/net_client_node.h"
+#include "tests/effects/projectile_fixture.h"
+#include "tests/multiplayer/net/net_fixture.h"
+#include "tests/script/script_net_scenes.h"
+#include "tests/support/log_capture.h"
+#include "vehicles/bosses/boss_records.h"
+#include "vehicles/bosses/chopper_boss.h"
+#include "vehicles/bosses/rock_boss.h"
+#include "vehicles/bosses/tank.h"
+
+class BossTest : public ProjectileTest {
+ protected:
+  void TearDown() override {
+    LeaveRoles();
+    ProjectileTest::TearDown();
+  }
+
+  qzChopperBoss* SpawnChopper(const qzVector3& at, const std::vector<int32_t>& targets, int32_t id = 0) {
+    auto* chopper = new qzChopperBoss;
+    chopper->Spawn(at, qzQuaternion(), targets, id);
+    return chopper;
+  }
+  qzRockBoss* SpawnRock(const qzVector3& at, int32_t id = 0) {
+    auto* rock = new qzRockBoss;
+    rock->Spawn(at, qzQuaternion(), id);
+    return rock;
+  }
+
+  // The session's scene speaks for the host through a connection of its own.
+  void BecomeHost() {
+    auto* node = static_cast<qzNetHostNode*>(session->Scene());
+    connection = std::make_unique<RelayingConnection>(*node);
+    session->hostScene = node;
+  }
+  void BecomeClient() { session->clientScene = &clientNode; }
+  void LeaveRoles() {
+    if (!session) return;
+    session->hostScene = nullptr;
+    session->clientScene = nullptr;
+    connection.reset();
+  }
+  // The frames of one message the clients were sent so far.
+  std::vector<RelayedFrame> SentOf(const qzTypeRecord& message) {
+    std::vector<RelayedFrame> frames;
+    for (RelayedFrame& frame : connection->Sent())
+      if (frame.messageId == message.id) frames.push_back(std::move(frame));
+    return frames;
+  }
+
+  int Shots() const { return Played("ROCKET_START.WAV"); }
+  static bool Logged(const LogCapture& log, const std::string& text) {
+    for (const std::string& line : log.lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  std::unique_ptr<RelayingConnection> connection;
+  qzNetClientNode clientNode;
+};

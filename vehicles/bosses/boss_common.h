@@ -23,11 +23,13 @@ inline bool LocalControl() { return !(g_gameSession && g_gameSession->IsClient()
 
 inline bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// v scaled to unit length; zero when it has none.
+// v scaled to unit length (in double, so huge and tiny vectors keep their
+// direction); zero when it has none.
 inline qzVector3 Unit(const qzVector3& v) {
-  const float length = v.Length();
-  if (!(length > 0.0f) || !std::isfinite(length)) return qzVector3();
-  return v * (1.0f / length);
+  const double x = v.x, y = v.y, z = v.z;
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (!(length > 0.0) || !std::isfinite(length)) return qzVector3();
+  return qzVector3(static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length));
 }
 
 // The rotation whose forward axis is the direction; false when the direction

@@ -6,7 +6,14 @@
 
 namespace {
 
-constexpr float kBossRecordLimit = 1.0e6f;
+// What a value may be: beyond these no place fits the world and no motion a
+// boss makes, and ODE integrates such values into ones that are not numbers
+// (a rock spinning a million times a radian a second on the ground, gripped
+// by its friction, flies off to infinity within a few steps).
+constexpr float kPlaceLimit = 1.0e6f;    // units
+constexpr float kSpeedLimit = 1.0e5f;    // units a second: twenty times a rocket's
+constexpr float kTurningLimit = 1.0e3f;  // radians a second
+constexpr float kAnyFinite = 3.5e38f;    // directions and rotations: made unit by their users
 
 class Writer {
  public:
@@ -40,17 +47,15 @@ class Reader {
     for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes_[at_++]) << (8 * i);
     return v;
   }
-  float Float() {
+  float Float(float limit) {
     const uint32_t v = Int();
     float f;
     std::memcpy(&f, &v, 4);
-    // Past a million units no value fits the world, and ODE's integration of
-    // one overflows into values that are not numbers.
-    finite = finite && std::isfinite(f) && std::fabs(f) <= kBossRecordLimit;
+    finite = finite && std::isfinite(f) && std::fabs(f) <= limit;
     return f;
   }
-  qzVector3 Vector() {
-    const float x = Float(), y = Float(), z = Float();
+  qzVector3 Vector(float limit) {
+    const float x = Float(limit), y = Float(limit), z = Float(limit);
     return qzVector3(x, y, z);
   }
 
@@ -109,11 +114,11 @@ bool DecodeChopperData(const void* data, int32_t size, qzChopperData& out) {
   if (!data || size != kChopperDataSize) return false;
   Reader r(data);
   qzChopperData read;
-  read.position = r.Vector();
-  read.rotation.x = r.Float();
-  read.rotation.y = r.Float();
-  read.rotation.z = r.Float();
-  read.rotation.w = r.Float();
+  read.position = r.Vector(kPlaceLimit);
+  read.rotation.x = r.Float(kAnyFinite);
+  read.rotation.y = r.Float(kAnyFinite);
+  read.rotation.z = r.Float(kAnyFinite);
+  read.rotation.w = r.Float(kAnyFinite);
   read.target = static_cast<int32_t>(r.Int());
   if (!r.finite) return false;
   out = read;
@@ -124,8 +129,8 @@ bool DecodeChopperRocket(const void* data, int32_t size, qzChopperRocket& out) {
   if (!data || size != kChopperRocketSize) return false;
   Reader r(data);
   qzChopperRocket read;
-  read.position = r.Vector();
-  read.direction = r.Vector();
+  read.position = r.Vector(kPlaceLimit);
+  read.direction = r.Vector(kAnyFinite);
   if (!r.finite) return false;
   out = read;
   return true;
@@ -135,9 +140,9 @@ bool DecodeRockData(const void* data, int32_t size, qzRockData& out) {
   if (!data || size != kRockDataSize) return false;
   Reader r(data);
   qzRockData read;
-  read.position = r.Vector();
-  read.velocity = r.Vector();
-  read.angularVelocity = r.Vector();
+  read.position = r.Vector(kPlaceLimit);
+  read.velocity = r.Vector(kSpeedLimit);
+  read.angularVelocity = r.Vector(kTurningLimit);
   if (!r.finite) return false;
   out = read;
   return true;

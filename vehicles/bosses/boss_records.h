@@ -47,7 +47,9 @@ qzChopperRocketBytes EncodeChopperRocket(const qzChopperRocket& rocket);
 qzRockDataBytes EncodeRockData(const qzRockData& data);
 
 // Decoders refuse (false, out untouched) a payload of another size and one
-// holding a float that is not finite or lies beyond a million.
+// holding a float that is not finite, or a place beyond a million units, a
+// speed beyond 100000 units a second or a turning beyond 1000 radians a
+// second.
 bool DecodeChopperData(const void* data, int32_t size, qzChopperData& out);
 bool DecodeChopperRocket(const void* data, int32_t size, qzChopperRocket& out);
 bool DecodeRockData(const void* data, int32_t size, qzRockData& out);

@@ -372,6 +372,8 @@ int32_t qzChopperBoss::OnChopperRocket(void* data, int32_t size) {
     LogWarning(g_logHub, "qzChopperBoss %d: a qzChopperRocket record of %d bytes is refused", GetId(), size);
     return 1;
   }
-  Fire(record.position, record.direction);
+  // The host sends a unit direction; a rocket flies at its own speed along it.
+  const qzVector3 direction = Unit(record.direction);
+  Fire(record.position, direction == qzVector3() ? record.direction : direction);
   return 1;
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,4 +72,29 @@ class BossTest : public ProjectileTest {
 
   std::unique_ptr<RelayingConnection> connection;
   qzNetClientNode clientNode;
+};
+
+inline glm::vec3 G(const qzVector3& v) { return glm::vec3(v.x, v.y, v.z); }
+
+// A bare plane of ground (one surface, nothing under it), tilted about z so
+// that it falls towards +x.
+class GroundTest : public BossTest {
+ protected:
+  virtual float Tilt() const { return 0.0f; }
+  void WriteTestWorld() override {
+    qzWorldFile world = GroundWorld(1000.0f);
+    for (qzVector3& v : world.vertices) v.y -= std::tan(Tilt()) * v.x;
+    world.worldBox = {{0, 0, 0}, {1100, 700, 1100}};
+    const std::vector<uint8_t> bytes = WriteWorldFile(world);
+    Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
+    World().worldFile = u"Maps\\World.QZW";
+  }
+  glm::vec3 Normal() const { return glm::vec3(std::sin(Tilt()), std::cos(Tilt()), 0.0f); }
+  // The height of the rock's centre over the ground.
+  float Height(qzRockBoss* rock) const { return glm::dot(G(rock->body->GetPosition()), Normal()); }
+  // Put down touching the ground at x, off the ground's diagonal.
+  qzRockBoss* PutDown(float x) {
+    const float radius = qzRockBoss().sphere.GetRadius();
+    return SpawnRock(qzVector3(x, -std::tan(Tilt()) * x + radius / std::cos(Tilt()), 0.37f));
+  }
 };

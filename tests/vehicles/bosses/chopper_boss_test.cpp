@@ -15,7 +15,6 @@
 
 namespace {
 
-glm::vec3 G(const qzVector3& v) { return glm::vec3(v.x, v.y, v.z); }
 glm::quat G(const qzQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }
 
 // Notes the deaths it is told of.

@@ -16,34 +16,9 @@
 
 namespace {
 
-glm::vec3 G(const qzVector3& v) { return glm::vec3(v.x, v.y, v.z); }
-
 const float kSlope = 20.0f * 3.14159265358979f / 180.0f;
 
 using RockTest = BossTest;
-
-// A bare plane of ground (one surface, nothing under it), tilted about z so
-// that it falls towards +x.
-class GroundTest : public BossTest {
- protected:
-  virtual float Tilt() const { return 0.0f; }
-  void WriteTestWorld() override {
-    qzWorldFile world = GroundWorld(1000.0f);
-    for (qzVector3& v : world.vertices) v.y -= std::tan(Tilt()) * v.x;
-    world.worldBox = {{0, 0, 0}, {1100, 700, 1100}};
-    const std::vector<uint8_t> bytes = WriteWorldFile(world);
-    Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
-    World().worldFile = u"Maps\\World.QZW";
-  }
-  glm::vec3 Normal() const { return glm::vec3(std::sin(Tilt()), std::cos(Tilt()), 0.0f); }
-  // The height of the rock's centre over the ground.
-  float Height(qzRockBoss* rock) const { return glm::dot(G(rock->body->GetPosition()), Normal()); }
-  // Put down touching the ground at x, off the ground's diagonal.
-  qzRockBoss* PutDown(float x) {
-    const float radius = qzRockBoss().sphere.GetRadius();
-    return SpawnRock(qzVector3(x, -std::tan(Tilt()) * x + radius / std::cos(Tilt()), 0.37f));
-  }
-};
 
 class SlopeTest : public GroundTest {
  protected:
@@ -258,19 +233,40 @@ TEST_F(RockTest, TheHostSendsItsMotionEverySecondAndAClientJumpsToIt) {
   Steps(10);
   EXPECT_NE(copy->body->GetPosition(), last.position) << "between records it simulates by itself";
 
-  // Refused: other sizes, values that are no numbers or beyond the world.
+  // Refused: other sizes, values that are no numbers, places beyond the
+  // world and motions no boss makes; taken: the largest motions allowed.
   LogCapture log;
-  const qzVector3 at = copy->body->GetPosition();
-  qzRockData bad = last;
-  bad.velocity.y = std::numeric_limits<float>::infinity();
-  qzRockDataBytes bytes = EncodeRockData(bad);
-  copy->HandleMessage(qzRockDataMessage.id, bytes.data(), 36, 0);
-  bad = last;
-  bad.position.x = 3.0e7f;
-  bytes = EncodeRockData(bad);
-  copy->HandleMessage(qzRockDataMessage.id, bytes.data(), 36, 0);
+  const struct {
+    float qzVector3::*axis;
+    int field;  // 0 place, 1 velocity, 2 turning
+    float value;
+    bool taken;
+  } rows[] = {
+      {&qzVector3::y, 1, std::numeric_limits<float>::infinity(), false},
+      {&qzVector3::z, 0, std::nanf(""), false},
+      {&qzVector3::x, 0, 3.0e7f, false},
+      {&qzVector3::x, 0, -1.0e6f, true},
+      {&qzVector3::x, 1, 1.5e5f, false},
+      {&qzVector3::z, 1, -1.0e5f, true},
+      {&qzVector3::z, 2, 1001.0f, false},
+      {&qzVector3::x, 2, -1000.0f, true},
+  };
+  for (const auto& row : rows) {
+    const qzVector3 at = copy->body->GetPosition();
+    qzRockData record = last;
+    qzVector3* fields[] = {&record.position, &record.velocity, &record.angularVelocity};
+    fields[row.field]->*row.axis = row.value;
+    qzRockDataBytes bytes = EncodeRockData(record);
+    copy->HandleMessage(qzRockDataMessage.id, bytes.data(), 36, 0);
+    if (row.taken) EXPECT_EQ(copy->body->GetPosition(), record.position) << row.value;
+    else EXPECT_EQ(copy->body->GetPosition(), at) << row.value;
+  }
+  const qzVector3 before = copy->body->GetPosition();
+  qzRockData moved = last;
+  moved.position.y += 50.0f;
+  qzRockDataBytes bytes = EncodeRockData(moved);
   copy->HandleMessage(qzRockDataMessage.id, bytes.data(), 35, 0);
-  EXPECT_EQ(copy->body->GetPosition(), at);
+  EXPECT_EQ(copy->body->GetPosition(), before);
   EXPECT_TRUE(Logged(log, "qzRockBoss 70: a qzRockData record of 35 bytes is refused"));
 }
 

@@ -11,6 +11,7 @@
 #include "effects/particles/particle_makers.h"
 #include "engine/sound/sound_instance.h"
 #include "render/models/mesh.h"
+#include "script/trigger_messages.h"
 #include "tests/vehicles/bosses/boss_fixture.h"
 
 namespace {
@@ -38,7 +39,7 @@ class Drifting : public qzEntity {
   QZ_DECLARE_DISPATCH(Drifting, qzEntity)
 
  public:
-  Drifting(const qzVector3& at, const qzVector3& v) : position(at), velocity(v) {
+  Drifting(const qzVector3& at, const qzVector3& v, float w = 1.0f) : position(at), velocity(v), weight(w) {
     QZ_REGISTER_HANDLER(s_messages, qzTargetMessageMessage.id, (qzForward<Drifting, &Drifting::OnTarget>));
   }
   int32_t OnTarget(void* data) {
@@ -46,10 +47,28 @@ class Drifting : public qzEntity {
     answer.position = position;
     answer.velocity = velocity;
     answer.health = answer.maxHealth = 100.0f;
-    answer.targetWeight = 1.0f;
+    answer.targetWeight = weight;
     return 1;
   }
   qzVector3 position, velocity;
+  float weight;
+};
+
+// A script node that stands for other entities.
+class Node : public qzEntity {
+  QZ_DECLARE_TYPE(Node)
+  QZ_DECLARE_DISPATCH(Node, qzEntity)
+
+ public:
+  explicit Node(std::vector<int32_t> ids) : standsFor(std::move(ids)) {
+    QZ_REGISTER_HANDLER(s_messages, qzGetTriggerTargetMessage.id, (qzForward<Node, &Node::OnGetTriggerTarget>));
+  }
+  int32_t OnGetTriggerTarget(void* data) {
+    auto* out = static_cast<std::vector<int32_t>*>(data);
+    out->insert(out->end(), standsFor.begin(), standsFor.end());
+    return 1;
+  }
+  std::vector<int32_t> standsFor;
 };
 
 class ChopperTest : public BossTest {
@@ -197,6 +216,9 @@ TEST_F(ChopperTest, FarAwayItClosesInAtFiveHundredAndInsideTheRingItOnlyTurnsToF
     qzChopperBoss* chopper = SpawnChopper(row.start, {target->GetId()});
     Step();  // the side step into the attack
     const qzVector3 from = chopper->box.GetPosition();
+    const glm::vec3 d = glm::normalize(G(row.start) - G(target->Position()));
+    EXPECT_LT(glm::length(G(from) - G(row.start) - 250.0f * kStep * glm::vec3(d.z, 0.0f, -d.x)), 1e-3f)
+        << "a side step across the line to the target";
     Steps(75);
     const glm::vec3 moved = G(chopper->box.GetPosition()) - G(from);
     EXPECT_NEAR(glm::length(moved), row.moved, 0.5f);
@@ -207,6 +229,38 @@ TEST_F(ChopperTest, FarAwayItClosesInAtFiveHundredAndInsideTheRingItOnlyTurnsToF
     const glm::vec3 towards = glm::normalize(G(target->Position()) - G(chopper->box.GetPosition()));
     EXPECT_GT(glm::dot(Nose(chopper), towards), 0.99f) << "its nose points at the target";
     GameReset();
+  }
+}
+
+TEST_F(ChopperTest, ItTakesTheFirstTargetOfHighestWeightAmongWhatItsListStandsFor) {
+  auto add = [&](qzEntity* entity) {
+    Scene().AddEntity(entity);
+    return entity->GetId();
+  };
+  const int32_t light = add(new Drifting(qzVector3(-300, 60, -300), {}, 1.0f));
+  const int32_t heavy = add(new Drifting(qzVector3(300, 60, -300), {}, 3.0f));
+  const int32_t alsoHeavy = add(new Drifting(qzVector3(0, 60, 300), {}, 3.0f));
+  const int32_t unwanted = add(new Drifting(qzVector3(0, 60, 0), {}, 0.0f));
+  const int32_t node = add(new Node({light, heavy}));
+  const int32_t emptyNode = add(new Node({}));
+  const struct {
+    std::vector<int32_t> targets;
+    int32_t chosen;  // 0: none, the boss hangs still
+  } rows[] = {
+      {{node, alsoHeavy}, heavy},      // a node stands for its entities
+      {{alsoHeavy, node}, alsoHeavy},  // the first of equal weights stays
+      {{light, unwanted}, light},
+      {{unwanted}, 0},           // weight 0 is no target
+      {{emptyNode, 424242}, 0},  // a node standing for nothing; an entity that is gone
+      {{}, 0},
+  };
+  for (const auto& row : rows) {
+    qzChopperBoss* chopper = SpawnChopper(qzVector3(0, 500, 0), row.targets);
+    Steps(3);
+    EXPECT_EQ(chopper->currentTarget, row.chosen);
+    EXPECT_EQ(chopper->state, row.chosen ? qzChopperBoss::Attacking : qzChopperBoss::FlyingIn);
+    if (!row.chosen) EXPECT_EQ(chopper->box.GetPosition(), qzVector3(0, 500, 0));
+    Scene().DeleteEntity(chopper);
   }
 }
 

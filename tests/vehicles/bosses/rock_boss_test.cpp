@@ -271,3 +271,55 @@ TEST_F(RockTest, TheHostSendsItsMotionEverySecondAndAClientJumpsToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample city as the build put it into the game folder.
+class SampleCityRockTest : public BossTest {
+ protected:
+  void WriteTestWorld() override {
+    const char* game = std::getenv("CORVANTIS_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    std::filesystem::copy(std::filesystem::path(game) / "Maps", "Maps",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    World().worldFile = u"Maps\\World.QZW";
+  }
+  qzVector3 Marker(const char16_t* name) {
+    for (const qzTape& tape : World().contents.markers)
+      if (tape.name == name) return tape.position;
+    ADD_FAILURE() << "no marker";
+    return {};
+  }
+};
+
+// Dropped onto the road at a drop point, the rock comes to rest on it, sunk
+// into its soft contact, and rolls along the road when pushed, rumbling,
+// without falling through it. The sample city's roads lie at its ground
+// level, y -25; its drop points stand 30 units over them.
+TEST_F(SampleCityRockTest, OnTheCitysRoadItComesToRestThenRollsAndRumbles) {
+  const qzVector3 drop = Marker(u"DROPPOINT EastNorth");
+  const float road = -25.0f;
+  const float radius = qzRockBoss().sphere.GetRadius();
+  qzRockBoss* rock = SpawnRock(qzVector3(drop.x, road + radius + 5.0f, drop.z));
+  Steps(150);
+  ASSERT_LT(rock->timeSinceContact, 0.1f);
+  ASSERT_LT(std::fabs(rock->body->GetLinearVel().y), 0.5f) << "at rest";
+  const float rest = rock->body->GetPosition().y;
+  EXPECT_GT(rest, road) << "its centre stays over the road";
+  ::testing::Test::RecordProperty("sink", std::to_string(radius - (rest - road)));
+  std::printf("on the city's road a rock of radius %.2f sinks %.2f\n", radius, radius - (rest - road));
+  // Along the road (it runs north-south there).
+  rock->body->SetLinearVel(qzVector3(0, 0, 700));
+  for (int i = 0; i < 40; ++i) {
+    Step();
+    // The push presses it a little further into its soft contact; it does
+    // not fall through what holds it.
+    EXPECT_NEAR(rock->body->GetPosition().y, rest, 0.25f * radius) << i;
+  }
+  EXPECT_LT(rock->timeSinceContact, 0.1f);
+  EXPECT_GT(rock->body->GetPosition().z, drop.z + 20.0f);
+  EXPECT_GT(std::fabs(rock->body->GetAngularVel().x), 1.0f) << "rolling";
+  EXPECT_GT(rock->rollVolume, 0.4f);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 #include "multiplayer/net/net_messages.h"
 #include "script/trigger_messages.h"
+#include "vehicles/bosses/boss_records.h"
 #include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
 
@@ -54,6 +55,9 @@ const Row kRows[] = {
     {qzSpecialMessageMessage, kNever, Exactly(Target::Entity, 1), false},
     {qzTriggerMessageMessage, kNever, Exactly(Target::Entity, 4), false},
     {qzScriptLinkMessageMessage, kNever, Exactly(Target::Entity, 8), false},
+    {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
+    {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},
+    {qzRockDataMessage, kNever, Exactly(Target::Entity, kRockDataSize), false},
 };
 
 constexpr int32_t kRowCount = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));

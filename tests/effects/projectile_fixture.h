@@ -152,7 +152,7 @@ class ProjectileTest : public GuiTest {
 
   // The OpenSCAD ground as the world's collision, and one box prop in the
   // dynamic-object space at (-100, 10, 200).
-  void WriteTestWorld() {
+  virtual void WriteTestWorld() {
     std::ifstream in(CORVANTIS_PROJECTILE_WORLD);
     ASSERT_TRUE(in) << CORVANTIS_PROJECTILE_WORLD;
     std::stringstream text;

@@ -30,6 +30,7 @@
 #include "multiplayer/net/net_host_node.h"
 #include "multiplayer/net/net_messages.h"
 #include "script/trigger_messages.h"
+#include "vehicles/bosses/boss_records.h"
 #include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
 
@@ -186,10 +187,12 @@ int Client(const std::string& address, double seconds) {
   Receiver listener(1, {});
   scene.SetDefaultListener(&listener);
   Receiver loading(0, kLoadingMessages), car(0, kCarMessages),
-      trigger(0, {qzTriggerMessageMessage.id, qzScriptLinkMessageMessage.id});
+      trigger(0, {qzTriggerMessageMessage.id, qzScriptLinkMessageMessage.id}),
+      bosses(0, {qzChopperDataMessage.id, qzChopperRocketMessage.id, qzRockDataMessage.id});
   scene.AddEntity(&loading);
   scene.AddEntity(&car);
   scene.AddEntity(&trigger);
+  scene.AddEntity(&bosses);
   if (!client.Connect(WideFromNarrow(address.c_str()), kSysGamePort)) {
     Line("FAILED cannot connect to " + address);
     return 1;

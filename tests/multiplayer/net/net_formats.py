@@ -96,13 +96,17 @@ CAR_INIT = Struct("specialId" / Int32sl)
 CAR_SET_WEAPON = Struct("weaponType" / Int32sl, "weaponId" / Int32sl)
 TRIGGER = Struct("activator" / Int32sl)
 SCRIPT_LINK = Struct("nextId" / Int32sl, "activator" / Int32sl)
+CHOPPER_DATA = Struct("position" / Float32l[3], "rotation" / Float32l[4], "target" / Int32sl)
+CHOPPER_ROCKET = Struct("position" / Float32l[3], "direction" / Float32l[3], "zero" / Const(0, Int32ul))
+ROCK_DATA = Struct("position" / Float32l[3], "velocity" / Float32l[3], "angular" / Float32l[3])
 
 KINDS = {
     "frame": FRAME, "beacon": BEACON, "block": GAME_BLOCK, "connect": CONNECT, "disconnect": DISCONNECT,
     "login": LOGIN, "host": HOST, "player": PLAYER, "startload": START_LOAD, "byte": ONE_BYTE,
     "chat": CHAT, "loading": LOADING, "loadscript": LOAD_SCRIPT, "carinput": CAR_INPUT,
     "cardata": CAR_DATA, "carinit": CAR_INIT, "carsetweapon": CAR_SET_WEAPON, "trigger": TRIGGER,
-    "scriptlink": SCRIPT_LINK,
+    "scriptlink": SCRIPT_LINK, "chopperdata": CHOPPER_DATA, "chopperrocket": CHOPPER_ROCKET,
+    "rockdata": ROCK_DATA,
 }
 
 # The messages peers may send each other: name, record, payload sizes, and
@@ -129,6 +133,9 @@ ROWS = [
     ("qzSpecialMessage", ONE_BYTE, (1, 1), (1, 1), None, "entity"),
     ("qzTriggerMessage", TRIGGER, (4, 4), (4, 4), None, "entity"),
     ("qzScriptLinkMessage", SCRIPT_LINK, (8, 8), (8, 8), None, "entity"),
+    ("qzChopperData", CHOPPER_DATA, (32, 32), (32, 32), None, "entity"),
+    ("qzChopperRocket", CHOPPER_ROCKET, (28, 28), (28, 28), None, "entity"),
+    ("qzRockData", ROCK_DATA, (36, 36), (36, 36), None, "entity"),
 ]
 
 
@@ -137,8 +144,9 @@ ROWS = [
 # the sender's), one that takes every message but belongs to another client,
 # and an ID nothing is registered under. The host's sender is client 42.
 VERDICT_TARGETS = {"0": 0, "1": 1, "takes": 10, "ignores": 11, "others": 12, "missing": 13}
-VERDICT_SIZES = [0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 19, 20, 21, 55, 56, 57, 63, 64, 65, 115, 116, 117,
-                 143, 144, 145, 510, 511, 512, 513, 514, 2045, 2046, 2047, 2048, 4096]
+VERDICT_SIZES = [0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 19, 20, 21, 27, 28, 29, 31, 32, 33, 35, 36, 37, 55,
+                 56, 57, 63, 64, 65, 115, 116, 117, 143, 144, 145, 510, 511, 512, 513, 514, 2045, 2046, 2047,
+                 2048, 4096]
 # Messages no peer may send: the process's own records and queries, and
 # messages of the engine that only its entities exchange.
 LOCAL_ONLY = ["qzServerMessage", "qzNetOwnerQuery", "qzRender", "qzSceneAdd", "qzUpdate"]

@@ -270,7 +270,8 @@ class NetpeerTest(unittest.TestCase):
         self.socks.append(sock)
         server.close()
         probes = {"qzLoadingMessage": 3, "qzLoadScript": 3, "qzStartGame": 3, "qzCarData": 4, "qzCarInit": 4,
-                  "qzCarSetWeapon": 4, "qzSpecialMessage": 4, "qzCarInput": 4, "qzTriggerMessage": 5, "qzScriptLinkMessage": 5}
+                  "qzCarSetWeapon": 4, "qzSpecialMessage": 4, "qzCarInput": 4, "qzTriggerMessage": 5, "qzScriptLinkMessage": 5,
+                  "qzChopperData": 6, "qzChopperRocket": 6, "qzRockData": 6}
         expected = []
         first = 0x40
         for row in nf.ROWS:

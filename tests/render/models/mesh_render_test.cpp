@@ -36,19 +36,25 @@ namespace {
 constexpr int kSize = 64;
 const uint32_t kClear = 0xFF000000u;
 
-// What a world scene gives every mesh: the camera's matrices and the sun.
+// What a world scene gives every mesh, under the names it gives them: the
+// camera's View and Proj (transposed, as the world scene sets them) and its
+// first light's direction. The sample shaders once read names no scene set,
+// and every model drawn with them in the game was lost off screen.
 struct Scene : qzShaderParams {
   Scene() {
-    viewProjId = AddVariable(u"ViewProj", qzShaderMatrix, false);
-    SetData(AddVariable(u"SunDir", qzShaderData, false), sun, 16);
+    viewId = AddVariable(u"View", qzShaderMatrix, false);
+    projId = AddVariable(u"Proj", qzShaderMatrix, false);
+    SetData(AddVariable(u"LightDir", qzShaderVector3, false), sun, 12);
   }
   void Look(const qzCamera& camera) {
-    (camera.View() * camera.Projection()).Transpose(viewProj);
-    SetMatrix(viewProjId, &viewProj.m[0][0]);
+    camera.View().Transpose(view);
+    camera.Projection().Transpose(proj);
+    SetMatrix(viewId, &view.m[0][0]);
+    SetMatrix(projId, &proj.m[0][0]);
   }
-  int32_t viewProjId;
-  qzMatrix viewProj;
-  float sun[4] = {0.0f, 0.0f, -1.0f, 0.0f};  // shining down -z, as the test cameras look
+  int32_t viewId, projId;
+  qzMatrix view, proj;
+  float sun[3] = {0.0f, 0.0f, -1.0f};  // shining down -z, as the test cameras look
 };
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }

@@ -5,6 +5,7 @@
 #include "script/trigger_messages.h"
 #include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
+#include "vehicles/weapons/car_weapon.h"
 
 namespace {
 
@@ -54,6 +55,13 @@ const Row kRows[] = {
     {qzSpecialMessageMessage, kNever, Exactly(Target::Entity, 1), false},
     {qzTriggerMessageMessage, kNever, Exactly(Target::Entity, 4), false},
     {qzScriptLinkMessageMessage, kNever, Exactly(Target::Entity, 8), false},
+    {qzAirStrikeFireMessage, kNever, Exactly(Target::Entity, 4), false},
+    {qzMissileFireMessage, kNever, Exactly(Target::Entity, 60), false},
+    {qzRocketFireMessage, kNever, Exactly(Target::Entity, 60), false},
+    {qzMineFireMessage, kNever, Exactly(Target::Entity, 60), false},
+    {qzMiniGunFireMessage, kNever, Exactly(Target::Entity, 1), false},
+    {qzMiniGunDataMessage, kNever, Exactly(Target::Entity, 24), false},
+    {qzFlamerFireMessage, kNever, Exactly(Target::Entity, 1), false},
 };
 
 constexpr int32_t kRowCount = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));

@@ -44,7 +44,7 @@ TEST(WireTable, AdmitsExactlyWhatTheDescriptionAllows) {
                     << ", the description says " << want;
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(checked, 8496);
+  EXPECT_EQ(checked, 13488);
   EXPECT_TRUE(log.empty()) << "checking delivers nothing";
   EXPECT_GT(takes.ownerQueries, 0) << "a car's owner is asked";
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "engine/maths/random.h"
+#include "engine/physics/physics_geom.h"
+#include "engine/physics/physics_messages.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
@@ -40,12 +42,29 @@ int32_t OnUpdateMessage(qzCarFlamer& self, void* data, int32_t size, int32_t) {
   return 1;
 }
 
+template <void (qzCarFlamer::*Operation)(void*)>
+int32_t Forward(qzCarFlamer& self, void* data, int32_t, int32_t) {
+  if (data) (self.*Operation)(data);
+  return 1;
+}
+
 }  // namespace
 
 qzCarFlamer::qzCarFlamer() : qzCarWeapon(u"Hud_Flamer.QZT") {
   QZ_REGISTER_HANDLER(s_messages, qzFlamerFireMessage.id, OnFireMessage);
   QZ_REGISTER_HANDLER(s_messages, qzCarWeaponFireMessage.id, OnCommandMessage);
+  QZ_REGISTER_HANDLER(s_messages, qzSceneAddMessage.id, [](qzCarFlamer& self, void*, int32_t, int32_t) {
+    self.OnSceneAdd();
+    return 1;
+  });
+  QZ_REGISTER_HANDLER(s_messages, qzSceneDelMessage.id, [](qzCarFlamer& self, void*, int32_t, int32_t) {
+    self.OnSceneDel();
+    return 1;
+  });
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, OnUpdateMessage);
+  QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, Forward<&qzCarFlamer::OnRender>);
+  QZ_REGISTER_HANDLER(s_messages, qzCollisionCullMessage.id, Forward<&qzCarFlamer::OnCollisionCull>);
+  QZ_REGISTER_HANDLER(s_messages, qzContactMessage.id, Forward<&qzCarFlamer::OnContact>);
   if (qzSoundSystem* sound = Sound()) {
     fireSound = sound->CreateSound(u"FlamerFire.WAV", true, false, false);
     if (fireSound) {
@@ -57,6 +76,7 @@ qzCarFlamer::qzCarFlamer() : qzCarWeapon(u"Hud_Flamer.QZT") {
 
 qzCarFlamer::~qzCarFlamer() {
   Forget(Pool(), this);
+  OnSceneDel();
   if (fireSound && Sound()) {
     fireSound->Stop();
     Sound()->ReleaseInstance(fireSound);
@@ -120,14 +140,5 @@ void qzCarFlamer::OnFlamerFire(uint8_t on) {
     fireSound->Play(true);
   } else {
     fireSound->Stop();
-  }
-}
-
-void qzCarFlamer::OnUpdate(float dt) {
-  if (firing && fuel > 0.0f) {
-    intensity = std::min(intensity + 2.0f * dt, 1.0f);
-    fuel = std::max(fuel - dt, 0.0f);
-  } else {
-    intensity = std::max(intensity - 4.0f * dt, 0.0f);
   }
 }

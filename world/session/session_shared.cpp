@@ -19,6 +19,7 @@
 #include "render/models/mesh.h"
 #include "render/text/font.h"
 #include "render/video/video.h"
+#include "vehicles/weapons/flamer.h"
 #include "world/session/game_session.h"
 
 qzSessionShared qzShared;
@@ -115,5 +116,6 @@ void qzGameSession::ReleaseSharedObjects() {
   qzShell::ReleaseResources();
   qzReleaseProjectiles();
   qzShellSensor::ReleasePool();
+  qzCarFlamer::ReleaseBladeModel();
   qzShared = qzSessionShared();
 }

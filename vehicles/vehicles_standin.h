@@ -1,7 +1,5 @@
-// Temporary stand-in for the headlight projector and the pick-ups: a
-// projector that keeps the pose the car gives it, and the four bonus
-// pick-ups the world loader places. The real car presentation and pick-ups
-// replace this file.
+// Temporary stand-in for the headlight projector: it keeps the pose the car
+// gives it. The real car presentation replaces this file.
 #pragma once
 
 #include <algorithm>
@@ -12,13 +10,12 @@
 #include "engine/core/scene.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
+#include "vehicles/bonus/bonus.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/driver_hud.h"
 #include "vehicles/weapons/car_weapon.h"
-
-class qzDynamicObject;
 
 // The headlight projector of a car: where the car puts it each step.
 class qzCarLight : public qzEntity {
@@ -45,29 +42,6 @@ class qzHumanDriver : public qzDriver {
 
   float flash = 0.0f;
   qzDriverHud hud;
-};
-
-// A pick-up standing for a dynamic object of the world, which it shows or
-// hides.
-class qzBonus : public qzEntity {
- public:
-  qzDynamicObject* owner = nullptr;
-};
-
-class qzRespectBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzRespectBonus)
-};
-
-class qzRepairBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzRepairBonus)
-};
-
-class qzCashBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzCashBonus)
-};
-
-class qzRandomBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzRandomBonus)
 };
 
 // The catalogue's current car type, whose name the rush test gives its

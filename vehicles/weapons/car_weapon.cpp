@@ -44,6 +44,23 @@ void qzCarWeapon::PlayAtCar(const char16_t* name, float nearDistance, float farD
 
 qzDriver* qzCarWeapon::Driver() const { return car ? car->GetDriver() : nullptr; }
 
+bool qzCarWeapon::CarShown() const { return car && car->Body() && car->visible && !car->lightPass; }
+
+qzMatrix qzCarWeapon::OnCar(const qzVector3& point, const qzVector3& direction) const {
+  qzMatrix m;
+  qzMatrix::FromForward(direction, m);
+  m.m[3][0] = point.x;
+  m.m[3][1] = point.y;
+  m.m[3][2] = point.z;
+  qzQuaternion rotation;
+  qzVector3 position;
+  car->GetOrientation(rotation);
+  car->GetPosition(position);
+  qzMatrix placed;
+  placed.FromQuaternionTranslation(rotation, position);
+  return m * placed;
+}
+
 void qzCarWeapon::Refused(const char* message, const qzRefusal& why) {
   LogWarning(g_logHub, "%hs: refused a fire message%s", message, why.Tail());
 }

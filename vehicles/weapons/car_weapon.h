@@ -11,6 +11,7 @@
 #include "engine/core/entity_pool.h"
 #include "engine/core/scene.h"
 #include "engine/files/refusal.h"
+#include "engine/maths/matrix.h"
 #include "engine/maths/vector3.h"
 
 class qzCar;
@@ -60,6 +61,11 @@ class qzCarWeapon : public qzEntity {
   // Once at the car, at the in-game sound volume.
   void PlayAtCar(const char16_t* name, float nearDistance, float farDistance) const;
   qzDriver* Driver() const;
+  // The car was drawn this frame and is not hidden by its own light pass.
+  bool CarShown() const;
+  // A part on the car: at the point, turned along the direction (world up),
+  // then with the car's rotation and position.
+  qzMatrix OnCar(const qzVector3& point, const qzVector3& direction) const;
 
   template <class T>
   static T* TakeFrom(qzEntityPool<T>& pool) {

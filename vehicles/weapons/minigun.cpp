@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "effects/projectiles/bullet.h"
 #include "effects/shells/shell.h"
+#include "engine/core/wide_string.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
@@ -16,6 +19,8 @@
 #include "framework/core/engine.h"
 #include "frontend/game_sound_group.h"
 #include "multiplayer/net/net_host_node.h"
+#include "render/models/mesh.h"
+#include "render/shaders/shader_params.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
@@ -256,4 +261,68 @@ void qzCarMiniGun::OnUpdate(float dt) {
   PlaceSound(fireSound);
 }
 
-void qzCarMiniGun::OnRender(void*) {}
+namespace {
+
+struct GunResources {
+  std::unique_ptr<qzMesh> model;
+  int32_t faderId = -1;
+  std::vector<qzQuaternion> rest;  // each node's own orientation, as loaded
+};
+
+GunResources& Gun() {
+  static GunResources shared;
+  return shared;
+}
+
+// Model part names match whatever their case.
+bool SameName(const qzWideString& a, const char16_t* b) {
+  qzWideString upper = a, wanted = b;
+  qzWideUpper(upper);
+  qzWideUpper(wanted);
+  return upper == wanted;
+}
+
+}  // namespace
+
+qzMesh* qzCarMiniGun::GunModel() {
+  GunResources& shared = Gun();
+  if (!shared.model && g_gameSession) {
+    shared.model = std::make_unique<qzMesh>(u"Models\\Chaingun.QZM", u"");
+    shared.model->SetParent(&g_gameSession->ObjectParams());
+    shared.faderId = shared.model->AddVariable(u"AlphaFader", qzShaderScalar, false);
+    for (const qzMeshNode& node : shared.model->Nodes()) shared.rest.push_back(node.orientation);
+  }
+  return shared.model.get();
+}
+
+void qzCarMiniGun::ReleaseGunModel() { Gun() = GunResources(); }
+
+void qzCarMiniGun::OnRender(void* data) {
+  const qzRender& render = *static_cast<const qzRender*>(data);
+  if (!CarShown() || !car->Type()) return;
+  qzMesh* model = GunModel();
+  if (!model || !(model->SelectStyle(0) & render.passBit)) return;
+  const qzVector3 start = car->Type()->minigunStart, end = car->Type()->minigunEnd;
+  const qzVector3 at = start + (end - start) * deploy;
+  qzQuaternion rotation;
+  qzVector3 position;
+  car->GetOrientation(rotation);
+  car->GetPosition(position);
+  qzMatrix placed;
+  placed.FromQuaternionTranslation(rotation, position);
+  qzMatrix transform;
+  transform.Translate(at);
+  transform = transform * placed;
+  const qzVector3 barrelAxis(0.0f, 0.0f, 1.0f);
+  std::vector<qzMeshNode>& nodes = model->Nodes();
+  const std::vector<qzQuaternion>& rest = Gun().rest;
+  for (size_t i = 0; i < nodes.size() && i < rest.size(); ++i) {
+    float angle = 0.0f;
+    if (SameName(nodes[i].name, u"vulcan_rotate")) angle = barrelAngle;
+    else if (SameName(nodes[i].name, u"vulcan_flame")) angle = RandomRange(0.0f, 2.0f * 3.14159265f);
+    else continue;
+    qzQuaternion::FromAxisAngle(barrelAxis, angle).Multiply(rest[i], nodes[i].orientation);
+  }
+  model->SetValue(Gun().faderId, spin > kFiringSpin && flash ? 1.0f : 0.0f);
+  model->Render(transform, render.pass, 0);
+}

@@ -51,8 +51,11 @@ class qzCarMiniGun : public qzCarWeapon {
   qzSoundInstance* startSound = nullptr;
   qzSoundInstance* fireSound = nullptr;
   qzSoundInstance* endSound = nullptr;
-  qzMesh* gunModel = nullptr;
-  int32_t faderId = -1;
+
+  // The gun model all miniguns draw, loaded on first use; null without a
+  // session. It goes with the session's shader parameters.
+  static qzMesh* GunModel();
+  static void ReleaseGunModel();
 
  private:
   void SendSwitch(uint8_t on);

@@ -4,6 +4,7 @@
 
 #include "effects/projectiles/missile.h"
 #include "engine/maths/matrix.h"
+#include "render/models/mesh.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
@@ -117,4 +118,11 @@ void qzCarMissile::OnUpdate(float) {
   if (car && car->health == 0.0f && !used && qzDecidesGame()) Fire();
 }
 
-void qzCarMissile::OnRender(void*) {}
+void qzCarMissile::OnRender(void* data) {
+  const qzRender& render = *static_cast<const qzRender*>(data);
+  qzMesh* model = qzMissile::SharedModel();
+  if (used || !CarShown() || !car->Type() || !model || !(model->SelectStyle(0) & render.passBit)) return;
+  // Faded out: the shader shows no exhaust on a missile that is not flying.
+  model->SetValue(qzMissile::SharedFaderId(), 0.0f);
+  model->Render(OnCar(car->Type()->missilePoint, car->Type()->missileDirection), render.pass, 0);
+}

@@ -4,6 +4,7 @@
 
 #include "effects/projectiles/missile.h"
 #include "engine/maths/matrix.h"
+#include "render/models/mesh.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
@@ -117,4 +118,19 @@ void qzCarRocket::OnUpdate(float dt) {
   rocketsLeft = 0;
 }
 
-void qzCarRocket::OnRender(void*) {}
+void qzCarRocket::OnRender(void* data) {
+  const qzRender& render = *static_cast<const qzRender*>(data);
+  qzMesh* model = qzRocket::SharedModel();
+  if (rocketsLeft <= 0 || tubes.empty() || !CarShown() || !model || !(model->SelectStyle(0) & render.passBit)) return;
+  model->SetValue(qzRocket::SharedFaderId(), 0.0f);
+  // From the tube whose turn it is, each tube once: a loaded one shows a
+  // rocket, until as many are shown as are left.
+  int32_t shown = 0;
+  const size_t count = tubes.size();
+  for (size_t i = 0; i < count && shown < rocketsLeft; ++i) {
+    const Tube& tube = tubes[(i + static_cast<size_t>(shotsFired)) % count];
+    if (tube.reload != 0.0f) continue;
+    model->Render(OnCar(tube.point, tube.direction), render.pass, 0);
+    ++shown;
+  }
+}

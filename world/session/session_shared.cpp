@@ -20,6 +20,7 @@
 #include "render/text/font.h"
 #include "render/video/video.h"
 #include "vehicles/weapons/flamer.h"
+#include "vehicles/weapons/minigun.h"
 #include "world/session/game_session.h"
 
 qzSessionShared qzShared;
@@ -117,5 +118,6 @@ void qzGameSession::ReleaseSharedObjects() {
   qzReleaseProjectiles();
   qzShellSensor::ReleasePool();
   qzCarFlamer::ReleaseBladeModel();
+  qzCarMiniGun::ReleaseGunModel();
   qzShared = qzSessionShared();
 }

@@ -26,9 +26,9 @@ TEST_F(FlamerTest, SensorsSitOnTheMountsMirroredOnTheLeftAndBurnOnlyAboveNineTen
     EXPECT_EQ(sensor->GetCollideBits(), 0x1201u);
     EXPECT_FALSE(sensor->IsEnabled());
   }
-  // The blade model's box is centred on its origin here (a unit box without
-  // the model): mirroring keeps the mount at its own x.
-  // Two posts standing on the ground through the mounts' height.
+  // Two posts standing on the ground through the mounts' height, where the
+  // blades start (the blade model's box lies ahead of its origin, along -z,
+  // centred on x, so the mirrored sensor keeps its mount's x).
   const qzVector3 body = Body();
   TestTarget* left = AddTarget(qzVector3(body.x - 5.0f, 20.0f, body.z - 22.0f), {1.5f, 20.0f, 1.5f}, true);
   TestTarget* right = AddTarget(qzVector3(body.x + 5.0f, 20.0f, body.z - 22.0f), {1.5f, 20.0f, 1.5f}, true);

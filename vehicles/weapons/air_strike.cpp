@@ -41,7 +41,7 @@ void qzCarAirStrike::Attach(qzCar* newCar, bool) {
     PutBack(Pool(), this);
     return;
   }
-  car = newCar;
+  Bind(newCar);
   used = false;
   PlayAtCar(u"Airstrike_Active.WAV", 100.0f, 250.0f);
 }

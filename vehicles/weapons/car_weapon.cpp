@@ -29,9 +29,16 @@ void qzCarWeapon::SendFire(int32_t messageId, const void* payload, int32_t size)
   HandleMessage(messageId, copy.data(), size, 0);
 }
 
+void qzCarWeapon::Bind(qzCar* newCar) {
+  car = newCar;
+  if (!hudImage)
+    if (qzVideo* video = qzModelVideo()) hudImage.reset(video->LoadTexture(hudImageName));
+}
+
 void qzCarWeapon::LeaveScene() {
   if (qzScene* scene = GetScene()) scene->RemoveEntity(this);
   car = nullptr;
+  hudImage.reset();
 }
 
 void qzCarWeapon::PlayAtCar(const char16_t* name, float nearDistance, float farDistance) const {

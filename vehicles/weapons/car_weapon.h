@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/entity_pool.h"
@@ -13,10 +14,10 @@
 #include "engine/files/refusal.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/vector3.h"
+#include "render/video/texture.h"
 
 class qzCar;
 class qzDriver;
-class qzTexture;
 
 // To a car's weapon; payload: int32 command, 1 = fire or start.
 QZ_MESSAGE(qzCarWeaponFire);
@@ -44,8 +45,11 @@ class qzCarWeapon : public qzEntity {
   virtual float AmmoFraction() const = 0;
 
   qzCar* car = nullptr;
-  const char16_t* hudImageName;  // the head-up display draws no weapon yet
-  uint8_t scriptFlag = 0;        // 1 when a script or the console gave it
+  // Kept while the weapon is on a car; nothing draws it yet (the head-up
+  // display shows no weapon).
+  std::unique_ptr<qzTexture> hudImage;
+  const char16_t* hudImageName;
+  uint8_t scriptFlag = 0;  // 1 when a script or the console gave it
 
   // The warning for a fire payload a decoder refused.
   static void Refused(const char* message, const qzRefusal& why);
@@ -56,7 +60,10 @@ class qzCarWeapon : public qzEntity {
   // Reliably to this entity on every client when this machine hosts, then
   // to itself.
   void SendFire(int32_t messageId, const void* payload, int32_t size);
-  // Out of the scene and unbound.
+  // Binds the car and loads the head-up picture.
+  void Bind(qzCar* newCar);
+  // Out of the scene and unbound; the picture goes with the car (a pooled
+  // weapon may outlive the video).
   void LeaveScene();
   // Once at the car, at the in-game sound volume.
   void PlayAtCar(const char16_t* name, float nearDistance, float farDistance) const;

@@ -95,7 +95,7 @@ void qzCarFlamer::Attach(qzCar* newCar, bool) {
     intensity = 0.0f;
     return;
   }
-  car = newCar;
+  Bind(newCar);
   fuel = 15.0f;
   PlayAtCar(u"Flamer_Active.WAV", 100.0f, 250.0f);
   phases.clear();

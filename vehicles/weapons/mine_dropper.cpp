@@ -47,7 +47,7 @@ void qzCarMine::Attach(qzCar* newCar, bool) {
     PutBack(Pool(), this);
     return;
   }
-  car = newCar;
+  Bind(newCar);
   minesLeft = 9;
   charging = false;
   charge = 0.0f;

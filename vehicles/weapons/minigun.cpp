@@ -125,7 +125,7 @@ void qzCarMiniGun::Attach(qzCar* newCar, bool sameKind) {
     dataTimer = 0.0f;
     return;
   }
-  car = newCar;
+  Bind(newCar);
   bulletsLeft = 1000;
   firing = false;
   deploy = barrelAngle = spin = 0.0f;

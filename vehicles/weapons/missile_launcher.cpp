@@ -79,7 +79,7 @@ void qzCarMissile::Attach(qzCar* newCar, bool) {
     PutBack(Pool(), this);
     return;
   }
-  car = newCar;
+  Bind(newCar);
   used = false;
   PlayAtCar(u"Missile_Active.WAV", 100.0f, 250.0f);
 }

@@ -61,7 +61,7 @@ void qzCarRocket::Attach(qzCar* newCar, bool) {
     PutBack(Pool(), this);
     return;
   }
-  car = newCar;
+  Bind(newCar);
   tubes.clear();
   if (const qzCarType* type = newCar->Type())
     for (const qzCarMount& mount : type->rockets) tubes.push_back({mount.point, mount.direction, 0.0f});

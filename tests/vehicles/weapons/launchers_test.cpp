@@ -12,6 +12,8 @@
 #include "engine/maths/matrix.h"
 #include "tests/support/log_capture.h"
 #include "tests/vehicles/weapons/weapon_fixture.h"
+#include "vehicles/weapons/flamer.h"
+#include "vehicles/weapons/minigun.h"
 
 namespace {
 
@@ -222,6 +224,8 @@ TEST_F(LaunchersTest, DetachedWeaponsWaitInTheirPoolOnceAndAreTakenAgain) {
   qzCarWeapon* first = GiveMissileItem(car, 0);
   qzCarWeapon* second = GiveRocketItem(car, 0);
   EXPECT_EQ(first->GetScene(), nullptr) << "replaced: out of the scene";
+  EXPECT_EQ(first->hudImage, nullptr) << "a pooled weapon keeps no picture";
+  EXPECT_NE(second->hudImage, nullptr) << "a mounted one keeps its own";
   EXPECT_EQ(qzCarMissile::Pool().waiting.size(), 1u);
   car->SetWeapon(nullptr);
   car->SetWeapon(nullptr);
@@ -234,4 +238,25 @@ TEST_F(LaunchersTest, DetachedWeaponsWaitInTheirPoolOnceAndAreTakenAgain) {
   for (auto* w : InScene<qzCarWeapon>()) ADD_FAILURE() << "a weapon stayed in the scene: " << w->GetId();
   EXPECT_EQ(std::count(qzCarRocket::Pool().waiting.begin(), qzCarRocket::Pool().waiting.end(), second), 1);
   EXPECT_EQ(std::count(qzCarMissile::Pool().waiting.begin(), qzCarMissile::Pool().waiting.end(), first), 1);
+}
+
+TEST_F(LaunchersTest, AGameResetPutsEveryKindBackInItsPoolOnce) {
+  qzCarWeapon* (*const gives[6])(qzCar*, int32_t) = {&GiveAirStrikeItem, &GiveMissileItem, &GiveRocketItem,
+                                                     &GiveMineItem,      &GiveMiniGunItem, &GiveFlamerItem};
+  std::vector<qzCarWeapon*> weapons;
+  for (int i = 0; i < 6; ++i) weapons.push_back(gives[i](MakeCar(qzVector3(100.0f * i - 250.0f, 0, 300), true), 0));
+  Steps(2);
+  GameReset();
+  Scene().DeletePending();
+  EXPECT_TRUE(InScene<qzCarWeapon>().empty());
+  const auto once = [](const auto& pool, const qzCarWeapon* w) {
+    return std::count(pool.waiting.begin(), pool.waiting.end(), w);
+  };
+  EXPECT_EQ(once(qzCarAirStrike::Pool(), weapons[0]), 1);
+  EXPECT_EQ(once(qzCarMissile::Pool(), weapons[1]), 1);
+  EXPECT_EQ(once(qzCarRocket::Pool(), weapons[2]), 1);
+  EXPECT_EQ(once(qzCarMine::Pool(), weapons[3]), 1);
+  EXPECT_EQ(once(qzCarMiniGun::Pool(), weapons[4]), 1);
+  EXPECT_EQ(once(qzCarFlamer::Pool(), weapons[5]), 1);
+  for (const qzCarWeapon* w : weapons) EXPECT_EQ(w->car, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "tests/vehicles/weapons/weapon_fixture.h"
 #include "world/city/world_model.h"
 #include "world/city/world_object.h"
+#include "world/session/game.h"
 
 class BonusTest : public WeaponTest {
  protected:
@@ -147,4 +148,26 @@ TEST_F(BonusTest, EveryRollOfTheRandomBonusOnTheHost) {
   qzWeaponBonus odd(6);
   odd.Apply(car);
   EXPECT_TRUE(log.Saw("Unknown weapon!"));
+}
+
+TEST_F(BonusTest, RespectAndCashGoToTheLocalPlayersProfile) {
+  auto* game = new qzGame;
+  Scene().AddEntity(game);
+  session->currentGame = game;
+  game->LocalPlayer()->carId = car->GetId();
+  g_settings.respect = 100;
+  g_settings.money = 5;
+  qzBonus* respect = Place<qzRespectBonus>({0, 0, 300});
+  qzBonus* cash = Place<qzCashBonus>({50, 0, 300});
+  Touch(*respect, *car);
+  Touch(*cash, *car);
+  EXPECT_EQ(g_settings.respect, 110);
+  EXPECT_EQ(g_settings.money, 15);
+  EXPECT_EQ(Played("RESPECT.WAV"), 1);
+  EXPECT_EQ(Played("CASH.WAV"), 1);
+  for (qzBonus* b : {respect, cash}) {
+    EXPECT_EQ(b->respawnTimer, -20.0f);
+    b->OnUpdate(kStep);
+    EXPECT_EQ(b->model->hidden, 1) << "gone for 20 s";
+  }
 }

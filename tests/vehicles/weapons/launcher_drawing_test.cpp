@@ -1,10 +1,13 @@
 // What the launchers draw on a car that was seen this frame: the missile
 // until it leaves, and one rocket per loaded tube while rockets are left.
+#include <cmath>
+
 #include "effects/projectiles/missile.h"
 #include "render/models/mesh.h"
 #include "tests/vehicles/weapons/weapon_fixture.h"
 #include "vehicles/weapons/flamer.h"
 #include "vehicles/weapons/launchers.h"
+#include "vehicles/weapons/minigun.h"
 
 class LauncherDrawingTest : public WeaponTest {
  protected:
@@ -68,4 +71,27 @@ TEST_F(LauncherDrawingTest, TheGunAndTheFlamesAreDrawnWhileTheyShow) {
   const int blades = Draws(*flamer);
   EXPECT_GT(blades, 0);
   EXPECT_EQ(blades % 20, 0) << "ten blades on each of the two mounts";
+}
+
+TEST_F(LauncherDrawingTest, TheBarrelsTurnByTheBarrelAngleWhateverTheCaseOfTheirName) {
+  auto* gun = static_cast<qzCarMiniGun*>(GiveMiniGunItem(car, 0));
+  car->visible = 1;
+  gun->barrelAngle = 0.5f;
+  Draws(*gun);
+  qzMesh* model = qzCarMiniGun::GunModel();
+  ASSERT_NE(model, nullptr);
+  const qzMeshNode* barrels = nullptr;
+  const qzMeshNode* body = nullptr;
+  for (const qzMeshNode& node : model->Nodes()) {
+    qzWideString upper = node.name;
+    qzWideUpper(upper);
+    if (upper == u"VULCAN_ROTATE") barrels = &node;
+    if (upper == u"CHAINGUN") body = &node;
+  }
+  ASSERT_NE(barrels, nullptr) << "the sample gun has its turning part";
+  ASSERT_NE(body, nullptr);
+  const qzQuaternion turned = qzQuaternion::FromAxisAngle(qzVector3(0, 0, 1), 0.5f);
+  EXPECT_NEAR(std::fabs(barrels->orientation.z), std::fabs(turned.z), 1e-5f);
+  EXPECT_NEAR(std::fabs(barrels->orientation.w), std::fabs(turned.w), 1e-5f);
+  EXPECT_NEAR(body->orientation.w, 1.0f, 1e-6f) << "the housing stays";
 }

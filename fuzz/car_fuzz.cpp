@@ -149,6 +149,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flat.Step();
     Check(*car, client);
   }
-  ReleaseScriptItems();
   return 0;
 }

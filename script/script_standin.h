@@ -1,8 +1,7 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the weapon items, the rush-mode node lists and the sky node's one effect.
-// They note what they are asked. The weapon, rush-mode and sky nodes replace
-// this file.
+// the rush-mode node lists and the sky node's one effect. They note what
+// they are asked. The rush-mode and sky nodes replace this file.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +9,6 @@
 #include <vector>
 
 #include "script/script_parameter.h"
-
-class qzCar;
-class qzCarWeapon;
-class qzCarRock;
 
 // Tells a mission which players to create.
 class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
@@ -31,28 +26,6 @@ class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
   bool local = true;       // driven on this machine
   bool ai = false;         // by an AI driver instead of the human one
 };
-
-// The weapon and special items: give the car that item, flag 1 from scripts
-// and the console, with a new entity ID. Here each makes a plain item kept in
-// a list until ReleaseScriptItems.
-qzCarWeapon* CreateAirStrikeItem(qzCar* car, int32_t flag, int32_t entityId);
-qzCarWeapon* CreateMissileItem(qzCar* car, int32_t flag, int32_t entityId);
-qzCarWeapon* CreateRocketItem(qzCar* car, int32_t flag, int32_t entityId);
-qzCarWeapon* CreateMineItem(qzCar* car, int32_t flag, int32_t entityId);
-qzCarWeapon* CreateFlamerItem(qzCar* car, int32_t flag, int32_t entityId);
-qzCarWeapon* CreateMiniGunItem(qzCar* car, int32_t flag, int32_t entityId);
-qzCarRock* CreateRockItem(qzCar* car, int32_t flag, int32_t entityId);
-
-struct qzScriptItemCall {
-  const char* item;
-  qzCar* car;
-  int32_t flag;
-  int32_t entityId;
-  qzCarWeapon* made;  // null for the rock
-  qzCarRock* rock;
-};
-extern std::vector<qzScriptItemCall> qzScriptItemCalls;
-void ReleaseScriptItems();
 
 // The rush-mode nodes the rush test drives; each notes its call in the log.
 class qzFinish {

@@ -1,9 +1,5 @@
-// Temporary stand-in for the car weapons, the headlight projector and the
-// pick-ups: the weapons' console flag and the attach and trigger calls a car
-// makes (a weapon's entity, found by its ID, is what the mission scripts'
-// control item fires), a projector that keeps the pose the car gives it, and
-// the four bonus pick-ups the world loader places. The real weapons, car
-// presentation and pick-ups replace this file.
+// Temporary stand-in for the headlight projector: it keeps the pose the car
+// gives it. The real car presentation replaces this file.
 #pragma once
 
 #include <algorithm>
@@ -14,41 +10,12 @@
 #include "engine/core/scene.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
+#include "vehicles/bonus/bonus.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/driver_hud.h"
-
-class qzDynamicObject;
-
-// Sent to a car's weapon entity; payload: int32 command, 1 = fire or start.
-QZ_MESSAGE(qzCarWeaponFire);
-
-// Every weapon keeps a flag byte the console commands set, its class ID and
-// its entity ID; it notes what the car asks of it.
-class qzCarWeapon {
- public:
-  virtual ~qzCarWeapon() = default;
-  virtual void Attach(qzCar* newCar, bool sameKind) {
-    car = newCar;
-    attachedSameKind = sameKind;
-  }
-  virtual void Trigger(bool held, bool pressed, bool released, bool flag) {
-    triggers.push_back({held, pressed, released, flag});
-  }
-  virtual float AmmoFraction() const { return ammo; }
-
-  uint8_t consoleFlag = 0;
-  int32_t typeId = 0;
-  int32_t entityId = 0;
-  qzCar* car = nullptr;
-  bool attachedSameKind = false;
-  float ammo = 1.0f;
-  struct TriggerCall {
-    bool held, pressed, released, flag;
-  };
-  std::vector<TriggerCall> triggers;
-};
+#include "vehicles/weapons/car_weapon.h"
 
 // The headlight projector of a car: where the car puts it each step.
 class qzCarLight : public qzEntity {
@@ -75,29 +42,6 @@ class qzHumanDriver : public qzDriver {
 
   float flash = 0.0f;
   qzDriverHud hud;
-};
-
-// A pick-up standing for a dynamic object of the world, which it shows or
-// hides.
-class qzBonus : public qzEntity {
- public:
-  qzDynamicObject* owner = nullptr;
-};
-
-class qzRespectBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzRespectBonus)
-};
-
-class qzRepairBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzRepairBonus)
-};
-
-class qzCashBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzCashBonus)
-};
-
-class qzRandomBonus : public qzBonus {
-  QZ_DECLARE_TYPE(qzRandomBonus)
 };
 
 // The catalogue's current car type, whose name the rush test gives its

@@ -85,6 +85,8 @@ void qzMissile::ReleaseResources() {
 const std::vector<qzMissile*>& qzMissile::PoolList() { return MissilePool(); }
 void qzMissile::Pool() { PutBack(MissilePool(), this); }
 qzMesh* qzMissile::Model() const { return MissileShared().model.get(); }
+qzMesh* qzMissile::SharedModel() { return MissileShared().model.get(); }
+int32_t qzMissile::SharedFaderId() { return MissileShared().faderId; }
 int32_t qzMissile::FaderId() const { return MissileShared().faderId; }
 
 qzMissile* qzMissile::Create(qzPhysicsGeom* ownerGeom, const qzVector3& aimOrigin, const qzVector3& aimDirection,
@@ -117,6 +119,8 @@ void qzRocket::ReleaseResources() {
 const std::vector<qzRocket*>& qzRocket::PoolList() { return RocketPool(); }
 void qzRocket::Pool() { PutBack(RocketPool(), this); }
 qzMesh* qzRocket::Model() const { return RocketShared().model.get(); }
+qzMesh* qzRocket::SharedModel() { return RocketShared().model.get(); }
+int32_t qzRocket::SharedFaderId() { return RocketShared().faderId; }
 int32_t qzRocket::FaderId() const { return RocketShared().faderId; }
 
 qzRocket* qzRocket::Create(qzPhysicsGeom* ownerGeom, const qzVector3& aimOrigin, const qzVector3& aimDirection,

@@ -69,6 +69,10 @@ class qzMissile : public qzHomingProjectile {
   static void LoadResources();
   static void ReleaseResources();
   static const std::vector<qzMissile*>& PoolList();
+  // The shared model and its "AlphaFader" ID, for the launcher that shows the
+  // missile on its mount; null before the first load.
+  static qzMesh* SharedModel();
+  static int32_t SharedFaderId();
   // Null when a vector or the speed is not a finite number.
   static qzMissile* Create(qzPhysicsGeom* ownerGeom, const qzVector3& aimOrigin, const qzVector3& aimDirection,
                            const qzVector3& start, const qzVector3& direction, float speed);
@@ -96,6 +100,9 @@ class qzRocket : public qzHomingProjectile {
   static void LoadResources();
   static void ReleaseResources();
   static const std::vector<qzRocket*>& PoolList();
+  // As the missile's, for the loaded rockets in their tubes.
+  static qzMesh* SharedModel();
+  static int32_t SharedFaderId();
   static qzRocket* Create(qzPhysicsGeom* ownerGeom, const qzVector3& aimOrigin, const qzVector3& aimDirection,
                           const qzVector3& start, const qzVector3& direction, float speed);
   static qzRocket* CreateTargeted(qzPhysicsGeom* ownerGeom, const qzVector3& start, const qzVector3& direction,

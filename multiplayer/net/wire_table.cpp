@@ -6,6 +6,7 @@
 #include "vehicles/bosses/boss_records.h"
 #include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
+#include "vehicles/weapons/car_weapon.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ const Row kRows[] = {
     {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
     {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},
     {qzRockDataMessage, kNever, Exactly(Target::Entity, kRockDataSize), false},
+    {qzAirStrikeFireMessage, kNever, Exactly(Target::Entity, 4), false},
+    {qzMissileFireMessage, kNever, Exactly(Target::Entity, 60), false},
+    {qzRocketFireMessage, kNever, Exactly(Target::Entity, 60), false},
+    {qzMineFireMessage, kNever, Exactly(Target::Entity, 60), false},
+    {qzMiniGunFireMessage, kNever, Exactly(Target::Entity, 1), false},
+    {qzMiniGunDataMessage, kNever, Exactly(Target::Entity, 24), false},
+    {qzFlamerFireMessage, kNever, Exactly(Target::Entity, 1), false},
 };
 
 constexpr int32_t kRowCount = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));

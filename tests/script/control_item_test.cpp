@@ -11,18 +11,7 @@
 
 namespace {
 
-// A weapon that notes the commands it receives.
-class Weapon : public qzEntity {
-  QZ_DECLARE_TYPE(Weapon)
-
- public:
-  int32_t HandleMessage(int32_t id, void* data, int32_t, int32_t) override {
-    if (id != qzCarWeaponFireMessage.id) return 0;
-    commands.push_back(*static_cast<int32_t*>(data));
-    return 1;
-  }
-  std::vector<int32_t> commands;
-};
+using Weapon = cartest::NotingWeapon;
 
 class ControlItem : public ScriptTest {
  protected:
@@ -40,9 +29,7 @@ class ControlItem : public ScriptTest {
     car->SetPlayer(player);
     auto* weapon = new Weapon;
     scene.AddEntity(weapon);
-    weapons_.push_back(std::make_unique<qzCarWeapon>());
-    weapons_.back()->entityId = weapon->GetId();
-    car->SetWeapon(weapons_.back().get());
+    car->SetWeapon(weapon);
     car->boost.active = false;
     return car;
   }
@@ -62,7 +49,6 @@ class ControlItem : public ScriptTest {
   }
 
   std::unique_ptr<qzCarType> type_ = cartest::MakeTestCarType();
-  std::vector<std::unique_ptr<qzCarWeapon>> weapons_;
 };
 
 TEST_F(ControlItem, EachItemReachesItsPartOfTheCar) {

@@ -104,7 +104,7 @@ TEST_F(WorldTest, BonusObjectsCarryTheirPickUp) {
     auto* bonus = dynamic_cast<qzBonus*>(Contents().entities[i].get());
     ASSERT_NE(bonus, nullptr);
     EXPECT_EQ(bonus->GetTypeId(), cases[i].typeId);
-    EXPECT_EQ(bonus->owner, &Dynamic(i));
+    EXPECT_EQ(bonus->model, &Dynamic(i));
     EXPECT_NE(bonus->GetScene(), nullptr);
     EXPECT_EQ(Dynamic(i).hidden != 0, cases[i].hidden);
   }

@@ -92,13 +92,18 @@ qzMeshFile Chassis(bool dented) {
   AddPart(model, Part(u"DAMAGE_DOOR_R", body, {{{0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(7.25f, 7, -3));
   AddPart(model, Part(u"DAMAGE_HOOD", body, {{{0, 0.25f, -3}, {5, 0.25f, 3}}}), qzVector3(0, 4 + 2 * top, -7));
   // Mixed case on purpose: the game upper-cases tape names.
-  model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}),         Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
+  model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}), Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
                  Tape(u"Rocket_1", {-5, 10, -13}, {-5, 10, -14}), Tape(u"Rocket_2", {5, 10, -13}, {5, 10, -14}),
-                 Tape(u"Mine", {0, 4, 14}, {0, 4, 15}),           Tape(u"Headlight_1", {-5, 8, -14}, {-5, 8, -15}),
-                 Tape(u"Headlight_2", {5, 8, -14}, {5, 8, -15}),  Tape(u"Brakelight_1", {-5, 8, 14}, {-5, 8, 15}),
-                 Tape(u"Brakelight_2", {5, 8, 14}, {5, 8, 15}),   Tape(u"Rearlight_1", {-6, 6, 14}, {-6, 6, 15}),
-                 Tape(u"Rearlight_2", {6, 6, 14}, {6, 6, 15}),    Tape(u"Trail_1", {-7, 6, 14}, {-7, 6, 15}),
-                 Tape(u"Trail_2", {7, 6, 14}, {7, 6, 15}),        Tape(u"Boost_1", {0, 5, 14}, {0, 5, 16})};
+                 Tape(u"Mine", {0, 4, 14}, {0, 4, 15}), Tape(u"Headlight_1", {-5, 8, -14}, {-5, 8, -15}),
+                 Tape(u"Headlight_2", {5, 8, -14}, {5, 8, -15}), Tape(u"Brakelight_1", {-5, 8, 14}, {-5, 8, 15}),
+                 Tape(u"Brakelight_2", {5, 8, 14}, {5, 8, 15}), Tape(u"Rearlight_1", {-6, 6, 14}, {-6, 6, 15}),
+                 Tape(u"Rearlight_2", {6, 6, 14}, {6, 6, 15}), Tape(u"Trail_1", {-7, 6, 14}, {-7, 6, 15}),
+                 Tape(u"Trail_2", {7, 6, 14}, {7, 6, 15}), Tape(u"Boost_1", {0, 5, 14}, {0, 5, 16}),
+                 // The weapons' mounts: four rocket tubes, the minigun sliding out
+                 // of the bonnet and a flame thrower on each side.
+                 Tape(u"Rocket_3", {-5, 12, -13}, {-5, 12, -14}), Tape(u"Rocket_4", {5, 12, -13}, {5, 12, -14}),
+                 Tape(u"Chaingun", {0, 9, -8}, {0, 11, -16}), Tape(u"Flamer_1", {-6, 6, -15}, {-6, 6, -16}),
+                 Tape(u"Flamer_2", {6, 6, -15}, {6, 6, -16})};
   return model;
 }
 

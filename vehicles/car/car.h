@@ -111,6 +111,10 @@ class qzCar : public qzEntity {
 
   // Own virtual operations, in slot order.
   virtual void SetWeapon(qzCarWeapon* weapon);
+  // A weapon deleted while mounted: the car lets go of it without a call.
+  void ForgetWeapon(const qzCarWeapon* weapon) {
+    if (weapon_ == weapon) weapon_ = nullptr;
+  }
   virtual void SetSpecial(qzCarSpecialImpl* item);
   virtual void Update(float dt);
 

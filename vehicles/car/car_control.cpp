@@ -5,11 +5,11 @@
 
 #include "engine/core/hash.h"
 #include "multiplayer/net/net_host_node.h"
-#include "script/script_standin.h"
+#include "script/item_creators.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/weapons/car_weapon.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -130,11 +130,11 @@ void qzCar::SetWeapon(qzCarWeapon* weapon) {
   qzCarWeapon* old = weapon_;
   weapon_ = weapon;
   if (old) old->Attach(nullptr, false);
-  if (weapon) weapon->Attach(this, old && old->typeId == weapon->typeId);
+  if (weapon) weapon->Attach(this, old && old->GetTypeId() == weapon->GetTypeId());
   if (qzNetHostNode* host = Host()) {
     qzCarSetWeapon message;
-    message.weaponType = weapon ? weapon->typeId : -1;
-    message.weaponId = weapon ? weapon->entityId : 0;
+    message.weaponType = weapon ? weapon->GetTypeId() : -1;
+    message.weaponId = weapon ? weapon->GetId() : 0;
     const qzCarSetWeaponBytes bytes = EncodeCarSetWeapon(message);
     host->SendReliable(GetId(), qzCarSetWeaponMessage.id, bytes.data(), kCarSetWeaponSize, 0);
   }

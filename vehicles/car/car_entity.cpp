@@ -248,7 +248,7 @@ qzDriver* qzCar::GetDriver() const {
 
 qzEntity* qzCar::GetWeapon() const {
   if (!weapon_ || !GetScene()) return nullptr;
-  return GetScene()->FindEntity(weapon_->entityId);
+  return GetScene()->FindEntity(weapon_->GetId());
 }
 
 void qzCar::ClearControls() {

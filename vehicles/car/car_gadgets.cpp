@@ -216,9 +216,22 @@ void qzCarHorn::Trigger(bool held, bool) {
 
 qzCarRock::qzCarRock() { QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, Nothing<qzCarRock>); }
 
+qzCarRock::~qzCarRock() {
+  auto& waiting = Pool().waiting;
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+}
+
+qzEntityPool<qzCarRock>& qzCarRock::Pool() {
+  static qzEntityPool<qzCarRock> pool;
+  return pool;
+}
+
 void qzCarRock::Attach(qzCar* newCar, bool sameKind) {
   qzCarSpecialImpl::Attach(newCar, sameKind);
-  if (!newCar && GetScene()) GetScene()->RemoveEntity(this);
+  if (newCar) return;
+  if (GetScene()) GetScene()->RemoveEntity(this);
+  if (std::find(Pool().waiting.begin(), Pool().waiting.end(), this) == Pool().waiting.end())
+    Pool().waiting.push_back(this);
 }
 
 void qzCarBoost::AddCharge(float amount) { charge = std::min(charge + amount, 1.0f); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/entity_pool.h"
 #include "engine/core/scene.h"
 #include "engine/maths/vector3.h"
 
@@ -103,6 +104,9 @@ class qzCarRock : public qzCarSpecialImpl {
 
  public:
   qzCarRock();
+  ~qzCarRock() override;
+  // Rocks taken off their car wait here for the item creator.
+  static qzEntityPool<qzCarRock>& Pool();
   void Attach(qzCar* car, bool sameKind) override;
   // A press of the special button: the countdown and the flag clear.
   void OnButtonDown() {

@@ -65,7 +65,7 @@ void MakeBonus(qzWorldContents& c, qzDynamicObject& object) {
     bonus = std::make_unique<qzRandomBonus>();
     object.hidden = 1;
   }
-  bonus->owner = &object;
+  bonus->model = &object;
   AddToScene(bonus.get());
   c.entities.push_back(std::move(bonus));
 }

@@ -4,10 +4,12 @@
 #include "engine/core/command_line.h"
 #include "engine/core/format.h"
 #include "engine/log/log_hub.h"
+#include "script/item_creators.h"
 #include "script/script_standin.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
+#include "vehicles/weapons/car_weapon.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 #include "world/session/script_game.h"
@@ -33,7 +35,7 @@ class WeaponCommand : public qzConsoleCommand {
   void Execute(const qzWideString&) override {
     qzCar* car = LocalCar();
     if (!car || !car->GetScene()) return;
-    if (qzCarWeapon* weapon = make_(car, 1, car->GetScene()->NewId())) weapon->consoleFlag = 1;
+    if (qzCarWeapon* weapon = make_(car, 1, car->GetScene()->NewId())) weapon->scriptFlag = 1;
   }
 
  private:

@@ -19,6 +19,8 @@
 #include "render/models/mesh.h"
 #include "render/text/font.h"
 #include "render/video/video.h"
+#include "vehicles/weapons/flamer.h"
+#include "vehicles/weapons/minigun.h"
 #include "world/session/game_session.h"
 
 qzSessionShared qzShared;
@@ -115,5 +117,7 @@ void qzGameSession::ReleaseSharedObjects() {
   qzShell::ReleaseResources();
   qzReleaseProjectiles();
   qzShellSensor::ReleasePool();
+  qzCarFlamer::ReleaseBladeModel();
+  qzCarMiniGun::ReleaseGunModel();
   qzShared = qzSessionShared();
 }

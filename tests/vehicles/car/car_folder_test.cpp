@@ -236,7 +236,12 @@ TEST_F(CarFolder, TheSampleCarLoadsWhole) {
   EXPECT_LT(car.frontAxleCentre.z, car.rearAxleCentre.z) << "the car faces -z";
   ASSERT_EQ(car.skins.size(), 1u);
   EXPECT_EQ(car.skins[0].key, u"_C1");
-  EXPECT_EQ(car.rockets.size(), 2u);
+  EXPECT_EQ(car.rockets.size(), 4u);
+  // A flame thrower on each side (each chassis model lists both).
+  bool left = false, right = false;
+  for (const qzCarMount& flamer : car.flamers) (flamer.point.x < 0.0f ? left : right) = true;
+  EXPECT_TRUE(left && right);
+  EXPECT_NE(car.minigunStart, car.minigunEnd);
   EXPECT_NE(car.driverSeat, qzVector3());
   for (int n = 0; n < 4; ++n) {
     const auto parsed = ConstructParse("cam", Path("Vehicles/Scooter1/" + std::to_string(n + 1) + ".CAM"));

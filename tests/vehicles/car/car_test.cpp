@@ -357,7 +357,7 @@ TEST_F(CarTest, ControlMessages) {
   EXPECT_EQ(car->gear, 4) << "clamped to the forward gears";
   EXPECT_EQ(car->lights, 0) << "the lights bit flips them";
   EXPECT_EQ(driver->aim.target, 0);
-  qzCarWeapon weapon;
+  NotingWeapon weapon;
   car->SetWeapon(&weapon);
   EXPECT_EQ(weapon.car, car);
   car->HandleMessage(qzCarInputMessage.id, bytes.data(), kCarInputSize, 0);

@@ -12,6 +12,7 @@
 #include "engine/physics/physics_world.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
+#include "vehicles/weapons/car_weapon.h"
 #include "world/session/frame_messages.h"
 #include "world/session/world_scene.h"
 
@@ -69,6 +70,28 @@ class NotingCar : public qzCar {
     int32_t size;
   };
   std::vector<Received> received;
+};
+
+// A weapon that notes what its car asks of it and the commands it is sent.
+class NotingWeapon : public qzCarWeapon {
+  QZ_DECLARE_TYPE(NotingWeapon)
+
+ public:
+  NotingWeapon() : qzCarWeapon(u"Hud_Test.QZT") {}
+  void Attach(qzCar* newCar, bool) override { car = newCar; }
+  void Trigger(bool held, bool pressed, bool released, bool flag) override {
+    triggers.push_back({held, pressed, released, flag});
+  }
+  float AmmoFraction() const override { return 1.0f; }
+  int32_t HandleMessage(int32_t id, void* data, int32_t size, int32_t extra) override {
+    if (id == qzCarWeaponFireMessage.id && data && size == 4) commands.push_back(*static_cast<int32_t*>(data));
+    return qzCarWeapon::HandleMessage(id, data, size, extra);
+  }
+  struct TriggerCall {
+    bool held, pressed, released, flag;
+  };
+  std::vector<TriggerCall> triggers;
+  std::vector<int32_t> commands;
 };
 
 class NumberedScene : public qzScene {

@@ -22,6 +22,7 @@
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
+#include "vehicles/weapons/car_weapon.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_geometry.h"
 #include "world/city/world_render.h"
@@ -113,7 +114,6 @@ class ScriptGameTest : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     qzRushNodeLog.clear();
-    ReleaseScriptItems();
     g_delivered.clear();
     qzSetScriptDeliveryObserver(NoteDelivery);
     Write("Scripts/Mission.qzScript", MissionFile(kMission));
@@ -125,7 +125,6 @@ class ScriptGameTest : public SessionTest {
   }
   void TearDown() override {
     qzSetScriptDeliveryObserver(nullptr);
-    ReleaseScriptItems();
     g_roadGraph1.nodes.clear();
     g_roadGraph2.nodes.clear();
     SessionTest::TearDown();
@@ -263,9 +262,10 @@ TEST_F(ScriptGameTestMode, InTestModeNineCommandsAndNoneAfterTheGame) {
 }
 
 TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {
+  const size_t before = session->Scene()->Entities().size();
   for (const char16_t* command : {u"AIRSTRIKE", u"MISSILE", u"ROCKET", u"MINE", u"FLAMER", u"MINIGUN", u"ROCK"})
     Command(command);
-  EXPECT_TRUE(qzScriptItemCalls.empty()) << "on foot, nothing";
+  EXPECT_EQ(session->Scene()->Entities().size(), before) << "on foot, nothing";
 
   qzPlayer* player = game->LocalPlayer();
   const std::unique_ptr<qzCarType> carType = cartest::MakeTestCarType();
@@ -274,27 +274,29 @@ TEST_F(ScriptGameTest, WeaponCommandsArmTheLocalCarAndDoNothingWithoutOne) {
   session->Scene()->AddEntity(car);
   session->Scene()->AddEntity(player);
   player->carId = car->GetId();
-  const char* items[7] = {"AirStrike", "Missile", "Rocket", "Mine", "Flamer", "MiniGun", "Rock"};
-  const char16_t* commands[7] = {u"AIRSTRIKE", u"MISSILE", u"ROCKET", u"MINE", u"FLAMER", u"MINIGUN", u"ROCK"};
-  for (int i = 0; i < 7; ++i) {
+  const struct {
+    const char16_t* command;
+    const char* kind;
+  } weapons[] = {{u"AIRSTRIKE", "qzCarAirStrike"}, {u"MISSILE", "qzCarMissile"}, {u"ROCKET", "qzCarRocket"},
+                 {u"MINE", "qzCarMine"},           {u"FLAMER", "qzCarFlamer"},   {u"MINIGUN", "qzCarMiniGun"}};
+  for (const auto& w : weapons) {
     const int32_t next = session->Scene()->NextId();
-    Command(commands[i]);
-    ASSERT_EQ(qzScriptItemCalls.size(), static_cast<size_t>(i + 1));
-    const qzScriptItemCall& call = qzScriptItemCalls.back();
-    EXPECT_STREQ(call.item, items[i]);
-    EXPECT_EQ(call.car, car);
-    EXPECT_EQ(call.flag, 1);
-    EXPECT_EQ(call.entityId, next) << "a new ID of the car's scene";
-    if (i < 6) {
-      ASSERT_NE(call.made, nullptr) << items[i];
-      EXPECT_EQ(call.made->consoleFlag, 1) << items[i];
-    }
+    Command(w.command);
+    qzCarWeapon* weapon = car->Weapon();
+    ASSERT_NE(weapon, nullptr) << w.kind;
+    EXPECT_EQ(weapon->GetTypeId(), HashTypeName(w.kind));
+    EXPECT_EQ(weapon->GetId(), next) << "a new ID of the car's scene";
+    EXPECT_EQ(weapon->scriptFlag, 1) << w.kind;
+    EXPECT_EQ(weapon->car, car);
   }
-  qzCarRock* rock = qzScriptItemCalls.back().rock;
-  ASSERT_NE(rock, nullptr);
-  EXPECT_EQ(car->SpecialItem(), rock) << "the rock is the car's special item";
-  EXPECT_EQ(rock->countdown, 0.0f) << "the rock's button was pressed";
-  EXPECT_EQ(rock->flag, 0);
+  const int32_t next = session->Scene()->NextId();
+  Command(u"ROCK");
+  qzCarSpecialImpl* rock = car->SpecialItem();
+  ASSERT_NE(dynamic_cast<qzCarRock*>(rock), nullptr) << "the rock is the car's special item";
+  EXPECT_EQ(rock->GetId(), next);
+  EXPECT_EQ(static_cast<qzCarRock*>(rock)->countdown, 0.0f) << "the rock's button was pressed";
+  EXPECT_EQ(static_cast<qzCarRock*>(rock)->flag, 0);
+  EXPECT_EQ(static_cast<qzCarRock*>(rock)->scriptFlag, 1);
   session->Scene()->RemoveEntity(player);  // the game owns its player
 }
 

@@ -33,6 +33,7 @@
 #include "vehicles/bosses/boss_records.h"
 #include "vehicles/car/car_gadgets.h"
 #include "vehicles/car/car_messages.h"
+#include "vehicles/weapons/car_weapon.h"
 
 namespace {
 
@@ -188,11 +189,14 @@ int Client(const std::string& address, double seconds) {
   scene.SetDefaultListener(&listener);
   Receiver loading(0, kLoadingMessages), car(0, kCarMessages),
       trigger(0, {qzTriggerMessageMessage.id, qzScriptLinkMessageMessage.id}),
-      bosses(0, {qzChopperDataMessage.id, qzChopperRocketMessage.id, qzRockDataMessage.id});
+      bosses(0, {qzChopperDataMessage.id, qzChopperRocketMessage.id, qzRockDataMessage.id}),
+      weapons(0, {qzAirStrikeFireMessage.id, qzMissileFireMessage.id, qzRocketFireMessage.id, qzMineFireMessage.id,
+                  qzMiniGunFireMessage.id, qzMiniGunDataMessage.id, qzFlamerFireMessage.id});
   scene.AddEntity(&loading);
   scene.AddEntity(&car);
   scene.AddEntity(&trigger);
   scene.AddEntity(&bosses);
+  scene.AddEntity(&weapons);
   if (!client.Connect(WideFromNarrow(address.c_str()), kSysGamePort)) {
     Line("FAILED cannot connect to " + address);
     return 1;

@@ -323,3 +323,103 @@ TEST_F(SampleCityRockTest, OnTheCitysRoadItComesToRestThenRollsAndRumbles) {
 }
 
 }  // namespace
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "tests/vehicles/car/test_car.h"
+
+namespace {
+
+// A rock rolling into the flank of a car standing broadside on the plain
+// ground of the session's world, or into a plain body of the car's chassis
+// box and mass standing in its place.
+class RockIntoCarTest : public GroundTest {
+ protected:
+  void TearDown() override {
+    // The car goes before its type.
+    if (car && Scene().FindEntity(car->GetId()) == car) Scene().DeleteEntityById(car->GetId());
+    block.reset();
+    blockBox.reset();
+    GroundTest::TearDown();
+  }
+  qzPhysicsBody* Obstacle() const { return car ? car->Body() : block.get(); }
+  // The distance from the rock's surface to the chassis box, below 0 when
+  // the rock is inside it.
+  float Gap(qzRockBoss* rock) const {
+    const qzVector3 at = Obstacle()->GetPosition();
+    const qzQuaternion q = Obstacle()->GetQuaternion();
+    const glm::vec3 local = glm::inverse(glm::quat(q.w, q.x, q.y, q.z)) * (G(rock->body->GetPosition()) - G(at)) -
+                            (car ? G(type->boxCentre) : glm::vec3(0.0f));
+    const glm::vec3 out = glm::abs(local) - G(type->boxHalfSize);
+    const float outside = glm::length(glm::max(out, glm::vec3(0.0f)));
+    const float inside = std::min(0.0f, std::max(out.x, std::max(out.y, out.z)));
+    return outside + inside - rock->sphere.GetRadius();
+  }
+  struct Meeting {
+    float came = 0.0f;     // the speed between them as the rock arrived
+    float deepest = 0.0f;  // the least gap after it
+    int touching = 0;      // steps of the 75 after the arrival with the gap below a unit
+    float pushed = 0.0f;   // how far the obstacle went
+  };
+  Meeting RollInto() {
+    Steps(40);  // the obstacle settles
+    qzRockBoss* rock = PutDown(-150.0f);
+    Steps(75);  // the rock settles into the ground
+    rock->body->SetLinearVel(qzVector3(1000, 0, 0));
+    Meeting meeting;
+    for (int i = 0; i < 150 && Gap(rock) >= 1.0f; ++i) Step();
+    meeting.came = rock->body->GetLinearVel().x - Obstacle()->GetLinearVel().x;
+    const float start = Obstacle()->GetPosition().x;
+    for (int i = 0; i < 75; ++i) {
+      Step();
+      const float gap = Gap(rock);
+      meeting.deepest = std::min(meeting.deepest, gap);
+      if (gap < 1.0f) ++meeting.touching;
+    }
+    meeting.pushed = Obstacle()->GetPosition().x - start;
+    std::printf("came at %.1f, deepest %.2f, touching %d of 75 steps, pushed %.2f\n", meeting.came, meeting.deepest,
+                meeting.touching, meeting.pushed);
+    return meeting;
+  }
+
+  std::unique_ptr<qzCarType> type = cartest::MakeTestCarType();
+  qzCar* car = nullptr;
+  std::unique_ptr<qzPhysicsBox> blockBox;
+  std::unique_ptr<qzPhysicsBody> block;
+};
+
+// Against a car the rock's contacts hold fast: arriving at about 100 a
+// second, it pushes the car along and stays touching its flank (the gap
+// below a unit) for most of the next second, inside it by no more than a
+// few units. Against a plain body of the same box and mass, its contacts as
+// soft as the ground's, the same push throws it back off within half that.
+TEST_F(RockIntoCarTest, ARockRollingIntoACarSticksToItsFlankWithoutSinkingIn) {
+  car = new qzCar(type.get(), 0, &World().Physics());
+  Scene().AddEntity(car);
+  car->SetPlacement(qzVector3(0, 0, 0.37f), qzQuaternion(), qzVector3());
+  const Meeting withCar = RollInto();
+  EXPECT_GT(withCar.came, 50.0f) << "it came rolling";
+  EXPECT_GE(withCar.touching, 45) << "it keeps touching the car rather than bouncing off";
+  EXPECT_GT(withCar.deepest, -0.3f * qzRockBoss().sphere.GetRadius()) << "it does not sink into the car";
+  EXPECT_GT(withCar.pushed, 3.0f) << "it pushes the car along";
+  Scene().DeleteEntityById(car->GetId());
+  car = nullptr;
+  GameReset();
+  Scene().DeletePending();
+
+  blockBox = std::make_unique<qzPhysicsBox>(type->boxHalfSize);
+  blockBox->SetCategoryBits(1);
+  blockBox->AddToWorld(&World().Physics());
+  block = std::make_unique<qzPhysicsBody>(&World().Physics());
+  block->SetGeom(blockBox.get());
+  block->SetMass(type->mass);
+  block->SetBoxInertia(type->boxHalfSize);
+  block->SetPosition(qzVector3(0, type->boxHalfSize.y, 0.37f));
+  block->Enable();
+  const Meeting withBlock = RollInto();
+  EXPECT_GT(withBlock.came, 50.0f);
+  EXPECT_LT(withBlock.touching, 40);
+  EXPECT_GT(withCar.touching, withBlock.touching + 15) << "it sticks to the car, not to what is no car";
+}
+
+}  // namespace

@@ -1,45 +1,58 @@
 // The rock as heard: its roll and contact sounds are tones of their own
 // pitch (the sample content's sox tones), played through the sound system's
-// output and recorded by SDL's disk driver, and measured in the recording.
+// output, recorded by SDL's disk driver and measured with sox and numpy.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
 #include "tests/engine/sound/sound_test_util.h"
+#include "tests/support/command_output.h"
 #include "tests/vehicles/bosses/boss_fixture.h"
 
 namespace {
 
 using RockRecording = soundtest::DiskRecording<GroundTest>;
 
-// The amplitude of one frequency in the left channel over a stretch of the
-// recording (Goertzel's single-bin transform).
-double Level(const std::vector<int16_t>& samples, double from, double to, double hz) {
-  const size_t first = static_cast<size_t>(from * soundtest::kRecordedRate);
-  const size_t last = std::min(samples.size() / 2, static_cast<size_t>(to * soundtest::kRecordedRate));
-  if (last <= first) return 0.0;
-  const double k = 2.0 * std::cos(2.0 * M_PI * hz / soundtest::kRecordedRate);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = first; i < last; ++i) {
-    const double s = samples[2 * i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-  return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(last - first);
+constexpr double kWindow = 0.05;
+
+// The recording's left channel in one band, window by window, as sox filters
+// it and numpy measures it (band_levels.py beside this file).
+std::vector<double> BandLevels(const std::string& recording, int low, int high) {
+  const std::string out =
+      CommandOutput("/usr/bin/python3 '" + SourcePath("tests/vehicles/bosses/band_levels.py") + "' '" + recording +
+                    "' " + std::to_string(low) + " " + std::to_string(high) + " " + std::to_string(kWindow));
+  std::vector<double> levels;
+  std::istringstream in(out);
+  for (double level; in >> level;) levels.push_back(level);
+  EXPECT_FALSE(levels.empty()) << "nothing measured";
+  return levels;
 }
 
-// Stretches of a twentieth of a second in which any of the contact tones
-// sounds, counted as separate when quiet lies between them.
-int ContactTones(const std::vector<int16_t>& samples, double from, double to) {
+// The level over a stretch of the recording: the root mean square of its
+// windows' levels.
+double Level(const std::vector<double>& levels, double from, double to) {
+  const size_t first = static_cast<size_t>(std::ceil(from / kWindow));
+  const size_t last = std::min(levels.size(), static_cast<size_t>(to / kWindow));
+  if (last <= first) return 0.0;
+  double sum = 0.0;
+  for (size_t i = first; i < last; ++i) sum += levels[i] * levels[i];
+  return std::sqrt(sum / static_cast<double>(last - first));
+}
+
+// Stretches in which the contact tones' band sounds, counted as separate
+// when a quiet window lies between them.
+int ContactTones(const std::vector<double>& levels, double from, double to) {
   int tones = 0;
   bool sounding = false;
-  for (double t = from; t + 0.05 <= to; t += 0.05) {
-    double level = 0.0;
-    for (double hz : {500.0, 700.0, 900.0}) level = std::max(level, Level(samples, t, t + 0.05, hz));
-    const bool now = level > 500.0;
+  for (size_t i = static_cast<size_t>(std::ceil(from / kWindow)); i < levels.size() && (i + 1) * kWindow <= to; ++i) {
+    const bool now = levels[i] > 500.0;
     if (now && !sounding) ++tones;
     sounding = now;
   }
@@ -74,18 +87,43 @@ TEST_F(RockRecording, ItRumblesWhileRollingFastFadesAtRestAndThudsOncePerLanding
   steps(90);  // up, and down again: one thud however many points touch
   WaitRecorded(Recorded() + 0.3);
 
-  const std::vector<int16_t> samples = soundtest::RecordedSamples(recording_);
-  const double quiet = Level(samples, start + 0.2, pushed, 300.0);
-  const double rolling = Level(samples, stopped - 0.3, stopped, 300.0);
-  const double resting = Level(samples, thrown - 0.3, thrown, 300.0);
+  // The roll is a 300 Hz tone, the contacts 500, 700 and 900 Hz.
+  const std::vector<double> roll = BandLevels(recording_, 250, 350);
+  // Narrow bands about each contact tone: the roll tone's level steps,
+  // once an update, spread a little of it far around 300 Hz.
+  std::vector<double> contacts;
+  for (int hz : {500, 700, 900}) {
+    const std::vector<double> band = BandLevels(recording_, hz - 30, hz + 30);
+    contacts.resize(std::max(contacts.size(), band.size()));
+    for (size_t i = 0; i < band.size(); ++i) contacts[i] = std::max(contacts[i], band[i]);
+  }
+  double between = 0.0, loudest = 0.0;
+  for (size_t i = 0; i < contacts.size(); ++i) {
+    loudest = std::max(loudest, contacts[i]);
+    if (i * kWindow > pushed + kWindow && (i + 1) * kWindow < thrown) between = std::max(between, contacts[i]);
+  }
+  std::printf("the contact tones: up to %.0f, %.0f at most between the landings\n", loudest, between);
+  const double quiet = Level(roll, start + 0.2, pushed);
+  const double rolling = Level(roll, stopped - 0.3, stopped);
+  const double resting = Level(roll, thrown - 0.3, thrown);
+  std::printf("the roll tone: %.0f at rest before the push, %.0f rolling, %.0f three seconds after it stopped\n", quiet,
+              rolling, resting);
   EXPECT_GT(rolling, 1000.0);
   EXPECT_LT(quiet, 0.1 * rolling) << "at rest on the ground it does not rumble";
   // The roll fades by half a second's share each second: 3 s leave 0.22.
   EXPECT_LT(resting, 0.4 * rolling);
   EXPECT_GT(resting, 0.1 * rolling);
-  EXPECT_EQ(ContactTones(samples, start, pushed), 1);
-  EXPECT_EQ(ContactTones(samples, pushed, thrown), 0) << "touching all along";
-  EXPECT_EQ(ContactTones(samples, thrown, Recorded()), 1);
+  auto sounding = [&] {
+    std::string out = "contact band windows over 500 (start " + std::to_string(start) + ", pushed " +
+                      std::to_string(pushed) + ", stopped " + std::to_string(stopped) + ", thrown " +
+                      std::to_string(thrown) + "):";
+    for (size_t i = 0; i < contacts.size(); ++i)
+      if (contacts[i] > 500.0) out += " " + std::to_string(i * kWindow) + "=" + std::to_string(int(contacts[i]));
+    return out;
+  };
+  EXPECT_EQ(ContactTones(contacts, start, pushed), 1) << sounding();
+  EXPECT_EQ(ContactTones(contacts, pushed, thrown), 0) << "touching all along\n" << sounding();
+  EXPECT_EQ(ContactTones(contacts, thrown, Recorded()), 1) << sounding();
 }
 
 }  // namespace

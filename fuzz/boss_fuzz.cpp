@@ -11,30 +11,19 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <vector>
 
-#include "effects/debris/rock_debris.h"
-#include "effects/explosions/explosion.h"
 #include "effects/particles/particle_makers.h"
-#include "effects/projectiles/missile.h"
-#include "effects/projectiles/projectiles.h"
-#include "engine/files/folder_source.h"
 #include "engine/physics/physics_body.h"
 #include "engine/physics/physics_world.h"
-#include "engine/platform/window.h"
 #include "fuzz/fuzz_reader.h"
 #include "multiplayer/net/net_client_node.h"
-#include "render/models/mesh.h"
-#include "render/video/d3d9_video.h"
-#include "sys/video/recording_device.h"
-#include "tools/models/byte_writer.h"
+#include "tests/support/game_world.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
 #include "vehicles/bosses/boss_records.h"
 #include "vehicles/bosses/chopper_boss.h"
 #include "vehicles/bosses/rock_boss.h"
-#include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 #include "world/session/session_shared.h"
 
@@ -58,20 +47,10 @@ const float kValues[] = {0.0f,
                          std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
 
-struct World {
-  qzWindow* window = nullptr;
-  std::unique_ptr<D3D9Video> video;
-  qzGameSession* session = nullptr;
+struct World : GameWorld {
   qzNetClientNode clientNode;
 
   World() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvantis_boss_fuzz";
-    std::filesystem::create_directories(dir / "Maps");
-    std::filesystem::create_directories(dir / "Models");
-    for (const char* model : {"Chopper.QZM", "Boulder.QZM"})
-      std::filesystem::copy_file(std::filesystem::path(CORVANTIS_GAME_DIR) / "Models" / model, dir / "Models" / model,
-                                 std::filesystem::copy_options::overwrite_existing);
     // The ground's face, diagonal and corners lie off every point the records
     // can name: ODE's sphere-mesh test turns a sphere centred exactly on the
     // mesh (its face or a shared edge) into a contact without a normal and a
@@ -79,46 +58,13 @@ struct World {
     // layer's to guard, not the bosses'.
     qzWorldFile file = GroundWorld(1000.0f);
     for (qzVector3& v : file.vertices) v = qzVector3(v.x + 0.37f, v.y - 0.21f, v.z - 0.53f);
-    const std::vector<uint8_t> bytes = WriteWorldFile(file);
-    SaveBytes((dir / "Maps" / "World.QZW").string(), bytes);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    qzFileSystem::AddSource(new qzFolderSource);
-    window = qzWindow::Create(u"boss fuzz", qzIntRect{0, 0, 64, 48}, false);
-    sysRecordingScript script;
-    script.countOnly = true;
-    video = std::make_unique<D3D9Video>(std::make_unique<sysRecordingAdapter>(script));
-    video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
-    qzSetModelVideo(video.get());
-    session = new qzGameSession;
-    for (auto stage : {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision, qzWorldScene::LoadGraphs,
-                       qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials, qzWorldScene::LoadModels,
-                       qzWorldScene::LoadWorldObjects, qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers}) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&session->World(), &step) != 1.0f; ++call) {
-      }
-    }
+    const std::filesystem::path models = std::filesystem::path(CORVANTIS_GAME_DIR) / "Models";
+    Open("corvantis_boss_fuzz", file, {models / "Chopper.QZM", models / "Boulder.QZM"});
     session->clientScene = &clientNode;
-    // The rockets' pool is a static that exit destroys; this run never ends
-    // its session, so it makes the pool now and frees what it holds first.
-    (void)qzRocket::PoolList();
-    (void)qzExplosion::Pool();
-    qzRockDebris::ReleasePool();
-    std::atexit([] {
-      qzReleaseProjectiles();
-      qzRockDebris::ReleasePool();
-    });
-    std::filesystem::current_path(previous);
+    KeepProjectilePools();
+    std::filesystem::current_path(previousFolder);
   }
 
-  void Step() {
-    qzPhysicsWorld& physics = session->World().Physics();
-    physics.Collide();
-    physics.Step(1.0f / 75.0f);
-    qzUpdate update{1.0f / 75.0f};
-    session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
-    session->Scene()->DeletePending();
-  }
   void Reset() {
     session->SendGameReset();
     session->Scene()->DeletePending();
@@ -172,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rock->HandleMessage(qzRockDataMessage.id, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
       }
     }
-    w.Step();
+    w.Step(1.0f / 75.0f);
     for (const qzBodyHistory& history : w.session->World().Physics().Bodies()) {
       if (!Finite(history.body->GetPosition()) || !Finite(history.body->GetLinearVel()) ||
           !Finite(history.body->GetAngularVel()))

@@ -9,25 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <string>
 
-#include "effects/debris/rock_debris.h"
 #include "effects/explosions/explosion.h"
 #include "effects/particles/particle_makers.h"
 #include "effects/projectiles/airstrike.h"
 #include "effects/projectiles/bullet.h"
 #include "effects/projectiles/grenade.h"
 #include "effects/projectiles/missile.h"
-#include "effects/projectiles/projectiles.h"
-#include "engine/files/folder_source.h"
 #include "engine/physics/physics_world.h"
-#include "engine/platform/window.h"
 #include "fuzz/fuzz_reader.h"
-#include "render/models/mesh.h"
-#include "render/video/d3d9_video.h"
-#include "sys/video/recording_device.h"
-#include "tools/models/byte_writer.h"
+#include "tests/support/game_world.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
 #include "world/city/world_geometry.h"
@@ -76,59 +68,22 @@ class Target : public qzEntity {
   qzPhysicsBox box;
 };
 
-struct World {
-  qzWindow* window = nullptr;
-  std::unique_ptr<D3D9Video> video;
-  qzGameSession* session = nullptr;
+struct World : GameWorld {
   Target* target = nullptr;
 
   World() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvantis_projectiles_fuzz";
-    std::filesystem::create_directories(dir / "Maps");
     qzWorldFile file = GroundWorld(1000.0f);
     AddCollisionMesh(file, BoxMesh(qzVector3(10, 100, 200)), qzVector3(310, 100, 0), qzQuaternion(), -1);
-    const std::vector<uint8_t> bytes = WriteWorldFile(file);
-    SaveBytes((dir / "Maps" / "World.QZW").string(), bytes);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    qzFileSystem::AddSource(new qzFolderSource);
-    window = qzWindow::Create(u"projectiles fuzz", qzIntRect{0, 0, 64, 48}, false);
-    sysRecordingScript script;
-    script.countOnly = true;
-    video = std::make_unique<D3D9Video>(std::make_unique<sysRecordingAdapter>(script));
-    video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
-    qzSetModelVideo(video.get());
-    session = new qzGameSession;
-    for (auto stage : {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision, qzWorldScene::LoadGraphs,
-                       qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials, qzWorldScene::LoadModels,
-                       qzWorldScene::LoadWorldObjects, qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers}) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&session->World(), &step) != 1.0f; ++call) {
-      }
-    }
+    Open("corvantis_projectiles_fuzz", file);
     target = new Target(session->World().Physics());
     session->Scene()->AddEntity(target);
-    // The pools are statics that exit destroys, in the reverse order of their
-    // making; this run never ends its session, so it makes them now and frees
-    // what they hold before they go (handlers run in reverse order too).
-    (void)qzBullet::Pool();
-    (void)qzGrenade::PoolList();
-    (void)qzMine::PoolList();
-    (void)qzMissile::PoolList();
-    (void)qzRocket::PoolList();
-    (void)qzAirstrike::Pool();
-    (void)qzExplosion::Pool();
-    qzRockDebris::ReleasePool();
-    std::atexit([] {
-      qzReleaseProjectiles();
-      qzRockDebris::ReleasePool();
-    });
-    std::filesystem::current_path(previous);
+    KeepProjectilePools();
+    std::filesystem::current_path(previousFolder);
   }
 
+  // Steps of any length, but the physics steps only by a sound one.
   void Step(float dt) {
-    qzPhysicsWorld& physics = session->World().Physics();
+    qzPhysicsWorld& physics = Physics();
     physics.Collide();
     if (dt > 0.0f && dt < 1.0f) physics.Step(dt);
     qzUpdate update{dt};

@@ -18,17 +18,12 @@
 #include "effects/projectiles/missile.h"
 #include "effects/projectiles/projectiles.h"
 #include "effects/shells/shell.h"
-#include "engine/files/folder_source.h"
 #include "engine/physics/physics_world.h"
-#include "engine/platform/window.h"
 #include "fuzz/fuzz_reader.h"
 #include "multiplayer/net/net_client_node.h"
-#include "render/models/mesh.h"
-#include "render/video/d3d9_video.h"
 #include "script/item_creators.h"
-#include "sys/video/recording_device.h"
+#include "tests/support/game_world.h"
 #include "tests/vehicles/car/test_car.h"
-#include "tools/models/byte_writer.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
 #include "vehicles/car/car.h"
@@ -81,17 +76,11 @@ bool Accepted(int32_t message, const uint8_t* data, int32_t size) {
   }
 }
 
-struct World {
-  qzWindow* window = nullptr;
-  std::unique_ptr<D3D9Video> video;
-  qzGameSession* session = nullptr;
+struct World : GameWorld {
   std::unique_ptr<qzCarType> type;
   qzNetClientNode clientRole;  // only marks the session as a client's
 
   World() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvantis_weapons_fuzz";
-    std::filesystem::create_directories(dir / "Maps");
     // The ground, its faces and its diagonal lie off every point the value
     // table makes: ODE turns a sphere centred on a mesh's face or edge into a
     // rotation that is not a number (the physics layer's fault, which the
@@ -102,25 +91,7 @@ struct World {
       v.y -= 3.21f;
       v.z += 7.77f;
     }
-    const std::vector<uint8_t> bytes = WriteWorldFile(ground);
-    SaveBytes((dir / "Maps" / "World.QZW").string(), bytes);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    qzFileSystem::AddSource(new qzFolderSource);
-    window = qzWindow::Create(u"weapons fuzz", qzIntRect{0, 0, 64, 48}, false);
-    sysRecordingScript script;
-    script.countOnly = true;
-    video = std::make_unique<D3D9Video>(std::make_unique<sysRecordingAdapter>(script));
-    video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
-    qzSetModelVideo(video.get());
-    session = new qzGameSession;
-    for (auto stage : {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision, qzWorldScene::LoadGraphs,
-                       qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials, qzWorldScene::LoadModels,
-                       qzWorldScene::LoadWorldObjects, qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers}) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&session->World(), &step) != 1.0f; ++call) {
-      }
-    }
+    Open("corvantis_weapons_fuzz", ground);
     type = cartest::MakeTestCarType();
     type->missileDirection = qzVector3(0, 0, -1);
     type->rockets = {{{-6, 12, -4}, {0, 0, -1}}, {{6, 12, -4}, {0, 0, -1}}};
@@ -150,16 +121,7 @@ struct World {
       qzReleaseProjectiles();
       qzShellSensor::ReleasePool();
     });
-    std::filesystem::current_path(previous);
-  }
-
-  void Step() {
-    qzPhysicsWorld& physics = session->World().Physics();
-    physics.Collide();
-    physics.Step(1.0f / 75.0f);
-    qzUpdate update{1.0f / 75.0f};
-    session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
-    session->Scene()->DeletePending();
+    std::filesystem::current_path(previousFolder);
   }
 
   // Six cars in a row, each with a driver and one kind of weapon.
@@ -235,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A refused record launches nothing.
     if (!accepted && w.Shots() != before) std::abort();
   }
-  for (int i = 0; i < 10; ++i) w.Step();
+  for (int i = 0; i < 10; ++i) w.Step(1.0f / 75.0f);
   w.Reset();
   return 0;
 }

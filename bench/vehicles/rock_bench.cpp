@@ -9,28 +9,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "effects/debris/rock_debris.h"
-#include "effects/explosions/explosion.h"
-#include "effects/projectiles/missile.h"
-#include "effects/projectiles/projectiles.h"
-#include "engine/files/folder_source.h"
 #include "engine/physics/physics_body.h"
 #include "engine/physics/physics_geom.h"
 #include "engine/physics/physics_world.h"
-#include "engine/platform/window.h"
-#include "render/models/mesh.h"
-#include "render/video/d3d9_video.h"
-#include "sys/video/recording_device.h"
-#include "tools/models/byte_writer.h"
+#include "tests/support/game_world.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
 #include "vehicles/bosses/rock_boss.h"
-#include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -39,53 +28,13 @@ constexpr int kCount = 10;
 constexpr int kSteps = 750;  // ten seconds at 75 Hz
 constexpr float kStep = 1.0f / 75.0f;
 
-struct World {
-  qzWindow* window = nullptr;
-  std::unique_ptr<D3D9Video> video;
-  qzGameSession* session = nullptr;  // never ended: its entities stay reachable
-
+struct World : GameWorld {
   World() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvantis_rock_bench";
-    std::filesystem::create_directories(dir / "Maps");
-    std::filesystem::create_directories(dir / "Models");
-    std::filesystem::copy_file(std::filesystem::path(CORVANTIS_GAME_DIR) / "Models" / "Boulder.QZM",
-                               dir / "Models" / "Boulder.QZM", std::filesystem::copy_options::overwrite_existing);
     qzWorldFile file = GroundWorld(1000.0f);
     for (qzVector3& v : file.vertices) v = qzVector3(v.x * 10.0f, v.y, v.z * 10.0f);
     file.worldBox = {{0, 0, 0}, {10000, 500, 10000}};
-    SaveBytes((dir / "Maps" / "World.QZW").string(), WriteWorldFile(file));
-    std::filesystem::current_path(dir);
-    qzFileSystem::AddSource(new qzFolderSource);
-    window = qzWindow::Create(u"rock bench", qzIntRect{0, 0, 64, 48}, false);
-    sysRecordingScript script;
-    script.countOnly = true;
-    video = std::make_unique<D3D9Video>(std::make_unique<sysRecordingAdapter>(script));
-    video->CreateOrReset(window, qzVideoSize{64, 48}, nullptr);
-    qzSetModelVideo(video.get());
-    session = new qzGameSession;
-    for (auto stage : {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision, qzWorldScene::LoadGraphs,
-                       qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials, qzWorldScene::LoadModels,
-                       qzWorldScene::LoadWorldObjects, qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers}) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&session->World(), &step) != 1.0f; ++call) {
-      }
-    }
-    (void)qzRocket::PoolList();
-    (void)qzExplosion::Pool();
-    qzRockDebris::ReleasePool();
-    std::atexit([] {
-      qzReleaseProjectiles();
-      qzRockDebris::ReleasePool();
-    });
-  }
-  qzPhysicsWorld& Physics() { return session->World().Physics(); }
-  void Step() {
-    Physics().Collide();
-    Physics().Step(kStep);
-    qzUpdate update{kStep};
-    session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
-    session->Scene()->DeletePending();
+    Open("corvantis_rock_bench", file, {std::filesystem::path(CORVANTIS_GAME_DIR) / "Models" / "Boulder.QZM"});
+    KeepProjectilePools();
   }
 };
 
@@ -107,7 +56,7 @@ void RollRocks(float& radius) {
     rock->body->SetLinearVel(qzVector3(0, 0, -300));
     rocks.push_back(rock);
   }
-  for (int s = 0; s < kSteps; ++s) world.Step();
+  for (int s = 0; s < kSteps; ++s) world.Step(kStep);
   world.session->SendGameReset();
   world.session->Scene()->DeletePending();
 }
@@ -132,7 +81,7 @@ void RollPlainBodies(float radius) {
     bodies.push_back(std::move(body));
   }
   for (int s = 0; s < kSteps; ++s) {
-    world.Step();
+    world.Step(kStep);
     for (auto& body : bodies) body->AddForce(qzVector3(0.0f, -100000.0f, 0.0f));
   }
   for (auto& sphere : spheres) sphere->RemoveFromWorld(&world.Physics());

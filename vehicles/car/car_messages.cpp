@@ -1,69 +1,9 @@
 // Wire bytes of the four car messages.
 #include "vehicles/car/car_messages.h"
 
-#include <cmath>
-#include <cstring>
-
-#include "engine/files/read_stream.h"
-#include "engine/files/write_stream.h"
+#include "vehicles/records/record_bytes.h"
 
 namespace {
-
-// Writes into a fixed-size record; the encoders fill every byte.
-class ByteWriter {
- public:
-  explicit ByteWriter(uint8_t* bytes) : bytes_(bytes) {}
-  void Byte(uint8_t v) { bytes_[at_++] = v; }
-  void Short(uint16_t v) {
-    Byte(static_cast<uint8_t>(v));
-    Byte(static_cast<uint8_t>(v >> 8));
-  }
-  void Int(uint32_t v) {
-    for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void Float(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    Int(v);
-  }
-  void Vector(const qzVector3& v) {
-    Float(v.x);
-    Float(v.y);
-    Float(v.z);
-  }
-  void Quaternion(const qzQuaternion& q) {
-    Float(q.x);
-    Float(q.y);
-    Float(q.z);
-    Float(q.w);
-  }
-
- private:
-  uint8_t* bytes_;
-  int at_ = 0;
-};
-
-qzVector3 ReadVector(qzReadStream& s) {
-  qzVector3 v;
-  v.x = s.ReadFloat();
-  v.y = s.ReadFloat();
-  v.z = s.ReadFloat();
-  return v;
-}
-
-qzQuaternion ReadQuaternion(qzReadStream& s) {
-  qzQuaternion q;
-  q.x = s.ReadFloat();
-  q.y = s.ReadFloat();
-  q.z = s.ReadFloat();
-  q.w = s.ReadFloat();
-  return q;
-}
-
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(const qzQuaternion& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 // Only a payload of exactly the record's size is read at all.
 bool SizeIs(const void* data, int32_t size, int32_t expected) { return data && size == expected; }
@@ -83,7 +23,7 @@ void RegisterCarMessageNames() {
 qzCarInputBytes EncodeCarInput(const qzCarInput& input) {
   RegisterCarMessageNames();
   qzCarInputBytes bytes{};
-  ByteWriter w(bytes.data());
+  qzRecordWriter w(bytes.data());
   w.Float(input.throttle);
   w.Float(input.brake);
   w.Float(input.steering);
@@ -99,22 +39,19 @@ qzCarInputBytes EncodeCarInput(const qzCarInput& input) {
 
 bool DecodeCarInput(const void* data, int32_t size, qzCarInput& out) {
   if (!SizeIs(data, size, kCarInputSize)) return false;
-  qzMemoryReadStream s(qzWideString(), data, size);
+  qzRecordReader r(data);
   qzCarInput in;
-  in.throttle = s.ReadFloat();
-  in.brake = s.ReadFloat();
-  in.steering = s.ReadFloat();
-  in.handbrake = s.ReadFloat();
-  in.gear = s.ReadInt();
-  in.buttons = static_cast<uint32_t>(s.ReadInt());
-  in.aim.origin = ReadVector(s);
-  in.aim.direction = ReadVector(s);
-  in.aim.target = s.ReadInt();
-  s.ReadInt();
-  if (s.Overrun()) return false;
-  if (!std::isfinite(in.throttle) || !std::isfinite(in.brake) || !std::isfinite(in.steering) ||
-      !std::isfinite(in.handbrake) || !Finite(in.aim.origin) || !Finite(in.aim.direction))
-    return false;
+  in.throttle = r.Float();
+  in.brake = r.Float();
+  in.steering = r.Float();
+  in.handbrake = r.Float();
+  in.gear = static_cast<int32_t>(r.Int());
+  in.buttons = r.Int();
+  in.aim.origin = r.Vector();
+  in.aim.direction = r.Vector();
+  in.aim.target = static_cast<int32_t>(r.Int());
+  r.Int();
+  if (r.Bad()) return false;
   out = in;
   return true;
 }
@@ -122,7 +59,7 @@ bool DecodeCarInput(const void* data, int32_t size, qzCarInput& out) {
 qzCarDataBytes EncodeCarData(const qzCarData& data) {
   RegisterCarMessageNames();
   qzCarDataBytes bytes{};
-  ByteWriter w(bytes.data());
+  qzRecordWriter w(bytes.data());
   w.Vector(data.position);
   w.Quaternion(data.rotation);
   w.Vector(data.velocity);
@@ -143,25 +80,24 @@ qzCarDataBytes EncodeCarData(const qzCarData& data) {
 
 bool DecodeCarData(const void* data, int32_t size, qzCarData& out) {
   if (!SizeIs(data, size, kCarDataSize)) return false;
-  qzMemoryReadStream s(qzWideString(), data, size);
+  qzRecordReader r(data);
   qzCarData in;
-  in.position = ReadVector(s);
-  in.rotation = ReadQuaternion(s);
-  in.velocity = ReadVector(s);
-  in.angularVelocity = ReadVector(s);
-  in.throttle = s.ReadByte();
-  in.brake = s.ReadByte();
-  in.handbrake = s.ReadByte();
-  in.steering = static_cast<int8_t>(s.ReadByte());
-  in.gear = static_cast<int8_t>(s.ReadByte());
-  s.ReadByte();
-  in.rpmWord = static_cast<uint16_t>(s.ReadShort());
-  in.healthLights = s.ReadByte();
-  in.boost = s.ReadByte();
-  in.flags = s.ReadByte();
-  s.ReadByte();
-  if (s.Overrun()) return false;
-  if (!Finite(in.position) || !Finite(in.rotation) || !Finite(in.velocity) || !Finite(in.angularVelocity)) return false;
+  in.position = r.Vector();
+  in.rotation = r.Quaternion();
+  in.velocity = r.Vector();
+  in.angularVelocity = r.Vector();
+  in.throttle = r.Byte();
+  in.brake = r.Byte();
+  in.handbrake = r.Byte();
+  in.steering = static_cast<int8_t>(r.Byte());
+  in.gear = static_cast<int8_t>(r.Byte());
+  r.Byte();
+  in.rpmWord = r.Short();
+  in.healthLights = r.Byte();
+  in.boost = r.Byte();
+  in.flags = r.Byte();
+  r.Byte();
+  if (r.Bad()) return false;
   out = in;
   return true;
 }
@@ -169,23 +105,21 @@ bool DecodeCarData(const void* data, int32_t size, qzCarData& out) {
 qzCarInitBytes EncodeCarInit(const qzCarInit& init) {
   RegisterCarMessageNames();
   qzCarInitBytes bytes{};
-  ByteWriter(bytes.data()).Int(static_cast<uint32_t>(init.specialId));
+  qzRecordWriter(bytes.data()).Int(static_cast<uint32_t>(init.specialId));
   return bytes;
 }
 
 bool DecodeCarInit(const void* data, int32_t size, qzCarInit& out) {
   if (!SizeIs(data, size, kCarInitSize)) return false;
-  qzMemoryReadStream s(qzWideString(), data, size);
-  const int32_t id = s.ReadInt();
-  if (s.Overrun()) return false;
-  out.specialId = id;
+  qzRecordReader r(data);
+  out.specialId = static_cast<int32_t>(r.Int());
   return true;
 }
 
 qzCarSetWeaponBytes EncodeCarSetWeapon(const qzCarSetWeapon& weapon) {
   RegisterCarMessageNames();
   qzCarSetWeaponBytes bytes{};
-  ByteWriter w(bytes.data());
+  qzRecordWriter w(bytes.data());
   w.Int(static_cast<uint32_t>(weapon.weaponType));
   // Without a weapon its ID is unset: written 0, so equal records are equal bytes.
   w.Int(weapon.weaponType == -1 ? 0u : static_cast<uint32_t>(weapon.weaponId));
@@ -194,11 +128,10 @@ qzCarSetWeaponBytes EncodeCarSetWeapon(const qzCarSetWeapon& weapon) {
 
 bool DecodeCarSetWeapon(const void* data, int32_t size, qzCarSetWeapon& out) {
   if (!SizeIs(data, size, kCarSetWeaponSize)) return false;
-  qzMemoryReadStream s(qzWideString(), data, size);
+  qzRecordReader r(data);
   qzCarSetWeapon in;
-  in.weaponType = s.ReadInt();
-  in.weaponId = s.ReadInt();
-  if (s.Overrun()) return false;
+  in.weaponType = static_cast<int32_t>(r.Int());
+  in.weaponId = static_cast<int32_t>(r.Int());
   if (in.weaponType == -1) in.weaponId = 0;
   out = in;
   return true;

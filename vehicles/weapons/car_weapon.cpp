@@ -59,13 +59,17 @@ qzMatrix qzCarWeapon::OnCar(const qzVector3& point, const qzVector3& direction) 
   m.m[3][0] = point.x;
   m.m[3][1] = point.y;
   m.m[3][2] = point.z;
+  return m * CarMatrix(*car);
+}
+
+qzMatrix qzCarWeapon::CarMatrix(const qzCar& car) {
   qzQuaternion rotation;
   qzVector3 position;
-  car->GetOrientation(rotation);
-  car->GetPosition(position);
+  car.GetOrientation(rotation);
+  car.GetPosition(position);
   qzMatrix placed;
   placed.FromQuaternionTranslation(rotation, position);
-  return m * placed;
+  return placed;
 }
 
 void qzCarWeapon::Refused(const char* message, const qzRefusal& why) {

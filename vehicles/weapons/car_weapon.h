@@ -73,6 +73,8 @@ class qzCarWeapon : public qzEntity {
   // A part on the car: at the point, turned along the direction (world up),
   // then with the car's rotation and position.
   qzMatrix OnCar(const qzVector3& point, const qzVector3& direction) const;
+  // The car's rotation and position as one matrix.
+  static qzMatrix CarMatrix(const qzCar& car);
 
   template <class T>
   static T* TakeFrom(qzEntityPool<T>& pool) {

@@ -42,16 +42,6 @@ qzBox BladeBox() {
   return box;
 }
 
-qzMatrix CarMatrix(const qzCar& car) {
-  qzQuaternion rotation;
-  qzVector3 position;
-  car.GetOrientation(rotation);
-  car.GetPosition(position);
-  qzMatrix m;
-  m.FromQuaternionTranslation(rotation, position);
-  return m;
-}
-
 }  // namespace
 
 qzMesh* qzCarFlamer::BladeModel() {
@@ -103,7 +93,7 @@ void qzCarFlamer::OnUpdate(float dt) {
     return;
   }
   const qzVector3 centre = BladeBox().centre;
-  const qzMatrix carMatrix = CarMatrix(*car);
+  const qzMatrix carMatrix = qzCarWeapon::CarMatrix(*car);
   qzQuaternion rotation;
   car->GetOrientation(rotation);
   const std::vector<qzCarMount>& mounts = car->Type()->flamers;

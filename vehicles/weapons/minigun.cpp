@@ -304,15 +304,9 @@ void qzCarMiniGun::OnRender(void* data) {
   if (!model || !(model->SelectStyle(0) & render.passBit)) return;
   const qzVector3 start = car->Type()->minigunStart, end = car->Type()->minigunEnd;
   const qzVector3 at = start + (end - start) * deploy;
-  qzQuaternion rotation;
-  qzVector3 position;
-  car->GetOrientation(rotation);
-  car->GetPosition(position);
-  qzMatrix placed;
-  placed.FromQuaternionTranslation(rotation, position);
   qzMatrix transform;
   transform.Translate(at);
-  transform = transform * placed;
+  transform = transform * CarMatrix(*car);
   const qzVector3 barrelAxis(0.0f, 0.0f, 1.0f);
   std::vector<qzMeshNode>& nodes = model->Nodes();
   const std::vector<qzQuaternion>& rest = Gun().rest;

@@ -70,7 +70,7 @@ class qzCarWeapon : public qzEntity {
   qzDriver* Driver() const;
   // The car was drawn this frame and is not hidden by its own light pass.
   bool CarShown() const;
-  // A part on the car: at the point, turned along the direction (world up),
+  // A piece mounted on the car: at the point, turned along the direction (world up),
   // then with the car's rotation and position.
   qzMatrix OnCar(const qzVector3& point, const qzVector3& direction) const;
   // The car's rotation and position as one matrix.

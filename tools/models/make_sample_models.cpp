@@ -63,6 +63,16 @@ qzMeshFile Building() {
   return builder.Build(u"Building");
 }
 
+// The debris a car sheds: a bent shard of panel, about a unit across.
+qzMeshFile Damage() {
+  qzMeshBuilder builder(false);
+  const int32_t panel = builder.AddMaterial(u"Model.QZS");
+  builder.AddFloats(u"Colour", {0.35f, 0.33f, 0.3f, 1});
+  AddBox(builder, panel, {0, 0, 0}, {0.6f, 0.08f, 0.4f});
+  AddBox(builder, panel, {0.55f, 0.2f, 0}, {0.08f, 0.25f, 0.35f});
+  return builder.Build(u"Damage");
+}
+
 // A box of side 1 about the origin.
 qzMeshFile UnitBox() {
   qzMeshBuilder builder(false);
@@ -183,12 +193,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const bool ok = Save(dir + "/CarBody.QZM", WriteMeshFile(CarBody())) &&
-                  Save(dir + "/Building.QZM", WriteMeshFile(Building())) &&
-                  Save(dir + "/UnitBox.QZM", WriteMeshFile(UnitBox())) &&
-                  Save(dir + "/UnitSphere.QZM", WriteMeshFile(UnitSphere())) &&
-                  Save(dir + "/Walker.QZM", WriteMeshFile(Figure())) &&
-                  Save(dir + "/Walker.QZSK", WriteSkeletonFile(FigureSkeleton())) &&
-                  Save(dir + "/Walk.QZA", WriteAnimationFile(Walk()));
+  const bool ok =
+      Save(dir + "/CarBody.QZM", WriteMeshFile(CarBody())) && Save(dir + "/Building.QZM", WriteMeshFile(Building())) &&
+      Save(dir + "/Damage.QZM", WriteMeshFile(Damage())) && Save(dir + "/UnitBox.QZM", WriteMeshFile(UnitBox())) &&
+      Save(dir + "/UnitSphere.QZM", WriteMeshFile(UnitSphere())) &&
+      Save(dir + "/Walker.QZM", WriteMeshFile(Figure())) &&
+      Save(dir + "/Walker.QZSK", WriteSkeletonFile(FigureSkeleton())) &&
+      Save(dir + "/Walk.QZA", WriteAnimationFile(Walk()));
   return ok ? 0 : 1;
 }

@@ -155,6 +155,9 @@ class qzCar : public qzEntity {
   qzMesh* ModelForHealth() const;
   // The model drawn last.
   qzMesh* CurrentModel() const { return currentModel_; }
+  // The pieces the car sheds when its body scrapes along something; null
+  // when the game has no damage model.
+  qzMesh* DamageModel() const { return damageModel_.get(); }
 
   float EngineRpm(int32_t gear) const;
   float Torque(float rpm) const;
@@ -315,6 +318,7 @@ class qzCar : public qzEntity {
   std::vector<qzMeshNode>* partNodes_ = nullptr;
   std::vector<qzCarModel> chassisModels_;
   std::unique_ptr<qzCarModel> wreckModel_;
+  std::unique_ptr<qzMesh> damageModel_;
   qzMesh* currentModel_ = nullptr;
   qzVector3 deceleration_;
 

@@ -9,6 +9,7 @@
 #include "engine/maths/scalar.h"
 #include "engine/physics/physics_messages.h"
 #include "vehicles/car/car.h"
+#include "vehicles/car/car_damage_parts.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "world/session/game_session.h"
@@ -150,5 +151,16 @@ void qzCar::WheelContact(qzContactInfo& contact, int index) {
 
 void qzCar::ChassisContact(qzContactInfo& contact) {
   if (!HasWheelContact()) contact.friction = 5000.0f;
+  // A body scraping along the world or a car sheds a piece now and then,
+  // where the game camera can see it.
+  const qzPhysicsGeom* other = contact.otherGeom;
+  if (visible && other && (other->GetCategoryBits() & 0x0Fu) && sparkTimer < 0.0f &&
+      body_->GetLinearVel().Length() > 10.0f && RandomInt() % 8 == 0) {
+    qzVector3 scatter(RandomRange(-0.5f, 0.5f), RandomRange(-0.5f, 0.5f), RandomRange(-0.5f, 0.5f));
+    scatter.Normalize();
+    CreateDamageSpark(GetId(), damageModel_.get(), contact.position,
+                      contact.normal * 10.0f + scatter * 30.0f + qzVector3(0.0f, 25.0f, 0.0f));
+    sparkTimer = 0.01f;
+  }
   bodySinceContact = 0.0f;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/entity_pool.h"
 #include "engine/core/wide_string.h"
+#include "engine/maths/matrix.h"
 #include "engine/maths/random.h"
 #include "engine/maths/scalar.h"
 #include "engine/physics/physics_messages.h"
@@ -45,10 +46,19 @@ int32_t OnSparkUpdate(qzDamageSpark& spark, void* data, int32_t size, int32_t) {
   return 1;
 }
 
-int32_t OnSparkRender(qzDamageSpark& spark, void*, int32_t, int32_t) {
-  // A spark whose car has gone goes back to the pool; drawing it is the
-  // car presentation's.
-  if (!spark.GetScene() || !spark.GetScene()->FindEntity(spark.owner)) Recycle(spark);
+int32_t OnSparkRender(qzDamageSpark& spark, void* data, int32_t size, int32_t) {
+  // The model belongs to the car: a spark whose car has gone goes back to
+  // the pool without touching it.
+  if (!spark.GetScene() || !spark.GetScene()->FindEntity(spark.owner)) {
+    Recycle(spark);
+    return 1;
+  }
+  if (!data || size < static_cast<int32_t>(sizeof(qzRender))) return 1;
+  const qzRender& render = *static_cast<const qzRender*>(data);
+  if (!spark.model || !(spark.model->SelectStyle(render.style) & render.passBit)) return 1;
+  qzMatrix world;
+  world.FromQuaternionTranslation(spark.rotation, spark.position);
+  spark.model->Render(world, render.pass, 0);
   return 1;
 }
 

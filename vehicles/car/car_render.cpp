@@ -63,6 +63,16 @@ void qzCar::LoadModels() {
     wreckModel_->mesh = std::make_unique<qzMesh>(type_->wreckModel, suffix);
     if (g_gameSession) wreckModel_->mesh->SetParent(&g_gameSession->World());
   }
+  // One debris model for every car, painted with this car's skin: its
+  // texture names are completed by "\<car>\<skin>" (the skin key without
+  // its "_").
+  const qzWideString skinName = !suffix.empty() && suffix[0] == u'_' ? suffix.substr(1) : suffix;
+  qzWideString damageSuffix = u"\\";
+  damageSuffix += type_->name;
+  damageSuffix += u"\\";
+  damageSuffix += skinName;
+  damageModel_ = std::make_unique<qzMesh>(u"Models\\Damage.QZM", damageSuffix);
+  if (g_gameSession) damageModel_->SetParent(&g_gameSession->World());
 }
 
 qzCarModel* qzCar::SlotForHealth() const {

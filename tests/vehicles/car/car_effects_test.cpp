@@ -7,8 +7,11 @@
 
 #include "effects/ground/skid_marks.h"
 #include "effects/ground/speed_trail.h"
+#include "engine/maths/random.h"
 #include "tests/vehicles/car/car_session_fixture.h"
+#include "vehicles/car/car_damage_parts.h"
 #include "vehicles/car/car_gadgets.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -127,6 +130,58 @@ TEST_F(CarEffectsTest, DustRisesOnlyWhereTheCameraSawTheCar) {
   const qzVector3 wheel = car->Wheel(2).worldPosition;
   const qzParticle& last = *qzShared.smokeMaker->Live().back();
   EXPECT_LT(std::hypot(last.position.x - wheel.x, last.position.z - wheel.z), 3.5f);
+}
+
+// A car sliding on its roof sheds pieces of its body where the camera sees
+// it, and only while it moves faster than a crawl; each piece is drawn with
+// the car's debris model, and the pieces come now and then, not one per
+// contact point. A car that shed nothing (the
+// sparks never made) or showered the road each step would both fail here.
+TEST_F(CarEffectsTest, ABodyScrapingTheRoadShedsPiecesOnlyWhereSeenAndMoving) {
+  const auto sparks = [this] {
+    std::vector<qzDamageSpark*> found;
+    for (const auto& entry : g_gameSession->Scene()->Entities())
+      if (auto* spark = dynamic_cast<qzDamageSpark*>(entry.second)) found.push_back(spark);
+    return found;
+  };
+  const auto slideOnRoof = [this](float speed) {
+    car->SetPlacement(kFarAway + qzVector3(0.0f, 20.0f, 0.0f),
+                      qzQuaternion::FromAxisAngle(qzVector3(0.0f, 0.0f, 1.0f), 3.14159265f),
+                      qzVector3(0.0f, 0.0f, -speed));
+    car->GetVelocity(car->previousVelocity);
+  };
+  struct Row {
+    const char* what;
+    uint8_t visible;
+    float speed;
+    bool sheds;
+  };
+  // The game's draws start where a fresh process starts them, whatever ran
+  // before in this one, so the pieces shed are the same every run.
+  qzSrand(1);
+  for (const Row& row : {Row{"unseen", 0, 150.0f, false}, Row{"seen, crawling", 1, 0.0f, false},
+                         Row{"seen, sliding", 1, 150.0f, true}}) {
+    SCOPED_TRACE(row.what);
+    for (qzDamageSpark* spark : sparks()) g_gameSession->Scene()->DeleteEntityById(spark->GetId());
+    slideOnRoof(row.speed);
+    int32_t steps = 0;
+    for (; steps < 75; ++steps) {
+      car->visible = row.visible;
+      flat.Step();
+    }
+    const std::vector<qzDamageSpark*> shed = sparks();
+    if (!row.sheds) {
+      EXPECT_TRUE(shed.empty());
+      continue;
+    }
+    ASSERT_GE(shed.size(), 3u);
+    EXPECT_LT(shed.size(), static_cast<size_t>(steps) / 2);
+    for (const qzDamageSpark* spark : shed) {
+      EXPECT_EQ(spark->owner, car->GetId());
+      EXPECT_EQ(spark->model, car->DamageModel());
+      EXPECT_NE(spark->model, nullptr);
+    }
+  }
 }
 
 TEST_F(CarEffectsTest, LampSpritesComeFromTheHaloGroupsAndFadeWithTheLamps) {

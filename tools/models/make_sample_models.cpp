@@ -1,5 +1,6 @@
 // make_sample_models: writes the sample models into a game folder's Models:
-// a car body and a box building (static meshes drawn with "Model.QZS"), the
+// the head-up display's checkpoint arrow (drawn with "Arrow.QZS"), a car body,
+// a box building and the cars' debris (static meshes drawn with "Model.QZS"), the
 // unit box and unit sphere the game session shares (drawn with "Unit.QZS"),
 // and a walking figure (a skinned mesh naming "QZSKIN.QZS", its skeleton and
 // a looping walk whose motion bone moves forward).
@@ -71,6 +72,26 @@ qzMeshFile Damage() {
   AddBox(builder, panel, {0, 0, 0}, {0.6f, 0.08f, 0.4f});
   AddBox(builder, panel, {0.55f, 0.2f, 0}, {0.08f, 0.25f, 0.35f});
   return builder.Build(u"Damage");
+}
+
+// The head-up display's pointer to the next checkpoint: a flat arrow, its
+// tip along -z, a yellow head on a dark red tail.
+qzMeshFile Arrow() {
+  qzMeshBuilder builder(false);
+  const int32_t head = builder.AddMaterial(u"Arrow.QZS");
+  builder.AddFloats(u"Colour", {1.0f, 0.85f, 0.1f, 1});
+  const int32_t tail = builder.AddMaterial(u"Arrow.QZS");
+  builder.AddFloats(u"Colour", {0.6f, 0.05f, 0.05f, 1});
+  const float t = 0.15f;  // half the thickness
+  const qzVector3 tip(0, 0, -1.2f), left(-0.55f, 0, -0.2f), right(0.55f, 0, -0.2f), up(0, t, 0);
+  // Top and bottom triangles and the three sides; the shader draws both faces.
+  builder.AddQuad(head, tip + up, right + up, left + up, left + up);
+  builder.AddQuad(head, tip - up, left - up, right - up, right - up);
+  builder.AddQuad(head, tip + up, tip - up, right - up, right + up);
+  builder.AddQuad(head, left + up, left - up, tip - up, tip + up);
+  builder.AddQuad(head, right + up, right - up, left - up, left + up);
+  AddBox(builder, tail, {0, 0, 0.35f}, {0.22f, t, 0.55f});
+  return builder.Build(u"Arrow");
 }
 
 // A box of side 1 about the origin.
@@ -194,8 +215,9 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const bool ok =
-      Save(dir + "/CarBody.QZM", WriteMeshFile(CarBody())) && Save(dir + "/Building.QZM", WriteMeshFile(Building())) &&
-      Save(dir + "/Damage.QZM", WriteMeshFile(Damage())) && Save(dir + "/UnitBox.QZM", WriteMeshFile(UnitBox())) &&
+      Save(dir + "/Arrow.QZM", WriteMeshFile(Arrow())) && Save(dir + "/CarBody.QZM", WriteMeshFile(CarBody())) &&
+      Save(dir + "/Building.QZM", WriteMeshFile(Building())) && Save(dir + "/Damage.QZM", WriteMeshFile(Damage())) &&
+      Save(dir + "/UnitBox.QZM", WriteMeshFile(UnitBox())) &&
       Save(dir + "/UnitSphere.QZM", WriteMeshFile(UnitSphere())) &&
       Save(dir + "/Walker.QZM", WriteMeshFile(Figure())) &&
       Save(dir + "/Walker.QZSK", WriteSkeletonFile(FigureSkeleton())) &&

@@ -1,5 +1,6 @@
 #include "effects/flare/lens_flare.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/engine.h"
@@ -18,6 +19,21 @@ namespace {
 constexpr float kSunDistance = 10000.0f;
 constexpr float kFrustumMargin = 10.0f;
 constexpr float kBoxScale = 10.0f;
+// Ten units at the sun's distance are well under a pixel on any common
+// screen, and a probe that covers no pixel centre passes no pixel: the flare
+// would count itself hidden under an open sky and never show. The probe is
+// made at least this many pixels across.
+constexpr float kProbePixels = 4.0f;
+
+// The probe box's scale: kBoxScale, or more where that would not cover
+// kProbePixels on the camera's screen at the sun's distance.
+float ProbeScale(const qzCamera& camera) {
+  const qzIntRect& viewport = camera.Viewport();
+  const float pixelsPerUnit =
+      camera.Projection().m[1][1] * static_cast<float>(viewport.bottom - viewport.top) * 0.5f / kSunDistance;
+  if (!(pixelsPerUnit > 0.0f)) return kBoxScale;
+  return std::max(kBoxScale, kProbePixels / pixelsPerUnit);
+}
 
 }  // namespace
 
@@ -72,7 +88,8 @@ int32_t qzLensFlare::Render(void* data) {
     video->BeginQuery(this);
     if (qzShared.unitBox) {
       qzMatrix box;
-      box.Scale(qzVector3(kBoxScale, kBoxScale, kBoxScale));
+      const float scale = ProbeScale(camera);
+      box.Scale(qzVector3(scale, scale, scale));
       box.Translate(sun);
       qzShared.unitBox->Render(box, 1, 0);
     }

@@ -1,10 +1,11 @@
-// The head-up display's arrow towards the nearest checkpoint, drawn with the
-// bundled arrow model on Mesa's OpenGL: a checkpoint ahead of the camera, to
+// The head-up display drawn on Mesa's OpenGL with the bundled pictures and
+// models. The arrow towards the nearest checkpoint: a checkpoint ahead of the camera, to
 // its right and behind it turns the arrow's head into the screen, to the
 // right and out of the screen. The directions are read from where the
 // camera itself puts points on the screen, not from any axis convention.
 #include <cmath>
 
+#include "render/video/texture.h"
 #include "script/messages/orientation_message.h"
 #include "tests/vehicles/car/test_car.h"
 #include "tests/world/session/session_fixture.h"
@@ -34,7 +35,7 @@ struct ArrowOnScreen {
   int head = 0, tail = 0;
 };
 
-class DriverHudArrowTest : public GLSessionTest {
+class DriverHudPictureTest : public GLSessionTest {
  protected:
   void SetUp() override {
     GLSessionTest::SetUp();
@@ -67,7 +68,6 @@ class DriverHudArrowTest : public GLSessionTest {
     hud->Render(qzRender(camera, kHudPass), player, camera, 0.0f);
     video->EndScene();
     video->Present();
-    std::vector<uint32_t> pixels;
     EXPECT_TRUE(video->ReadFrontBuffer(pixels));
     SavePicture(picture, pixels, Width(), Height());
     ArrowOnScreen seen;
@@ -98,9 +98,10 @@ class DriverHudArrowTest : public GLSessionTest {
   qzPlayer* player = nullptr;
   Flag* flag = nullptr;
   std::unique_ptr<qzDriverHud> hud;  // made once the video is there
+  std::vector<uint32_t> pixels;      // the last frame drawn
 };
 
-TEST_F(DriverHudArrowTest, TheArrowPointsIntoTheScreenRightAndOutOfItAsTheCheckpointLies) {
+TEST_F(DriverHudPictureTest, TheArrowPointsIntoTheScreenRightAndOutOfItAsTheCheckpointLies) {
   ASSERT_NE(hud->arrow, nullptr);
   ASSERT_NE(hud->arrow->Data(), nullptr);
   // Ahead: a point the camera puts near the screen's centre; right: a point
@@ -140,6 +141,29 @@ TEST_F(DriverHudArrowTest, TheArrowPointsIntoTheScreenRightAndOutOfItAsTheCheckp
   EXPECT_LT(along(outOf), -0.95);
   EXPECT_GT(toRight.headX - toRight.tailX, 10.0);
   EXPECT_LT(slope(toRight), 0.5 * slope(into));
+}
+
+// The turning map shows through its round window only: inside the circle
+// the city's picture, outside it (in the window's square corners and beyond)
+// what lay beneath. A map drawn unclipped covers the bottom-right of the
+// screen with a turned square of city.
+TEST_F(DriverHudPictureTest, TheMapShowsOnlyThroughItsRoundWindow) {
+  qzTexture* mask = game->MapMaskTexture();
+  ASSERT_NE(mask, nullptr);
+  ASSERT_NE(game->MapTexture(), nullptr);
+  car->checkpoints.clear();  // no arrow in the way
+  Draw("driver_hud_map_window");
+  const float r = mask->GetImageWidth() / 2.0f;
+  const int cx = static_cast<int>(800.0f - r), cy = static_cast<int>(600.0f - mask->GetImageHeight() / 2.0f);
+  const auto lit = [this](int x, int y) { return (pixels[static_cast<size_t>(y * Width() + x)] & 0xFFFFFFu) != 0; };
+  int inside = 0;
+  for (int dy = -4; dy <= 4; dy += 4)
+    for (int dx = -4; dx <= 4; dx += 4) inside += lit(cx + 8 + dx, cy + 8 + dy) ? 1 : 0;
+  EXPECT_GE(inside, 7) << "the city shows inside the window";
+  const int corner = static_cast<int>(r * 0.93f);
+  EXPECT_FALSE(lit(cx - corner, cy - corner)) << "the window's top-left corner, outside the circle";
+  EXPECT_FALSE(lit(cx - static_cast<int>(2.2f * r), cy)) << "left of the window";
+  EXPECT_FALSE(lit(cx, cy - static_cast<int>(2.2f * r))) << "above the window";
 }
 
 }  // namespace

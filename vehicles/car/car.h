@@ -32,6 +32,7 @@ class qzPlayer;
 class qzPhysicsWorld;
 struct qzDamageMessage;
 struct qzContactInfo;
+struct qzRender;
 struct qzUpdate;
 
 // Puts a car back on the road near its respawn hint; no payload.
@@ -258,6 +259,8 @@ class qzCar : public qzEntity {
   qzCarModel* SlotForHealth() const;
   int32_t OnVisTest(void* data, int32_t size);
   int32_t OnRender(void* data, int32_t size);
+  // Another player's name over this car, in a network game's name pass.
+  void DrawNameTag(const qzRender& render) const;
   static void Register();
 
   // Skid marks, dust, speed trails and light sprites (car_effects.cpp).

@@ -7,18 +7,30 @@
 #include "effects/messages/entity_messages.h"
 #include "effects/view_ray.h"
 #include "engine/core/wide_string.h"
+#include "engine/maths/scalar.h"
+#include "framework/core/engine.h"
 #include "render/models/camera.h"
 #include "render/models/mesh.h"
 #include "render/shaders/shader_params.h"
+#include "render/text/font.h"
+#include "render/video/sprite_batcher.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
+#include "vehicles/drivers/player.h"
 #include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
+#include "world/session/game.h"
 #include "world/session/game_session.h"
 #include "world/session/session_shared.h"
 
 namespace {
+
+// Other players' names over their cars in network games: drawn in this
+// pass, with the session's name-tag font, fading out from 1500 to 2000 away.
+constexpr int32_t kNameTagPass = 13;
+constexpr int32_t kNameTagFont = 8;
+constexpr float kNameTagRange = 2000.0f;
 
 // Beyond its size plus this the car is not drawn.
 constexpr float kDrawRange = 3000.0f;
@@ -162,9 +174,35 @@ int32_t qzCar::OnVisTest(void* data, int32_t size) {
   return 1;
 }
 
+void qzCar::DrawNameTag(const qzRender& render) const {
+  if (render.pass != kNameTagPass || !g_gameSession || !(g_gameSession->IsHost() || g_gameSession->IsClient())) return;
+  const qzGame* game = g_gameSession->currentGame;
+  const qzPlayer* local = game ? game->LocalPlayer() : nullptr;
+  const qzPlayer* player = GetPlayer();
+  if (!player || player == local || player->name.empty()) return;
+  qzVector3 at;
+  GetPosition(at);
+  const qzCamera& camera = *render.camera;
+  const qzVector3 toCar = at - camera.Position();
+  const float distance = toCar.Length();
+  if (!(distance < kNameTagRange)) return;
+  // A car behind the camera has no place on the screen.
+  const qzMatrix& view = camera.View();
+  if (toCar.x * view.m[0][2] + toCar.y * view.m[1][2] + toCar.z * view.m[2][2] <= 0.0f) return;
+  qzFont* font = qzGameFont(kNameTagFont);
+  qzSpriteBatcher* batcher = g_engine ? g_engine->SpriteBatcher() : nullptr;
+  if (!font || !batcher) return;
+  const qzVector2 screen = camera.ProjectToScreen(at);
+  const float opacity = LerpClamped(1.0f, 0.0f, (distance - 1500.0f) * 0.002f);
+  const qzVector2 place{screen.x - 0.5f * font->Measure(player->name), screen.y - 50.0f};
+  batcher->DrawTextAligned(player->name, font, place, 0, qzColour{1.0f, 1.0f, 1.0f, opacity}, batcher->AlphaShader(),
+                           false);
+}
+
 int32_t qzCar::OnRender(void* data, int32_t size) {
   auto* render = PayloadAs<qzRender>(data, size);
   if (!render || !render->camera || render->pass < 0 || render->pass > 31) return 1;
+  DrawNameTag(*render);
   qzCarModel* slot = SlotForHealth();
   if (!slot || !slot->mesh || !slot->mesh->Data()) return 1;
   qzMesh& model = *slot->mesh;

@@ -149,6 +149,27 @@ inline int RecordedPeak(const std::string& path, double from, double to) {
   return peak;
 }
 
+// The left channel's frequency between from and from + seconds: rising zero
+// crossings over the time between the first and the last, for a pure tone
+// (sox's "Rough frequency" is several per cent off for one); 0 without two.
+inline double RecordedFrequency(const std::string& path, double from, double seconds) {
+  const std::vector<int16_t> samples = RecordedSamples(path);
+  const size_t begin = 2 * static_cast<size_t>(from * kRecordedRate);
+  const size_t end = std::min(samples.size(), 2 * static_cast<size_t>((from + seconds) * kRecordedRate));
+  double first = -1.0, last = -1.0;
+  int crossings = 0;
+  for (size_t i = begin + 2; i < end; i += 2) {
+    const double a = samples[i - 2], b = samples[i];
+    if (a < 0.0 && b >= 0.0) {
+      const double at = static_cast<double>(i / 2 - 1) + a / (a - b);
+      if (first < 0.0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (crossings - 1) / ((last - first) / kRecordedRate) : 0.0;
+}
+
 // The value sox's "stat" prints after label (such as "RMS     amplitude:"), -1 without it.
 inline double Stat(const std::string& report, const std::string& label) {
   const size_t at = report.find(label);

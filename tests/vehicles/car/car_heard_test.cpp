@@ -51,26 +51,6 @@ class CarHeardTest : public soundtest::DiskRecording<GuiTest> {
     const qzCarInputBytes bytes = EncodeCarInput(input);
     car.HandleMessage(qzCarInputMessage.id, const_cast<uint8_t*>(bytes.data()), kCarInputSize, 0);
   }
-  // The left channel's frequency from mark on: rising zero crossings over
-  // the time between the first and the last (a pure tone; sox's rough
-  // estimate is several per cent off for it).
-  double Frequency(double mark, double seconds) const {
-    const std::vector<int16_t> samples = soundtest::RecordedSamples(recording_);
-    const size_t from = 2 * static_cast<size_t>(mark * soundtest::kRecordedRate);
-    const size_t to = std::min(samples.size(), 2 * static_cast<size_t>((mark + seconds) * soundtest::kRecordedRate));
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = from + 2; i < to; i += 2) {
-      const double a = samples[i - 2], b = samples[i];
-      if (a < 0.0 && b >= 0.0) {
-        const double at = static_cast<double>(i / 2 - 1) + a / (a - b);
-        if (first < 0.0) first = at;
-        last = at;
-        ++crossings;
-      }
-    }
-    return crossings > 1 ? (crossings - 1) / ((last - first) / soundtest::kRecordedRate) : 0.0;
-  }
   // What sox says of one channel of the recording from mark on, after the effects.
   std::string Measure(double mark, double seconds, int channel, const std::string& effects) {
     WaitRecorded(mark + seconds);
@@ -103,7 +83,7 @@ TEST_F(CarHeardTest, TheEnginePitchFollowsTheShownEngineSpeedAndTheHornPansToIts
   const double expected = kEngineTone * (shown / type->accel1PitchRpm + 1.0);
   double mark = Recorded() + 0.25;  // past what was mixed before the last pitch
   WaitRecorded(mark + 0.5);
-  EXPECT_NEAR(Frequency(mark, 0.5), expected, expected * 0.02);
+  EXPECT_NEAR(soundtest::RecordedFrequency(recording_, mark, 0.5), expected, expected * 0.02);
 
   // The horn held 30 units to the right: louder on the right.
   car->SetPlacement(qzVector3(30.0f, 0.0f, 0.0f), qzQuaternion(), qzVector3());

@@ -108,7 +108,10 @@ bool qzAIDriver::InSight(const qzVector3& carPosition, const qzTargetMessage& re
   // Without the session's ray nothing can be tested, so nothing blocks.
   if (!ray) return true;
   const qzVector3 eye = carPosition + qzVector3(0.0f, kEyeHeight, 0.0f);
-  qzVector3 direction = reply.position - eye;
+  // Aimed at the middle of the target's geom: a car's position is its body
+  // origin at the foot of its wheels, and a ray aimed there from above meets
+  // the ground in front of the car.
+  qzVector3 direction = reply.geom->GetBounds().centre - eye;
   direction.Normalize();
   ray->Set(eye, direction);
   ray->target = reply.geom;

@@ -52,7 +52,7 @@ class qzAIDriver : public qzDriver {
   qzPlayer* OwnPlayer() const;
   void ChooseTarget(const qzVector3& carPosition);
   // Whether the target's geom is the first thing a ray from 20 above the car
-  // meets on its way to the target.
+  // meets on its way to the middle of that geom.
   static bool InSight(const qzVector3& carPosition, const qzTargetMessage& reply, float distance);
   void DriveSpeed(qzCar& car, float speed, float unmetSteering, float dt);
   void AimAndFire(qzCar& car, const qzVector3& carPosition, float dt);

@@ -110,6 +110,7 @@ const EdgeCase kEdgeCases[] = {
        qzCar* target = t.AddTargetCar(qzVector3(500.0f, 0.0f, 200.0f));
        t.Settle();
        t.AddDriver(car, {target->GetId()});
+       const qzVector3 stood = AIWorldTest::PositionOf(target);
        float nearest = 1e9f;
        for (int step = 0; step < 1500; ++step) {
          t.Step();
@@ -118,6 +119,7 @@ const EdgeCase kEdgeCases[] = {
          ASSERT_FALSE(d < 250.0f && Stopped(*car)) << "stopped at step " << step;
        }
        EXPECT_LT(nearest, 30.0f) << "bodies touch within 30 of each other";
+       EXPECT_GT(AIWorldTest::Distance(AIWorldTest::PositionOf(target), stood), 5.0f) << "the target was pushed";
      }},
     {"StuckForThreeSecondsItBacksUpForThreeAndAgainWhenStillStuck",
      [](AIWorldTest& t) {

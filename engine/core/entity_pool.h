@@ -11,7 +11,10 @@ class qzEntityPool {
   qzEntityPool() = default;
   qzEntityPool(const qzEntityPool&) = delete;
   qzEntityPool& operator=(const qzEntityPool&) = delete;
-  ~qzEntityPool() {
+  ~qzEntityPool() { Clear(); }
+
+  // Deletes what waits now; the pool stays usable.
+  void Clear() {
     // An entity's destructor may take itself out of the list: empty it first.
     std::vector<T*> left;
     left.swap(waiting);

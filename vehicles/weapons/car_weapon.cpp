@@ -10,6 +10,9 @@
 #include "render/video/video.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
+#include "vehicles/weapons/flamer.h"
+#include "vehicles/weapons/launchers.h"
+#include "vehicles/weapons/minigun.h"
 #include "world/session/game_session.h"
 
 qzCarWeapon::qzCarWeapon(const char16_t* hudImageName) : hudImageName(hudImageName) {}
@@ -74,6 +77,15 @@ qzMatrix qzCarWeapon::CarMatrix(const qzCar& car) {
 
 void qzCarWeapon::Refused(const char* message, const qzRefusal& why) {
   LogWarning(g_logHub, "%hs: refused a fire message%s", message, why.Tail());
+}
+
+void qzReleaseWeaponPools() {
+  qzCarAirStrike::Pool().Clear();
+  qzCarMissile::Pool().Clear();
+  qzCarRocket::Pool().Clear();
+  qzCarMine::Pool().Clear();
+  qzCarMiniGun::Pool().Clear();
+  qzCarFlamer::Pool().Clear();
 }
 
 bool qzDecidesGame() { return !g_gameSession || !g_gameSession->IsClient(); }

@@ -95,5 +95,10 @@ class qzCarWeapon : public qzEntity {
   }
 };
 
+// Deletes the weapons waiting in their pools. The session does it as it
+// goes: a pooled weapon holds sound instances of the engine that made it,
+// which must not outlive that engine's sound system.
+void qzReleaseWeaponPools();
+
 // True on the host or in a game without network: the machine that decides.
 bool qzDecidesGame();

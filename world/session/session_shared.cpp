@@ -19,6 +19,7 @@
 #include "render/models/mesh.h"
 #include "render/text/font.h"
 #include "render/video/video.h"
+#include "vehicles/weapons/car_weapon.h"
 #include "vehicles/weapons/flamer.h"
 #include "vehicles/weapons/minigun.h"
 #include "world/session/game_session.h"
@@ -117,6 +118,7 @@ void qzGameSession::ReleaseSharedObjects() {
   qzShell::ReleaseResources();
   qzReleaseProjectiles();
   qzShellSensor::ReleasePool();
+  qzReleaseWeaponPools();
   qzCarFlamer::ReleaseBladeModel();
   qzCarMiniGun::ReleaseGunModel();
   qzShared = qzSessionShared();

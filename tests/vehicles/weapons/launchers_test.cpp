@@ -259,4 +259,15 @@ TEST_F(LaunchersTest, AGameResetPutsEveryKindBackInItsPoolOnce) {
   EXPECT_EQ(once(qzCarMiniGun::Pool(), weapons[4]), 1);
   EXPECT_EQ(once(qzCarFlamer::Pool(), weapons[5]), 1);
   for (const qzCarWeapon* w : weapons) EXPECT_EQ(w->car, nullptr);
+
+  // The session takes the waiting weapons with it while the engine's sound
+  // system still stands: a weapon kept past it would hold sound instances a
+  // later engine never made, and use them when it is handed out again.
+  session.reset();
+  EXPECT_TRUE(qzCarAirStrike::Pool().waiting.empty());
+  EXPECT_TRUE(qzCarMissile::Pool().waiting.empty());
+  EXPECT_TRUE(qzCarRocket::Pool().waiting.empty());
+  EXPECT_TRUE(qzCarMine::Pool().waiting.empty());
+  EXPECT_TRUE(qzCarMiniGun::Pool().waiting.empty());
+  EXPECT_TRUE(qzCarFlamer::Pool().waiting.empty());
 }

@@ -293,11 +293,11 @@ TEST_F(HumanDriverTest, ScriptedKeysAccelerateShiftReverseAndSteerTheCar) {
   // The axes are left-handed: a car facing -z has +x on its left.
   EXPECT_GT(-after.m[2][0], -before.m[2][0] + 0.1f);
 
-  // Every record differed from the one before it.
-  for (size_t i = 1; i < car->records.size(); ++i) {
-    const qzCarInputBytes a = EncodeCarInput(car->records[i - 1]), b = EncodeCarInput(car->records[i]);
-    EXPECT_NE(a, b) << "record " << i;
-  }
+  // The car got a record only when it differed from the one before it.
+  size_t repeats = 0;
+  for (size_t i = 1; i < car->records.size(); ++i)
+    if (EncodeCarInput(car->records[i - 1]) == EncodeCarInput(car->records[i])) ++repeats;
+  EXPECT_EQ(repeats, 0u) << "of " << car->records.size() << " records";
 }
 
 TEST_F(HumanDriverTest, PlacingThePlayerPutsItBackInTheCar) {

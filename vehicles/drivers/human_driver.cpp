@@ -54,6 +54,9 @@ const char16_t* const kEffectFiles[qzHumanDriver::kEffectCount] = {u"Misc\\Steer
                                                                    u"Misc\\CollisionL.FFE",  u"Misc\\CollisionR.FFE",
                                                                    u"Misc\\CollisionF.FFE",  u"Misc\\CollisionB.FFE"};
 
+// A step length as the session gives it; anything else counts as no time.
+float StepTime(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
+
 qzInput* Input() { return g_engine ? g_engine->Input() : nullptr; }
 qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
 
@@ -141,7 +144,7 @@ int32_t qzHumanDriver::OnSceneAdd(void*) { return 0; }
 int32_t qzHumanDriver::OnSceneDel(void*) { return 0; }
 
 int32_t qzHumanDriver::Update(void* payload) {
-  const float dt = payload ? static_cast<const qzUpdate*>(payload)->time : 0.0f;
+  const float dt = payload ? StepTime(static_cast<const qzUpdate*>(payload)->time) : 0.0f;
   flash = std::max(flash - dt, 0.0f);
   feedbackCountdown -= dt;
   return 0;
@@ -154,7 +157,7 @@ int32_t qzHumanDriver::Render(void* payload) {
 
 int32_t qzHumanDriver::HandleUserInput(void* payload) {
   if (!player) return 0;
-  const float frameTime = payload ? static_cast<const qzUserInput*>(payload)->lastStep : 0.0f;
+  const float frameTime = payload ? StepTime(static_cast<const qzUserInput*>(payload)->lastStep) : 0.0f;
   qzCar* car = GetCar();
   qzCharacter* character = GetCharacter();
   if (!car && !character) return 0;

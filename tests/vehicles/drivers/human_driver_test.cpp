@@ -154,7 +154,8 @@ TEST_F(HumanDriverTest, EdgeCases) {
          } views[] = {{Degrees(60.0f), 0.02f, Degrees(40.0f)},
                       {Degrees(30.0f), 0.02f, Degrees(30.0f) + 0.08f},
                       {Degrees(39.9f), 0.1f, Degrees(40.0f)},
-                      {Degrees(40.0f), 1.0f, Degrees(40.0f)}};
+                      {Degrees(40.0f), 1.0f, Degrees(40.0f)},
+                      {Degrees(30.0f), std::nanf(""), Degrees(30.0f)}};
          for (const auto& v : views) {
            camera->SetFov(v.from);
            Tick(false, v.frameTime);

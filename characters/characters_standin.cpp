@@ -81,6 +81,13 @@ void qzCharacter::Kill(int32_t killer) {
   for (int32_t listener : copy) SendEntityKilled(GetScene(), listener, &killed, 0);
 }
 
+void qzCharacter::SetMoveInput(float forward, float side, float, float jump) {
+  if (health == 0.0f) return;
+  forwardInput = forward;
+  sideInput = side;
+  jumpInput = jump;
+}
+
 std::vector<qzPedestrianType> qzPedestrianTypes;
 
 void LoadPedestrianTypes() {}

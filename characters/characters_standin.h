@@ -1,7 +1,8 @@
 // Temporary stand-in for the on-foot character and the pedestrians: a test
 // body that answers the queries a player forwards with its pose and health,
 // keeps its listener list, reports its death, leaves on qzGameReset and holds
-// the links its player's driver gives it, its collision geom, its camera-mode
+// the links its player's driver gives it, the movement and turning inputs and
+// the hold a human driver releases, its collision geom, its camera-mode
 // record and the folder that record is saved in; the type list the world's hooker
 // markers choose from (left empty, so they spawn nobody) and the hooker
 // pedestrian itself. The real character and pedestrian classes replace this
@@ -31,6 +32,12 @@ class qzCharacter : public qzEntity {
 
   // Health 0, and qzEntityKilled {killer, this character} to every listener.
   void Kill(int32_t killer);
+  // Stores the walking inputs (-1, 0 or 1); a dead character ignores them.
+  // The third argument is not used.
+  void SetMoveInput(float forward, float side, float unused, float jump);
+  // The character stops acting (it stays in the scene) when its player's car
+  // takes over.
+  void ReleaseHold() { active = 0; }
 
   // The stored position, which the queries answer, and the collision geom
   // (in no world): "TELEPORT" moves both.
@@ -42,6 +49,12 @@ class qzCharacter : public qzEntity {
   qzWideString folder;
   float health = 150.0f;
   float maxHealth = 150.0f;
+  float forwardInput = 0.0f;
+  float sideInput = 0.0f;
+  float jumpInput = 0.0f;
+  float yawRate = 0.0f;  // radians per update
+  float pitchRate = 0.0f;
+  uint8_t active = 1;  // cleared by ReleaseHold
   std::vector<int32_t> listeners;
   // Set by the player's driver.
   qzPlayer* player = nullptr;

@@ -14,7 +14,6 @@
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
-#include "vehicles/drivers/driver_hud.h"
 #include "vehicles/weapons/car_weapon.h"
 
 // The headlight projector of a car: where the car puts it each step.
@@ -27,21 +26,6 @@ class qzCarLight : public qzEntity {
   float fieldOfView = 0.0f;
   uint8_t on = 0;
   qzCar* car = nullptr;
-};
-
-// The local player's driver, as far as its head-up display reads it: the
-// damage flash and the display's own pictures; the overlay pass draws it.
-class qzHumanDriver : public qzDriver {
-  QZ_DECLARE_TYPE(qzHumanDriver)
-  QZ_DECLARE_DISPATCH(qzHumanDriver, qzDriver)
-
- public:
-  qzHumanDriver();
-  void AddDamageFlash(float amount) override { flash = std::min(flash + amount, 1.0f); }
-  int32_t Render(void* payload);
-
-  float flash = 0.0f;
-  qzDriverHud hud;
 };
 
 // The catalogue's current car type, whose name the rush test gives its

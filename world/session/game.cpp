@@ -75,9 +75,21 @@ int32_t qzGame::OnGameReset(void* payload) {
   placements.clear();
   const uint8_t value = payload ? *static_cast<const uint8_t*>(payload) : 0;
   if (value == 0) Destroy();
-  else localPlayer_ = std::make_unique<qzPlayer>();
+  else {
+    localPlayer_ = std::make_unique<qzPlayer>();
+    currentPlayerId_ = 0;
+  }
   return 0;
 }
+
+qzPlayer* qzGame::LocalPlayer() const {
+  qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
+  if (currentPlayerId_ != 0 && scene)
+    if (auto* player = dynamic_cast<qzPlayer*>(scene->FindEntity(currentPlayerId_))) return player;
+  return localPlayer_.get();
+}
+
+void qzGame::SetLocalPlayer(const qzPlayer* player) { currentPlayerId_ = player ? player->GetId() : 0; }
 
 int32_t qzGame::UpdateMessages(void* payload) {
   if (messages.empty()) return 0;

@@ -63,7 +63,10 @@ class qzGame : public qzEntity {
   int32_t FindMissionHelper(const qzWideString& pattern, qzWideString& name, qzVector3& pointA, qzVector3& pointB,
                             qzVector3& direction, int32_t startIndex);
 
-  qzPlayer* LocalPlayer() const { return localPlayer_.get(); }
+  // The local player: the one a mission made current, found by its ID in the
+  // game scene while it lives there, else the game's own, which has no bodies.
+  qzPlayer* LocalPlayer() const;
+  void SetLocalPlayer(const qzPlayer* player);
   // The player whose view is shown; set by whoever switches the view.
   qzPlayer* viewedPlayer = nullptr;
   qzSoundInstance* MessageSound() const { return messageSound_.instance; }
@@ -90,6 +93,7 @@ class qzGame : public qzEntity {
   qzTexture* mapMask_ = nullptr;
   qzTexture* map_ = nullptr;
   std::unique_ptr<qzPlayer> localPlayer_;
+  int32_t currentPlayerId_ = 0;
 };
 
 // Where a world position shows on the mini-map in the bottom-right corner

@@ -1,12 +1,15 @@
 // The human driver's head-up display drawn on Mesa's OpenGL in the overlay
 // pass over a black frame, with the bundled display pictures: the flash's
 // strength, the display switch, the damage bar's share and the mini-map.
+#include "vehicles/drivers/driver_hud.h"
+
 #include <cmath>
 
 #include "tests/vehicles/car/test_car.h"
 #include "tests/world/session/session_fixture.h"
+#include "vehicles/camera/entity_camera.h"
+#include "vehicles/drivers/human_driver.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/game.h"
 
 namespace {

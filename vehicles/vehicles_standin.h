@@ -1,5 +1,6 @@
-// Temporary stand-in for the headlight projector: it keeps the pose the car
-// gives it. The real car presentation replaces this file.
+// Temporary stand-ins of the car presentation (the headlight projector is
+// the real one, in vehicles/car/car_light.h). The real presentation replaces
+// this file.
 #pragma once
 
 #include <algorithm>
@@ -13,21 +14,10 @@
 #include "vehicles/bonus/bonus.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
+#include "vehicles/car/car_light.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/driver_hud.h"
 #include "vehicles/weapons/car_weapon.h"
-
-// The headlight projector of a car: where the car puts it each step.
-class qzCarLight : public qzEntity {
-  QZ_DECLARE_TYPE(qzCarLight)
-
- public:
-  qzVector3 position;
-  qzQuaternion rotation;
-  float fieldOfView = 0.0f;
-  uint8_t on = 0;
-  qzCar* car = nullptr;
-};
 
 // The local player's driver, as far as its head-up display reads it: the
 // damage flash and the display's own pictures; the overlay pass draws it.

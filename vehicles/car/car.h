@@ -255,6 +255,8 @@ class qzCar : public qzEntity {
   qzCarModel* SlotForHealth() const;
   int32_t OnVisTest(void* data, int32_t size);
   int32_t OnRender(void* data, int32_t size);
+  // Another car's headlight beam asks whether it stands in it (car_light.cpp).
+  int32_t OnLightQuery(void* data, int32_t size);
   static void Register();
 
   // Skid marks, dust, speed trails and light sprites (car_effects.cpp).

@@ -65,7 +65,10 @@ struct SharedLightResources {
     desc.height = desc.textureHeight = qzCarLight::kShadowMapSize;
     desc.levels = 1;
     desc.renderTarget = 1;
-    if (!target) target = video->CreateTexture(&desc);
+    if (!target) {
+      target = video->CreateTexture(&desc);
+      if (target) target->SetName(u"ShadowMap");
+    }
     if (target && !depth) {
       depth = video->CreateDepthStencil(qzVideoSize{desc.width, desc.height}, qzTextureFormatD24S8, true, target);
       // Depths are not blended between texels; outside the map nothing is
@@ -163,6 +166,11 @@ int32_t qzCarLight::OnRender(void* data) {
   if (!game || pass->camera != game || !video || !world.WorldRender() || !world.Visibility()) return 1;
   const qzCarLightMode mode = Mode();
   if (mode == qzCarLightMode::None) return 1;
+  // A pose that is not a number gives no beam (and no frustum to test with).
+  const float pose[8] = {position.x, position.y, position.z, rotation.x,
+                         rotation.y, rotation.z, rotation.w, fieldOfView};
+  for (float value : pose)
+    if (!std::isfinite(value)) return 1;
   Shared().ForVideo(video);
   const bool shadowed = mode == qzCarLightMode::Shadowed && Shared().MakeShadowMap();
 

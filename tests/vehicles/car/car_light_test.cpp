@@ -10,6 +10,7 @@
 #include "render/video/d3d9_video.h"
 #include "render/video/texture.h"
 #include "tests/engine/gui/gui_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/vehicles/car/car_session_fixture.h"
 #include "tools/models/mesh_builder.h"
 #include "tools/world/qzw_writer.h"
@@ -95,6 +96,66 @@ TEST_F(CarLightQueryTest, ACarAnswersABeamThatMeetsItsChassisButNeverItsOwn) {
   uint8_t small[4] = {};
   car->HandleMessage(qzLightCallbackMessage.id, small, sizeof small, 0);
   EXPECT_EQ(small[0] | small[1] | small[2] | small[3], 0);
+}
+
+// On the recording device, which refuses a reset while anything of the
+// device's own memory lives: the shadow map is made there, under the video's
+// care, so the reset goes through and the map is made again.
+TEST_F(CarLightQueryTest, TheShadowMapLetsTheRecordingDeviceResetAndComesBack) {
+  const int32_t quality = carReflections.value, detail = shaderDetail.value;
+  carReflections.value = 2;
+  shaderDetail.value = 2;
+  auto* game = new qzGame;  // the game camera and the local player
+  Scene().AddEntity(game);
+  session->currentGame = game;
+  game->LocalPlayer()->carId = car->GetId();
+  auto* light = new qzCarLight;
+  light->car = car;
+  light->on = 1;
+  light->fieldOfView = 3.14159265f / 4.0f;
+  Scene().AddEntity(light);
+  EXPECT_EQ(light->Mode(), qzCarLightMode::Shadowed) << "the recording device has pixel shaders 3.0";
+  qzRender pass(session->camera, qzCarLight::kPass);
+  light->HandleMessage(qzRenderMessage.id, &pass, sizeof pass, 0);
+  qzTexture* map = qzCarLight::ShadowMap();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->Name(), u"ShadowMap");
+  EXPECT_EQ(map->GetWidth(), 512.0f);
+  EXPECT_EQ(map->GetHeight(), 512.0f);
+
+  LogCapture log;
+  adapter_->ClearCalls();
+  video->CreateOrReset(nullptr, qzVideoSize{800, 600}, nullptr);
+  EXPECT_EQ(Count("Reset"), 1);
+  EXPECT_EQ(log.Count("D3D9Video: Reset failed!"), 0);
+  EXPECT_EQ(qzCarLight::ShadowMap(), map);
+  EXPECT_TRUE(map->IsValid());
+
+  Scene().DeleteEntity(light);
+  session->currentGame = nullptr;
+  carReflections.value = quality;
+  shaderDetail.value = detail;
+}
+
+// A device scripted with pixel shaders 1.4 projects nothing at any quality.
+class CarLightOldDeviceTest : public CarInSessionTest {
+ protected:
+  void SetUp() override {
+    script_.caps.pixelShaderVersion = sysPixelShaderVersion(1, 4);
+    CarInSessionTest::SetUp();
+  }
+};
+
+TEST_F(CarLightOldDeviceTest, PixelShadersOneFourGiveNoBeam) {
+  ASSERT_EQ(video->PixelShaderVersion(), 14);
+  const int32_t quality = carReflections.value, detail = shaderDetail.value;
+  carReflections.value = 3;
+  shaderDetail.value = 2;
+  qzCarLight light;
+  light.car = car;
+  EXPECT_EQ(light.Mode(), qzCarLightMode::None);
+  carReflections.value = quality;
+  shaderDetail.value = detail;
 }
 
 // A dark flat ground of grey stone 800 units wide with a box on it, and

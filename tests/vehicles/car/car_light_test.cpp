@@ -210,7 +210,7 @@ class CarLightPictureTest : public GLGuiTest {
     car = qzCar::Create(&type, 0);
     ASSERT_NE(car, nullptr);
     car->wantsLight = 1;
-    car->Spawn(qzVector3(), qzQuaternion(), qzVector3(), 0);
+    Stand(car, 0.0f, 0.0f);
     ASSERT_NE(car->Light(), nullptr) << "a car that wants a projector gets one in its scene";
     game_->LocalPlayer()->carId = car->GetId();
     // One step places the projector on the chassis, lit.
@@ -220,6 +220,7 @@ class CarLightPictureTest : public GLGuiTest {
     ASSERT_EQ(car->Light()->on, 1);
   }
   void TearDown() override {
+    if (other) other->Destroy();
     if (car) car->Destroy();
     session->Scene()->DeletePending();
     ReleaseWorld(session->World());
@@ -228,6 +229,15 @@ class CarLightPictureTest : public GLGuiTest {
     carReflections.value = previousQuality_;
     shaderDetail.value = previousDetail_;
     GLGuiTest::TearDown();
+  }
+
+  // Spawned, then put down with its wheels on the ground (the spawn raises a
+  // car by its height for the physics to drop it, which these frames do not run).
+  void Stand(qzCar* which, float x, float z) {
+    which->Spawn(qzVector3(x, 0.0f, z), qzQuaternion(), qzVector3(), 0);
+    qzVector3 raised;
+    which->GetPosition(raised);
+    which->SetPlacement(qzVector3(x, -raised.y, z), qzQuaternion(), qzVector3());
   }
 
   // The ground as one streaming quad and the box as a buffered model, both
@@ -249,11 +259,11 @@ class CarLightPictureTest : public GLGuiTest {
                                               {{s, 0, s}, {0, 1, 0}, 8, 8},
                                               {{s, 0, -s}, {0, 1, 0}, 8, 0}},
                                              {0, 1, 2, 0, 2, 3}, 0, 1);
-    qzMeshFile box = BoxMesh({6, 5, 6}, u"World.QZS");
+    qzMeshFile box = BoxMesh({6, 2.5f, 6}, u"World.QZS");
     box.materials[0].params.push_back(stone);
     const int32_t boxModel = AddMeshModel(w, box);
     w.objects = {{u"GROUND", u"", {0, 0, 0}, {}, {}, ground, {0, 0}}};
-    w.objects.push_back({u"BOX", u"", {0, 5, kBoxZ}, {}, {}, boxModel, {0, 0}});
+    w.objects.push_back({u"BOX", u"", {0, 2.5f, kBoxZ}, {}, {}, boxModel, {0, 0}});
     const std::vector<uint8_t> bytes = WriteWorldFile(w);
     std::filesystem::create_directories("Maps");
     Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
@@ -299,10 +309,11 @@ class CarLightPictureTest : public GLGuiTest {
 
   // Where the ray from the lamp through the box's centre meets the ground:
   // in the box's shadow; and a point beside it, in the open beam.
-  qzVector3 InShadow() const {
+  qzVector3 InShadow() const { return Behind(qzVector3(0.0f, 2.5f, kBoxZ)); }
+  // Where the ray from the lamp through the point meets the ground.
+  qzVector3 Behind(const qzVector3& point) const {
     const qzVector3 lamp = car->Light()->position;
-    const qzVector3 centre(0.0f, 5.0f, kBoxZ);
-    return lamp + (centre - lamp) * (lamp.y / (lamp.y - centre.y));
+    return lamp + (point - lamp) * (lamp.y / (lamp.y - point.y));
   }
   qzVector3 InTheOpen() const { return InShadow() + qzVector3(22.0f, 0.0f, 0.0f); }
 
@@ -315,6 +326,7 @@ class CarLightPictureTest : public GLGuiTest {
   qzEntityCamera* camera = nullptr;
   qzCarType type;
   qzCar* car = nullptr;
+  qzCar* other = nullptr;
 
  protected:
   qzGame* game() const { return game_; }
@@ -326,7 +338,7 @@ class CarLightPictureTest : public GLGuiTest {
 };
 
 TEST_F(CarLightPictureTest, TheBeamBrightensTheGroundAheadAndTheBoxShadowsPartOfItWithTheShadowQuality) {
-  ASSERT_GT(car->Light()->position.y, 10.0f) << "the lamps stand above the box";
+  ASSERT_GT(car->Light()->position.y, 5.0f) << "the lamps stand above the box";
   car->Light()->on = 0;
   const std::vector<uint32_t> dark = Frame();
   car->Light()->on = 1;
@@ -347,6 +359,27 @@ TEST_F(CarLightPictureTest, TheBeamBrightensTheGroundAheadAndTheBoxShadowsPartOf
   EXPECT_LT(Brightness(shadowed, InShadow()), Brightness(dark, InShadow()) + 10.0f) << "the box's shadow";
   // Behind the car, out of the beam, nothing changes.
   EXPECT_NEAR(Brightness(shadowed, qzVector3(0.0f, 0.0f, 50.0f)), Brightness(dark, qzVector3(0.0f, 0.0f, 50.0f)), 3.0f);
+}
+
+TEST_F(CarLightPictureTest, AnotherCarInTheBeamIsLitAndCastsItsShadow) {
+  other = qzCar::Create(&type, 0);
+  ASSERT_NE(other, nullptr);
+  Stand(other, 15.0f, -80.0f);
+  // Its tail (the body runs from 4 to 10 units up, 14 each way along z)
+  // faces the lamp; the ray through the body's low middle finds its shadow.
+  const qzVector3 tail(15.0f, 7.0f, -80.0f + 14.0f);
+  const qzVector3 shadow = Behind(qzVector3(15.0f, 5.0f, -80.0f));
+  car->Light()->on = 0;
+  const std::vector<uint32_t> dark = Frame();
+  car->Light()->on = 1;
+  carReflections.value = 1;
+  const std::vector<uint32_t> plain = Frame();
+  carReflections.value = 2;
+  const std::vector<uint32_t> shadowed = Frame();
+  SavePicture("car_light_other_car", shadowed, Width(), Height());
+  EXPECT_GT(Brightness(shadowed, tail), Brightness(dark, tail) + 30.0f) << "the other car is lit";
+  EXPECT_GT(Brightness(plain, shadow), Brightness(dark, shadow) + 60.0f) << "the ground behind it, without a shadow";
+  EXPECT_LT(Brightness(shadowed, shadow), Brightness(dark, shadow) + 10.0f) << "and with its shadow";
 }
 
 TEST_F(CarLightPictureTest, OnlyTheLocalPlayersCarLightsBelowQualityThree) {

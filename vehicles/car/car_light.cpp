@@ -121,6 +121,19 @@ bool IsLocalCar(const qzCar& car) {
   return local && car.GetId() != 0 && local->carId == car.GetId();
 }
 
+// The list for this world's materials, emptied; built anew only when the
+// world's materials changed, so the entries keep their room between frames.
+void PrepareList(qzWorldScene& world, qzRenderList& list) {
+  const std::vector<qzMeshMaterial>& materials = world.contents.materials;
+  bool same = list.size() == materials.size();
+  for (size_t i = 0; same && i < list.size(); ++i) same = list[i].shader == materials[i].shader.get();
+  if (!same) {
+    InitRenderList(world, list);
+    return;
+  }
+  for (qzRenderListEntry& entry : list) entry.parts.clear();
+}
+
 bool HasParts(const qzRenderList& list) {
   for (const qzRenderListEntry& entry : list)
     if (!entry.parts.empty()) return true;
@@ -206,10 +219,9 @@ int32_t qzCarLight::OnRender(void* data) {
 
 bool qzCarLight::Collect(qzCamera& gameCamera) {
   qzWorldScene& world = g_gameSession->World();
-  InitRenderList(world, casters_);
-  InitRenderList(world, receivers_);
+  PrepareList(world, casters_);
+  PrepareList(world, receivers_);
   qzCurrentRenderList = &casters_;
-  qzWorldRender::ClearRenderList();
   world.Visibility()->CollectVisible(&camera_, kPass, kPass, &collected_);
 
   casterEntities_.clear();

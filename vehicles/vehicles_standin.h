@@ -14,7 +14,6 @@
 #include "vehicles/bonus/bonus.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
-#include "vehicles/car/car_light.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/driver_hud.h"
 #include "vehicles/weapons/car_weapon.h"

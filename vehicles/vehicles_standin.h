@@ -1,5 +1,5 @@
-// Temporary stand-in for the headlight projector: it keeps the pose the car
-// gives it. The real car presentation replaces this file.
+// Temporary stand-in: the name of the car type the rush test gives its
+// players, until the car choice sets the catalogue's current type.
 #pragma once
 
 #include <algorithm>
@@ -15,18 +15,6 @@
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/weapons/car_weapon.h"
-
-// The headlight projector of a car: where the car puts it each step.
-class qzCarLight : public qzEntity {
-  QZ_DECLARE_TYPE(qzCarLight)
-
- public:
-  qzVector3 position;
-  qzQuaternion rotation;
-  float fieldOfView = 0.0f;
-  uint8_t on = 0;
-  qzCar* car = nullptr;
-};
 
 // The catalogue's current car type, whose name the rush test gives its
 // players.

@@ -261,6 +261,8 @@ class qzCar : public qzEntity {
   int32_t OnRender(void* data, int32_t size);
   // Another player's name over this car, in a network game's name pass.
   void DrawNameTag(const qzRender& render) const;
+  // Another car's headlight beam asks whether it stands in it (car_light.cpp).
+  int32_t OnLightQuery(void* data, int32_t size);
   static void Register();
 
   // Skid marks, dust, speed trails and light sprites (car_effects.cpp).

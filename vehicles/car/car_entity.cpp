@@ -13,6 +13,7 @@
 #include "vehicles/camera/cam_mode.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_damage_parts.h"
+#include "vehicles/car/car_light.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"

@@ -9,6 +9,7 @@
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
 #include "vehicles/car/car.h"
+#include "vehicles/car/car_light.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
@@ -113,6 +114,7 @@ struct qzCarHandlers {
   static int32_t Input(qzCar& car, void* data, int32_t size, int32_t) { return car.OnCarInput(data, size); }
   static int32_t Data(qzCar& car, void* data, int32_t size, int32_t) { return car.OnCarData(data, size); }
   static int32_t SetWeapon(qzCar& car, void* data, int32_t size, int32_t) { return car.OnCarSetWeapon(data, size); }
+  static int32_t LightQuery(qzCar& car, void* data, int32_t size, int32_t) { return car.OnLightQuery(data, size); }
   // The host asks whose input may drive the car: its controlling client's.
   static int32_t Owner(qzCar& car, void* data, int32_t size, int32_t) {
     if (auto* m = PayloadAs<qzNetOwnerQuery>(data, size)) m->clientId = car.controllingClient;
@@ -149,4 +151,5 @@ void qzCar::Register() {
   QZ_REGISTER_HANDLER(s_messages, qzCarDataMessage.id, H::Data);
   QZ_REGISTER_HANDLER(s_messages, qzCarSetWeaponMessage.id, H::SetWeapon);
   QZ_REGISTER_HANDLER(s_messages, qzNetOwnerQueryMessage.id, H::Owner);
+  QZ_REGISTER_HANDLER(s_messages, qzLightCallbackMessage.id, H::LightQuery);
 }

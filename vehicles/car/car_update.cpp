@@ -8,6 +8,7 @@
 #include "engine/maths/scalar.h"
 #include "engine/physics/physics_world.h"
 #include "vehicles/car/car.h"
+#include "vehicles/car/car_light.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"

@@ -2,8 +2,9 @@
 // small world (flat ground and a wall) with the game's physics: bullets,
 // grenades, mines, missiles, rockets, air strikes and blasts from odd
 // places along odd lines, owned by nothing, by a target or by themselves,
-// aimed at real, gone and made-up entities, then steps of any length and
-// resets. Nothing may crash, and a reset leaves nothing flying.
+// aimed at real, gone and made-up entities, then steps of any length (each
+// with a frame's bullet-hole test) and resets. Nothing may crash, and a
+// reset leaves nothing flying.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "effects/decals/decal_renderer.h"
 #include "effects/explosions/explosion.h"
 #include "effects/particles/particle_makers.h"
 #include "effects/projectiles/airstrike.h"
@@ -23,6 +25,7 @@
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
 #include "world/city/world_geometry.h"
+#include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 #include "world/session/session_shared.h"
@@ -89,6 +92,13 @@ struct World : GameWorld {
     qzUpdate update{dt};
     session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
     session->Scene()->DeletePending();
+    // The frame's decal work: the session clears it, then the visibility
+    // test queues the bullet holes the ring still holds.
+    if (qzDecalRenderer* decals = session->DecalRenderer()) decals->ClearFrame();
+    if (qzBulletHoles* holes = qzBulletHoles::Existing()) {
+      qzVisTest test;
+      holes->HandleMessage(qzVisTestMessage.id, &test, static_cast<int32_t>(sizeof test), 0);
+    }
   }
   void Reset() {
     session->SendGameReset();

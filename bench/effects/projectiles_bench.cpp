@@ -3,24 +3,68 @@
 // physics space by bare ODE calls in the same run ("bare_ode_rays", the
 // baseline; the counter "vs_bare_ode" is the ratio: goal within 2x); and one
 // fixed step of that world with 30 explosions alive ("step_30_explosions").
+// "second_burst_allocations" fires a burst of each kind, steps it and
+// resets the game, all twice, and counts with the operator new below what
+// the second time allocates (counter "<kind>"), beside the entities it adds
+// to the game scene ("<kind>_entities"): the projectiles, blasts, smoke and
+// holes come from their pools and rings, but the scene files every entity
+// it is given under a new ID in a node of its own, and grenades and mines
+// get a new physics body each time they are thrown. Each step of a burst
+// ends with a frame's visibility test of the bullet holes.
 // On the recording device, counting calls only; no engine, so no sound.
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <string>
 #include <vector>
 
+#include "effects/decals/decal_renderer.h"
 #include "effects/explosions/explosion.h"
+#include "effects/projectiles/airstrike.h"
 #include "effects/projectiles/bullet.h"
+#include "effects/projectiles/grenade.h"
+#include "effects/projectiles/missile.h"
+#include "engine/maths/random.h"
 #include "engine/physics/physics_world.h"
 #include "tests/support/game_world.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
+#include "world/environment/visibility.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+// The replacements pair malloc with free; GCC reads free in a replaced
+// delete as freeing what the usual new made.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -52,6 +96,7 @@ const qzVector3 kOrigin(0.0f, 20.0f, 0.0f);
 struct BulletScene {
   std::vector<qzBullet*> bullets;
   BulletScene() {
+    TheWorld();  // a run of this benchmark alone makes the world here, before the bullets go into it
     for (int i = 0; i < kBullets; ++i) bullets.push_back(qzBullet::Create(nullptr, kOrigin, Direction(i), false, 1));
   }
   ~BulletScene() { TheWorld().session->SendGameReset(); }
@@ -149,5 +194,117 @@ void BM_Step30Explosions(benchmark::State& state) {
   state.counters["live"] = static_cast<double>(qzExplosion::Live().size());
 }
 BENCHMARK(BM_Step30Explosions)->Unit(benchmark::kMicrosecond);
+
+// One burst of a kind, all of it in the air at once, stepped until the
+// projectiles have hit, bounced or blown up, and ended by a game reset.
+struct Burst {
+  const char* kind;
+  std::function<void()> fire;
+  int steps;
+};
+
+const std::vector<Burst>& Bursts() {
+  static const std::vector<Burst> bursts{
+      {"bullets",
+       [] {
+         // Tracers and plain shots into the wall (holes and smoke) and past it.
+         for (int i = 0; i < 40; ++i) {
+           const qzVector3 from(0.0f, 20.0f + static_cast<float>(i), static_cast<float>(i) * 4.0f - 80.0f);
+           qzBullet::Create(nullptr, from, i % 4 == 3 ? qzVector3(0, 0, 1) : qzVector3(1, 0, 0), i % 2 == 0, 1.0f);
+         }
+       },
+       80},
+      {"grenades",
+       [] {
+         for (int i = 0; i < 8; ++i)
+           qzGrenade::Create(nullptr, qzVector3(-200.0f + 50.0f * i, 30.0f, 100.0f), qzVector3(40, 0, 0), 3.0f);
+       },
+       240},
+      {"mines",
+       [] {
+         for (int i = 0; i < 8; ++i)
+           qzMine::Create(nullptr, qzVector3(-200.0f + 50.0f * i, 1.0f, -100.0f), qzVector3(60, 0, 0), 0.5f);
+       },
+       60},
+      {"missiles",
+       [] {
+         // At the wall, and upwards until the fuel runs out.
+         for (int i = 0; i < 4; ++i) {
+           const qzVector3 from(0.0f, 40.0f, static_cast<float>(i) * 30.0f);
+           qzMissile::Create(nullptr, from, qzVector3(1, 0, 0), from, qzVector3(1, 0, 0), 500.0f);
+           qzMissile::Create(nullptr, from, qzVector3(0, 1, 0), from, qzVector3(0, 1, 0), 500.0f);
+         }
+       },
+       450},
+      {"rockets",
+       [] {
+         for (int i = 0; i < 4; ++i) {
+           const qzVector3 from(0.0f, 40.0f, static_cast<float>(i) * 30.0f);
+           qzRocket::Create(nullptr, from, qzVector3(1, 0, 0), from, qzVector3(1, 0, 0), 500.0f);
+           qzRocket::Create(nullptr, from, qzVector3(0, 1, 0), from, qzVector3(0, 1, 0), 500.0f);
+         }
+       },
+       450},
+      {"explosions",
+       [] {
+         for (int i = 0; i < 25; ++i)
+           qzExplosion::Create(nullptr, qzVector3(-600.0f + 50.0f * i, 0.0f, 300.0f), qzVector3(0, 1, 0), i % 5, 0);
+       },
+       90},
+  };
+  return bursts;
+}
+
+// Counts the entities the scene is given.
+struct AddedEntities : qzSceneObserver {
+  int64_t added = 0;
+  void EntityAdded(qzEntity*) override { ++added; }
+  void EntityRemoved(qzEntity*) override {}
+  void EntityUnlinked(qzEntity*) override {}
+};
+
+AddedEntities& Added() {
+  static AddedEntities* observer = [] {
+    auto* made = new AddedEntities;
+    TheWorld().session->Scene()->AddObserver(made);
+    return made;
+  }();
+  return *observer;
+}
+
+// What a kind's burst allocates.
+int64_t Fire(const Burst& burst, bool count) {
+  World& world = TheWorld();
+  qzSrand(1);
+  Added().added = 0;
+  g_allocations = 0;
+  g_counting = count;
+  burst.fire();
+  for (int i = 0; i < burst.steps; ++i) {
+    world.Step(kStep);
+    // A frame: the session clears the decals, then the visibility test
+    // queues the bullet holes still held.
+    if (qzDecalRenderer* decals = world.session->DecalRenderer()) decals->ClearFrame();
+    if (qzBulletHoles* holes = qzBulletHoles::Existing()) {
+      qzVisTest test;
+      holes->HandleMessage(qzVisTestMessage.id, &test, static_cast<int32_t>(sizeof test), 0);
+    }
+  }
+  world.session->SendGameReset();
+  world.session->Scene()->DeletePending();
+  g_counting = false;
+  return g_allocations.load();
+}
+
+void BM_SecondBurstAllocations(benchmark::State& state) {
+  for (const Burst& burst : Bursts()) Fire(burst, false);
+  for (auto _ : state) {
+    for (const Burst& burst : Bursts()) {
+      state.counters[burst.kind] = static_cast<double>(Fire(burst, true));
+      state.counters[std::string(burst.kind) + "_entities"] = static_cast<double>(Added().added);
+    }
+  }
+}
+BENCHMARK(BM_SecondBurstAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "effects/decals/decal_renderer.h"
 #include "effects/projectiles/bullet.h"
 #include "world/environment/visibility.h"
@@ -29,19 +31,33 @@ qzBulletHoles* qzBulletHoles::Get() {
   return keeper;
 }
 
-void qzBulletHoles::Add(qzPhysicsGeom* geom, int32_t decalId) { holes[geom].push_back(decalId); }
+namespace {
+
+// Drops the IDs the decal ring no longer holds, in place.
+void DropGone(std::vector<int32_t>& ids) {
+  ids.erase(std::remove_if(ids.begin(), ids.end(), [](int32_t id) { return !qzDecalRenderer::GetDecal(id); }),
+            ids.end());
+}
+
+}  // namespace
+
+void qzBulletHoles::Add(qzPhysicsGeom* geom, int32_t decalId) {
+  std::vector<int32_t>& ids = holes[geom];
+  // Without frames drawn nothing else drops the gone ones; a full list makes
+  // room from them first, so it stays within twice the ring.
+  if (ids.size() == ids.capacity()) DropGone(ids);
+  ids.push_back(decalId);
+}
 
 int32_t qzBulletHoles::OnVisTest(void* data) {
   auto& test = *static_cast<qzVisTest*>(data);
-  for (auto it = holes.begin(); it != holes.end();) {
-    std::vector<int32_t>& ids = it->second;
-    std::vector<int32_t> kept;
-    kept.reserve(ids.size());
-    // A hole the ring has overwritten since is gone for good.
-    for (int32_t id : ids)
-      if (qzDecalRenderer::QueueDecal(id)) kept.push_back(id);
-    ids.swap(kept);
-    it = ids.empty() ? holes.erase(it) : std::next(it);
+  // A hole the ring has overwritten since is gone for good. The lists keep
+  // their room and their geoms (world geometry, hit again and again), so a
+  // frame and the holes after a game reset allocate nothing.
+  for (auto& entry : holes) {
+    std::vector<int32_t>& ids = entry.second;
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [](int32_t id) { return !qzDecalRenderer::QueueDecal(id); }),
+              ids.end());
   }
   test.answered = 1;
   test.visible = 0;

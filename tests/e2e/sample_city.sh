@@ -3,7 +3,8 @@
 # start (windowed, no movies, verbose log) loads "Maps\World.QZW" under the
 # evening sky; once the game session runs, a shot of the start view must show
 # the sky above the horizon, the street in the lower middle and walls on both
-# sides; no file of the city may be reported missing or bad; SIGTERM ends the
+# sides; no file of the city or of its effects may be reported missing or
+# bad, nor the explosions' flash folders missing; SIGTERM ends the
 # game with 0. The shot is kept in test-pictures.
 # Usage: sample_city.sh <path of the corvantis executable>
 set -euo pipefail
@@ -69,6 +70,11 @@ end_game
 if grep -aE "not found|cannot be decoded|is not a|contains errors|does not compile|failed to validate|Could not find node|Extension loop" Console.RTF |
    grep -v "Autoload"; then
   fail "the city's content is reported missing or bad"
+fi
+# The session's explosion types list their flash folders and sounds from the
+# game folder; without a folder every blast would go without its flash.
+if grep -a "qzExplosion: no folder matches" Console.RTF; then
+  fail "the explosion types found no flash animation"
 fi
 echo "e2e: the sample city's start view shows sky, street and walls"
 INNER

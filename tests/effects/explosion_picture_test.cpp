@@ -1,13 +1,18 @@
 // A blast's shock wave drawn by OpenGL and read back.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "effects/explosions/explosion.h"
 #include "tests/effects/effects_fixture.h"
+#include "tests/support/other_rasteriser.h"
 
 namespace {
 
-int Green(uint32_t pixel) { return static_cast<int>((pixel >> 8) & 0xFF); }
+int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+int Green(uint32_t pixel) { return Channel(pixel, 8); }
 
 class ExplosionPictureTest : public EffectsTestOn<GLGuiTest> {
  protected:
@@ -43,7 +48,7 @@ TEST_F(ExplosionPictureTest, TheShockWaveFadesRingByRingOutwards) {
   qzExplosion* blast = qzExplosion::Create(nullptr, qzVector3(), qzVector3(0.0f, 0.0f, 1.0f), 0, 0);
   ASSERT_NE(blast, nullptr);
   const std::vector<uint32_t> pixels = Frame(blast);
-  SavePicture("shock_wave", pixels, 800, 600);
+  SavePicture("shock_wave_" + ThisRasteriser(), pixels, 800, 600);
   ASSERT_EQ(pixels.size(), 800u * 600u);
 
   // The rings cross the row through the blast's centre (the middle of the
@@ -63,6 +68,47 @@ TEST_F(ExplosionPictureTest, TheShockWaveFadesRingByRingOutwards) {
   EXPECT_GT(innermost, 40) << "the innermost ring shows";
   EXPECT_LT(runs.front().back(), innermost) << "fainter outwards";
   EXPECT_LT(outermost * 4, innermost) << "the outermost ring is far fainter";
+}
+
+// Mesa's two software rasterisers, llvmpipe here and softpipe in a child
+// process (this test run again, writing its frame for the parent), draw the
+// same half-grown blast. Both cover pixels by the same rules and blend in
+// eight bits, so the wave's rings land on the same pixels; only the
+// shader's arithmetic differs (llvmpipe's vectorised floats against
+// softpipe's interpreter), which moves a channel by a step or two. A ring
+// edge that falls on a pixel's centre may still round into a neighbour, so
+// some pixels differ by more: ten, by 25 at most, when this was written;
+// the test allows a hundred of the frame's 480,000, by a quarter of the
+// scale. A missing, shifted or unfaded ring would differ along its whole
+// length: thousands of pixels, by its full level.
+TEST_F(ExplosionPictureTest, TheOtherRasteriserDrawsTheSameBlast) {
+  camera.SetPosition(qzVector3(0.0f, 0.0f, 100.0f));
+  camera.Update();
+  qzExplosion* blast = qzExplosion::Create(nullptr, qzVector3(), qzVector3(0.0f, 0.0f, 1.0f), 0, 0);
+  ASSERT_NE(blast, nullptr);
+  for (int i = 0; i < 30; ++i) Step(1.0f / 75.0f);
+  ASSERT_FALSE(qzExplosion::Live().empty()) << "still growing";
+  const std::vector<uint32_t> here = Frame(blast);
+  ASSERT_EQ(here.size(), 800u * 600u);
+  if (WriteFramesForTheParent(here)) return;
+  SavePicture("blast_" + ThisRasteriser(), here, 800, 600);
+  const std::vector<uint32_t> there = FramesOnTheOtherRasteriser(
+      "ExplosionPictureTest.TheOtherRasteriserDrawsTheSameBlast", Path("frame.bin"), here.size());
+  ASSERT_EQ(there.size(), here.size());
+  SavePicture("blast_" + OtherRasteriser(), there, 800, 600);
+  int lit = 0, differing = 0, worst = 0;
+  for (size_t i = 0; i < here.size(); ++i) {
+    int diff = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      diff = std::max(diff, std::abs(Channel(here[i], shift) - Channel(there[i], shift)));
+    lit += Green(here[i]) > 2;
+    differing += diff > 2;
+    worst = std::max(worst, diff);
+  }
+  std::printf("%d lit pixels; %d differ by more than 2, by %d at most\n", lit, differing, worst);
+  EXPECT_GT(lit, 5000) << "the wave shows";
+  EXPECT_LE(differing, 100) << ThisRasteriser() << " and " << OtherRasteriser();
+  EXPECT_LE(worst, 64);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(SampleCityLoadTest, TheCityLoadsWholeAndItsStartViewShowsSkyStreetAndWall
   // What the sources say.
   const qzWorldContents& contents = session->World().contents;
   EXPECT_EQ(contents.worldObjects.size(), 1 + source.roads.size() + source.buildings.size());
-  EXPECT_EQ(contents.dynamicObjects.size(), source.lamps.size() + source.trafficLights.size());
+  EXPECT_EQ(contents.dynamicObjects.size(), source.lamps.size() + source.trafficLights.size() + source.bonuses.size());
   EXPECT_EQ(g_roadGraph1.nodes.size(), source.roadNodes.size());
   EXPECT_EQ(g_pathGraph.nodes.size(), source.walkNodes.size());
   ASSERT_EQ(qzWorldLightList.size(), source.lamps.size());

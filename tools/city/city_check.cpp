@@ -84,6 +84,8 @@ bool CheckCitySource(const qzCitySource& s, std::string& error) {
     for (int32_t id : d.nodes)
       if (CityNodeIndex(s.decoNodes, id) < 0) return Refuse(error, d.place, "no decoration node " + std::to_string(id));
   }
+  for (const qzCityBonus& b : s.bonuses)
+    if (!inside(b.x, b.z)) return outside(b.place);
   for (const qzCityMarker& m : s.markers) {
     if (!inside(m.first.x, m.first.z)) return outside(m.place);
     if (m.name.rfind("DROPPOINT ", 0) == 0) {

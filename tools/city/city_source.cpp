@@ -124,6 +124,12 @@ bool ReadLine(qzCityLine& line, qzCitySource& s) {
     qzCityDeco d{line.Integer(1), line.Integers(2), at};
     if (d.letter < 0 || d.letter > 25) line.Fail("a model letter is 0 (A) to 25 (Z)");
     s.decos.push_back(d);
+  } else if (k == "bonus") {
+    if (!Arguments(line, 3, 3)) return false;
+    const std::string kind = line.Name(1);
+    if (kind != "A" && kind != "B" && kind != "C" && kind != "R")
+      return line.Fail("a bonus is of kind A (respect), B (repair), C (cash) or R (random)");
+    s.bonuses.push_back({kind[0], line.Number(2), line.Number(3), at});
   } else if (k == "droppoint") {
     if (!Arguments(line, 3, 4)) return false;
     const qzVector3 p = line.Vector(1);

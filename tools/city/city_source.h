@@ -13,6 +13,8 @@
 //   trafficlight GROUP PHASE NODE X Z HEIGHT FACING
 //   decopath ID X Y Z SPEED [LINK-ID...]  a node of the decoration path
 //   deco LETTER NODE-ID NODE-ID NODE-ID [NODE-ID...]
+//   bonus KIND X Z                        a pick-up "BONUS_<KIND>" on the ground: A respect, B repair,
+//                                         C cash, R random
 //   droppoint X Y Z [ROAD]                a drop point, bare or naming its road
 //   marker NAME X1 Y1 Z1 X2 Y2 Z2         any other marker ("SOUND_...", "HOOKER...")
 //   flare DX DY DZ                        the sky's flare direction
@@ -77,6 +79,12 @@ struct qzCityDeco {
   qzCityPlace place;
 };
 
+struct qzCityBonus {
+  char kind = 'R';  // the letter the loader reads after "BONUS_"
+  float x = 0, z = 0;
+  qzCityPlace place;
+};
+
 struct qzCityMarker {
   std::string name;
   qzVector3 first, second;
@@ -106,6 +114,7 @@ struct qzCitySource {
   std::vector<qzCityLamp> lamps;
   std::vector<qzCityTrafficLight> trafficLights;
   std::vector<qzCityDeco> decos;
+  std::vector<qzCityBonus> bonuses;
   std::vector<qzCityMarker> markers;  // drop points included, in source order
 
   qzVector3 flare{0, 0, -1};

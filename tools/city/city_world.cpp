@@ -129,6 +129,44 @@ qzDynamicObjectRecord Knockable(const std::string& name, const std::string& tags
   return d;
 }
 
+// A pick-up: a cube standing on its origin, the bonus's sphere round it, in
+// the colour of its kind.
+qzMeshFile BonusMesh(char kind) {
+  struct {
+    char kind;
+    float colour[4];
+  } const colours[] = {{'A', {0.95f, 0.75f, 0.15f, 1}},
+                       {'B', {0.85f, 0.2f, 0.2f, 1}},
+                       {'C', {0.25f, 0.75f, 0.3f, 1}},
+                       {'R', {0.6f, 0.3f, 0.85f, 1}}};
+  const float* colour = colours[3].colour;
+  for (const auto& c : colours)
+    if (c.kind == kind) colour = c.colour;
+  qzMeshBuilder b(false);
+  const int32_t material = b.AddMaterial(u"WorldProp.QZS");
+  b.AddFloats(u"Colour", {colour[0], colour[1], colour[2], colour[3]});
+  const float h = kCityBonusHalfSize;
+  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {-1.0f, 1.0f}) {
+      // The face's corners round its edge: the two other axes in turn.
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+      qzVector3 c[4];
+      for (int i = 0; i < 4; ++i) {
+        float p[3];
+        p[axis] = side * h;
+        p[u] = su[i] * h;
+        p[v] = sv[i] * h;
+        c[i] = qzVector3(p[0], p[1] + h, p[2]);
+      }
+      float n[3] = {0, 0, 0};
+      n[axis] = side;
+      Face(b, material, c, qzVector3(n[0], n[1], n[2]), uv);
+    }
+  return b.Build(u"BONUS");
+}
+
 }  // namespace
 
 qzWorldFile BuildCityWorld(const qzCitySource& s, const qzMeshFile& lampPost, const qzMeshFile& lightPole) {
@@ -188,6 +226,15 @@ qzWorldFile BuildCityWorld(const qzCitySource& s, const qzMeshFile& lampPost, co
     std::snprintf(name, sizeof name, "TRAFFICLITE%s_STATE%02d_BOX%03d", t.group.c_str(), static_cast<int>(t.phase),
                   static_cast<int>(t.node));
     w.dynamics.push_back(Knockable(name, "", {t.x, g + t.height, t.z}, t.facing, poleModel, lightPole));
+  }
+  // Pick-ups have no collision box: their own sensor finds the cars, which
+  // drive through them.
+  for (const qzCityBonus& bonus : s.bonuses) {
+    qzDynamicObjectRecord d;
+    d.name = Wide(std::string("BONUS_") + bonus.kind);
+    d.position = {bonus.x, g, bonus.z};
+    d.model = AddMeshModel(w, BonusMesh(bonus.kind));
+    w.dynamics.push_back(d);
   }
   for (const qzCityMarker& m : s.markers) w.markers.push_back({Wide(m.name), m.first, m.second});
   return w;

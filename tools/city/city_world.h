@@ -25,11 +25,15 @@ enum qzCityMaterial : int32_t {
 // of the world line.
 constexpr float kCityGroundDrop = 0.5f;
 
+// A pick-up's cube: half its edge, its bottom on the road.
+constexpr float kCityBonusHalfSize = 4.0f;
+
 // Static objects: the ground ("GROUND"), then the road pieces ("ROAD_<name>")
 // and the buildings ("BUILDING_<n>"), each of its own buffer set, their
 // triangles also the collision mesh. Dynamic objects: the lamps ("BULB_<n>",
 // tagged for a light pool and flares), then the traffic-light poles, all
-// knockable. Road graph 1 takes the node links as given, road graph 2 adds
+// knockable, then the pick-ups ("BONUS_<kind>", cubes standing on the ground
+// without a collision box). Road graph 1 takes the node links as given, road graph 2 adds
 // every link's way back; the pavement graph links both ways.
 qzWorldFile BuildCityWorld(const qzCitySource& source, const qzMeshFile& lampPost, const qzMeshFile& lightPole);
 

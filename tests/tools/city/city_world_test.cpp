@@ -104,10 +104,22 @@ TEST_F(SampleCityTest, TheWorldHoldsWhatItsSourcesSay) {
   EXPECT_GE(w.decoObjects[0].values.size(), 3u);
   for (int32_t v : w.decoObjects[0].values) EXPECT_LT(v, static_cast<int32_t>(w.decoGraph.size()));
 
-  // Lamps, then traffic-light poles naming their group, phase and node.
-  ASSERT_EQ(w.dynamics.size(), source.lamps.size() + source.trafficLights.size());
+  // Lamps, then traffic-light poles naming their group, phase and node,
+  // then the pick-ups, standing on the road without a collision box.
+  const size_t knockable = source.lamps.size() + source.trafficLights.size();
+  ASSERT_EQ(w.dynamics.size(), knockable + source.bonuses.size());
+  std::vector<std::string> bonuses;
+  for (size_t i = knockable; i < w.dynamics.size(); ++i) {
+    const qzDynamicObjectRecord& d = w.dynamics[i];
+    bonuses.push_back(qzWideToUtf8(d.name));
+    EXPECT_EQ(d.collisionKind, 0) << bonuses.back();
+    EXPECT_EQ(d.position.y, source.groundY) << bonuses.back();
+    const qzBox& box = w.models[static_cast<size_t>(d.model)].box;
+    EXPECT_NEAR(box.centre.y - box.halfExtents.y, 0.0f, 1e-4f) << "stands on its origin";
+  }
+  EXPECT_EQ(bonuses, (std::vector<std::string>{"BONUS_A", "BONUS_B", "BONUS_C", "BONUS_R"}));
   std::set<int32_t> phases;
-  for (size_t i = 0; i < w.dynamics.size(); ++i) {
+  for (size_t i = 0; i < knockable; ++i) {
     const qzDynamicObjectRecord& d = w.dynamics[i];
     EXPECT_EQ(d.collisionKind, 1);
     EXPECT_EQ(d.behaviour, 1) << "lamps and poles are knocked over";
@@ -142,7 +154,7 @@ TEST_F(SampleCityTest, TheFormatDescriptionsReadTheBuiltFiles) {
   EXPECT_EQ(counts.substr(0, want.size()), want);
   EXPECT_NE(
       counts.find(" objects=" + std::to_string(w.objects.size()) + " dynamics=" + std::to_string(w.dynamics.size()) +
-                  " boxes=" + std::to_string(w.dynamics.size()) + " markers=6\n"),
+                  " boxes=" + std::to_string(w.dynamics.size() - source.bonuses.size()) + " markers=6\n"),
       std::string::npos)
       << counts;
 

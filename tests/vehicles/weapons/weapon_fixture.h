@@ -20,6 +20,19 @@ class WeaponTest : public ProjectileTest {
  protected:
   void SetUp() override {
     ProjectileTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakeType();
+    if (HasFatalFailure()) return;
+    car = MakeCar(Start(), true);
+  }
+  void TearDown() override {
+    session.reset();
+    ProjectileTest::TearDown();
+  }
+
+  // Our test car type with every weapon's mounts; the first car stands at
+  // Start().
+  virtual void MakeType() {
     type = cartest::MakeTestCarType();
     type->missilePoint = qzVector3(0.0f, 14.0f, 0.0f);
     type->missileDirection = qzVector3(0.0f, 0.0f, -1.0f);
@@ -29,12 +42,8 @@ class WeaponTest : public ProjectileTest {
     type->minigunStart = qzVector3(0.0f, 10.0f, -10.0f);
     type->minigunEnd = qzVector3(0.0f, 12.0f, -22.0f);
     type->flamers = {{{-5, 8, -22}, {0, 0, -1}}, {{5, 8, -22}, {0, 0, -1}}};
-    car = MakeCar(qzVector3(0.0f, 0.0f, 0.0f), true);
   }
-  void TearDown() override {
-    session.reset();
-    ProjectileTest::TearDown();
-  }
+  virtual qzVector3 Start() const { return qzVector3(0.0f, 0.0f, 0.0f); }
 
   // A car at rest facing -z, with a player and (withDriver) a driver aiming
   // straight ahead from 10 above the car.

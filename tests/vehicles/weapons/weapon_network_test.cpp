@@ -1,14 +1,19 @@
 // Weapons in a network game, over the scripted sockets: on the host one
 // trigger makes one fire frame for the clients and one local shot; on a
 // client the host's frame makes that shot, and a wreck's last gasp is the
-// host's alone.
+// host's alone. Frames built by the python3-construct descriptions make the
+// host's shots on a client.
+#include "effects/projectiles/airstrike.h"
+#include "effects/projectiles/grenade.h"
 #include "effects/projectiles/missile.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
 #include "tests/multiplayer/net/net_fixture.h"
 #include "tests/vehicles/weapons/weapon_fixture.h"
+#include "vehicles/weapons/flamer.h"
 #include "vehicles/weapons/launchers.h"
+#include "vehicles/weapons/minigun.h"
 
 class WeaponNetworkTest : public WeaponTest {
  protected:
@@ -86,4 +91,112 @@ TEST_F(WeaponNetworkTest, TheHostsWreckSendsItsLastGaspToTheClients) {
   EXPECT_EQ(frames[0].payload.size(), 60u);
   Steps(2);
   EXPECT_EQ(Sent(qzMissileFireMessage.id).size(), 1u) << "once";
+}
+
+// The host's frames read by the descriptions and built again from what they
+// read, so no byte of ours travels: on a client each makes the host's shot,
+// placed by the frame and not by the client's own copy of the car.
+TEST_F(WeaponNetworkTest, FramesTheDescriptionsBuildGiveAClientTheHostsShots) {
+  driver->aim.target = 0;
+  driver->aimTargetCopy = 0;
+  const auto rebuilt = [](const std::string& kind, const Bytes& payload) {
+    std::string fields;
+    for (const auto& [name, value] : ConstructParse(kind, payload))
+      if (name != "zero") fields += name + "=" + value + " ";
+    return ConstructBuild(kind, fields);
+  };
+  const auto deliver = [](qzCarWeapon& to, int32_t id, Bytes payload) {
+    to.HandleMessage(id, payload.data(), static_cast<int32_t>(payload.size()), 0);
+  };
+  const qzDriver* hostDriver = driver;
+  qzCar* copy = MakeCar(qzVector3(-300.0f, 0.0f, 200.0f), true);
+  const auto onClient = [&](bool client) {
+    session->hostScene = client ? nullptr : &hostNode;
+    session->clientScene = client ? &clientNode : nullptr;
+  };
+
+  // The air strike, missile and rocket, each shot once on the host.
+  struct Launcher {
+    const char* kind;
+    qzCarWeapon* (*give)(qzCar*, int32_t);
+    int32_t message;
+    const char* description;
+  } const launchers[] = {{"air strike", &GiveAirStrikeItem, qzAirStrikeFireMessage.id, "airstrikefire"},
+                         {"missile", &GiveMissileItem, qzMissileFireMessage.id, "launch"},
+                         {"rocket", &GiveRocketItem, qzRocketFireMessage.id, "launch"}};
+  for (const Launcher& l : launchers) {
+    onClient(false);
+    qzCarWeapon* weapon = l.give(car, 0);
+    int32_t fire = 1;
+    weapon->HandleMessage(qzCarWeaponFireMessage.id, &fire, 4, 0);
+    const std::vector<SentFrame> frames = Sent(l.message);
+    ASSERT_EQ(frames.size(), 1u) << l.kind;
+    std::vector<qzVector3> hostShot;
+    for (qzMissile* m : InScene<qzMissile>()) hostShot = {m->sphere.GetPosition(), m->direction};
+    for (qzRocket* r : InScene<qzRocket>()) hostShot = {r->sphere.GetPosition(), r->direction};
+    std::vector<int32_t> hostTargets;
+    for (qzAirstrike* s : InScene<qzAirstrike>()) hostTargets.push_back(s->target);
+    for (qzMissile* m : InScene<qzMissile>()) m->Release(nullptr);
+    for (qzRocket* r : InScene<qzRocket>()) r->Release(nullptr);
+    for (qzAirstrike* s : InScene<qzAirstrike>()) s->Release(nullptr);
+
+    onClient(true);
+    qzCarWeapon* mirror = l.give(copy, 0);
+    deliver(*mirror, l.message, rebuilt(l.description, frames[0].payload));
+    std::vector<qzVector3> clientShot;
+    for (qzMissile* m : InScene<qzMissile>()) clientShot = {m->sphere.GetPosition(), m->direction};
+    for (qzRocket* r : InScene<qzRocket>()) clientShot = {r->sphere.GetPosition(), r->direction};
+    std::vector<int32_t> clientTargets;
+    for (qzAirstrike* s : InScene<qzAirstrike>()) clientTargets.push_back(s->target);
+    ASSERT_EQ(clientShot.size(), hostShot.size()) << l.kind;
+    for (size_t i = 0; i < hostShot.size(); ++i)
+      EXPECT_LT((clientShot[i] - hostShot[i]).Length(), 1e-4f) << l.kind << " from the host's car";
+    EXPECT_EQ(clientTargets, hostTargets) << l.kind;
+    EXPECT_FALSE(hostShot.empty() && hostTargets.empty()) << l.kind << ": the host shot";
+    for (qzMissile* m : InScene<qzMissile>()) m->Release(nullptr);
+    for (qzRocket* r : InScene<qzRocket>()) r->Release(nullptr);
+    for (qzAirstrike* s : InScene<qzAirstrike>()) s->Release(nullptr);
+  }
+
+  // A mine.
+  onClient(false);
+  static_cast<qzCarMine*>(GiveMineItem(car, 0))->Throw(1.1f);
+  std::vector<SentFrame> frames = Sent(qzMineFireMessage.id);
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(InScene<qzMine>().size(), 1u);
+  const qzMine* hostMine = InScene<qzMine>()[0];
+  const qzVector3 start = hostMine->body->GetPosition(), velocity = hostMine->body->GetLinearVel();
+  onClient(true);
+  deliver(*GiveMineItem(copy, 0), qzMineFireMessage.id, rebuilt("minefire", frames[0].payload));
+  ASSERT_EQ(InScene<qzMine>().size(), 2u);
+  const qzMine* clientMine = InScene<qzMine>()[0] == hostMine ? InScene<qzMine>()[1] : InScene<qzMine>()[0];
+  EXPECT_LT((clientMine->body->GetPosition() - start).Length(), 1e-4f);
+  EXPECT_LT((clientMine->body->GetLinearVel() - velocity).Length(), 1e-3f);
+  EXPECT_EQ(clientMine->fuse, hostMine->fuse);
+
+  // The minigun's switch and aim, and the flame's switch.
+  onClient(false);
+  auto* gun = static_cast<qzCarMiniGun*>(GiveMiniGunItem(car, 0));
+  gun->StartFiring();
+  Step();
+  frames = Sent(qzMiniGunFireMessage.id);
+  ASSERT_EQ(frames.size(), 1u);
+  const std::vector<SentFrame> aims = Sent(qzMiniGunDataMessage.id);
+  ASSERT_EQ(aims.size(), 1u) << "a quarter second apart";
+  onClient(true);
+  auto* mirrorGun = static_cast<qzCarMiniGun*>(GiveMiniGunItem(copy, 0));
+  deliver(*mirrorGun, qzMiniGunFireMessage.id, rebuilt("byte", frames[0].payload));
+  EXPECT_TRUE(mirrorGun->firing);
+  deliver(*mirrorGun, qzMiniGunDataMessage.id, rebuilt("minigundata", aims[0].payload));
+  EXPECT_LT((mirrorGun->aimOrigin - hostDriver->aim.origin).Length(), 1e-4f);
+  EXPECT_LT((mirrorGun->aimDirection - hostDriver->aim.direction).Length(), 1e-4f);
+
+  onClient(false);
+  static_cast<qzCarFlamer*>(GiveFlamerItem(car, 0))->FlameOn();
+  frames = Sent(qzFlamerFireMessage.id);
+  ASSERT_EQ(frames.size(), 1u);
+  onClient(true);
+  auto* mirrorFlamer = static_cast<qzCarFlamer*>(GiveFlamerItem(copy, 0));
+  deliver(*mirrorFlamer, qzFlamerFireMessage.id, rebuilt("byte", frames[0].payload));
+  EXPECT_TRUE(mirrorFlamer->firing);
 }

@@ -1,0 +1,156 @@
+// The minigun as heard: its start, looped fire and end sounds are tones of
+// their own pitch (440, 880 and 1320 Hz, the sample content's sox tones),
+// played through the sound system's output, recorded by SDL's disk driver
+// and named window by window with sox and numpy.
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "tests/engine/sound/sound_test_util.h"
+#include "tests/multiplayer/net/net_fixture.h"
+#include "tests/support/command_output.h"
+#include "tests/vehicles/weapons/weapon_fixture.h"
+#include "vehicles/weapons/minigun.h"
+
+namespace {
+
+using MiniGunRecording = soundtest::DiskRecording<WeaponTest>;
+
+constexpr double kWindow = 0.05;
+constexpr int kTones[3] = {440, 880, 1320};  // start, fire, end
+
+std::vector<double> BandLevels(const std::string& recording, int hz) {
+  const std::string out =
+      CommandOutput("/usr/bin/python3 '" + SourcePath("tests/vehicles/bosses/band_levels.py") + "' '" + recording +
+                    "' " + std::to_string(hz - 60) + " " + std::to_string(hz + 60) + " " + std::to_string(kWindow));
+  std::vector<double> levels;
+  std::istringstream in(out);
+  for (double level; in >> level;) levels.push_back(level);
+  EXPECT_FALSE(levels.empty()) << "nothing measured";
+  return levels;
+}
+
+// Each window named by the tones sounding in it: "S" start, "F" fire, "E"
+// end, "." none.
+std::vector<std::string> Names(const std::string& recording) {
+  std::vector<std::vector<double>> bands;
+  for (int hz : kTones) bands.push_back(BandLevels(recording, hz));
+  std::vector<std::string> names;
+  for (size_t i = 0; i < bands[0].size(); ++i) {
+    std::string name;
+    for (int t = 0; t < 3; ++t)
+      if (i < bands[static_cast<size_t>(t)].size() && bands[static_cast<size_t>(t)][i] > 2000.0) name += "SFE"[t];
+    names.push_back(name.empty() ? "." : name);
+  }
+  return names;
+}
+
+// The windows from..to (seconds), joined for a failure message.
+std::string Span(const std::vector<std::string>& names, double from, double to) {
+  std::string out;
+  for (size_t i = static_cast<size_t>(from / kWindow); i < names.size() && i * kWindow < to; ++i) out += names[i] + " ";
+  return out;
+}
+
+// Whether any window from..to holds the tone letter.
+bool Heard(const std::vector<std::string>& names, char tone, double from, double to) {
+  for (size_t i = static_cast<size_t>(from / kWindow); i < names.size() && i * kWindow < to; ++i)
+    if (names[i].find(tone) != std::string::npos) return true;
+  return false;
+}
+
+// The windows from `from` on that hold the tone: the start of the first,
+// the end of the last, and how many between them lack it. (A machine too
+// busy to mix in time may replay a little of the output's older sound, or
+// none, for a window.)
+struct Sounding {
+  double first = -1.0, end = -1.0;
+  int missing = 0;
+};
+Sounding Find(const std::vector<std::string>& names, char tone, double from) {
+  Sounding h;
+  int lacking = 0;
+  for (size_t i = static_cast<size_t>(from / kWindow); i < names.size(); ++i) {
+    if (names[i].find(tone) == std::string::npos) {
+      ++lacking;
+      continue;
+    }
+    if (h.first < 0.0) h.first = i * kWindow;
+    else h.missing += lacking;
+    lacking = 0;
+    h.end = (i + 1) * kWindow;
+  }
+  return h;
+}
+
+TEST_F(MiniGunRecording, ATapSoundsTheStartOnlyAndABurstStartsLoopsTheFireAndEnds) {
+  auto* gun = static_cast<qzCarMiniGun*>(GiveMiniGunItem(car, 0));
+  qzVector3 at;
+  car->GetPosition(at);
+  // Each step lasts at least its length in the recording, more when the
+  // machine is slow: the spin's crossings are timed by the recording at the
+  // steps where they happen.
+  double crossedUp = -1.0, crossedDown = -1.0;
+  auto step = [&] {
+    const double until = Recorded() + kStep;
+    const float before = gun->spin;
+    Step();
+    g_engine->Sound()->Listener().SetPosition(at);
+    Frame(kStep);
+    if (before < 0.125f && gun->spin >= 0.125f) crossedUp = Recorded();
+    if (before > 0.125f && gun->spin <= 0.125f) crossedDown = Recorded();
+    for (int i = 0; i < 200 && Recorded() < until; ++i) usleep(1000);
+  };
+  auto steps = [&](int n) {
+    for (int i = 0; i < n; ++i) step();
+  };
+  steps(60);  // the arming chime dies away
+
+  const double tap = Recorded();
+  gun->Trigger(true, true, false, false);
+  steps(8);  // 0.107 s: the spin stays below its threshold
+  gun->Trigger(false, false, true, false);
+  ASSERT_LT(gun->spin, 0.125f);
+  steps(90);
+  ASSERT_LT(crossedUp, 0.0) << "the tap never reached the threshold";
+
+  const double burst = Recorded();
+  gun->Trigger(true, true, false, false);
+  steps(150);
+  gun->Trigger(false, false, true, false);
+  steps(150);
+  WaitRecorded(Recorded() + 0.3);
+  ASSERT_GT(crossedUp, burst);
+  ASSERT_GT(crossedDown, crossedUp);
+
+  const std::vector<std::string> names = Names(recording_);
+  const std::string tapped = Span(names, tap, burst), all = Span(names, burst, Recorded());
+  std::printf("tap: %s\nburst: %s\n", tapped.c_str(), all.c_str());
+  // The tap: the start tone, and nothing of the others. (What is played
+  // reaches the recording a little later, through the output's buffer: the
+  // times below are measured on the recording itself.)
+  EXPECT_TRUE(Heard(names, 'S', tap, burst)) << tapped;
+  EXPECT_FALSE(Heard(names, 'F', tap, burst)) << tapped;
+  EXPECT_FALSE(Heard(names, 'E', tap, burst)) << tapped;
+  // The burst: the start tone for its half second; the fire from the spin's
+  // upward crossing of its threshold to its downward crossing half a second
+  // after the release, looped without a gap; then the end tone, once.
+  const Sounding start = Find(names, 'S', burst), fire = Find(names, 'F', burst), end = Find(names, 'E', burst);
+  ASSERT_GE(start.first, 0.0) << all;
+  ASSERT_GE(fire.first, 0.0) << all;
+  ASSERT_GE(end.first, 0.0) << all;
+  EXPECT_NEAR(start.end - start.first, 0.5, 0.15) << all;
+  EXPECT_NEAR(fire.first - start.first, crossedUp - burst, 0.1) << all;
+  EXPECT_NEAR(fire.end - fire.first, crossedDown - crossedUp, 0.25) << all;
+  EXPECT_LE(fire.missing, 2) << "looped: " << all;
+  EXPECT_NEAR(end.first, fire.end, 0.25) << all;
+  EXPECT_NEAR(end.end - end.first, 0.5, 0.15) << "once: " << all;
+  EXPECT_LE(end.missing, 2) << all;
+}
+
+}  // namespace

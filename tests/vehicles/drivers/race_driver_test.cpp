@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "engine/physics/physics_messages.h"
@@ -49,6 +50,7 @@ struct RaceEdge {
   const char* name;
   std::function<void(RaceTest&)> run;
 };
+void PrintTo(const RaceEdge& row, std::ostream* os) { *os << row.name; }
 
 // Two roads that do not meet: 0 - 1 where the car starts, 2 - 3 where the
 // checkpoint is.
@@ -279,6 +281,7 @@ struct ContactRow {
   float x;    // of the point in car space
   float change;
 };
+void PrintTo(const ContactRow& row, std::ostream* os) { *os << row.name; }
 
 const ContactRow kContactRows[] = {
     {"OwnCarIgnored", 0, 5.0f, 0.0f},      {"RammingCarIgnored", 1, 5.0f, 0.0f},

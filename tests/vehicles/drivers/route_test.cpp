@@ -7,6 +7,7 @@
 #include <fstream>
 #include <list>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -34,6 +35,7 @@ struct SearchCase {
   int32_t start, goal;
   std::vector<int32_t> route;  // empty: no route
 };
+void PrintTo(const SearchCase& row, std::ostream* os) { *os << row.name; }
 
 // Two ways round a block of equal length, taken in the order the start lists
 // them; a goal reached by a link ends the search though a cheaper way to it

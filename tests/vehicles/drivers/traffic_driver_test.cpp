@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct TrafficEdge {
   const char* name;
   std::function<void(TrafficTest&)> run;
 };
+void PrintTo(const TrafficEdge& row, std::ostream* os) { *os << row.name; }
 
 // A straight road of three nodes 500 apart along -z, the car on the first.
 void LayStraight(qzRoadGraph& graph) { Lay(graph, {{0, 0, 0}, {0, 0, -500}, {0, 0, -1000}}, {{1}, {2}, {1}}); }

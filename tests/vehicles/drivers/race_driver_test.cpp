@@ -345,3 +345,30 @@ TEST_F(RaceTest, PassesThreeCheckpointsOnAGridRoundATrafficCar) {
   EXPECT_NE(traffic->CurrentNode(), &roads.nodes[12]) << "the traffic car drove on meanwhile";
   EXPECT_GT(PositionOf(car).y, -5.0f);
 }
+
+// The racer aims at the local player's car when there is one to see, else
+// straight ahead with no target.
+TEST_F(RaceTest, AimsAtTheLocalPlayersCarElseAhead) {
+  qzRoadGraph graph;
+  const auto made = Made();
+  Lay(graph, {{0, 0, 0}, {0, 0, -500}}, {{1}, {0}});
+  qzCar* car = CarFor(qzVector3(), qzVector3(0, 0, -500));
+  qzRaceDriver* driver = StartRacer(car, graph);
+  driver->startPause = 0.0f;
+  Think(driver, 1);
+  EXPECT_EQ(driver->aim.target, 0);
+  EXPECT_NEAR(driver->aim.direction.z, -1.0f, 1e-5f) << "no local player: ahead";
+
+  qzCar* local = NewCar(qzVector3(300, 0, 0));
+  AddView(qzVector3(5000, 0, 5000));
+  session->currentGame->LocalPlayer()->carId = local->GetId();
+  Think(driver, 1);
+  EXPECT_EQ(driver->aim.target, local->GetId());
+  EXPECT_EQ(driver->aimTargetCopy, local->GetId());
+  EXPECT_NEAR(driver->aim.direction.x, 1.0f, 1e-3f) << "towards the local player's car";
+  EXPECT_EQ(driver->aim.origin, PositionOf(car));
+
+  car->health = 0.0f;
+  Think(driver, 1);
+  EXPECT_EQ(driver->aim.target, 0) << "a wreck aims at nothing";
+}

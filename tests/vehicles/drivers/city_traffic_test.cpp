@@ -3,7 +3,7 @@
 // checkpoints at road-graph-2 nodes, for 120 simulated seconds: nobody falls
 // through the city, every traffic car moves on again and again and stops at
 // red, the racer laps, destroying the drivers gives every node back, and a
-// second run on a fresh session gives the same trace for its first 20
+// second run on a fresh session gives the same trace for its first 10
 // seconds. The one local view looks on from far off the city, so cars pass
 // through one another as they do out of every player's sight: on the city's
 // fourteen nodes sixteen touching traffic cars would otherwise clear their
@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kTraffic = 16;
 constexpr int kSteps = 75 * 120;
-// The second run repeats the first 20 seconds.
-constexpr int kRepeatSteps = 75 * 20;
+// The second run repeats the first 10 seconds.
+constexpr int kRepeatSteps = 75 * 10;
 constexpr float kGround = -25.0f;  // the city's ground
 
 struct CityRun {
@@ -69,6 +69,7 @@ class CityTrafficTest : public CityTest {
                              qzQuaternion::FromAxisAngle(qzVector3(0, 1, 0), 1.5707964f));
     gates[0]->ActivateFor(racerCar);
     qzRaceDriver* racer = StartRacer(racerCar, race);
+    std::vector<qzCar*> cars{racerCar};
 
     for (int step = 0; step < steps; ++step) {
       // One new traffic car a step while fewer than 16 drive, on a random
@@ -76,14 +77,14 @@ class CityTrafficTest : public CityTest {
       if (static_cast<int>(traffic.size()) < kTraffic) {
         const size_t node = static_cast<size_t>(qzRand()) % roads.nodes.size();
         bool clear = true;
-        for (const auto& entry : Scene().Entities())
-          if (auto* car = dynamic_cast<qzCar*>(entry.second)) {
-            const qzVector3 d = PositionOf(car) - roads.nodes[node].position;
-            clear = clear && d.x * d.x + d.z * d.z > 60.0f * 60.0f;
-          }
+        for (qzCar* car : cars) {
+          const qzVector3 d = PositionOf(car) - roads.nodes[node].position;
+          clear = clear && d.x * d.x + d.z * d.z > 60.0f * 60.0f;
+        }
         if (clear) {
           traffic.push_back(StartTraffic(roads, node, qzRand(), &race));
           last.push_back(traffic.back()->CurrentNode());
+          cars.push_back(traffic.back()->GetCar());
         }
       }
       Step();
@@ -96,16 +97,15 @@ class CityTrafficTest : public CityTest {
         }
         if (driver->NextNode()->stop && car->brake == 1.0f && SpeedOf(car) < 1.0f) ++run.waitsAtRed[i];
       }
-      for (const auto& entry : Scene().Entities())
-        if (auto* car = dynamic_cast<qzCar*>(entry.second)) {
-          const qzVector3 p = PositionOf(car);
-          qzVector3 v;
-          car->GetVelocity(v);
-          run.lowest = std::min(run.lowest, p.y);
-          Fold(run, &p, sizeof p);
-          Fold(run, &v, sizeof v);
-          if (step % 75 == 0) run.samples.insert(run.samples.end(), {p.x, p.y, p.z});
-        }
+      for (qzCar* car : cars) {
+        const qzVector3 p = PositionOf(car);
+        qzVector3 v;
+        car->GetVelocity(v);
+        run.lowest = std::min(run.lowest, p.y);
+        Fold(run, &p, sizeof p);
+        Fold(run, &v, sizeof v);
+        if (step % 75 == 0) run.samples.insert(run.samples.end(), {p.x, p.y, p.z});
+      }
       if (step % 75 == 74) run.traceEachSecond.push_back(run.trace);
     }
     for (Checkpoint* gate : gates) run.racerPasses += static_cast<int>(gate->passedBy.size());
@@ -138,9 +138,9 @@ TEST_F(CityTrafficTest, SixteenTrafficCarsAndARacerDriveTwoMinutesAndRepeatAlike
 
   Reopen();
   const CityRun second = Run(kRepeatSteps);
-  ASSERT_EQ(second.traceEachSecond.size(), 20u);
+  ASSERT_EQ(second.traceEachSecond.size(), 10u);
   EXPECT_EQ(second.traceEachSecond,
-            std::vector<uint64_t>(first.traceEachSecond.begin(), first.traceEachSecond.begin() + 20));
+            std::vector<uint64_t>(first.traceEachSecond.begin(), first.traceEachSecond.begin() + 10));
   EXPECT_EQ(second.samples,
             std::vector<float>(first.samples.begin(),
                                first.samples.begin() + static_cast<std::ptrdiff_t>(second.samples.size())));

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Route, SearchRules, ::testing::ValuesIn(kSearchCases),
 // The search as a list walk, record by record: the open list kept ordered by
 // cost + estimate with a new record behind the equal ones, the closed list
 // searched by node.
-bool ListSearch(qzRoadGraph& graph, qzRoadNode* start, qzRoadNode* goal, std::vector<qzRoadNode*>& route) {
+bool ListSearch(qzRoadNode* start, qzRoadNode* goal, std::vector<qzRoadNode*>& route) {
   struct Record {
     const Record* parent;
     qzRoadNode* node;
@@ -152,7 +152,7 @@ TEST(RouteSearch, AgreesRouteForRouteWithTheListWalk) {
       qzRoadNode* goal = &graph.nodes[pick(random)];
       std::vector<qzRoadNode*> mine, theirs;
       const bool a = search.Find(graph, start, goal, mine);
-      const bool b = ListSearch(graph, start, goal, theirs);
+      const bool b = ListSearch(start, goal, theirs);
       ASSERT_EQ(a, b) << "graph " << g << " query " << q;
       ASSERT_EQ(Indices(graph, mine), Indices(graph, theirs)) << "graph " << g << " query " << q;
       found += a;

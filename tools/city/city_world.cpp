@@ -101,6 +101,8 @@ std::vector<qzWorldRoadNodeRecord> RoadGraph(const std::vector<qzCityNode>& node
     qzWorldRoadNodeRecord r;
     r.id = n.id;
     r.position = {n.position.x, ground, n.position.z};
+    // The node's partner in road graph 2, which lists the same nodes: itself.
+    r.value = static_cast<int32_t>(graph.size());
     for (int32_t id : n.links) r.links.push_back(CityNodeIndex(nodes, id));
     graph.push_back(r);
   }

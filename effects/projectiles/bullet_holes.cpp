@@ -4,6 +4,7 @@
 #include "effects/projectiles/bullet.h"
 #include "world/environment/visibility.h"
 #include "world/session/game_session.h"
+#include "world/session/world_scene.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ void qzBulletHoles::Add(qzPhysicsGeom* geom, int32_t decalId) {
 
 int32_t qzBulletHoles::OnVisTest(void* data) {
   auto& test = *static_cast<qzVisTest*>(data);
+  test.answered = 1;
+  test.visible = 0;
+  // Only the scene camera's look queues the holes: another camera's (a
+  // headlight gathering what its beam lights) would queue each a second
+  // time, and it would be drawn twice in the frame.
+  const qzCamera* sceneCamera = g_gameSession ? g_gameSession->World().camera : nullptr;
+  if (sceneCamera && test.camera != sceneCamera) return 1;
   // A hole the ring has overwritten since is gone for good. The lists keep
   // their room and their geoms (world geometry, hit again and again), so a
   // frame and the holes after a game reset allocate nothing.
@@ -59,7 +67,5 @@ int32_t qzBulletHoles::OnVisTest(void* data) {
     ids.erase(std::remove_if(ids.begin(), ids.end(), [](int32_t id) { return !qzDecalRenderer::QueueDecal(id); }),
               ids.end());
   }
-  test.answered = 1;
-  test.visible = 0;
   return 1;
 }

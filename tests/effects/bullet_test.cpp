@@ -16,9 +16,18 @@ class BulletTest : public ProjectileTest {
       for (const auto& entry : holes->holes) n += entry.second.size();
     return n;
   }
-  int DecalQuadsDrawn() {
+  // beam: another camera looks at the scene first, as a headlight does.
+  int DecalQuadsDrawn(qzCamera* beam = nullptr) {
     adapter_->ClearCalls();
-    DrawDecalPass();
+    if (beam) {
+      session->DecalRenderer()->ClearFrame();
+      World().Visibility()->CollectVisible(beam, 1, 31);
+      World().Visibility()->CollectVisible(&camera, 1, 31);
+      qzRender pass1(&camera, 1);
+      World().Visibility()->RenderVisible(pass1);
+    } else {
+      DrawDecalPass();
+    }
     int quads = 0;
     for (const std::string& call : CallsStarting("DrawIndexedPrimitive ")) {
       unsigned type = 0;
@@ -58,6 +67,13 @@ TEST_F(BulletTest, ATracerAtTheWallHitsInItsFourthUpdateAndLeavesOneHoleDrawnInP
   EXPECT_EQ(Smoke(), 4u);
   EXPECT_EQ(DecalQuadsDrawn(), 1);
   EXPECT_EQ(DecalQuadsDrawn(), 1) << "the hole is queued again in every frame";
+
+  // With the game's scene camera set, another camera's look (a headlight's
+  // beam gathering what it lights) queues no hole a second time.
+  World().camera = &camera;
+  qzCamera beam = camera;
+  EXPECT_EQ(DecalQuadsDrawn(&beam), 1) << "each hole drawn once a frame";
+  World().camera = nullptr;
 }
 
 TEST_F(BulletTest, AHitOnAnEntityDealsFiveTimesTheDamageAndLeavesNoHole) {

@@ -78,6 +78,10 @@ TEST_F(CarNameTagTest, AnotherPlayersNameShowsAboveItsCarInNetworkGamesAndFadesW
   EXPECT_LT(fading, near - 60) << "half faded at 1750";
   EXPECT_EQ(TagBrightness(2100.0f, 13), 0) << "out of range";
   EXPECT_EQ(TagBrightness(1000.0f, 12), 0) << "only in the name pass";
+  game->SetLocalPlayer(player);
+  EXPECT_EQ(TagBrightness(1000.0f, 13), 0) << "never over the local player's own car";
+  game->SetLocalPlayer(nullptr);
+  EXPECT_GT(TagBrightness(1000.0f, 13), 200);
 
   session->hostScene = nullptr;
   EXPECT_EQ(TagBrightness(1000.0f, 13), 0) << "not in a game without network";

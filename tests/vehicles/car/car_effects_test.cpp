@@ -132,23 +132,28 @@ TEST_F(CarEffectsTest, DustRisesOnlyWhereTheCameraSawTheCar) {
   EXPECT_LT(std::hypot(last.position.x - wheel.x, last.position.z - wheel.z), 3.5f);
 }
 
-// A car sliding on its roof sheds pieces of its body where the camera sees
-// it, and only while it moves faster than a crawl; each piece is drawn with
-// the car's debris model, and the pieces come now and then, not one per
-// contact point. A car that shed nothing (the
+// A car whose wheels no longer reach the road rides on its body: it sheds
+// pieces where the camera sees it, and only while it moves faster than a
+// crawl; each piece is drawn with the car's debris model, and the pieces come
+// now and then, not one per contact point. A car that shed nothing (the
 // sparks never made) or showered the road each step would both fail here.
 TEST_F(CarEffectsTest, ABodyScrapingTheRoadShedsPiecesOnlyWhereSeenAndMoving) {
-  const auto sparks = [this] {
+  const auto sparks = [] {
     std::vector<qzDamageSpark*> found;
     for (const auto& entry : g_gameSession->Scene()->Entities())
       if (auto* spark = dynamic_cast<qzDamageSpark*>(entry.second)) found.push_back(spark);
     return found;
   };
-  const auto slideOnRoof = [this](float speed) {
-    car->SetPlacement(kFarAway + qzVector3(0.0f, 20.0f, 0.0f),
-                      qzQuaternion::FromAxisAngle(qzVector3(0.0f, 0.0f, 1.0f), 3.14159265f),
-                      qzVector3(0.0f, 0.0f, -speed));
-    car->GetVelocity(car->previousVelocity);
+  // Wheels of radius 1 hung 6 above the body's foot end above its underside
+  // (at 2) however far their suspension drops: the body carries the car.
+  std::unique_ptr<qzCarType> stubby = MakeTestCarType();
+  for (float& radius : stubby->wheelRadius) radius = 1.0f;
+  for (qzVector3& wheel : stubby->wheelPosition) wheel.y = 6.0f;
+  auto* scraper = new NotingCar(stubby.get(), 0, &flat.Physics());
+  flat.scene.AddEntity(scraper);
+  const auto slide = [scraper](float speed) {
+    scraper->SetPlacement(kFarAway, qzQuaternion(), qzVector3(0.0f, 0.0f, -speed));
+    scraper->GetVelocity(scraper->previousVelocity);
   };
   struct Row {
     const char* what;
@@ -163,12 +168,13 @@ TEST_F(CarEffectsTest, ABodyScrapingTheRoadShedsPiecesOnlyWhereSeenAndMoving) {
                          Row{"seen, sliding", 1, 150.0f, true}}) {
     SCOPED_TRACE(row.what);
     for (qzDamageSpark* spark : sparks()) g_gameSession->Scene()->DeleteEntityById(spark->GetId());
-    slideOnRoof(row.speed);
+    slide(row.speed);
     int32_t steps = 0;
     for (; steps < 75; ++steps) {
-      car->visible = row.visible;
+      scraper->visible = row.visible;
       flat.Step();
     }
+    EXPECT_FALSE(scraper->HasWheelContact());
     const std::vector<qzDamageSpark*> shed = sparks();
     if (!row.sheds) {
       EXPECT_TRUE(shed.empty());
@@ -177,11 +183,13 @@ TEST_F(CarEffectsTest, ABodyScrapingTheRoadShedsPiecesOnlyWhereSeenAndMoving) {
     ASSERT_GE(shed.size(), 3u);
     EXPECT_LT(shed.size(), static_cast<size_t>(steps) / 2);
     for (const qzDamageSpark* spark : shed) {
-      EXPECT_EQ(spark->owner, car->GetId());
-      EXPECT_EQ(spark->model, car->DamageModel());
+      EXPECT_EQ(spark->owner, scraper->GetId());
+      EXPECT_EQ(spark->model, scraper->DamageModel());
       EXPECT_NE(spark->model, nullptr);
     }
   }
+  // The car goes before its type.
+  flat.scene.DeleteEntityById(scraper->GetId());
 }
 
 TEST_F(CarEffectsTest, LampSpritesComeFromTheHaloGroupsAndFadeWithTheLamps) {

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/allocation_counter.h"
 #include "effects/projectiles/bullet.h"
 #include "effects/shells/shell.h"
 #include "engine/maths/matrix.h"
@@ -27,21 +28,6 @@
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/weapons/minigun.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -72,16 +72,7 @@ class ProjectileRecording : public soundtest::DiskRecording<ProjectileTest> {
 
   // The recording's left channel in the band about a tone, window by window.
   std::vector<double> Band(const Tone& tone) const {
-    const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
-    const std::string script = std::string(source ? source : ".") + "/tests/vehicles/bosses/band_levels.py";
-    const std::string out =
-        CommandOutput("/usr/bin/python3 '" + script + "' '" + recording_ + "' " + std::to_string(tone.hz - 60) + " " +
-                      std::to_string(tone.hz + 60) + " " + std::to_string(kWindow));
-    std::vector<double> levels;
-    std::istringstream in(out);
-    for (double level; in >> level;) levels.push_back(level);
-    EXPECT_FALSE(levels.empty()) << "nothing measured";
-    return levels;
+    return soundtest::BandLevels(recording_, tone.hz - 60, tone.hz + 60, kWindow);
   }
 };
 
@@ -107,12 +98,7 @@ double Loudest(const std::vector<double>& levels, double from, double to) {
 
 // The level over a stretch: the root mean square of its whole windows.
 double Level(const std::vector<double>& levels, double from, double to) {
-  const size_t first = static_cast<size_t>(std::ceil(from / kWindow));
-  const size_t last = std::min(levels.size(), static_cast<size_t>(to / kWindow));
-  if (last <= first) return 0.0;
-  double sum = 0.0;
-  for (size_t i = first; i < last; ++i) sum += levels[i] * levels[i];
-  return std::sqrt(sum / static_cast<double>(last - first));
+  return soundtest::BandLevel(levels, kWindow, from, to);
 }
 
 std::string Times(const std::vector<double>& times) {

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +170,32 @@ inline double RecordedFrequency(const std::string& path, double from, double sec
     }
   }
   return crossings > 1 ? (crossings - 1) / ((last - first) / kRecordedRate) : 0.0;
+}
+
+// The recording's left channel in the band low..high Hz, window by window:
+// sox filters it and numpy measures each window (tests/support/band_levels.py,
+// run by Debian's python, which has numpy).
+inline std::vector<double> BandLevels(const std::string& recording, int low, int high, double window) {
+  const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
+  const std::string script = std::string(source ? source : ".") + "/tests/support/band_levels.py";
+  const std::string out = CommandOutput("/usr/bin/python3 '" + script + "' '" + recording + "' " + std::to_string(low) +
+                                        " " + std::to_string(high) + " " + std::to_string(window));
+  std::vector<double> levels;
+  std::istringstream in(out);
+  for (double level; in >> level;) levels.push_back(level);
+  EXPECT_FALSE(levels.empty()) << "nothing measured";
+  return levels;
+}
+
+// The level over a stretch of a band: the root mean square of the levels of
+// the whole windows in it.
+inline double BandLevel(const std::vector<double>& levels, double window, double from, double to) {
+  const size_t first = static_cast<size_t>(std::ceil(from / window));
+  const size_t last = std::min(levels.size(), static_cast<size_t>(to / window));
+  if (last <= first) return 0.0;
+  double sum = 0.0;
+  for (size_t i = first; i < last; ++i) sum += levels[i] * levels[i];
+  return std::sqrt(sum / static_cast<double>(last - first));
 }
 
 // The value sox's "stat" prints after label (such as "RMS     amplitude:"), -1 without it.

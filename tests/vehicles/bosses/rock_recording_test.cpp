@@ -22,28 +22,12 @@ using RockRecording = soundtest::DiskRecording<GroundTest>;
 
 constexpr double kWindow = 0.05;
 
-// The recording's left channel in one band, window by window, as sox filters
-// it and numpy measures it (band_levels.py beside this file).
 std::vector<double> BandLevels(const std::string& recording, int low, int high) {
-  const std::string out =
-      CommandOutput("/usr/bin/python3 '" + SourcePath("tests/vehicles/bosses/band_levels.py") + "' '" + recording +
-                    "' " + std::to_string(low) + " " + std::to_string(high) + " " + std::to_string(kWindow));
-  std::vector<double> levels;
-  std::istringstream in(out);
-  for (double level; in >> level;) levels.push_back(level);
-  EXPECT_FALSE(levels.empty()) << "nothing measured";
-  return levels;
+  return soundtest::BandLevels(recording, low, high, kWindow);
 }
 
-// The level over a stretch of the recording: the root mean square of its
-// windows' levels.
 double Level(const std::vector<double>& levels, double from, double to) {
-  const size_t first = static_cast<size_t>(std::ceil(from / kWindow));
-  const size_t last = std::min(levels.size(), static_cast<size_t>(to / kWindow));
-  if (last <= first) return 0.0;
-  double sum = 0.0;
-  for (size_t i = first; i < last; ++i) sum += levels[i] * levels[i];
-  return std::sqrt(sum / static_cast<double>(last - first));
+  return soundtest::BandLevel(levels, kWindow, from, to);
 }
 
 // Stretches in which the contact tones' band sounds, counted as separate

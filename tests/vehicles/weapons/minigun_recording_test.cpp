@@ -25,14 +25,7 @@ constexpr double kWindow = 0.05;
 constexpr int kTones[3] = {440, 880, 1320};  // start, fire, end
 
 std::vector<double> BandLevels(const std::string& recording, int hz) {
-  const std::string out =
-      CommandOutput("/usr/bin/python3 '" + SourcePath("tests/vehicles/bosses/band_levels.py") + "' '" + recording +
-                    "' " + std::to_string(hz - 60) + " " + std::to_string(hz + 60) + " " + std::to_string(kWindow));
-  std::vector<double> levels;
-  std::istringstream in(out);
-  for (double level; in >> level;) levels.push_back(level);
-  EXPECT_FALSE(levels.empty()) << "nothing measured";
-  return levels;
+  return soundtest::BandLevels(recording, hz - 60, hz + 60, kWindow);
 }
 
 // Each window named by the tones sounding in it: "S" start, "F" fire, "E"

@@ -86,7 +86,7 @@ qzScene::~qzScene() {
 void qzScene::Add(qzEntity* entity, int32_t id) {
   entity->entityId_ = id;
   entity->scene_ = this;
-  if (!entities_.emplace(id, entity).second) LogWarning(g_logHub, "qzScene: entity ID %d is already in use", id);
+  if (!Insert(id, entity)) LogWarning(g_logHub, "qzScene: entity ID %d is already in use", id);
   for (size_t i = 0; i < observers_.size(); ++i) observers_[i]->EntityAdded(entity);
 }
 
@@ -100,10 +100,22 @@ void qzScene::AddEntityWithId(qzEntity* entity, int32_t id) {
   entity->HandleMessage(qzSceneAddMessage.id, &g_noMessageData, 1, 0);
 }
 
+bool qzScene::Insert(int32_t id, qzEntity* entity) {
+  if (spareNodes_.empty()) return entities_.emplace(id, entity).second;
+  EntityMap::node_type node = std::move(spareNodes_.back());
+  spareNodes_.pop_back();
+  node.key() = id;
+  node.mapped() = entity;
+  auto result = entities_.insert(std::move(node));
+  if (result.inserted) return true;
+  spareNodes_.push_back(std::move(result.node));
+  return false;
+}
+
 size_t qzScene::EraseEntry(qzEntity* entity) {
   auto it = entities_.find(entity->entityId_);
   if (it == entities_.end() || it->second != entity) return 0;
-  entities_.erase(it);
+  spareNodes_.push_back(entities_.extract(it));
   return 1;
 }
 
@@ -147,16 +159,20 @@ qzEntity* qzScene::FindEntity(int32_t id) const {
 
 void qzScene::ReassignId(qzEntity* entity, int32_t newId) {
   EraseEntry(entity);
-  entities_.emplace(newId, entity);
+  Insert(newId, entity);
   entity->entityId_ = newId;
 }
 
 int32_t qzScene::Broadcast(int32_t id, void* data, int32_t size, int32_t extra) {
   ++depth_;
-  std::vector<qzEntity*> receivers;
+  if (receiverLists_.size() <= broadcasting_) receiverLists_.emplace_back();
+  std::vector<qzEntity*>& receivers = receiverLists_[broadcasting_++];
+  receivers.clear();
   FindHandlers(id, receivers);
   int32_t sum = 0;
   for (qzEntity* entity : receivers) sum += entity->HandleMessage(id, data, size, extra);
+  receivers.clear();
+  --broadcasting_;
   --depth_;
   DeletePending();
   return sum;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -123,7 +124,20 @@ class qzScene {
   // Erases the map entry of the entity's ID only when it maps to that entity.
   size_t EraseEntry(qzEntity* entity);
 
+  // Inserts under the ID, reusing a spare map node when one waits; false
+  // when the ID is taken.
+  bool Insert(int32_t id, qzEntity* entity);
+
   EntityMap entities_;
+  // Map nodes of entities that left, kept for the next ones to come: a game
+  // that adds and removes bullets and shells every step allocates nothing
+  // for them once it has had as many at once.
+  std::vector<EntityMap::node_type> spareNodes_;
+  // One receiver list per broadcast nesting level, kept between broadcasts
+  // (a deque, so a nested broadcast adding a level leaves the outer lists
+  // where they are).
+  std::deque<std::vector<qzEntity*>> receiverLists_;
+  size_t broadcasting_ = 0;
   std::vector<qzSceneObserver*> observers_;
   std::vector<qzEntity*> pendingDelete_;
   int32_t depth_ = 0;

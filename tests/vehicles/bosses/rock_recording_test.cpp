@@ -31,12 +31,18 @@ double Level(const std::vector<double>& levels, double from, double to) {
 }
 
 // Stretches in which the contact tones' band sounds, counted as separate
-// when a quiet window lies between them.
+// when a quiet window lies between them. A thud sounds when its band reaches
+// a quarter of the loudest window: the roll tone's volume, stepped once an
+// update, spreads a little of it into the contact bands, and more when a busy
+// machine runs the updates unevenly against the sound (up to a twentieth of a
+// thud seen), which a fixed level would count as thuds.
 int ContactTones(const std::vector<double>& levels, double from, double to) {
+  if (levels.empty()) return 0;
+  const double threshold = 0.25 * *std::max_element(levels.begin(), levels.end());
   int tones = 0;
   bool sounding = false;
   for (size_t i = static_cast<size_t>(std::ceil(from / kWindow)); i < levels.size() && (i + 1) * kWindow <= to; ++i) {
-    const bool now = levels[i] > 500.0;
+    const bool now = levels[i] > threshold;
     if (now && !sounding) ++tones;
     sounding = now;
   }

@@ -3,6 +3,8 @@
 // Handlers may destroy geoms and bodies or collide again from inside any
 // message, so every answer is followed by a check that both geoms still
 // stand for their wrappers.
+#include <algorithm>
+
 #include "engine/core/entity.h"
 #include "engine/log/log_hub.h"
 #include "engine/physics/collision_frame.h"
@@ -209,12 +211,21 @@ int qzPhysicsWorld::CollidePair(qzPhysicsGeom* a, qzPhysicsGeom* b) {
   return found;
 }
 
+// A receiver may clear its own body, or name another: a bodiless probe (a
+// car's wheel) names the body its contact should hold up. A named body a
+// handler destroyed meanwhile is no longer in this world and must not be touched.
+qzPhysicsBody* qzPhysicsWorld::AttachableBody(qzPhysicsBody* named, const qzPhysicsGeom* geom) const {
+  if (!named) return nullptr;
+  if (named == geom->GetBody()) return named;
+  return std::any_of(bodies_.begin(), bodies_.end(), [named](const qzBodyHistory& h) { return h.body == named; })
+             ? named
+             : nullptr;
+}
+
 void qzPhysicsWorld::MakeContactJoint(qzCollisionFrame& frame, int point, qzPhysicsGeom* a, qzPhysicsGeom* b,
                                       const qzContactInfo& recordA, const qzContactInfo& recordB) {
-  // A receiver may clear its own body; a body destroyed by a handler is no
-  // longer the geom's body and must not be touched.
-  qzPhysicsBody* p = recordA.ownBody && recordA.ownBody == a->GetBody() ? recordA.ownBody : nullptr;
-  qzPhysicsBody* q = recordB.ownBody && recordB.ownBody == b->GetBody() ? recordB.ownBody : nullptr;
+  qzPhysicsBody* p = AttachableBody(recordA.ownBody, a);
+  qzPhysicsBody* q = AttachableBody(recordB.ownBody, b);
   bool keepA = recordA.keepOwnBodyStill != 0;
   bool keepB = recordB.keepOwnBodyStill != 0;
   if (keepA && keepB) keepA = keepB = false;

@@ -113,6 +113,9 @@ class qzPhysicsWorld {
   bool SendCollision(qzPhysicsGeom* own, qzPhysicsGeom* other, std::vector<qzEntity*>& listeners);
   void MakeContactJoint(qzCollisionFrame& frame, int point, qzPhysicsGeom* a, qzPhysicsGeom* b,
                         const qzContactInfo& recordA, const qzContactInfo& recordB);
+  // The body a contact record names for its geom, when it may be attached:
+  // the geom's own, or another body still alive in this world; else none.
+  qzPhysicsBody* AttachableBody(qzPhysicsBody* named, const qzPhysicsGeom* geom) const;
   // True when a geom operation may act at once; then nothing older is queued.
   bool ActNow();
   void Queue(dxGeom* geom, uint32_t flag);

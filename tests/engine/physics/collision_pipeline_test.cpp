@@ -4,6 +4,7 @@
 #include <ode/ode.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "engine/physics/contact_surface.h"
@@ -486,6 +487,84 @@ TEST_F(PhysicsWorldTest, ABodyGivenDuringTheCollisionOfItsSpaceWaitsForTheEnd) {
   loose.SetGeom(nullptr);
   EXPECT_EQ(prop.GetBody(), nullptr);
   EXPECT_EQ(dGeomGetBody(prop.GetOdeGeom()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A bodiless probe sphere (as a car's wheel is) over a static ground, its
+// owner naming a body for the sphere's contacts.
+class NamedBodyTest : public PhysicsWorldTest {
+ protected:
+  NamedBodyTest() : owner("wheel", nullptr, false) {
+    ground.SetPosition(qzVector3(0.0f, -1.0f, 0.0f));
+    ground.AddToWorld(&world);
+    wheel.flags |= qzGeomProbe;
+    wheel.owner = &owner;
+    wheel.AddToWorld(&world);
+  }
+  static void MakeCarBody(qzPhysicsBody& body, const qzVector3& at) {
+    body.SetMass(1.0f);
+    body.SetBoxInertia(qzVector3(0.5f, 0.5f, 0.5f));
+    body.SetPosition(at);
+    body.Enable();
+  }
+
+  TestOwner owner;
+  qzPhysicsBox ground{qzVector3(10.0f, 1.0f, 10.0f)};
+  qzPhysicsSphere wheel{0.5f};
+};
+
+TEST_F(NamedBodyTest, TheProbesContactHoldsUpTheBodyItsOwnerNames) {
+  qzPhysicsBody car(&world);
+  MakeCarBody(car, qzVector3(0.0f, 0.45f, 0.0f));
+  owner.onContact = [&](qzContactInfo& c) {
+    c.ownBody = &car;
+    return 1;
+  };
+  // Two seconds with the wheel moved by hand under the body, as a car does.
+  int heldSteps = 0;
+  for (int i = 0; i < 150; ++i) {
+    wheel.SetPosition(car.GetPosition());
+    world.Collide();
+    heldSteps += world.GetContactCount();
+    world.Step(kStep);
+  }
+  EXPECT_GT(heldSteps, 75);
+  // Unheld, it would have fallen about 20 units.
+  EXPECT_NEAR(car.GetPosition().y, 0.5f, 0.05f);
+}
+
+TEST_F(NamedBodyTest, OnlyABodyAliveInThisWorldIsAttached) {
+  qzPhysicsWorld elsewhere;
+  qzPhysicsBody foreign(&elsewhere);
+  MakeCarBody(foreign, qzVector3(0.0f, 0.45f, 0.0f));
+  struct Case {
+    const char* name;
+    bool foreignBody;  // else a body of this world
+    bool destroyInHandler;
+    int joints;
+  };
+  const Case cases[] = {
+      {"a live body of this world", false, false, 1},
+      {"a body the handler destroyed", false, true, 0},
+      {"a body of another world", true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto local = std::make_unique<qzPhysicsBody>(&world);
+    MakeCarBody(*local, qzVector3(0.0f, 0.45f, 0.0f));
+    owner.onContact = [&](qzContactInfo& info) {
+      info.ownBody = c.foreignBody ? &foreign : local.get();
+      if (c.destroyInHandler) local.reset();
+      return 1;
+    };
+    wheel.SetPosition(qzVector3(0.0f, 0.45f, 0.0f));
+    world.Collide();
+    EXPECT_EQ(world.GetContactCount(), c.joints);
+    world.Step(kStep);
+  }
 }
 
 }  // namespace

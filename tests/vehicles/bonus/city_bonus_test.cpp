@@ -88,11 +88,15 @@ TEST_F(CityBonusTest, EachIsTakenByACarDrivingThroughItAndComesBackAfterTwentySe
     // The player's car standing on the road 40 units before the bonus, then
     // driven through it at 100 units a second (its body set going each step,
     // as an engine would keep it going): a step in which it slowed more
-    // than in the others would be a bump.
+    // than in the others would be a bump. It starts with its speed already
+    // its last velocity, or the car's impact check would take the jump from
+    // rest as a crash and leave it undriveable, tipping on its wheels.
     car->health = 100.0f;
     car->SetPlacement(qzVector3(p.x, kCityRoadY, p.z) - p.along * 40.0f, Heading(p.along), qzVector3());
     car->Body()->Enable();
     for (int s = 0; s < 60; ++s, ++step) Step();
+    car->Body()->SetLinearVel(p.along * 100.0f);
+    car->GetVelocity(car->previousVelocity);
     float previous = 0.0f, jump = 0.0f, travelled = 0.0f;
     const qzVector3 from = Where(*car);
     for (int s = 0; s < 75; ++s) {
@@ -115,6 +119,7 @@ TEST_F(CityBonusTest, EachIsTakenByACarDrivingThroughItAndComesBackAfterTwentySe
     EXPECT_NE(takenAt[i], 0) << name << " not taken";
     EXPECT_GT(travelled, 80.0f) << name << ": through and past it";
     EXPECT_LT(jump, 0.25f) << name << ": driven through without a bump";
+    EXPECT_EQ(car->driveable, 1) << name << ": no crash on the way";
     if (name == "BONUS_A") EXPECT_EQ(g_settings.respect, 10);
     if (name == "BONUS_B") EXPECT_EQ(car->health, car->maxHealth);
     if (name == "BONUS_C") EXPECT_EQ(g_settings.money, 10);

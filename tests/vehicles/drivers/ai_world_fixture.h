@@ -97,12 +97,10 @@ class AIWorldTest : public ProjectileTest {
     Launch(car, at, yaw, speed);
     return car;
   }
-  // Placement lifts a car by its model's height; the sample car's model
-  // stands on its origin, so the lift is taken off again to put its wheels
-  // on the ground rather than drop it from there.
+  // Placed as the game places it: lifted by its model's height, it drops
+  // onto its wheels while the test settles.
   static void Launch(qzCar* car, const qzVector3& at, float yaw, float speed) {
-    const qzVector3 lifted = car->SetPlacement(at, Facing(yaw), qzVector3(0.0f, 0.0f, -speed));
-    car->SetPlacement(at - qzVector3(0.0f, lifted.y - at.y, 0.0f), Facing(yaw), qzVector3(0.0f, 0.0f, -speed));
+    car->SetPlacement(at, Facing(yaw), qzVector3(0.0f, 0.0f, -speed));
     car->GetVelocity(car->previousVelocity);  // no jolt for the impact test
   }
   // Placed cars drop onto the ground: what drives them waits until they stand.

@@ -128,20 +128,11 @@ class RoadTest : public ProjectileTest {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     scooter.Load(u"Scooter1.QZC", false);
     ASSERT_TRUE(scooter.IsUsable());
-    // Scooter1's small wheels sink to their centres into triangle ground and
-    // lose it; a plane at the ground's height keeps them on the road.
-    ground = std::make_unique<qzPhysicsPlane>(qzPlane{qzVector3(0.0f, 1.0f, 0.0f), GroundHeight()});
-    ground->SetCategoryBits(1);
-    ground->SetCollideBits(0);
-    ground->AddToWorld(&World().Physics());
   }
-  virtual float GroundHeight() const { return 0.0f; }
   void TearDown() override {
     // Drivers hold nodes of graphs the tests own, so what the tests made goes
     // first; what the world load made goes with the world.
     DeleteMade();
-    if (ground) ground->RemoveFromWorld(&World().Physics());
-    ground.reset();
     ProjectileTest::TearDown();
   }
   // Deletes what the test made as it goes out of scope, before the graphs
@@ -210,7 +201,6 @@ class RoadTest : public ProjectileTest {
   }
 
   qzCarType scooter;
-  std::unique_ptr<qzPhysicsPlane> ground;
 };
 
 // The sample city from the game folder, its road graphs and traffic lights.
@@ -223,7 +213,23 @@ class CityTest : public RoadTest {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     World().worldFile = u"Maps\\World.QZW";
   }
-  float GroundHeight() const override { return -25.0f; }
+  void SetUp() override {
+    RoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Without it a car of the two-minute city drive falls through the
+    // city's triangles, far below the road: a plane at the road's height
+    // keeps every car on the city.
+    ground = std::make_unique<qzPhysicsPlane>(qzPlane{qzVector3(0.0f, 1.0f, 0.0f), -25.0f});
+    ground->SetCategoryBits(1);
+    ground->SetCollideBits(0);
+    ground->AddToWorld(&World().Physics());
+  }
+  void TearDown() override {
+    DeleteMade();
+    if (ground) ground->RemoveFromWorld(&World().Physics());
+    ground.reset();
+    RoadTest::TearDown();
+  }
   // A fresh session on the city, as the first one was made, with qzRand
   // from seed 1 again.
   void Reopen() {
@@ -243,6 +249,8 @@ class CityTest : public RoadTest {
     ground->AddToWorld(&World().Physics());
     qzSrand(1);
   }
+
+  std::unique_ptr<qzPhysicsPlane> ground;
 };
 
 }  // namespace roadtest

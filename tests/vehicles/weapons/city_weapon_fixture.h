@@ -40,10 +40,19 @@ class CityWeaponTest : public WeaponTest {
     c.GetPosition(at);
     return at;
   }
-  // The driver aims from 10 above its car straight at the target's body.
+  // The middle of a car's chassis box. Its body's origin is the model's
+  // foot, on the road under the box, which a shot would pass beneath.
+  static qzVector3 Middle(const qzCar& c) {
+    qzQuaternion o;
+    c.GetOrientation(o);
+    qzMatrix r;
+    o.ToMatrix(r);
+    return Where(c) + c.Type()->boxCentre.TransformNormal(r);
+  }
+  // The driver aims from 10 above its car straight at the target's chassis.
   void AimAt(const qzCar& target) {
     driver->aim.origin = Where(*car) + qzVector3(0.0f, 10.0f, 0.0f);
-    qzVector3 d = Where(target) - driver->aim.origin;
+    qzVector3 d = Middle(target) - driver->aim.origin;
     d.Normalize();
     driver->aim.direction = d;
     driver->aim.target = target.GetId();

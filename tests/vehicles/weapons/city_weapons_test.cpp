@@ -87,8 +87,16 @@ TEST_F(CityWeaponsTest, TheFlameBurnsTheCarAheadOnlyAboveNineTenthsAndNeverItsOw
   Steps(40);
   ASSERT_EQ(flamer->intensity, 0.0f);
 
-  // A car whose rear stands in the flame.
-  qzCar* target = CarAt(0.0f, flame.z - 12.0f, false);
+  // A car whose rear stands in the flame. Most of the flame's box lies
+  // inside the own car's chassis; the rear goes midway between the flame's
+  // far end and the own car's front, so the two cars do not overlap (the
+  // target would be pushed up onto the own car and out of the flame).
+  const float reach = flame.z - flamer->sensors[0]->GetHalfExtents().z;
+  const float ownFront = Where(*car).z + type->boxCentre.z - type->boxHalfSize.z;
+  ASSERT_LT(reach, ownFront) << "the flame reaches beyond the car's front";
+  qzCar* target = CarAt(0.0f, (reach + ownFront) / 2.0f - type->boxCentre.z - type->boxHalfSize.z, false);
+  // Wrecked, it would burst and knock the own car about.
+  Armour(*target);
   Steps(30);
   const float ownHealth = car->health;
   float before = target->health;

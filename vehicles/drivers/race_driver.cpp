@@ -133,7 +133,8 @@ void qzRaceDriver::OnContact(qzContactInfo& contact) {
 }
 
 void qzRaceDriver::Claim(size_t index, int32_t amount) {
-  if (index < route_.size()) route_[index]->occupancy += amount;
+  // The world may have been released first (the session goes): its nodes are gone.
+  if (index < route_.size() && (!roadGraph_ || roadGraph_->Holds(route_[index]))) route_[index]->occupancy += amount;
 }
 
 int32_t qzRaceDriver::NearestNode(const qzVector3& position) const {

@@ -55,7 +55,8 @@ qzRoadNode* qzTrafficDriver::Partner(const qzRoadNode* node) const {
 }
 
 void qzTrafficDriver::Claim(qzRoadNode* node, int32_t amount) {
-  if (!node) return;
+  // The world may have been released first (the session goes): its nodes are gone.
+  if (!node || (roadGraph_ && !roadGraph_->Holds(node))) return;
   node->occupancy += amount;
   if (qzRoadNode* partner = Partner(node)) partner->occupancy += amount;
 }

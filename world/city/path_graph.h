@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,13 @@ class qzRoadGraph {
   int32_t PickSpawnNodeForAll(const std::vector<qzSpawnRegion>& regions, bool flag) const;
   // A stalk per node, as high as its occupancy, and its links.
   void DrawDebug(const qzColour& colour) const;
+
+  // Whether the node is one of this graph's: a graph emptied since (a world
+  // released under the cars that drove it) holds none.
+  bool Holds(const qzRoadNode* node) const {
+    const std::less<const qzRoadNode*> before;
+    return node && !nodes.empty() && !before(node, nodes.data()) && before(node, nodes.data() + nodes.size());
+  }
 
   std::vector<qzRoadNode> nodes;  // sized once; links point into it
 };

@@ -153,6 +153,23 @@ TEST_F(TrafficTest, ClaimsItsNodeAndThePartnerItsValueNamesAndMovesBothOn) {
   EXPECT_EQ(Occupancies(partners), (std::vector<int32_t>{0, 0, 0}));
 }
 
+// The session releases its world before it deletes the scene's entities: a
+// traffic driver leaving then must not give back its claims on nodes that are
+// gone (a use after free under ASan).
+TEST_F(TrafficTest, LeavingAfterTheWorldWasReleasedTouchesNoNode) {
+  qzRoadGraph graph, partners;
+  const auto made = Made();
+  LayStraight(graph);
+  LayStraight(partners);
+  qzTrafficDriver* driver = StartTraffic(graph, 0, 1, &partners);
+  ASSERT_EQ(driver->CurrentNode(), &graph.nodes[0]);
+  graph.nodes.clear();
+  partners.nodes.clear();
+  graph.nodes.shrink_to_fit();
+  partners.nodes.shrink_to_fit();
+  Scene().DeleteEntity(driver);
+}
+
 // A one-way square of four roads 800 long: the car laps it; a stop byte on
 // a corner holds it there until it is cleared.
 TEST_F(TrafficTest, LapsALoopWaitsAtAStopByteAndResumes) {

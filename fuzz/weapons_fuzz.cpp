@@ -114,6 +114,9 @@ struct World : GameWorld {
     (void)qzCarMiniGun::Pool();
     (void)qzCarFlamer::Pool();
     (void)qzCarRock::Pool();
+    // The shells' shared resources are such a static too (releasing them,
+    // with nothing loaded yet, makes them).
+    qzShell::ReleaseResources();
     std::atexit([] {
       qzCarFlamer::ReleaseBladeModel();
       qzCarMiniGun::ReleaseGunModel();

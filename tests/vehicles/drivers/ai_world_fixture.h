@@ -14,6 +14,7 @@
 
 #include "effects/messages/entity_messages.h"
 #include "tests/effects/projectile_fixture.h"
+#include "tests/vehicles/car/sample_car.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
 #include "vehicles/car/car.h"
@@ -72,12 +73,7 @@ class AIWorldTest : public ProjectileTest {
 
   void SetUp() override {
     ProjectileTest::SetUp();
-    const char* game = std::getenv("CORVANTIS_GAME_DIR");
-    ASSERT_NE(game, nullptr);
-    std::filesystem::copy(std::filesystem::path(game) / "Vehicles", "Vehicles",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    type.Load(u"Scooter1.QZC", false);
-    ASSERT_TRUE(type.IsUsable());
+    LoadSampleCar(type);
   }
   void WriteTestWorld() override {
     qzWorldFile world = GroundWorld(2000.0f);

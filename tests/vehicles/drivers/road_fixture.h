@@ -16,6 +16,7 @@
 #include "effects/messages/entity_messages.h"
 #include "script/messages/orientation_message.h"
 #include "tests/effects/projectile_fixture.h"
+#include "tests/vehicles/car/sample_car.h"
 #include "tools/world/sample_worlds.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
@@ -122,12 +123,7 @@ class RoadTest : public ProjectileTest {
 
   void SetUp() override {
     ProjectileTest::SetUp();
-    const char* game = std::getenv("CORVANTIS_GAME_DIR");
-    ASSERT_NE(game, nullptr);
-    std::filesystem::copy(std::filesystem::path(game) / "Vehicles", "Vehicles",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    scooter.Load(u"Scooter1.QZC", false);
-    ASSERT_TRUE(scooter.IsUsable());
+    LoadSampleCar(scooter);
   }
   void TearDown() override {
     // Drivers hold nodes of graphs the tests own, so what the tests made goes

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "frontend/option_values.h"
 #include "render/video/d3d9_video.h"
@@ -269,6 +270,18 @@ class CarLightPictureTest : public GLGuiTest {
     Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
   }
 
+  // The scene with the lamp off, then lit without shadow (quality 1) and
+  // with it (quality 2).
+  std::tuple<std::vector<uint32_t>, std::vector<uint32_t>, std::vector<uint32_t>> LampFrames() {
+    car->Light()->on = 0;
+    std::vector<uint32_t> dark = Frame();
+    car->Light()->on = 1;
+    carReflections.value = 1;
+    std::vector<uint32_t> plain = Frame();
+    carReflections.value = 2;
+    return {std::move(dark), std::move(plain), Frame()};
+  }
+
   // One frame as the session draws it: the visible set from the game
   // camera, then passes 1 to 31.
   std::vector<uint32_t> Frame() {
@@ -339,13 +352,7 @@ class CarLightPictureTest : public GLGuiTest {
 
 TEST_F(CarLightPictureTest, TheBeamBrightensTheGroundAheadAndTheBoxShadowsPartOfItWithTheShadowQuality) {
   ASSERT_GT(car->Light()->position.y, 5.0f) << "the lamps stand above the box";
-  car->Light()->on = 0;
-  const std::vector<uint32_t> dark = Frame();
-  car->Light()->on = 1;
-  carReflections.value = 1;
-  const std::vector<uint32_t> plain = Frame();
-  carReflections.value = 2;
-  const std::vector<uint32_t> shadowed = Frame();
+  const auto [dark, plain, shadowed] = LampFrames();
   SavePicture("car_light_off", dark, Width(), Height());
   SavePicture("car_light_plain", plain, Width(), Height());
   SavePicture("car_light_shadow", shadowed, Width(), Height());
@@ -369,13 +376,7 @@ TEST_F(CarLightPictureTest, AnotherCarInTheBeamIsLitAndCastsItsShadow) {
   // faces the lamp; the ray through the body's low middle finds its shadow.
   const qzVector3 tail(15.0f, 7.0f, -80.0f + 14.0f);
   const qzVector3 shadow = Behind(qzVector3(15.0f, 5.0f, -80.0f));
-  car->Light()->on = 0;
-  const std::vector<uint32_t> dark = Frame();
-  car->Light()->on = 1;
-  carReflections.value = 1;
-  const std::vector<uint32_t> plain = Frame();
-  carReflections.value = 2;
-  const std::vector<uint32_t> shadowed = Frame();
+  const auto [dark, plain, shadowed] = LampFrames();
   SavePicture("car_light_other_car", shadowed, Width(), Height());
   EXPECT_GT(Brightness(shadowed, tail), Brightness(dark, tail) + 30.0f) << "the other car is lit";
   EXPECT_GT(Brightness(plain, shadow), Brightness(dark, shadow) + 60.0f) << "the ground behind it, without a shadow";

@@ -62,13 +62,7 @@ TEST_F(CityWeaponsTest, ASpunUpMinigunKeepsItsRatesWhileItHitsTheCarAhead) {
   ASSERT_GT(gun->spin, 0.999f);
   const int32_t left = gun->bulletsLeft;
   const float health = target->health, own = car->health;
-  int sensorsMade = 0;
-  qzShellSensor* last = gun->shellSensor;
-  for (int i = 0; i < 75; ++i) {
-    Step();
-    if (gun->shellSensor != last) ++sensorsMade;
-    last = gun->shellSensor;
-  }
+  const int sensorsMade = ShellSensorsMade(*gun, 75);
   EXPECT_NEAR(left - gun->bulletsLeft, 100, 1);
   EXPECT_NEAR(sensorsMade, 4, 1);
   EXPECT_LT(target->health, health - 50.0f) << "most of a hundred bullets hit";

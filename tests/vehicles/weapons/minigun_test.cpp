@@ -38,13 +38,7 @@ TEST_F(MiniGunTest, ASpunUpGunMakesAHundredBulletsAndFourShellSensorsASecond) {
   EXPECT_GT(gun->spin, 0.999f);
   EXPECT_TRUE(gun->fireSound->IsPlaying());
   const int32_t left = gun->bulletsLeft;
-  int sensorsMade = 0;
-  qzShellSensor* last = gun->shellSensor;
-  for (int i = 0; i < 75; ++i) {
-    Step();
-    if (gun->shellSensor != last) ++sensorsMade;
-    last = gun->shellSensor;
-  }
+  const int sensorsMade = ShellSensorsMade(*gun, 75);
   EXPECT_NEAR(left - gun->bulletsLeft, 100, 1);
   EXPECT_NEAR(sensorsMade, 4, 1);
   gun->Trigger(false, false, true, false);

@@ -15,6 +15,7 @@
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/weapons/car_weapon.h"
+#include "vehicles/weapons/minigun.h"
 
 class WeaponTest : public ProjectileTest {
  protected:
@@ -71,6 +72,18 @@ class WeaponTest : public ProjectileTest {
     for (const auto& entry : Scene().Entities())
       if (auto* t = dynamic_cast<T*>(entry.second)) found.push_back(t);
     return found;
+  }
+
+  // The shell sensors a firing minigun makes in that many steps.
+  int ShellSensorsMade(const qzCarMiniGun& gun, int steps) {
+    int made = 0;
+    const qzShellSensor* last = gun.shellSensor;
+    for (int i = 0; i < steps; ++i) {
+      Step();
+      if (gun.shellSensor != last) ++made;
+      last = gun.shellSensor;
+    }
+    return made;
   }
 
   std::unique_ptr<qzCarType> type;

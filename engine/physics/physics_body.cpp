@@ -179,6 +179,33 @@ bool qzPhysicsBody::IsConnectedTo(const qzPhysicsBody* other) const {
   return dAreConnectedExcluding(odeBody_, other ? other->odeBody_ : nullptr, dJointTypeContact) != 0;
 }
 
+void qzPhysicsBody::Park() {
+  SetGeom(nullptr);
+  // ODE wakes a disabled body that a joint ties to an awake one; the joints
+  // made for the coming step keep only their other body, as they would if
+  // this one were destroyed.
+  while (dBodyGetNumJoints(odeBody_) > 0) {
+    dJointID joint = dBodyGetJoint(odeBody_, 0);
+    dBodyID first = dJointGetBody(joint, 0), second = dJointGetBody(joint, 1);
+    dJointAttach(joint, first == odeBody_ ? nullptr : first, second == odeBody_ ? nullptr : second);
+  }
+  dBodyDisable(odeBody_);
+  dBodySetPosition(odeBody_, 0.0, 0.0, 0.0);
+  const dQuaternion unturned = {1.0, 0.0, 0.0, 0.0};
+  dBodySetQuaternion(odeBody_, unturned);
+  dBodySetLinearVel(odeBody_, 0.0, 0.0, 0.0);
+  dBodySetAngularVel(odeBody_, 0.0, 0.0, 0.0);
+  dBodySetForce(odeBody_, 0.0, 0.0, 0.0);
+  dBodySetTorque(odeBody_, 0.0, 0.0, 0.0);
+  dMass unit;
+  dMassSetParameters(&unit, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0);
+  dBodySetMass(odeBody_, &unit);
+  dBodySetGravityMode(odeBody_, 1);
+  centreOfMass_ = qzVector3();
+  flags = 0;
+  if (world_) world_->ForgetBodyState(this);
+}
+
 void qzPhysicsOffsetBody::SetPosition(const qzVector3& p) {
   qzMatrix r;
   GetQuaternion().ToMatrix(r);

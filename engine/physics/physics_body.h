@@ -69,6 +69,12 @@ class qzPhysicsBody {
   virtual void DisableGravity();
   // Joined by any joint other than a contact joint.
   virtual bool IsConnectedTo(const qzPhysicsBody* other) const;
+  // Takes the body out of play but keeps it in its world, for owners that
+  // pool it: it lets go of its geom and of the step's joints (as destroying
+  // it would), and is left disabled as a new body of the world is made: at
+  // the origin, unturned, still, with no force or torque waiting, unit mass,
+  // gravity on, untracked, its history and pending reports forgotten.
+  void Park();
 
   qzPhysicsWorld* GetWorld() const { return world_; }
   dxBody* GetOdeBody() const { return odeBody_; }

@@ -163,6 +163,17 @@ void qzPhysicsWorld::RemoveBody(qzPhysicsBody* body) {
   ForgetContacts(body, nullptr);
 }
 
+void qzPhysicsWorld::ForgetBodyState(qzPhysicsBody* body) {
+  for (qzBodyHistory& history : bodies_) {
+    if (history.body != body) continue;
+    history.snapshots.clear();
+    history.ringIndex = 0;
+    history.restTime = 0.0f;
+    history.warnedUnsound = false;
+  }
+  ForgetContacts(body, nullptr);
+}
+
 void qzPhysicsWorld::ForgetContacts(const qzPhysicsBody* body, const qzPhysicsGeom* geom) {
   for (int i = 0; i < contactCount_; ++i) {
     qzContactJoint& record = contacts_[i];

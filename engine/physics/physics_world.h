@@ -92,6 +92,8 @@ class qzPhysicsWorld {
   void QueueBody(qzPhysicsGeom* geom);
   void ForgetPendingBody(qzPhysicsGeom* geom);
   void RemoveBody(qzPhysicsBody* body);
+  // A parked body's history and the step's reports that name it.
+  void ForgetBodyState(qzPhysicsBody* body);
 
   // May this pair be tested at all: the flag rules, then a live body.
   static bool PairAllowed(qzPhysicsGeom* a, qzPhysicsGeom* b);

@@ -185,6 +185,66 @@ TEST_F(StackTest, BodiesAndGeomsThatGoBeforeTheStepAreNotReported) {
   EXPECT_TRUE(ownerB.forces.empty());
 }
 
+// A pooled owner parks its body between uses. Parked in the middle of a
+// step, with a joint to an awake body (ODE wakes such a body and moves it)
+// and a force, a torque and a spin waiting, it stays where it was put, still
+// and asleep, and no report of the step's contacts names it.
+TEST_F(StackTest, AParkedBodySitsOutTheStepAsANewOneWould) {
+  TestOwner ownerC("c", &journal);
+  qzPhysicsBox boxC(qzVector3(0.5f, 0.5f, 0.5f));
+  qzPhysicsBody bodyC(&world);
+  MakeBoxBody(bodyC, boxC, qzVector3(0.0f, 1.3f, 0.0f));  // sunk into box a
+  boxC.owner = &ownerC;
+  boxC.AddToWorld(&world);
+  bodyA->SetMass(4.0f);
+  bodyA->flags |= qzBodyTracked;
+  world.Step(kStep);
+  bodyA->AddForce(qzVector3(50.0f, 0.0f, 0.0f));
+  bodyA->AddTorque(qzVector3(0.0f, 5.0f, 0.0f));
+  bodyA->SetAngularVel(qzVector3(1.0f, 2.0f, 3.0f));
+  world.Collide();
+  ASSERT_TRUE(dAreConnected(bodyA->GetOdeBody(), bodyC.GetOdeBody())) << "a contact joint ties a to c";
+  ownerA.forces.clear();
+  ownerC.forces.clear();
+
+  bodyA->Park();
+  EXPECT_EQ(boxA.GetBody(), nullptr);
+  EXPECT_EQ(bodyA->GetGeom(), nullptr);
+  EXPECT_EQ(dBodyGetNumJoints(bodyA->GetOdeBody()), 0);
+  world.Step(kStep);
+  EXPECT_FALSE(bodyA->IsEnabled());
+  EXPECT_EQ(bodyA->GetPosition(), qzVector3::Zero);
+  EXPECT_EQ(bodyA->GetLinearVel(), qzVector3::Zero);
+  EXPECT_EQ(bodyA->GetAngularVel(), qzVector3::Zero);
+  EXPECT_TRUE(ownerA.forces.empty());
+  EXPECT_GT(bodyC.GetLinearVel().y, 0.0f) << "the other body is still pushed out, as if a were gone";
+
+  // Taken up again, it is the body a new one would be: unit mass, gravity
+  // on, untracked, and the first step moves it by gravity alone.
+  EXPECT_FLOAT_EQ(bodyA->GetMass(), 1.0f);
+  EXPECT_EQ(bodyA->flags, 0u);
+  EXPECT_TRUE(world.Bodies().at(0).snapshots.empty());
+  world.SetGravity(qzVector3(0.0f, -9.81f, 0.0f));
+  bodyA->SetPosition(qzVector3(40.0f, 40.0f, 40.0f));
+  bodyA->Enable();
+  world.Step(kStep);
+  EXPECT_NEAR(bodyA->GetLinearVel().x, 0.0f, 1e-6f);
+  EXPECT_NEAR(bodyA->GetLinearVel().y, -9.81f * kStep, 1e-5f);
+  EXPECT_EQ(bodyA->GetAngularVel(), qzVector3::Zero);
+}
+
+// A world that goes first takes its ODE bodies with it; a body kept parked
+// past it no longer names it and goes quietly.
+TEST(PhysicsWorldLife, ABodyParkedPastItsWorldNoLongerNamesIt) {
+  auto world = std::make_unique<qzPhysicsWorld>();
+  auto body = std::make_unique<qzPhysicsBody>(world.get());
+  body->Park();
+  EXPECT_EQ(body->GetWorld(), world.get());
+  world.reset();
+  EXPECT_EQ(body->GetWorld(), nullptr);
+  body.reset();
+}
+
 TEST_F(StackTest, CollidingAGeomNeverPairsItWithItself) {
   TestOwner ownerS("s", &journal);
   qzPhysicsSphere lonely(0.5f);

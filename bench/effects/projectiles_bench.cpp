@@ -6,11 +6,11 @@
 // "second_burst_allocations" fires a burst of each kind, steps it and
 // resets the game, all twice, and counts with the operator new below what
 // the second time allocates (counter "<kind>"), beside the entities it adds
-// to the game scene ("<kind>_entities"): the projectiles, blasts, smoke and
-// holes come from their pools and rings, but the scene files every entity
-// it is given under a new ID in a node of its own, and grenades and mines
-// get a new physics body each time they are thrown. Each step of a burst
-// ends with a frame's visibility test of the bullet holes.
+// to the game scene ("<kind>_entities"): the projectiles with their bodies,
+// blasts, smoke and holes come from their pools and rings, and the scene
+// files them in the map nodes of entities that left (goal 0 for every kind).
+// Each step of a burst ends with a frame's visibility test of the bullet
+// holes.
 // On the recording device, counting calls only; no engine, so no sound.
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>

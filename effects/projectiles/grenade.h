@@ -39,6 +39,7 @@ class qzThrownProjectile : public qzEntity {
   void Clack(const qzVector3& at);
 
   qzPhysicsSphere sphere;
+  // The body while in a scene, none while pooled.
   std::unique_ptr<qzPhysicsBody> body;
   qzPhysicsGeom* ownerGeom = nullptr;
   float fuse = 0.0f;
@@ -52,6 +53,11 @@ class qzThrownProjectile : public qzEntity {
   // Takes the object out of the pool and into the game scene, thrown.
   void Throw(qzPhysicsGeom* owner, const qzVector3& start, const qzVector3& velocity, float fuseSeconds);
   void DrawModel(void* data, qzMesh* model, bool alongVelocity);
+
+ private:
+  // The body of the last throw, parked in its world while the projectile
+  // waits in its pool, so a throw makes no new one.
+  std::unique_ptr<qzPhysicsBody> parked_;
 };
 
 class qzGrenade : public qzThrownProjectile {

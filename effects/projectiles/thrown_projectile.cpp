@@ -38,6 +38,7 @@ qzThrownProjectile::qzThrownProjectile(float radius, uint32_t category, uint32_t
 
 qzThrownProjectile::~qzThrownProjectile() {
   body.reset();
+  parked_.reset();
   if (bounceSound && g_engine && g_engine->Sound()) g_engine->Sound()->ReleaseInstance(bounceSound);
 }
 
@@ -53,19 +54,27 @@ int32_t qzThrownProjectile::OnSceneAdd(void*) {
   if (!g_gameSession) return 1;
   qzPhysicsWorld& physics = g_gameSession->World().Physics();
   sphere.AddToWorld(&physics);
-  body = std::make_unique<qzPhysicsBody>(&physics);
+  // A parked body serves only the world it was made in; one whose world has
+  // gone no longer names it, and took its ODE body with it.
+  if (parked_ && parked_->GetWorld() == &physics) body = std::move(parked_);
+  parked_.reset();
+  if (!body) body = std::make_unique<qzPhysicsBody>(&physics);
   body->Enable();
   body->SetGeom(&sphere);
   body->SetMass(10.0f);
   body->SetSphereInertia(1.0f);
-  if (!GravityOn()) body->DisableGravity();
+  if (GravityOn()) body->EnableGravity();
+  else body->DisableGravity();
   sinceBounce = 1.0f;
   return 1;
 }
 
 int32_t qzThrownProjectile::OnSceneDel(void*) {
   if (sphere.GetWorld()) sphere.RemoveFromWorld(sphere.GetWorld());
-  body.reset();
+  if (body) {
+    body->Park();
+    parked_ = std::move(body);
+  }
   return 1;
 }
 

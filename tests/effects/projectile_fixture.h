@@ -118,6 +118,15 @@ class ProjectileTest : public GuiTest {
     CopyGameModels();
     CopyGameAudio();
     RegisterTextureDecoders();
+    OpenSession();
+    if (HasFatalFailure()) return;
+    qzSrand(1);
+  }
+  // Ends the session there is, if any, and starts a new one on the test
+  // world: a new scene and physics world.
+  void OpenSession() {
+    session.reset();
+    qzVisibilityFileExists = -1;
     session = std::make_unique<qzGameSession>();
     camera.SetViewport(0, 0, 800, 600);
     camera.SetFov(1.2f);
@@ -134,7 +143,6 @@ class ProjectileTest : public GuiTest {
       }
     }
     ASSERT_NE(World().worldGeometry, nullptr);
-    qzSrand(1);
   }
   void TearDown() override {
     session.reset();

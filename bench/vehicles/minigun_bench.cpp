@@ -48,6 +48,11 @@ struct World : GameWorld {
     const std::filesystem::path models = std::filesystem::path(CORVANTIS_GAME_DIR) / "Models";
     Open("corvantis_minigun_bench", file, {models / "Shell.QZM", models / "Chaingun.QZM"});
     KeepProjectilePools();
+    // The handler uses the sensors' pool and the shells' list of every shell
+    // (a sensor going forgets its shells): statics made before it is
+    // registered, so they are still there when it runs.
+    (void)qzShellSensor::Pool();
+    (void)qzShell::Pool();
     std::atexit([] { qzShellSensor::ReleasePool(); });
     type = cartest::MakeTestCarType();
     type->minigunStart = qzVector3(0.0f, 10.0f, -10.0f);

@@ -212,8 +212,9 @@ void qzBullet::Hit() {
   }
   if (category & 0x1) {
     BulletResources& shared = Shared();
-    if (qzBulletHoles* holes = qzBulletHoles::Get()) holes->Add(geom, qzDecalCount);
+    const int32_t id = qzDecalCount;
     qzDecal* decal = qzDecalRenderer::AllocDecal(&shared.hole);
+    if (qzBulletHoles* holes = qzBulletHoles::Get()) holes->Add(geom, id);
     decal->colour = qzColour{1.0f, 1.0f, 1.0f, 1.0f};
     qzVector3 q, p;
     MakeOrthonormalBasis(hitNormal, q, p);

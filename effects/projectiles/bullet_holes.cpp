@@ -44,8 +44,11 @@ void DropGone(std::vector<int32_t>& ids) {
 
 void qzBulletHoles::Add(qzPhysicsGeom* geom, int32_t decalId) {
   std::vector<int32_t>& ids = holes[geom];
-  // Without frames drawn nothing else drops the gone ones; a full list makes
-  // room from them first, so it stays within twice the ring.
+  // From a geom's first hole its list has room for every decal the ring can
+  // hold, so it never moves: the hole's decal is issued before it is listed,
+  // so a full list names at least one decal the ring has overwritten, and
+  // without frames drawn nothing else drops the gone ones.
+  if (ids.capacity() < static_cast<size_t>(qzDecalCapacity)) ids.reserve(qzDecalCapacity);
   if (ids.size() == ids.capacity()) DropGone(ids);
   ids.push_back(decalId);
 }

@@ -30,6 +30,10 @@ qzShellSensor::qzShellSensor() : qzPhysicsSphere(10.0f) {
   flags |= qzGeomPassive | qzGeomProbe;
   SetCategoryBits(16);
   SetCollideBits(1);
+  // Its planes come from one pair a step (the sphere and the world's
+  // geometry), so they never outgrow that pair's points and a pooled sensor
+  // never makes room again.
+  planes.reserve(qzPhysicsWorld::kMaxPairContacts);
 }
 
 qzShellSensor::~qzShellSensor() {

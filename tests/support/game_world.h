@@ -80,6 +80,9 @@ struct GameWorld {
     (void)qzMine::PoolList();
     (void)qzMissile::PoolList();
     (void)qzRocket::PoolList();
+    // The homing classes keep their models apart from their pools.
+    (void)qzMissile::SharedModel();
+    (void)qzRocket::SharedModel();
     (void)qzAirstrike::Pool();
     (void)qzExplosion::Pool();
     qzRockDebris::ReleasePool();

@@ -180,6 +180,8 @@ bool qzPhysicsBody::IsConnectedTo(const qzPhysicsBody* other) const {
 }
 
 void qzPhysicsBody::Park() {
+  // A world destroyed first has already taken the ODE body with it.
+  if (!world_) return;
   SetGeom(nullptr);
   // ODE wakes a disabled body that a joint ties to an awake one; the joints
   // made for the coming step keep only their other body, as they would if
@@ -203,7 +205,7 @@ void qzPhysicsBody::Park() {
   dBodySetGravityMode(odeBody_, 1);
   centreOfMass_ = qzVector3();
   flags = 0;
-  if (world_) world_->ForgetBodyState(this);
+  world_->ForgetBodyState(this);
 }
 
 void qzPhysicsOffsetBody::SetPosition(const qzVector3& p) {

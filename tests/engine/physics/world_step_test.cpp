@@ -242,6 +242,7 @@ TEST(PhysicsWorldLife, ABodyParkedPastItsWorldNoLongerNamesIt) {
   EXPECT_EQ(body->GetWorld(), world.get());
   world.reset();
   EXPECT_EQ(body->GetWorld(), nullptr);
+  body->Park();  // nothing left to park
   body.reset();
 }
 

@@ -117,6 +117,8 @@ struct World : GameWorld {
     // The shells' shared resources are such a static too (releasing them,
     // with nothing loaded yet, makes them).
     qzShell::ReleaseResources();
+    (void)qzMissile::SharedModel();
+    (void)qzRocket::SharedModel();
     std::atexit([] {
       qzCarFlamer::ReleaseBladeModel();
       qzCarMiniGun::ReleaseGunModel();

@@ -57,6 +57,11 @@ class ProjectileRecording : public soundtest::DiskRecording<ProjectileTest> {
     for (const Tone& tone : tones)
       Run("sox -n -r 22050 -c 1 -b 16 Audio/" + std::string(tone.file) + " synth " + std::to_string(tone.seconds) +
           " sine " + std::to_string(tone.hz) + " vol 0.3");
+    // Decoded once now, as a level's sounds are before play: a first play
+    // that reads and decodes its file on a loader thread of a busy machine
+    // could start later than any fixed latency allows.
+    for (const Tone& tone : tones)
+      g_engine->Sound()->PreloadSound(WideFromNarrow(("Audio\\" + std::string(tone.file)).c_str()));
     g_engine->Sound()->Listener().SetPosition(qzVector3(0, 0, 0));
   }
 
@@ -66,6 +71,7 @@ class ProjectileRecording : public soundtest::DiskRecording<ProjectileTest> {
     const double until = Recorded() + kStep;
     Step();
     Frame(kStep);
+    soundtest::SettleLoaders(g_engine->Sound());
     for (int i = 0; i < 200 && Recorded() < until; ++i) usleep(1000);
   }
   void Listen(const qzVector3& at) { g_engine->Sound()->Listener().SetPosition(at); }

@@ -1,6 +1,8 @@
 // The car weapon base (see car_weapon.h).
 #include "vehicles/weapons/car_weapon.h"
 
+#include <cstring>
+
 #include "engine/log/log_hub.h"
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
@@ -27,9 +29,19 @@ void qzCarWeapon::Trigger(bool, bool, bool, bool) {}
 void qzCarWeapon::SendFire(int32_t messageId, const void* payload, int32_t size) {
   if (qzNetHostNode* host = g_gameSession ? g_gameSession->hostScene : nullptr)
     host->SendReliable(GetId(), messageId, payload, size, 0);
-  // The handler takes a writable payload, as a frame from the network is.
-  std::vector<uint8_t> copy(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
-  HandleMessage(messageId, copy.data(), size, 0);
+  // The handler takes a writable payload, as a frame from the network is. Fire
+  // records are at most 60 bytes: a press copies them on the stack, so firing
+  // allocates nothing.
+  if (size < 0) return;
+  uint8_t local[64];
+  std::vector<uint8_t> large;
+  uint8_t* copy = local;
+  if (size > static_cast<int32_t>(sizeof(local))) {
+    large.resize(static_cast<size_t>(size));
+    copy = large.data();
+  }
+  if (size > 0) std::memcpy(copy, payload, static_cast<size_t>(size));
+  HandleMessage(messageId, copy, size, 0);
 }
 
 void qzCarWeapon::Bind(qzCar* newCar) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/log/log_hub.h"
+#include "engine/sound/ds8_audio.h"
 #include "engine/sound/sound_mixer.h"
 #include "tests/support/command_output.h"
 #include "tests/support/log_capture.h"
@@ -202,6 +203,15 @@ inline double BandLevel(const std::vector<double>& levels, double window, double
 inline double Stat(const std::string& report, const std::string& label) {
   const size_t at = report.find(label);
   return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
+}
+
+// Waits (bounded) until the loader threads have handed every sound played so
+// far to the mixer: the time a busy machine takes to schedule them is the
+// scheduler's, not the game's, and must not count as the game's delay.
+inline void SettleLoaders(qzSoundSystem* sound) {
+  auto* audio = dynamic_cast<DS8Audio*>(sound);
+  for (int i = 0; audio && i < 20000 && !audio->LoadersIdle(); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 // A fixture whose engine plays into SDL's disk driver: the recording is

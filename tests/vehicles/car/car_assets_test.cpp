@@ -42,10 +42,13 @@ TEST_F(CarAssets, TheCatalogueLoadsSkinTexturesAndPreloadsTheCarSounds) {
   LoadCarCatalogue(false);
   ASSERT_EQ(CarTypeCount(), 1);
   const qzCarType& car = *GetCarType(0);
-  ASSERT_EQ(car.skins.size(), 1u);
-  ASSERT_NE(car.skins[0].texture, nullptr);
-  EXPECT_EQ(car.skins[0].texture->GetImageWidth(), 64.0f);
-  EXPECT_EQ(car.skins[0].texture->GetImageHeight(), 64.0f);
+  ASSERT_EQ(car.skins.size(), 2u) << "C1 and C2; the body pictures Body_C1 and Body_C2 are no skins";
+  for (size_t i = 0; i < car.skins.size(); ++i) {
+    EXPECT_EQ(car.skins[i].key, i == 0 ? u"_C1" : u"_C2");
+    ASSERT_NE(car.skins[i].texture, nullptr);
+    EXPECT_EQ(car.skins[i].texture->GetImageWidth(), 64.0f);
+    EXPECT_EQ(car.skins[i].texture->GetImageHeight(), 64.0f);
+  }
   EXPECT_EQ(audio->CachedSampleCount(), cachedBefore + 4) << "Engine_1, Engine_2, Skid and Gear";
   EXPECT_TRUE(audio->created.empty()) << "preloading makes no instance";
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Plays a new user with the sample car: in a fresh copy of the game folder the
-# game starts windowed without movies, loads the car catalogue with its
-# front end and is ended with SIGTERM; its log must hold no missing file or
-# missing tape line for "Scooter1". Then, with the car's 2.CAM removed, the
-# log must name that file as missing.
+# game starts windowed without movies in test mode, loads the car catalogue
+# (the car the test start gives its players) and the city, plays half a
+# second and is ended with SIGTERM; its log must hold no missing, unreadable
+# or undecodable file of the car's folder and no missing tape.
+# Then, with the car's 2.CAM removed, the log must name that file as missing.
 # Usage: sample_car.sh <path of the corvantis executable>
 set -euo pipefail
 source "$(dirname "$0")/game_copy.sh" "$1"
@@ -13,7 +14,10 @@ cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
 run_and_stop() {
-  start_game -F -M -W3
+  start_game -F -M -W3 -TEST
+  # The loading screen hands over to the game session.
+  until grep -aq "qzEngine: Using Game for " Console.RTF; do waiting "loading"; done
+  run_for 0.5
   kill -TERM "$pid"
   end_game
   grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
@@ -21,7 +25,7 @@ run_and_stop() {
 
 run_and_stop
 # The log file is RTF: a backslash of a path may come doubled.
-if grep -E "Scooter1.*(is missing!|is not a valid)|Missing tape" Console.RTF; then
+if grep -E "(Scooter1|Vehicles).*(is missing!|is not a valid|not found|cannot be decoded)|Missing tape" Console.RTF; then
   fail "the sample car is incomplete"
 fi
 grep -q "Scooter1" Console.RTF && fail "the sample car logged a line"

@@ -9,7 +9,10 @@
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
+#include "vehicles/drivers/human_driver.h"
+#include "vehicles/drivers/player.h"
 #include "world/environment/sky_set.h"
+#include "world/session/game.h"
 
 namespace {
 
@@ -96,6 +99,16 @@ class CarOnCityTest : public GLGuiTest {
     return pixels;
   }
 
+  // Pixels of the rectangle [x0, x1) x [y0, y1) where the two pictures differ.
+  int DifferingIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int x1,
+                  int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        n += a[static_cast<size_t>(y * Width() + x)] != b[static_cast<size_t>(y * Width() + x)];
+    return n;
+  }
+
   // Rows [from, to) where the two pictures differ.
   int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int from, int to) const {
     int n = 0;
@@ -154,6 +167,70 @@ TEST_F(CarOnCityTest, AtThreeQuartersHealthTheDentedBodyShowsAndAWreckShowsItsOw
   EXPECT_NE(car->CurrentModel(), first);
   EXPECT_TRUE(car->DamageParts().empty()) << "the wreck has no loose parts";
   EXPECT_GT(Differing(dented, wreck, Height() / 2, Height()), 200);
+}
+
+// The game as a player meets it: the game object's camera and local player,
+// Scooter1 on the road with a human driver, the camera snapped to it, two
+// seconds at a third of the throttle. The chase view shows the car in the
+// lower half, the display's dashboard in the bottom-left corner and the
+// mini-map in the bottom-right one.
+TEST_F(CarOnCityTest, DrivenForTwoSecondsTheChaseViewShowsTheCarTheDashboardAndTheMap) {
+  ASSERT_TRUE(type.IsUsable());
+  auto* game = new qzGame;  // replaces the fixture's camera with the game camera
+  session->Scene()->AddEntity(game);
+  session->currentGame = game;
+  camera = session->camera;
+  ASSERT_NE(camera, nullptr);
+  camera->SetViewport(0, 0, Width(), Height());
+  PlaceCar();
+  auto* player = new qzPlayer;
+  session->Scene()->AddEntity(player);
+  game->SetLocalPlayer(player);
+  player->SetCar(car->GetId());
+  player->inCar = 1;
+  auto* driver = new qzHumanDriver;
+  session->Scene()->AddEntity(driver);
+  driver->player = player;
+  driver->camera = camera;
+  qzVector3 start;
+  car->GetPosition(start);
+
+  const float dt = 1.0f / 75.0f;
+  for (int step = 0; step < 150; ++step) {
+    car->throttle = 0.35f;
+    car->steering = 0.0f;
+    car->gear = car->ChooseGear(0.45f);
+    qzPhysicsWorld& physics = session->World().Physics();
+    physics.Collide();
+    physics.Step(dt);
+    qzUpdate update{dt};
+    session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
+    qzFinalUpdate final;
+    final.time = dt;
+    camera->HandleMessage(qzFinalUpdateMessage.id, &final, sizeof final, 0);
+  }
+  qzVector3 end;
+  car->GetPosition(end);
+  EXPECT_GT((end - start).Length(), 20.0f) << "the car drove";
+
+  // The session's passes draw the display: its overlay pass reaches the
+  // human driver.
+  const std::vector<uint32_t> city = View(false);
+  const std::vector<uint32_t> driven = View(true);
+  SavePicture("car_on_city_driven", driven, Width(), Height());
+  EXPECT_TRUE(seen);
+  EXPECT_GT(Differing(driven, city, Height() / 2, Height()), 2000) << "the car stands in the lower half";
+  EXPECT_LT(Differing(driven, city, 0, Height() / 4), 50) << "nothing of it in the sky";
+  // The display switched off: the dial stood on the bottom-left corner, 152
+  // pixels square, and the map's window on the bottom-right one; the street
+  // beside the car is the same.
+  game->display = 0;
+  const std::vector<uint32_t> bare = View(true);
+  game->display = 1;
+  EXPECT_GT(DifferingIn(driven, bare, 0, Height() - 152, 152, Height()), 5000) << "the dashboard";
+  EXPECT_GT(DifferingIn(driven, bare, Width() - 128, Height() - 128, Width(), Height()), 3000) << "the mini-map";
+  EXPECT_LT(DifferingIn(driven, bare, 0, 0, 200, Height() / 2), 50) << "the street beside the car";
+  session->currentGame = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // make_sample_models: writes the sample models into a game folder's Models:
-// the head-up display's checkpoint arrow (drawn with "Arrow.QZS"), a car body,
-// a box building and the cars' debris (static meshes drawn with "Model.QZS"), the
+// the head-up display's checkpoint arrow (drawn with "Arrow.QZS"), a car body
+// and a box building (static meshes drawn with "Model.QZS"), the cars' debris
+// (drawn with the cars' "CarBody.QZS" in their skin), the
 // unit box and unit sphere the game session shares (drawn with "Unit.QZS"),
 // and a walking figure (a skinned mesh naming "QZSKIN.QZS", its skeleton and
 // a looping walk whose motion bone moves forward).
@@ -64,11 +65,15 @@ qzMeshFile Building() {
   return builder.Build(u"Building");
 }
 
-// The debris a car sheds: a bent shard of panel, about a unit across.
+// The debris a car sheds: a bent shard of panel, about a unit across,
+// painted with the car's skin. A car opens it with the suffix
+// "\<car>\<skin>", which turns the picture "Vehicles.QZT" into
+// "Vehicles\<car>\<skin>.QZT".
 qzMeshFile Damage() {
   qzMeshBuilder builder(false);
-  const int32_t panel = builder.AddMaterial(u"Model.QZS");
-  builder.AddFloats(u"Colour", {0.35f, 0.33f, 0.3f, 1});
+  const int32_t panel = builder.AddMaterial(u"CarBody.QZS");
+  builder.AddTexture(u"DiffuseTex", u"Vehicles.QZT");
+  builder.AddFloats(u"Colour", {1, 1, 1, 1});
   AddBox(builder, panel, {0, 0, 0}, {0.6f, 0.08f, 0.4f});
   AddBox(builder, panel, {0.55f, 0.2f, 0}, {0.08f, 0.25f, 0.35f});
   return builder.Build(u"Damage");

@@ -3,16 +3,22 @@
 // models "Chassis1.QZM" and its dented "Chassis2.QZM" (a body node "CAR",
 // four wheel nodes "WHEEL_1" to "WHEEL_4", three "DAMAGE_" parts and the
 // mount tapes), the wreck "Stuk.QZM" and the camera modes "1.CAM" to "4.CAM".
-// The skin and the sounds come from ImageMagick and sox (content/vehicles).
-//   make_sample_car <game folder>
+// The two bodies are OpenSCAD's, as assimp's OBJ exports; the skins, the body
+// textures and the sounds come from ImageMagick and sox (content/vehicles).
+//   make_sample_car <game folder> <body OBJ> <dented body OBJ>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/models/mesh_builder.h"
+#include "tools/models/obj_mesh.h"
 #include "tools/models/qzm_writer.h"
 #include "tools/vehicles/car_file_writers.h"
 
@@ -60,37 +66,120 @@ void AddPart(qzMeshFile& model, const qzMeshFile& part, const qzVector3& positio
   }
 }
 
-qzMeshFile Part(const char16_t* node, const float colour[3],
+// The body's picture as the chassis files name it; a car's skin suffix
+// ("_C1", "_C2") picks "Body_C1.QZT" or "Body_C2.QZT" beside it.
+constexpr char16_t kBodyTexture[] = u"Vehicles\\Scooter1\\Body.QZT";
+
+// Painted parts take the body's picture tinted by their Colour; the tyres and
+// the wreck are plain colours.
+int32_t PaintedMaterial(qzMeshBuilder& builder, const float tint[3]) {
+  const int32_t material = builder.AddMaterial(u"CarBody.QZS");
+  builder.AddTexture(u"DiffuseTex", kBodyTexture);
+  builder.AddFloats(u"Colour", {tint[0], tint[1], tint[2], 1.0f});
+  return material;
+}
+
+qzMeshFile Part(const char16_t* node, const float colour[3], bool painted,
                 const std::vector<std::pair<qzVector3, qzVector3>>& boxes) {
   qzMeshBuilder builder(false);
-  const int32_t material = builder.AddMaterial(u"Car.QZS");
-  builder.AddFloats(u"Colour", {colour[0], colour[1], colour[2], 1.0f});
+  int32_t material = 0;
+  if (painted) {
+    material = PaintedMaterial(builder, colour);
+  } else {
+    material = builder.AddMaterial(u"Car.QZS");
+    builder.AddFloats(u"Colour", {colour[0], colour[1], colour[2], 1.0f});
+  }
   for (const auto& box : boxes) AddBox(builder, material, box.first, box.second);
   return builder.Build(node);
 }
 
+using Triangle = std::array<qzVector3, 3>;
+
+bool Before(const qzVector3& a, const qzVector3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
+
+// The OBJ's triangles in the car's space. The body is modelled with z up and
+// y along the car, so (x, y, z) becomes (x, z, y); that mirror turns the
+// file's counter-clockwise faces round, so their corners are reversed to
+// stay clockwise seen from outside. OpenSCAD writes the faces of a
+// difference in an order that changes from run to run, so the triangles are
+// put in one order of their own (each starting at its least corner, then
+// sorted): the same shape always gives the same file.
+std::vector<Triangle> BodyTriangles(const qzObjModel& obj) {
+  std::vector<Triangle> out;
+  const auto at = [&](int32_t i) {
+    const qzVector3& p = obj.positions[static_cast<size_t>(i)];
+    return qzVector3(p.x, p.z, p.y);
+  };
+  for (const auto& t : obj.triangles) {
+    Triangle triangle = {at(t[0]), at(t[2]), at(t[1])};
+    std::rotate(triangle.begin(), std::min_element(triangle.begin(), triangle.end(), Before), triangle.end());
+    out.push_back(triangle);
+  }
+  std::sort(out.begin(), out.end(), [](const Triangle& a, const Triangle& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), Before);
+  });
+  return out;
+}
+
+// Flat-shaded, the picture laid on from three sides by the face's main
+// direction: the deck across and along the car, the flanks along and down,
+// nose and tail across and down (the body spans x -7..7, up 4..12, z -14..14).
+qzSourceVertex BodyVertex(const qzVector3& p, const qzVector3& n) {
+  qzSourceVertex v;
+  v.position = p;
+  v.normal = n;
+  const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+  if (ay >= ax && ay >= az) {
+    v.u = (p.x + 7.0f) / 14.0f;
+    v.v = (p.z + 14.0f) / 28.0f;
+  } else if (ax >= az) {
+    v.u = (p.z + 14.0f) / 28.0f;
+    v.v = (12.0f - p.y) / 8.0f;
+  } else {
+    v.u = (p.x + 7.0f) / 14.0f;
+    v.v = (12.0f - p.y) / 8.0f;
+  }
+  return v;
+}
+
+qzMeshFile Body(const std::vector<Triangle>& triangles, const float tint[3]) {
+  qzMeshBuilder builder(false);
+  const int32_t material = PaintedMaterial(builder, tint);
+  for (const Triangle& t : triangles) {
+    qzVector3 n;
+    (t[1] - t[0]).Cross(t[2] - t[0], n);
+    const float length = std::sqrt(Dot(n, n));
+    if (!(length > 0.0f)) continue;  // a sliver OpenSCAD left: no face to draw
+    n = n * (1.0f / length);
+    const int32_t first = builder.AddVertex(BodyVertex(t[0], n));
+    builder.AddVertex(BodyVertex(t[1], n));
+    builder.AddVertex(BodyVertex(t[2], n));
+    builder.AddTriangle(material, first, first + 1, first + 2);
+  }
+  return builder.Build(u"CAR");
+}
+
 qzTape Tape(const char16_t* name, qzVector3 start, qzVector3 end) { return qzTape{name, start, end}; }
 
-// A small open car facing -z: the body from 4 to 10 units up, wheels of
-// radius 3 whose centres sit 3 units up, two doors and a hood that swing
-// and break off. A dented one has a lower, darker body.
-qzMeshFile Chassis(bool dented) {
+// A small open car facing -z: the body (OpenSCAD's) from 4 to 12 units up,
+// wheels of radius 3 whose centres sit 3 units up, two doors and a hood that
+// swing and break off. The dented one is caved in and its paint duller.
+qzMeshFile Chassis(const std::vector<Triangle>& body, bool dented) {
   qzMeshFile model;
   model.version = 4;
-  const float paint[3] = {0.2f, 0.45f, 0.85f};
-  const float dull[3] = {0.16f, 0.3f, 0.5f};
+  const float paint[3] = {1.0f, 1.0f, 1.0f};
+  const float dull[3] = {0.7f, 0.68f, 0.66f};
   const float tyre[3] = {0.08f, 0.08f, 0.08f};
-  const float* body = dented ? dull : paint;
-  const float top = dented ? 2.4f : 3.0f;
-  AddPart(model, Part(u"CAR", body, {{{0, 4 + top, 0}, {7, top, 14}}, {{0, 5 + 2 * top, 4}, {5, 1, 3}}}), qzVector3());
+  const float* tint = dented ? dull : paint;
+  AddPart(model, Body(body, tint), qzVector3());
   const char16_t* wheels[4] = {u"WHEEL_1", u"WHEEL_2", u"WHEEL_3", u"WHEEL_4"};
   const qzVector3 centres[4] = {{-8, 3, -10}, {8, 3, -10}, {-8, 3, 10}, {8, 3, 10}};
-  for (int w = 0; w < 4; ++w) AddPart(model, Part(wheels[w], tyre, {{{0, 0, 0}, {1, 3, 3}}}), centres[w]);
+  for (int w = 0; w < 4; ++w) AddPart(model, Part(wheels[w], tyre, false, {{{0, 0, 0}, {1, 3, 3}}}), centres[w]);
   // The damage pieces hang from their hinges: the doors at their front edge, the
   // hood at its rear edge.
-  AddPart(model, Part(u"DAMAGE_DOOR_L", body, {{{-0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(-7.25f, 7, -3));
-  AddPart(model, Part(u"DAMAGE_DOOR_R", body, {{{0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(7.25f, 7, -3));
-  AddPart(model, Part(u"DAMAGE_HOOD", body, {{{0, 0.25f, -3}, {5, 0.25f, 3}}}), qzVector3(0, 4 + 2 * top, -7));
+  AddPart(model, Part(u"DAMAGE_DOOR_L", tint, true, {{{-0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(-7.25f, 7, -3));
+  AddPart(model, Part(u"DAMAGE_DOOR_R", tint, true, {{{0.25f, 0, 3}, {0.25f, 2, 3}}}), qzVector3(7.25f, 7, -3));
+  AddPart(model, Part(u"DAMAGE_HOOD", tint, true, {{{0, 0.25f, -3}, {5, 0.25f, 3}}}), qzVector3(0, 10, -7));
   // Mixed case on purpose: the game upper-cases tape names.
   model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}), Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
                  Tape(u"Rocket_1", {-5, 10, -13}, {-5, 10, -14}), Tape(u"Rocket_2", {5, 10, -13}, {5, 10, -14}),
@@ -112,7 +201,8 @@ qzMeshFile Wreck() {
   qzMeshFile model;
   model.version = 4;
   const float char_[3] = {0.1f, 0.09f, 0.08f};
-  AddPart(model, Part(u"CAR", char_, {{{0, 5.5f, 0}, {7, 1.5f, 14}}, {{0, 7.5f, 5}, {4, 0.5f, 3}}}), qzVector3());
+  AddPart(model, Part(u"CAR", char_, false, {{{0, 5.5f, 0}, {7, 1.5f, 14}}, {{0, 7.5f, 5}, {4, 0.5f, 3}}}),
+          qzVector3());
   return model;
 }
 
@@ -168,12 +258,32 @@ bool Save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) 
   return static_cast<bool>(out);
 }
 
+bool ReadBody(const char* path, std::vector<Triangle>& out) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  qzObjModel obj;
+  std::string error;
+  if (text.empty()) error = "cannot be read";
+  if (error.empty()) ReadObj(text, obj, error);
+  if (error.empty() && obj.triangles.empty()) error = "no triangles";
+  if (!error.empty()) {
+    std::fprintf(stderr, "make_sample_car: %s: %s\n", path, error.c_str());
+    return false;
+  }
+  out = BodyTriangles(obj);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sample_car <game folder>\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_sample_car <game folder> <body OBJ> <dented body OBJ>\n");
     return 2;
+  }
+  std::vector<Triangle> bodies[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!ReadBody(argv[2 + i], bodies[i])) return 1;
   }
   const std::filesystem::path vehicles = std::filesystem::path(argv[1]) / "Vehicles";
   const std::filesystem::path folder = vehicles / "Scooter1";
@@ -184,8 +294,8 @@ int main(int argc, char** argv) {
       Camera({0, 14, 40}, {0, 6, -10}, 70, 1, 0), Camera({0, 24, 70}, {0, 6, -15}, 70, 1, 0),
       Camera({0, 13, 3}, {0, 12, -20}, 80, 0, 1), Camera({0, 6, -15}, {0, 6, -40}, 75, 0, 1)};
   bool ok = Save(vehicles / "Scooter1.QZC", WriteCarDefinition(Definition(), kCarFileVersion)) &&
-            Save(folder / "Chassis1.QZM", WriteMeshFile(Chassis(false))) &&
-            Save(folder / "Chassis2.QZM", WriteMeshFile(Chassis(true))) &&
+            Save(folder / "Chassis1.QZM", WriteMeshFile(Chassis(bodies[0], false))) &&
+            Save(folder / "Chassis2.QZM", WriteMeshFile(Chassis(bodies[1], true))) &&
             Save(folder / "Stuk.QZM", WriteMeshFile(Wreck()));
   for (int n = 0; n < 4 && ok; ++n) ok = Save(folder / (std::to_string(n + 1) + ".CAM"), WriteCamFile(cameras[n]));
   return ok ? 0 : 1;

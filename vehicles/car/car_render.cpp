@@ -206,7 +206,11 @@ int32_t qzCar::OnRender(void* data, int32_t size) {
   qzCarModel* slot = SlotForHealth();
   if (!slot || !slot->mesh || !slot->mesh->Data()) return 1;
   qzMesh& model = *slot->mesh;
-  if (!(model.SelectStyle(render->style) & (1u << render->pass))) return 1;
+  // The mesh keeps its masks for the style it was last asked for, as its own
+  // Render does: working them out again for each of the 31 passes would
+  // cost more than the drawing.
+  const uint32_t passes = model.StyleId() == render->style ? model.PassMask() : model.SelectStyle(render->style);
+  if (!(passes & (1u << render->pass))) return 1;
   if (!slot->tagged) {
     slot->tagged = true;
     slot->boostFaderId = model.AddVariable(u"BoostFader", qzShaderScalar, false);

@@ -6,6 +6,7 @@
 #include "render/models/mesh.h"
 #include "render/video/texture.h"
 #include "tests/engine/gui/gui_fixture.h"
+#include "tests/support/log_capture.h"
 #include "vehicles/car/car_catalogue.h"
 
 namespace {
@@ -42,10 +43,13 @@ TEST_F(CarAssets, TheCatalogueLoadsSkinTexturesAndPreloadsTheCarSounds) {
   LoadCarCatalogue(false);
   ASSERT_EQ(CarTypeCount(), 1);
   const qzCarType& car = *GetCarType(0);
-  ASSERT_EQ(car.skins.size(), 1u);
-  ASSERT_NE(car.skins[0].texture, nullptr);
-  EXPECT_EQ(car.skins[0].texture->GetImageWidth(), 64.0f);
-  EXPECT_EQ(car.skins[0].texture->GetImageHeight(), 64.0f);
+  ASSERT_EQ(car.skins.size(), 2u) << "C1 and C2; the body pictures Body_C1 and Body_C2 are no skins";
+  for (size_t i = 0; i < car.skins.size(); ++i) {
+    EXPECT_EQ(car.skins[i].key, i == 0 ? u"_C1" : u"_C2");
+    ASSERT_NE(car.skins[i].texture, nullptr);
+    EXPECT_EQ(car.skins[i].texture->GetImageWidth(), 64.0f);
+    EXPECT_EQ(car.skins[i].texture->GetImageHeight(), 64.0f);
+  }
   EXPECT_EQ(audio->CachedSampleCount(), cachedBefore + 4) << "Engine_1, Engine_2, Skid and Gear";
   EXPECT_TRUE(audio->created.empty()) << "preloading makes no instance";
 
@@ -80,4 +84,36 @@ TEST_F(CarDrawing, ModelsAreDrawnWithTheBoxBottomAtTheMatrixOrigin) {
   EXPECT_FLOAT_EQ(m[3], last.x + 100.0f);
   EXPECT_FLOAT_EQ(m[7], last.y + car.boxHalfSize.y - car.boxCentre.y);
   EXPECT_FLOAT_EQ(m[11], last.z - 50.0f);
+}
+
+// A skin's suffix picks the body's picture of that skin beside the chassis
+// files, and the debris (one model for every car) takes the skin itself.
+TEST_F(CarDrawing, EachSkinPaintsTheBodyAndTheDebrisWithItsOwnPictures) {
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  std::filesystem::copy(std::string(game) + "/Models", Path("Models"), std::filesystem::copy_options::recursive);
+  LoadCarCatalogue(false);
+  ASSERT_EQ(CarTypeCount(), 1);
+  const qzCarType& car = *GetCarType(0);
+  ASSERT_EQ(car.skins.size(), 2u);
+  LogCapture log;
+  // The name of the first texture a model's first material holds, upper-cased.
+  const auto picture = [](const qzMesh& model) {
+    const std::vector<qzMeshMaterial>& materials = model.Data()->materials;
+    qzWideString name;
+    if (!materials.empty() && !materials[0].textures.empty() && materials[0].textures[0])
+      name = materials[0].textures[0]->Name();
+    qzWideUpper(name);
+    return name;
+  };
+  for (const qzCarSkin& skin : car.skins) {
+    SCOPED_TRACE(qzWideToUtf8(skin.key));
+    qzWideString name = skin.key.substr(1);
+    qzWideUpper(name);
+    qzMesh body(car.chassisModels[0], skin.key);
+    EXPECT_EQ(picture(body), u"VEHICLES\\SCOOTER1\\BODY_" + name + u".QZT");
+    qzMesh debris(u"Models\\Damage.QZM", u"\\Scooter1\\" + skin.key.substr(1));
+    EXPECT_EQ(picture(debris), u"VEHICLES\\SCOOTER1\\" + name + u".QZT");
+  }
+  for (const char* fault : {"not found", "not a valid", "cannot"}) EXPECT_EQ(log.Count(fault), 0) << fault;
 }

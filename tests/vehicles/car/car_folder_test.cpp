@@ -234,8 +234,10 @@ TEST_F(CarFolder, TheSampleCarLoadsWhole) {
   EXPECT_GT(car.boxHalfSize.z, 0.0f);
   for (float radius : car.wheelRadius) EXPECT_GT(radius, 0.0f);
   EXPECT_LT(car.frontAxleCentre.z, car.rearAxleCentre.z) << "the car faces -z";
-  ASSERT_EQ(car.skins.size(), 1u);
+  // The skins C1 and C2; the body's pictures beside them are no skins.
+  ASSERT_EQ(car.skins.size(), 2u);
   EXPECT_EQ(car.skins[0].key, u"_C1");
+  EXPECT_EQ(car.skins[1].key, u"_C2");
   EXPECT_EQ(car.rockets.size(), 4u);
   // A flame thrower on each side (each chassis model lists both).
   bool left = false, right = false;

@@ -3,7 +3,10 @@
 // shadow in it, and the shadow map across a device reset.
 #include "vehicles/car/car_light.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 
@@ -12,6 +15,7 @@
 #include "render/video/texture.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/other_rasteriser.h"
 #include "tests/vehicles/car/car_session_fixture.h"
 #include "tools/models/mesh_builder.h"
 #include "tools/world/qzw_writer.h"
@@ -159,12 +163,13 @@ TEST_F(CarLightOldDeviceTest, PixelShadersOneFourGiveNoBeam) {
   shaderDetail.value = detail;
 }
 
-// A dark flat ground of grey stone 800 units wide with a box on it, and
-// Scooter1 at the origin facing -z with its projector, seen by the game
-// camera from behind and above.
+// A dark flat ground of grey stone 800 units wide with a box on it and a
+// grey post (a city prop) to the left, and Scooter1 at the origin facing -z
+// with its projector, seen by the game camera from behind and above.
 class CarLightPictureTest : public GLGuiTest {
  protected:
   static constexpr float kBoxZ = -110.0f;
+  static inline const qzVector3 kPost{-14.0f, 0.0f, -70.0f};
 
   void SetUp() override {
     GLGuiTest::SetUp();
@@ -242,7 +247,8 @@ class CarLightPictureTest : public GLGuiTest {
   }
 
   // The ground as one streaming quad and the box as a buffered model, both
-  // drawn by the city's world shader with the sample stone texture.
+  // drawn by the city's world shader with the sample stone texture; the post
+  // as the city's props are drawn, in a Colour of its own.
   void WriteGround() {
     qzWorldFile w;
     const float s = 400.0f;
@@ -265,6 +271,16 @@ class CarLightPictureTest : public GLGuiTest {
     const int32_t boxModel = AddMeshModel(w, box);
     w.objects = {{u"GROUND", u"", {0, 0, 0}, {}, {}, ground, {0, 0}}};
     w.objects.push_back({u"BOX", u"", {0, 2.5f, kBoxZ}, {}, {}, boxModel, {0, 0}});
+    qzMeshFile post = BoxMesh({4, 8, 1.5f}, u"WorldProp.QZS");
+    qzMeshFileParam grey;
+    grey.name = u"Colour";
+    grey.kind = 2;
+    const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    grey.data.resize(sizeof colour);
+    std::memcpy(grey.data.data(), colour, sizeof colour);
+    post.materials[0].params.push_back(grey);
+    const int32_t postModel = AddMeshModel(w, post);
+    w.objects.push_back({u"POST", u"", kPost + qzVector3(0, 8, 0), {}, {}, postModel, {0, 0}});
     const std::vector<uint8_t> bytes = WriteWorldFile(w);
     std::filesystem::create_directories("Maps");
     Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
@@ -381,6 +397,54 @@ TEST_F(CarLightPictureTest, AnotherCarInTheBeamIsLitAndCastsItsShadow) {
   EXPECT_GT(Brightness(shadowed, tail), Brightness(dark, tail) + 30.0f) << "the other car is lit";
   EXPECT_GT(Brightness(plain, shadow), Brightness(dark, shadow) + 60.0f) << "the ground behind it, without a shadow";
   EXPECT_LT(Brightness(shadowed, shadow), Brightness(dark, shadow) + 10.0f) << "and with its shadow";
+}
+
+// The city's props take the beam as its streets do.
+TEST_F(CarLightPictureTest, APropInTheBeamIsLit) {
+  const qzVector3 face = kPost + qzVector3(0.0f, 4.0f, 1.5f);  // the side facing the lamp
+  const auto [dark, plain, shadowed] = LampFrames();
+  SavePicture("car_light_prop", shadowed, Width(), Height());
+  EXPECT_GT(Brightness(plain, face), Brightness(dark, face) + 30.0f) << "without a shadow";
+  EXPECT_GT(Brightness(shadowed, face), Brightness(dark, face) + 30.0f) << "and with it";
+}
+
+// Mesa's two software rasterisers, llvmpipe here and softpipe in a child
+// process (this test run again, writing its frame for the parent), draw the
+// beam on the ground, the box, the post and a second car in its other skin
+// alike: both cover pixels by the same rules and keep eight bits a channel,
+// so only the shaders' arithmetic differs (llvmpipe's vectorised floats
+// against softpipe's interpreter), which moves a channel by a step or two.
+// Where an edge or a shadow's border falls on a pixel's centre, or a texel
+// lookup rounds the other way, a pixel may differ by more: 45 of the
+// frame's 480,000, by 71 at most, when this was written; the test allows
+// 150. A missing or unlit car, or a shifted beam or shadow, would differ
+// over thousands of pixels.
+TEST_F(CarLightPictureTest, TheOtherRasteriserDrawsTheSameCarsInTheBeam) {
+  other = qzCar::Create(&type, 1);
+  ASSERT_NE(other, nullptr);
+  Stand(other, 15.0f, -80.0f);
+  const std::vector<uint32_t> here = Frame();
+  ASSERT_EQ(here.size(), static_cast<size_t>(Width() * Height()));
+  if (WriteFramesForTheParent(here)) return;
+  SavePicture("car_light_" + ThisRasteriser(), here, Width(), Height());
+  const std::vector<uint32_t> there = FramesOnTheOtherRasteriser(
+      "CarLightPictureTest.TheOtherRasteriserDrawsTheSameCarsInTheBeam", Path("frame.bin"), here.size());
+  ASSERT_EQ(there.size(), here.size());
+  SavePicture("car_light_" + OtherRasteriser(), there, Width(), Height());
+  int differing = 0, worst = 0;
+  for (size_t i = 0; i < here.size(); ++i) {
+    int diff = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      diff = std::max(
+          diff, std::abs(static_cast<int>((here[i] >> shift) & 0xFF) - static_cast<int>((there[i] >> shift) & 0xFF)));
+    differing += diff > 2;
+    worst = std::max(worst, diff);
+  }
+  std::printf("%d pixels differ by more than 2, by %d at most\n", differing, worst);
+  EXPECT_LE(differing, 150) << ThisRasteriser() << " and " << OtherRasteriser();
+  // The lit car shows on both.
+  const qzVector3 tail(15.0f, 7.0f, -80.0f + 14.0f);
+  EXPECT_NEAR(Brightness(here, tail), Brightness(there, tail), 6.0f);
 }
 
 TEST_F(CarLightPictureTest, OnlyTheLocalPlayersCarLightsBelowQualityThree) {

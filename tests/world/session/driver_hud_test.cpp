@@ -4,6 +4,7 @@
 #include "vehicles/drivers/driver_hud.h"
 
 #include <cmath>
+#include <vector>
 
 #include "tests/vehicles/car/test_car.h"
 #include "tests/world/session/session_fixture.h"
@@ -102,6 +103,37 @@ TEST_F(DriverHudTest, TheDamageBarShowsTheLowerPartInProportionToHealthLeft) {
     EXPECT_EQ(!Black(At(pixels, 3, 600 - 112)), c.upper) << c.health;
     EXPECT_EQ(!Black(At(pixels, 3, 600 - 16)), c.lower) << c.health;
     if (c.lower) EXPECT_GT(Red(At(pixels, 3, 600 - 4)), Green(At(pixels, 3, 600 - 4))) << "red at the bottom";
+  }
+}
+
+// Values no car should hold draw the dashboard all the same: the needle
+// turns on past its scale, the gear shows its number, and a route that is
+// empty or whose checkpoint has gone points nowhere.
+TEST_F(DriverHudTest, OddEngineSpeedsGearsAndRoutesStillDrawTheDashboard) {
+  game->display = 1;
+  const int32_t gone = car->GetId() + 1000;  // no entity of the scene
+  const struct {
+    const char* name;
+    float rpm;
+    int32_t gear;
+    std::vector<int32_t> route;
+  } rows[] = {{"rpm -1", -1.0f, 1, {}},
+              {"rpm 40000", 40000.0f, 4, {}},
+              {"rpm not a number", std::nanf(""), 2, {}},
+              {"gear 99", 3000.0f, 99, {}},
+              {"gear -7", 3000.0f, -7, {}},
+              {"a deleted checkpoint", 3000.0f, 2, {gone}},
+              {"a deleted checkpoint twice", 3000.0f, 2, {gone, gone}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    car->displayRpm = row.rpm;
+    car->gear = row.gear;
+    car->checkpoints = row.route;
+    qzVector3 target;
+    EXPECT_FALSE(qzDriverHud::NearestCheckpoint(*car, target));
+    const std::vector<uint32_t> pixels = Draw();
+    // The dial's face left of its hub, where no text or needle reaches.
+    EXPECT_GT(Green(At(pixels, 30, 600 - 76)), 0) << "the dial";
   }
 }
 

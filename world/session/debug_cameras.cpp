@@ -105,8 +105,8 @@ OverviewState g_overview;
 }  // namespace
 
 void RunCameraRecordEditing(qzEntityCamera& camera, qzInput& input, float t) {
+  if (!EditsCameraRecord(camera.mode)) return;
   const bool ownRecord = camera.mode == 10 || camera.mode == 11;
-  if (!ownRecord && !(qzCameraEdit && camera.mode < 10)) return;
   qzCamMode* record = EditedRecord(camera, ownRecord);
   if (!record) return;
 

@@ -74,9 +74,11 @@ bool GenerateWorldShadow(qzWorldScene& world, const qzCamera* source);  // "Gene
 int32_t SendOrientationToEntity(qzScene* scene, int32_t id, qzTriggerSendOrientation* payload);
 
 // The debug cameras, run by the session's input step with the frame time t.
+// A camera edits its mode's record in modes 10 and 11, or below 10 with
+// "CAMEDIT" on; the input step asks before it calls.
+inline bool EditsCameraRecord(int32_t mode) { return mode == 10 || mode == 11 || (qzCameraEdit && mode < 10); }
 // Mouse turning of the camera-mode record (with the offset and field-of-view
-// keys in test mode) while the camera edits one: modes 10 and 11, or below
-// 10 with "CAMEDIT" on.
+// keys in test mode) while the camera edits one.
 void RunCameraRecordEditing(qzEntityCamera& camera, qzInput& input, float t);
 // Mode 16: the camera's own pose flown with the mouse and W, A, S, D.
 void RunFreeCamera(qzEntityCamera& camera, qzInput& input, float t);

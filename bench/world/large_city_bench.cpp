@@ -1,11 +1,13 @@
 // The visibility file's worth on the city generator's large mode (40 x 40
-// blocks) on Mesa's OpenGL at 800 x 600: the session's frame (update, the
-// three render passes, present) along a fixed camera path down the middle
-// street, with the ".QZV" the engine's "VISCOMPILE" made for it in this run
-// ("with_file") against the same path with no file, where every world object
-// is tested each frame ("no_file"). Goal: "vs_no_file", the median ratio of
-// alternating rounds over both, at most 0.7. Also reported: each load's time
-// and the compile's time per cell.
+// blocks) on Mesa's OpenGL at 800 x 600: the engine's frame (the session's
+// update and render passes, present), a sixtieth of a second each, along a
+// fixed camera path down the middle street, with the ".QZV" the engine's
+// "VISCOMPILE" made for it in this run ("with_file") against the same path
+// with no file, where every world object is tested each frame ("no_file").
+// Goal: "vs_no_file", the median ratio of alternating rounds over both, at
+// most 0.7; "processor_vs_no_file" is the same for the whole process's
+// processor time. Also reported: each load's time and the compile's time per
+// cell.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,12 +67,29 @@ bool ReadMesh(const fs::path& path, qzMeshFile& mesh) {
   return ReadMeshFile(stream, qzMeshReadMode::Static, mesh);
 }
 
+// The engine's frame timer reads this clock: every frame of the path is a
+// sixtieth of a second, as on a display at 60 Hz, so each frame runs the
+// same fixed steps whatever the machine's speed; its waits are skipped.
+class FrameClock : public qzClockSource {
+ public:
+  void Advance() { microseconds_ += 16667; }
+  void Sleep(float) override {}
+  void SleepMilliseconds(uint32_t) override {}
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(microseconds_ / 1000); }
+  bool HasCounter() override { return true; }
+  int64_t Counter() override { return microseconds_; }
+  double CounterFrequency() override { return 1e6; }
+
+ private:
+  int64_t microseconds_ = 0;
+};
+
 // A work folder seeing the built game folder's content, with the large
 // city as its only map; the engine on an 800 x 600 OpenGL window; one
 // session at a time, loaded with or without the visibility file.
 class LargeCity {
  public:
-  LargeCity() {
+  LargeCity() : engine_(clock_) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     char pattern[] = "/tmp/corvantis-large-city-XXXXXX";
@@ -135,25 +155,31 @@ class LargeCity {
     camera_->mode = qzEntityCamera::kFreeMode;
     camera_->SetViewport(0, 0, 800, 600);
     camera_->SetFarClip(10000.0f);
+    engine_.SetMLP(session_.get(), false);
     withFile_ = withFile;
   }
 
-  // One frame at step i of the path: along the middle street, 25 units
-  // above it, looking down the street and a little to the side.
+  // The engine's frame (the session's update, its render passes, present)
+  // at step i of the path: along the middle street, 25 units above it,
+  // looking down the street and a little to the side.
   void Frame(int i) {
     const float x = -4000.0f + 8000.0f * static_cast<float>(i) / static_cast<float>(kPathFrames);
     camera_->ownPosition = qzVector3(x, 0.0f, 0.0f);
     camera_->ownRotation = qzQuaternion::FromAxisAngle(qzVector3(0, 1, 0), 1.5708f + 0.3f * std::sin(0.3f * i));
-    session_->Update();
-    video_->BeginScene();
-    session_->Render();
-    video_->EndScene();
-    video_->Present();
+    clock_.Advance();
+    engine_.Frame();
   }
-  double PathSeconds() {
+  double PathSeconds() { return Path().wall; }
+  // The path's wall time, and the processor time of the whole process (the
+  // rasteriser's threads included), which a busy machine disturbs less.
+  struct Times {
+    double wall, processor;
+  };
+  Times Path() {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t processor = std::clock();
     for (int i = 0; i < kPathFrames; ++i) Frame(i);
-    return Since(start);
+    return {Since(start), static_cast<double>(std::clock() - processor) / CLOCKS_PER_SEC};
   }
 
   double loadSeconds[2] = {0, 0};
@@ -176,6 +202,7 @@ class LargeCity {
 
   fs::path work_;
   std::string error_;
+  FrameClock clock_;
   qzEngine engine_;
   qzWindow* window_ = nullptr;
   qzVideo* video_ = nullptr;
@@ -214,19 +241,23 @@ void CameraPath(benchmark::State& state) {
     state.counters["viscompile_seconds_per_cell"] = city.compileSecondsPerCell;
     // Both worlds in alternating rounds, so that a busy machine slows both
     // alike: the median of the rounds' ratios.
-    std::vector<double> ratios;
+    std::vector<double> ratios, processorRatios;
     // A fresh load makes its buffers and programs on first use: each
     // session's first pass is not timed.
     for (int round = 0; round < 7; ++round) {
       city.Use(false);
-      city.PathSeconds();
-      const double none = city.PathSeconds();
+      city.Path();
+      const LargeCity::Times none = city.Path();
       city.Use(true);
-      city.PathSeconds();
-      ratios.push_back(city.PathSeconds() / none);
+      city.Path();
+      const LargeCity::Times with = city.Path();
+      ratios.push_back(with.wall / none.wall);
+      processorRatios.push_back(with.processor / none.processor);
     }
     std::nth_element(ratios.begin(), ratios.begin() + 3, ratios.end());
+    std::nth_element(processorRatios.begin(), processorRatios.begin() + 3, processorRatios.end());
     state.counters["vs_no_file"] = ratios[3];
+    state.counters["processor_vs_no_file"] = processorRatios[3];
   }
   state.SetLabel(withFile ? "with_file" : "no_file");
 }

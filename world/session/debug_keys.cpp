@@ -145,7 +145,7 @@ void qzGameSession::RunDebugKeys() {
   if (EditsCameraRecord(camera->mode)) RunCameraRecordEditing(*camera, *input, t);
   if (camera->mode == qzEntityCamera::kFreeMode) RunFreeCamera(*camera, *input, t);
   if (camera->mode == qzEntityCamera::kOverviewMode) RunOverviewCamera(*camera, *input, t, world_.worldBox);
-  else LeaveOverviewCamera(*camera);
+  else if (qzOverviewCamera == camera) LeaveOverviewCamera(*camera);
 }
 
 void qzGameSession::RunKeyboardDebugKeys(qzInput& input, float t) {

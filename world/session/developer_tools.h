@@ -85,6 +85,8 @@ void RunFreeCamera(qzEntityCamera& camera, qzInput& input, float t);
 // Mode 15: an orthographic view from above the world's centre, turned with
 // the mouse and zoomed with the wheel; it keeps its state between uses.
 void RunOverviewCamera(qzEntityCamera& camera, qzInput& input, float t, const qzBox& worldBox);
+// The camera mode 15 made orthographic, until it leaves that mode.
+extern qzEntityCamera* qzOverviewCamera;
 // A camera that left mode 15 sees in perspective again.
 void LeaveOverviewCamera(qzEntityCamera& camera);
 // Forgets the overview's state (a new world, a test).

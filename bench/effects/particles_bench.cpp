@@ -1,10 +1,13 @@
 // The particle fill of 0x4000 one-quad particles alternating between two
 // textures ("fill") against a plain loop writing the same vertices from
-// precomputed corners into the same ring ("plain_loop", the baseline: goal
-// within 2x); 4,096 decals queued and drawn in pass 1; 1,000 smoke particles
-// freed by one update. On the recording device, counting calls only.
+// precomputed corners into the same ring ("plain_loop"), timed in alternating
+// rounds of the same run ("vs_plain_loop": goal within 2); 4,096 decals
+// queued and drawn in pass 1; 1,000 smoke particles freed by one update. On
+// the recording device, counting calls only.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -81,34 +84,60 @@ struct FullGroup {
   ~FullGroup() { group.texture = nullptr; }
 };
 
-void BM_ParticleFill(benchmark::State& state) {
-  Scene& scene = TheScene();
-  qzParticleRenderer renderer(scene.video.get());
-  FullGroup full;
-  for (auto _ : state) {
-    renderer.Fill(scene.camera, full.group.Live());
-    benchmark::DoNotOptimize(renderer.Batches().data());
+// The baseline: the same count of vertices written from precomputed corners
+// into a ring of the same layout.
+struct PlainLoop {
+  std::unique_ptr<qzStreamingBuffer> ring;
+  std::vector<qzVector3> corners = std::vector<qzVector3>(4 * static_cast<size_t>(kQuads));
+  explicit PlainLoop(Scene& scene)
+      : ring(scene.video->NewStreamingVertexBuffer(EffectVertexSize(false), 4 * kQuads, true)) {
+    for (size_t i = 0; i < corners.size(); ++i) corners[i] = qzVector3(static_cast<float>(i), 1.0f, 2.0f);
   }
-  state.counters["batches"] = static_cast<double>(renderer.Batches().size());
-  state.SetItemsProcessed(state.iterations() * kQuads);
-}
-BENCHMARK(BM_ParticleFill)->Name("fill");
-
-void BM_PlainVertexLoop(benchmark::State& state) {
-  Scene& scene = TheScene();
-  std::unique_ptr<qzStreamingBuffer> ring(
-      scene.video->NewStreamingVertexBuffer(EffectVertexSize(false), 4 * kQuads, true));
-  std::vector<qzVector3> corners(4 * static_cast<size_t>(kQuads));
-  for (size_t i = 0; i < corners.size(); ++i) corners[i] = qzVector3(static_cast<float>(i), 1.0f, 2.0f);
-  const qzColour white{1.0f, 1.0f, 1.0f, 1.0f};
-  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
-  for (auto _ : state) {
+  void Run() {
+    const qzColour white{1.0f, 1.0f, 1.0f, 1.0f};
+    const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
     auto* out = static_cast<uint8_t*>(ring->Begin(4 * kQuads));
     for (size_t i = 0; i < corners.size(); ++i)
       out = WriteEffectVertex(out, false, corners[i], white, uv[i % 4][0], uv[i % 4][1]);
     ring->End();
     benchmark::ClobberMemory();
   }
+};
+
+template <class Work>
+double SecondsOf(const Work& work, int rounds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void BM_ParticleFill(benchmark::State& state) {
+  Scene& scene = TheScene();
+  qzParticleRenderer renderer(scene.video.get());
+  FullGroup full;
+  auto fill = [&] {
+    renderer.Fill(scene.camera, full.group.Live());
+    benchmark::DoNotOptimize(renderer.Batches().data());
+  };
+  for (auto _ : state) fill();
+  state.counters["batches"] = static_cast<double>(renderer.Batches().size());
+  state.SetItemsProcessed(state.iterations() * kQuads);
+  // Against the plain loop in alternating rounds, so that a busy machine
+  // slows both alike: the median of the rounds' ratios.
+  PlainLoop plain(scene);
+  std::vector<double> ratios;
+  for (int round = 0; round < 21; ++round) {
+    const double filled = SecondsOf(fill, 20);
+    ratios.push_back(filled / SecondsOf([&] { plain.Run(); }, 20));
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + 10, ratios.end());
+  state.counters["vs_plain_loop"] = ratios[10];
+}
+BENCHMARK(BM_ParticleFill)->Name("fill");
+
+void BM_PlainVertexLoop(benchmark::State& state) {
+  PlainLoop plain(TheScene());
+  for (auto _ : state) plain.Run();
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
 BENCHMARK(BM_PlainVertexLoop)->Name("plain_loop");

@@ -1,20 +1,21 @@
 // The developer keys' share of the session's input step. InputStepTestMode:
 // qzGameSession::HandleInput in test mode with no key down, with 0 and 100
-// entities that take qzUserInput (goal: "vs_outside_test_mode" within 1.2,
-// against the same step outside test mode in the same run). WorldMap: the
-// map picture of a 4000 x 1000 world box on Mesa's OpenGL (time only).
+// entities that take qzUserInput, on the game's own input object (goal:
+// "vs_outside_test_mode" within 1.2, against the same step of the same session
+// outside test mode, the two timed in alternating rounds). WorldMap: the map
+// picture of a 4000 x 1000 world box on Mesa's OpenGL (time only).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
-#include "engine/input/input.h"
+#include "engine/input/di8_input.h"
 #include "engine/platform/window.h"
 #include "framework/core/engine.h"
 #include "frontend/option_values.h"
@@ -29,29 +30,6 @@
 #include "world/session/world_scene.h"
 
 namespace {
-
-// Input with nothing down and the mouse still.
-class StillInput : public qzInput {
- public:
-  void Init(qzWindow*, bool) override {}
-  void Update(float) override {}
-  bool Released(int32_t) override { return false; }
-  bool Held(int32_t) override { return false; }
-  bool Pressed(int32_t) override { return false; }
-  bool PressedOrRepeat(int32_t, float, float) override { return false; }
-  bool PressedOrHeldFor(int32_t, float) override { return false; }
-  qzWideString KeyName(int32_t) override { return u"None"; }
-  void PushTextTarget(qzTextTarget*) override {}
-  void RemoveTextTarget(qzTextTarget*) override {}
-  qzVector3 MouseDelta() override { return qzVector3(); }
-  qzIntPoint MousePosition() override { return qzIntPoint(); }
-  void SetMousePosition(const qzIntPoint&) override {}
-  int32_t JoystickCount() override { return 0; }
-  qzForceEffectSetInterface* LoadForceEffects(int32_t, const qzWideString&) override { return nullptr; }
-  bool GetJoystickInfo(int32_t, qzWideString&, uint32_t&, uint32_t&) override { return false; }
-  qzVector3 JoystickState(int32_t) override { return qzVector3(); }
-  float JoystickAxis(int32_t, int32_t) override { return 0.0f; }
-};
 
 // Takes the input step's message; the work a real listener does is its own.
 class Listener : public qzEntity {
@@ -87,6 +65,8 @@ class DevSession {
     }
     video_->CreateOrReset(window_, qzVideoSize{800, 600}, nullptr);
     engine_.Init(video_, nullptr, &input_, u"English");
+    input_.Init(window_, false);
+    input_.Update(0.0f);  // nothing is down: no key events are injected
     engine_.StartLoop();
     motionBlur.value = 1;
     previousTestMode_ = qzTestMode;
@@ -108,7 +88,7 @@ class DevSession {
 
  private:
   sysRecordingScript script_;
-  StillInput input_;
+  DI8Input input_{nullptr};
   qzEngine engine_;
   qzWindow* window_ = nullptr;
   qzVideo* video_ = nullptr;
@@ -117,25 +97,42 @@ class DevSession {
   bool previousTestMode_ = false;
 };
 
-double SecondsOf(const std::function<void()>& work, int rounds) {
+template <class Work>
+double SecondsOf(const Work& work, int rounds) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; ++i) work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
+// The median of the ratios of alternating rounds, so that a busy machine
+// slows both alike.
+template <class Work, class Baseline>
+double MedianRatio(const Work& work, const Baseline& baseline, int rounds, int stepsPerRound) {
+  std::vector<double> ratios;
+  for (int r = 0; r < rounds; ++r) {
+    const double a = SecondsOf(work, stepsPerRound);
+    const double b = SecondsOf(baseline, stepsPerRound);
+    ratios.push_back(a / b);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
+  return ratios[static_cast<size_t>(rounds / 2)];
+}
+
 void InputStepTestMode(benchmark::State& state) {
-  const int64_t listeners = state.range(0);
-  auto measure = [&](bool testMode, bool timed) {
-    DevSession dev(false, testMode);
-    for (int64_t i = 0; i < listeners; ++i) dev.Session().Scene()->AddEntity(new Listener);
-    auto step = [&] { dev.Session().HandleInput(); };
-    if (timed)
-      for (auto _ : state) step();
-    return SecondsOf(step, 200000);
+  DevSession dev(false, true);
+  for (int64_t i = 0; i < state.range(0); ++i) dev.Session().Scene()->AddEntity(new Listener);
+  auto inTestMode = [&] {
+    qzTestMode = true;
+    dev.Session().HandleInput();
   };
-  const double inTestMode = measure(true, true);
-  const double outside = measure(false, false);
-  state.counters["vs_outside_test_mode"] = inTestMode / outside;
+  auto outside = [&] {
+    qzTestMode = false;
+    dev.Session().HandleInput();
+  };
+  if (!dev.Session().Scene() || !g_engine->Input()->KeyboardIdle()) state.SkipWithError("a key is down");
+  for (auto _ : state) inTestMode();
+  state.counters["vs_outside_test_mode"] = MedianRatio(inTestMode, outside, 21, 20000);
+  qzTestMode = true;
 }
 BENCHMARK(InputStepTestMode)->Arg(0)->Arg(100)->Unit(benchmark::kNanosecond);
 

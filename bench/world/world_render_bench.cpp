@@ -2,12 +2,17 @@
 // for 40,000 visible streaming vertices (400 objects of 25 quads in four
 // materials, half of them already in world space and copied, half
 // transformed on the processor) on the recording device, against a plain
-// loop that copies and transforms the same vertices into an array, measured
-// in the same run ("vs_plain_loop", the goal being within 1.5).
+// loop that copies and transforms the same vertices into an array, timed in
+// alternating rounds of the same run ("vs_plain_loop", the median of the
+// rounds' ratios; goal within 1.5).
+// CollectVisible160x80: the visibility test of a frame on a 160 x 80 grid of
+// cells as a visibility file gives it, the camera's cell listing the
+// objects within 300 units of it (time only).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -116,8 +121,11 @@ struct City {
       while (stage(&world, &step) != 1.0f) {
       }
     }
+    FillRenderList();
+  }
+  void FillRenderList() {
     qzWorldRender::ClearRenderList();
-    for (const std::unique_ptr<qzWorldObject>& object : world.contents.worldObjects)
+    for (const std::unique_ptr<qzWorldObject>& object : session->World().contents.worldObjects)
       for (size_t p = 0; p < object->model->parts.size(); ++p)
         qzDefaultRenderList[static_cast<size_t>(object->model->parts[p].material)].AddPart(
             {object.get(), static_cast<int32_t>(p), 1.0f});
@@ -136,58 +144,57 @@ City& TheCity() {
   return city;
 }
 
-double g_plainSeconds = 0;  // per pass of the plain loop
+// The plain loop: each object's vertices copied or transformed into out.
+void PlainPass(City& city, std::vector<qzWorldPoolVertex>& out) {
+  const qzWorldRender& render = *city.session->World().WorldRender();
+  qzWorldPoolVertex* to = out.data();
+  for (const std::unique_ptr<qzWorldObject>& object : city.session->World().contents.worldObjects) {
+    const qzWorldModelPart& part = object->model->parts[0];
+    const qzWorldPoolVertex* from = render.pool.data() + part.vertices.first;
+    const int32_t n = part.vertices.count;
+    if (object->model->spaceFlag == 1) {
+      std::memcpy(static_cast<void*>(to), from, static_cast<size_t>(n) * sizeof(qzWorldPoolVertex));
+    } else {
+      const qzMatrix pose = PoseMatrix(object->GetRotation(), object->GetPosition());
+      for (int32_t i = 0; i < n; ++i) {
+        to[i].position = from[i].position.Transform(pose);
+        to[i].normal = from[i].normal.TransformNormal(pose);
+        to[i].u = from[i].u;
+        to[i].v = from[i].v;
+      }
+    }
+    to += n;
+  }
+  benchmark::DoNotOptimize(out.data());
+  benchmark::ClobberMemory();
+}
+
+// The frame's streaming work: the dynamic geometry, then the streaming pass.
+void StreamingPass(City& city, const qzRender& pass) {
+  qzTransformedPartCount = 0;  // what the frame's ClearRenderList does
+  qzWorldRender& render = *city.session->World().WorldRender();
+  render.BuildDynamicGeometry();
+  render.Render(pass, nullptr);
+}
+
+template <class Work>
+double SecondsOf(const Work& work, int rounds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
 
 void BM_PlainCopyAndTransformLoop(benchmark::State& state) {
   City& city = TheCity();
-  const qzWorldRender& render = *city.session->World().WorldRender();
-  const std::vector<std::unique_ptr<qzWorldObject>>& objects = city.session->World().contents.worldObjects;
   std::vector<qzWorldPoolVertex> out(static_cast<size_t>(kObjects * kQuads * 4));
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    qzWorldPoolVertex* to = out.data();
-    for (const std::unique_ptr<qzWorldObject>& object : objects) {
-      const qzWorldModelPart& part = object->model->parts[0];
-      const qzWorldPoolVertex* from = render.pool.data() + part.vertices.first;
-      const int32_t n = part.vertices.count;
-      if (object->model->spaceFlag == 1) {
-        std::memcpy(static_cast<void*>(to), from, static_cast<size_t>(n) * sizeof(qzWorldPoolVertex));
-      } else {
-        const qzMatrix pose = PoseMatrix(object->GetRotation(), object->GetPosition());
-        for (int32_t i = 0; i < n; ++i) {
-          to[i].position = from[i].position.Transform(pose);
-          to[i].normal = from[i].normal.TransformNormal(pose);
-          to[i].u = from[i].u;
-          to[i].v = from[i].v;
-        }
-      }
-      to += n;
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
-  g_plainSeconds = total / static_cast<double>(state.iterations());
+  for (auto _ : state) PlainPass(city, out);
   state.counters["vertices"] = static_cast<double>(out.size());
 }
 
 void BM_BuildDynamicGeometryAndStreamingPass(benchmark::State& state) {
   City& city = TheCity();
-  qzWorldRender& render = *city.session->World().WorldRender();
-  qzRender pass(&city.camera, 0);
-  double total = 0;
-  for (auto _ : state) {
-    qzTransformedPartCount = 0;  // what the frame's ClearRenderList does
-    const auto start = std::chrono::steady_clock::now();
-    render.BuildDynamicGeometry();
-    render.Render(pass, nullptr);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
+  const qzRender pass(&city.camera, 0);
+  for (auto _ : state) StreamingPass(city, pass);
   int64_t vertices = 0, draws = 0;
   for (const qzRenderListEntry& entry : qzDefaultRenderList) {
     vertices += entry.vertices.count;
@@ -196,11 +203,58 @@ void BM_BuildDynamicGeometryAndStreamingPass(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["transformed_parts"] = qzTransformedPartCount;
   state.counters["draws"] = static_cast<double>(draws);
-  if (g_plainSeconds > 0)
-    state.counters["vs_plain_loop"] = total / static_cast<double>(state.iterations()) / g_plainSeconds;
+  // The two in alternating rounds, so that a busy machine slows both alike;
+  // the median of the rounds' ratios.
+  std::vector<qzWorldPoolVertex> out(static_cast<size_t>(kObjects * kQuads * 4));
+  std::vector<double> ratios;
+  for (int round = 0; round < 21; ++round) {
+    const double streaming = SecondsOf([&] { StreamingPass(city, pass); }, 50);
+    const double plain = SecondsOf([&] { PlainPass(city, out); }, 50);
+    ratios.push_back(streaming / plain);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + 10, ratios.end());
+  state.counters["vs_plain_loop"] = ratios[10];
+}
+
+void BM_CollectVisible160x80(benchmark::State& state) {
+  City& city = TheCity();
+  qzVisibility& visibility = *city.session->World().Visibility();
+  // The objects stand on a 20 x 20 grid from (0, 0) to (1140, 1140); the
+  // box is twice as long along x, so 80 cells along z give 160 along x.
+  const int32_t savedSplit = qzVisSplitCount;
+  qzVisSplitCount = 80;
+  visibility.ForgetWorld();
+  visibility.BuildGrid(qzBox{qzVector3(570, 0, 570), qzVector3(1200, 500, 600)});
+  for (qzVisibilityCell& cell : visibility.cells)
+    for (const std::unique_ptr<qzWorldObject>& object : city.session->World().contents.worldObjects) {
+      const float dx = object->GetPosition().x - cell.box.centre.x, dz = object->GetPosition().z - cell.box.centre.z;
+      if (dx * dx + dz * dz < 300.0f * 300.0f) cell.entities.push_back(object.get());
+    }
+  qzCamera camera;
+  camera.SetViewport(0, 0, 800, 600);
+  camera.SetFov(1.2f);
+  camera.SetFarClip(4000.0f);
+  camera.SetPosition(qzVector3(570, 20, 570));
+  camera.SetOrientation(qzQuaternion::FromAxisAngle(qzVector3(0, 1, 0), 0.7f));
+  camera.Update();
+  const int32_t cell = visibility.CellAt(camera.Position());
+  for (auto _ : state) {
+    qzWorldRender::ClearRenderList();
+    const auto start = std::chrono::steady_clock::now();
+    visibility.CollectVisible(&camera, 1, 31);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["cells_x"] = visibility.cellsX;
+  state.counters["cells_z"] = visibility.cellsZ;
+  state.counters["cell_entities"] =
+      cell >= 0 ? static_cast<double>(visibility.cells[static_cast<size_t>(cell)].entities.size()) : 0.0;
+  state.counters["in_view"] = static_cast<double>(visibility.own.hidden.size());
+  qzVisSplitCount = savedSplit;
+  city.FillRenderList();
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainCopyAndTransformLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildDynamicGeometryAndStreamingPass)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCopyAndTransformLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildDynamicGeometryAndStreamingPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectVisible160x80)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -33,6 +33,7 @@ void DI8Input::Shutdown() {
   started_ = false;
   textTargets.clear();
   keyState.fill(0);
+  keysDown_ = 0;
   repeatKey = kInputNone;
   keyTimer = 0.0f;
   keyEventCount = 0;
@@ -89,7 +90,10 @@ void DI8Input::UpdateKeyboard(float frameTime) {
   if (result != sysInputResult::Ok) {
     sysAcquire(keyboard);
     // Keys released while the focus was away never report their release.
-    if (result != sysInputResult::NotAcquired) keyState.fill(0);
+    if (result != sysInputResult::NotAcquired) {
+      keyState.fill(0);
+      keysDown_ = 0;
+    }
     keyEventCount = 0;
     return;
   }
@@ -99,6 +103,7 @@ void DI8Input::UpdateKeyboard(float frameTime) {
     const sysInputRecord& e = keyEvents[static_cast<size_t>(i)];
     const int32_t key = static_cast<int32_t>(e.offset & 0xFF);
     if (IsPress(e)) {
+      keysDown_ += keyState[static_cast<size_t>(key)] == 0;
       keyState[static_cast<size_t>(key)] = 1;
       // Of several presses in one update the first keeps the repeat.
       if (keyTimer != 0.0f) {
@@ -106,6 +111,7 @@ void DI8Input::UpdateKeyboard(float frameTime) {
         keyTimer = 0.0f;
       }
     } else {
+      keysDown_ -= keyState[static_cast<size_t>(key)] != 0;
       keyState[static_cast<size_t>(key)] = 0;
       if (key == repeatKey) repeatKey = kInputNone;
     }

@@ -25,6 +25,7 @@ class DI8Input : public qzInput {
   bool Pressed(int32_t code) override;
   bool PressedOrRepeat(int32_t code, float delay, float rate) override;
   bool PressedOrHeldFor(int32_t code, float seconds) override;
+  bool KeyboardIdle() override { return keyEventCount == 0 && keysDown_ == 0; }
   qzWideString KeyName(int32_t code) override;
   void PushTextTarget(qzTextTarget* target) override;
   void RemoveTextTarget(qzTextTarget* target) override;
@@ -68,6 +69,7 @@ class DI8Input : public qzInput {
   sysInputDevice* mouse = nullptr;
 
   std::array<uint8_t, 256> keyState{};
+  int32_t keysDown_ = 0;  // keys whose keyState is 1
   int32_t repeatKey = kInputNone;
   float keyTimer = 0.0f;
   std::array<sysInputRecord, 32> keyEvents{};

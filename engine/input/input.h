@@ -61,6 +61,10 @@ class qzInput {
   // seconds after that.
   virtual bool PressedOrRepeat(int32_t code, float delay, float rate) = 0;
   virtual bool PressedOrHeldFor(int32_t code, float seconds) = 0;
+  // True when no keyboard key is down and none went down or up in the last
+  // update, so that every keyboard test above answers false: a step reading
+  // many keys can skip them all. Input that cannot tell answers false.
+  virtual bool KeyboardIdle() { return false; }
   virtual qzWideString KeyName(int32_t code) = 0;
   virtual void PushTextTarget(qzTextTarget* target) = 0;
   virtual void RemoveTextTarget(qzTextTarget* target) = 0;

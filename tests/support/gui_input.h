@@ -27,6 +27,7 @@ class GuiInput : public qzInput {
   bool Pressed(int32_t code) override { return pressed.count(code) != 0; }
   bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
   bool PressedOrHeldFor(int32_t code, float) override { return Pressed(code); }
+  bool KeyboardIdle() override { return !HasKey(held) && !HasKey(pressed) && !HasKey(released); }
   qzWideString KeyName(int32_t code) override {
     return code < 0 ? qzWideString(u"None") : qzWideFromUtf8("Key " + std::to_string(code));
   }
@@ -89,4 +90,10 @@ class GuiInput : public qzInput {
   std::set<int32_t> held;
   qzIntPoint mouse;
   qzVector3 motion;
+
+ private:
+  // Keyboard codes are 0 to 254; the rest are mouse and controller codes.
+  static bool HasKey(const std::set<int32_t>& codes) {
+    return codes.lower_bound(0) != codes.lower_bound(kInputMouseButton0);
+  }
 };

@@ -1,15 +1,19 @@
 // make_city: builds the sample city from its text sources into a game
 // folder: "Maps\World.QZW", "Models\Sky.QZM" and the three settings files of
 // "Skies\Evening1". A source line it cannot use stops it naming file and
-// line, before anything is written.
-//   make_city game-folder LampPost.QZM LightPole.QZM source.txt...
+// line, before anything is written. The large mode generates a grid of
+// blocks x blocks city blocks in place of street, building and lamp lines
+// (the sources then give the sky).
+//   make_city [--large blocks] game-folder LampPost.QZM LightPole.QZM source.txt...
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "engine/files/read_stream.h"
+#include "tools/city/city_large.h"
 #include "tools/city/city_world.h"
 #include "tools/models/byte_writer.h"
 #include "tools/models/qzm_writer.h"
@@ -33,21 +37,33 @@ bool ReadMesh(const std::string& path, qzMeshFile& mesh) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: make_city game-folder LampPost.QZM LightPole.QZM source.txt...\n");
+  int first = 1;
+  long blocks = 0;
+  if (argc > 2 && std::string(argv[1]) == "--large") {
+    char* end = nullptr;
+    blocks = std::strtol(argv[2], &end, 10);
+    if (*end != '\0' || blocks < 1 || blocks > 100) {
+      std::fprintf(stderr, "make_city: the large mode takes 1 to 100 blocks, not %s\n", argv[2]);
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc < first + 4) {
+    std::fprintf(stderr, "usage: make_city [--large blocks] game-folder LampPost.QZM LightPole.QZM source.txt...\n");
     return 2;
   }
-  const std::string game = argv[1];
+  const std::string game = argv[first];
   qzMeshFile lamp, pole;
-  for (const auto& [path, mesh] : {std::pair<const char*, qzMeshFile*>{argv[2], &lamp}, {argv[3], &pole}}) {
+  for (const auto& [path, mesh] :
+       {std::pair<const char*, qzMeshFile*>{argv[first + 1], &lamp}, {argv[first + 2], &pole}}) {
     if (!ReadMesh(path, *mesh)) {
       std::fprintf(stderr, "make_city: %s is not a readable model\n", path);
       return 1;
     }
   }
-  qzCitySource source;
+  qzCitySource source = blocks > 0 ? LargeCitySource(static_cast<int32_t>(blocks)) : qzCitySource();
   std::string error;
-  for (int i = 4; i < argc; ++i) {
+  for (int i = first + 3; i < argc; ++i) {
     std::string text;
     const std::string path = argv[i];
     const std::string name = path.substr(path.find_last_of('/') + 1);

@@ -104,13 +104,13 @@ void qzWorldRender::AppendPart(qzWorldObject& object, int32_t partIndex) {
   } else {
     ++qzTransformedPartCount;
     const qzMatrix pose = PoseMatrix(object.GetRotation(), object.GetPosition());
+    // Straight into the buffer: a vertex gathered on the stack and copied
+    // over whole stalls on reading back its own partial writes.
     for (int32_t i = 0; i < n; ++i) {
-      qzWorldPoolVertex v;
-      v.position = from[i].position.Transform(pose);
-      v.normal = from[i].normal.TransformNormal(pose);
-      v.u = from[i].u;
-      v.v = from[i].v;
-      std::memcpy(static_cast<void*>(to + i), &v, sizeof v);
+      to[i].position = from[i].position.Transform(pose);
+      to[i].normal = from[i].normal.TransformNormal(pose);
+      to[i].u = from[i].u;
+      to[i].v = from[i].v;
     }
   }
   const int32_t shift = vertexCounter_ - f;

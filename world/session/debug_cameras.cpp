@@ -98,15 +98,16 @@ struct OverviewState {
   qzVector3 position;
   float worldScale = 0.0f;
   float zoom = 2.0f;
-  qzEntityCamera* orthographic = nullptr;  // the camera it made orthographic
 };
 OverviewState g_overview;
 
 }  // namespace
 
+qzEntityCamera* qzOverviewCamera = nullptr;
+
 void RunCameraRecordEditing(qzEntityCamera& camera, qzInput& input, float t) {
+  if (!EditsCameraRecord(camera.mode)) return;
   const bool ownRecord = camera.mode == 10 || camera.mode == 11;
-  if (!ownRecord && !(qzCameraEdit && camera.mode < 10)) return;
   qzCamMode* record = EditedRecord(camera, ownRecord);
   if (!record) return;
 
@@ -165,16 +166,19 @@ void RunOverviewCamera(qzEntityCamera& camera, qzInput& input, float t, const qz
   FarClipKeys(camera, input, t, false);
   // Orthographic: its width and height are all the wheel changes.
   camera.SetOrthographic(true);
-  o.orthographic = &camera;
+  qzOverviewCamera = &camera;
   camera.SetOrthographicSize(o.zoom * o.worldScale, o.zoom * o.worldScale);
   camera.SetPosition(o.position);
   camera.SetOrientation(o.orientation);
 }
 
 void LeaveOverviewCamera(qzEntityCamera& camera) {
-  if (g_overview.orthographic != &camera) return;
+  if (qzOverviewCamera != &camera) return;
   camera.SetOrthographic(false);
-  g_overview.orthographic = nullptr;
+  qzOverviewCamera = nullptr;
 }
 
-void ResetOverviewCamera() { g_overview = OverviewState(); }
+void ResetOverviewCamera() {
+  g_overview = OverviewState();
+  qzOverviewCamera = nullptr;
+}

@@ -138,16 +138,22 @@ void qzGameSession::RunDebugKeys() {
     if (camera && (camera->mode == 10 || camera->mode == 11)) RunCameraRecordEditing(*camera, *input, t);
     return;
   }
-  if (input->Pressed(kKeyI)) TeleportToCheckpoint(scene_.get());
-  if (input->Pressed(kKeyT)) qzShowVisibilityCells = !qzShowVisibilityCells;
-  if (input->Held(kKeyM) && input->Pressed(kKeyReturn)) GenerateWorldMap(world_, camera);
-  if (input->Held(kKeyS) && input->Pressed(kKeyReturn)) GenerateWorldShadow(world_, camera);
-  TurnFlareAndLight(*input, t);
-  PlaceEditorNodes(*input, camera);
+  // Most steps have no key down: every key test up to the cameras, which
+  // also follow the mouse, would answer false.
+  if (!input->KeyboardIdle()) RunKeyboardDebugKeys(*input, t);
   if (!camera) return;
-  if (camera->mode == qzEntityCamera::kFreeMode && input->Held(kKeyF1)) camera->mode = 0;
-  RunCameraRecordEditing(*camera, *input, t);
+  if (EditsCameraRecord(camera->mode)) RunCameraRecordEditing(*camera, *input, t);
   if (camera->mode == qzEntityCamera::kFreeMode) RunFreeCamera(*camera, *input, t);
   if (camera->mode == qzEntityCamera::kOverviewMode) RunOverviewCamera(*camera, *input, t, world_.worldBox);
-  else LeaveOverviewCamera(*camera);
+  else if (qzOverviewCamera == camera) LeaveOverviewCamera(*camera);
+}
+
+void qzGameSession::RunKeyboardDebugKeys(qzInput& input, float t) {
+  if (input.Pressed(kKeyI)) TeleportToCheckpoint(scene_.get());
+  if (input.Pressed(kKeyT)) qzShowVisibilityCells = !qzShowVisibilityCells;
+  if (input.Held(kKeyM) && input.Pressed(kKeyReturn)) GenerateWorldMap(world_, camera);
+  if (input.Held(kKeyS) && input.Pressed(kKeyReturn)) GenerateWorldShadow(world_, camera);
+  TurnFlareAndLight(input, t);
+  PlaceEditorNodes(input, camera);
+  if (camera && camera->mode == qzEntityCamera::kFreeMode && input.Held(kKeyF1)) camera->mode = 0;
 }

@@ -74,15 +74,19 @@ bool GenerateWorldShadow(qzWorldScene& world, const qzCamera* source);  // "Gene
 int32_t SendOrientationToEntity(qzScene* scene, int32_t id, qzTriggerSendOrientation* payload);
 
 // The debug cameras, run by the session's input step with the frame time t.
+// A camera edits its mode's record in modes 10 and 11, or below 10 with
+// "CAMEDIT" on; the input step asks before it calls.
+inline bool EditsCameraRecord(int32_t mode) { return mode == 10 || mode == 11 || (qzCameraEdit && mode < 10); }
 // Mouse turning of the camera-mode record (with the offset and field-of-view
-// keys in test mode) while the camera edits one: modes 10 and 11, or below
-// 10 with "CAMEDIT" on.
+// keys in test mode) while the camera edits one.
 void RunCameraRecordEditing(qzEntityCamera& camera, qzInput& input, float t);
 // Mode 16: the camera's own pose flown with the mouse and W, A, S, D.
 void RunFreeCamera(qzEntityCamera& camera, qzInput& input, float t);
 // Mode 15: an orthographic view from above the world's centre, turned with
 // the mouse and zoomed with the wheel; it keeps its state between uses.
 void RunOverviewCamera(qzEntityCamera& camera, qzInput& input, float t, const qzBox& worldBox);
+// The camera mode 15 made orthographic, until it leaves that mode.
+extern qzEntityCamera* qzOverviewCamera;
 // A camera that left mode 15 sees in perspective again.
 void LeaveOverviewCamera(qzEntityCamera& camera);
 // Forgets the overview's state (a new world, a test).

@@ -19,6 +19,7 @@ class qzDecalRenderer;
 class qzEntityCamera;
 class qzFont;
 class qzGame;
+class qzInput;
 class qzNetClient;
 class qzNetClientNode;
 class qzNetHost;
@@ -101,6 +102,8 @@ class qzGameSession : public MLP, public qzDeviceListener {
   // Input keys of the developer tools; the mouse turning of camera modes 10
   // and 11 outside test mode.
   void RunDebugKeys();
+  // Those read from the keyboard alone, skipped while no key is down.
+  void RunKeyboardDebugKeys(qzInput& input, float t);
   void BlurStep();
   void AddCommands();
   void CreateSharedObjects();

@@ -134,6 +134,48 @@ TEST_F(InputTest, FocusLossForgetsHeldKeys) {
   EXPECT_TRUE(input_->Pressed(kKeyDown));
 }
 
+// The keyboard is idle only while no key is down and the update brought no
+// key event: then every keyboard test answers false.
+TEST_F(InputTest, KeyboardIsIdleOnlyWithNoKeyDownAndNoKeyEvent) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<int, bool>> keys;
+    bool mouseClick;
+    bool idle;
+  };
+  const Row rows[] = {
+      {"nothing", {}, false, true},
+      {"a mouse click is no key", {}, true, true},
+      {"two keys go down", {{kKeyUp, true}, {kKeyDown, true}}, false, false},
+      {"both held", {}, false, false},
+      {"one released, one held", {{kKeyUp, false}}, false, false},
+      {"the other held", {}, false, false},
+      {"the other released: its release is this update's", {{kKeyDown, false}}, false, false},
+      {"all up, no events", {}, false, true},
+      {"pressed and released within the update", {{kKeySpace, true}, {kKeySpace, false}}, false, false},
+      {"after it", {}, false, true},
+      {"a key reported down twice", {{kKeyUp, true}, {kKeyUp, true}}, false, false},
+      {"released once", {{kKeyUp, false}}, false, false},
+      {"up again", {}, false, true},
+  };
+  for (const Row& row : rows) {
+    for (const auto& [code, down] : row.keys) Key(code, down);
+    if (row.mouseClick) {
+      sysInjectMouseButton(0, true);
+      sysInjectMouseButton(0, false);
+    }
+    input_->Update(0.02f);
+    EXPECT_EQ(input_->KeyboardIdle(), row.idle) << row.what;
+  }
+  Key(kKeyUp, true);
+  input_->Update(0.1f);
+  input_->Update(0.1f);
+  ASSERT_FALSE(input_->KeyboardIdle());
+  sysInjectFocus(false);
+  input_->Update(0.1f);
+  EXPECT_TRUE(input_->KeyboardIdle()) << "focus loss forgets held keys";
+}
+
 TEST_F(InputTest, MouseButtonsOutsideTheWindowAreIgnoredAndTheCursorIsClamped) {
   sysInjectMouseMotion(900, 650, 5, 5);
   sysInjectMouseButton(0, true);

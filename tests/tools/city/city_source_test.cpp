@@ -9,6 +9,7 @@
 
 #include "tests/engine/files/files_fixture.h"
 #include "tests/support/command_output.h"
+#include "tools/city/city_large.h"
 
 namespace {
 
@@ -103,6 +104,26 @@ TEST(CitySource, LinesItCannotUseAreRefusedNamingFileAndLine) {
   EXPECT_EQ(Read("", "road Main -10 -100 10 100\n"), "the sources have no world line");
 }
 
+// The large mode's grid passes the whole-city checks (no road piece on
+// another or on a building, nothing outside the box, no crowded lamps) at
+// any size, and a second world line after it is refused like any other.
+TEST(CitySource, TheLargeModesGridIsAcceptedAtEverySize) {
+  for (int32_t blocks : {1, 2, 3, 40}) {
+    qzCitySource source = LargeCitySource(blocks);
+    std::string error;
+    EXPECT_TRUE(CheckCitySource(source, error)) << blocks << ": " << error;
+    const size_t n = static_cast<size_t>(blocks);
+    EXPECT_EQ(source.buildings.size(), n * n) << blocks;
+    EXPECT_EQ(source.roads.size(), (n + 1) + (n + 1) * n) << blocks;
+    EXPECT_EQ(source.lamps.size(), (n + 1) / 2 * (n / 2 + 1)) << blocks;
+    EXPECT_NEAR(source.ground.x2 - source.ground.x1, blocks * 240.0f + 120.0f, 1e-3f);
+    EXPECT_EQ(source.ground.x2 - source.ground.x1, source.ground.z2 - source.ground.z1);
+    EXPECT_TRUE(ReadCitySource("sky.txt", "fog 1 0.5 0.5 0.5 1 1\n", source, error)) << error;
+    EXPECT_FALSE(ReadCitySource("more.txt", "world -1 -1 1 1 0\n", source, error));
+  }
+  EXPECT_FALSE(LargeCitySource(0).hasWorld);
+}
+
 class MakeCityTest : public GameFolderTest {};
 
 TEST_F(MakeCityTest, ABadLineStopsItBeforeAnythingIsWritten) {
@@ -121,6 +142,26 @@ TEST_F(MakeCityTest, ABadLineStopsItBeforeAnythingIsWritten) {
   for (const char* file : {"Maps/World.QZW", "Models/Sky.QZM", "Skies/Evening1/Flare.OVS",
                            "Skies/Evening1/Lighting.OVS", "Skies/Evening1/DynamicLighting.OVS"})
     EXPECT_TRUE(std::filesystem::exists(std::string("out/") + file)) << file;
+}
+
+TEST_F(MakeCityTest, TheLargeModeBuildsItsGridWithTheSkyOfTheSources) {
+  const std::string work = CORVANTIS_CITY_WORK;
+  std::ofstream("sky.txt") << "fog 1 0.5 0.5 0.5 1 1\n";
+  const std::string models = " out " + work + "/LampPost.QZM " + work + "/LightPole.QZM sky.txt 2>&1";
+  std::string output;
+  for (const char* blocks : {"0", "101", "4x"}) {
+    output.clear();
+    EXPECT_FALSE(ReadCommandOutput(std::string(CORVANTIS_MAKE_CITY) + " --large " + blocks + models, &output));
+    EXPECT_EQ(output, std::string("make_city: the large mode takes 1 to 100 blocks, not ") + blocks + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists("out"));
+  std::ofstream("city.txt") << "building 0 0 10 10 10\n";
+  output.clear();
+  EXPECT_FALSE(ReadCommandOutput(std::string(CORVANTIS_MAKE_CITY) + " --large 2" + models + " city.txt", &output));
+  EXPECT_EQ(output, "make_city: city.txt:1: stands on road X1\n") << "the sources add to the grid";
+  ASSERT_TRUE(ReadCommandOutput(std::string(CORVANTIS_MAKE_CITY) + " --large 2" + models, &output)) << output;
+  EXPECT_GT(std::filesystem::file_size("out/Maps/World.QZW"), 0u);
+  EXPECT_TRUE(std::filesystem::exists("out/Skies/Evening1/Lighting.OVS"));
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "editor/editor_standin.h"
+#include "effects/view_ray.h"
 #include "script/messages/orientation_message.h"
 #include "script/trigger_messages.h"
 #include "tests/world/session/devtools_fixture.h"
+#include "tools/world/qzw_writer.h"
+#include "tools/world/sample_worlds.h"
+#include "world/city/world_geometry.h"
+#include "world/session/session_shared.h"
 
 namespace {
 
@@ -221,6 +226,78 @@ TEST_F(DebugKeysTest, BackspaceAndEqualsPlaceTheSelectedEditorNodesEveryStepWhil
   EXPECT_EQ(SendOrientationToEntity(&editorScene, first->GetId(), &payload), 1);
   EXPECT_EQ(first->placements.size(), 4u);
   qzEditorScene = nullptr;
+}
+
+// Backspace casts the view ray straight down onto the loaded world's
+// collision: ground rising along x (y = x / 2), so the node stands on a
+// slope, its up axis the ground's normal and its forward axis the camera's
+// heading laid onto the slope. The ray reaches 50,000 units.
+TEST_F(DebugKeysTest, BackspaceDropsTheSelectedNodesOnTheWorldBelowTheCamera) {
+  qzWorldFile file = GroundWorld(1000.0f);
+  for (qzVector3& v : file.vertices) v.y = v.x * 0.5f;
+  file.worldBox = {{0, 0, 0}, {1000, 600, 1000}};
+  const std::vector<uint8_t> bytes = WriteWorldFile(file);
+  Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
+  qzWorldScene& world = session->World();
+  world.worldFile = u"Maps\\World.QZW";
+  for (auto stage : {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision}) {
+    int32_t step = 0;
+    for (int call = 0; call < 100 && stage(&world, &step) != 1.0f; ++call) {
+    }
+  }
+  ASSERT_NE(world.worldGeometry, nullptr);
+  ASSERT_NE(qzShared.viewRay, nullptr);
+
+  EditorScene editorScene;
+  PlacedNode node;
+  editorScene.AddEntity(&node);
+  qzEditorRunning = true;
+  qzEditorScene = &editorScene;
+  qzEditorSelection = {node.GetId()};
+  const glm::quat turn = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+  camera->ownRotation = qzQuaternion(turn.x, turn.y, turn.z, turn.w);
+  const glm::vec3 slopeUp = glm::normalize(glm::vec3(-0.5f, 1.0f, 0.0f));
+  const glm::vec3 heading = glm::conjugate(turn) * glm::vec3(0, 0, 1);
+  const glm::vec3 side = glm::normalize(glm::cross(slopeUp, heading));
+  const glm::vec3 forward = glm::normalize(glm::cross(side, slopeUp));
+
+  struct Row {
+    const char* what;
+    qzVector3 camera;
+    bool staleTarget;  // a target another user of the ray left set
+    bool hits;
+  };
+  const Row rows[] = {
+      {"above the slope", {100, 400, -30}, false, true},
+      {"a target left on the ray is not the ray's", {100, 400, -30}, true, true},
+      {"49,900 above the ground", {-200, 49800, 300}, false, true},
+      {"50,100 above the ground: out of reach", {-200, 50000, 300}, false, false},
+      {"beyond the ground's edge", {1500, 400, 0}, false, false},
+  };
+  input.held = {14};
+  for (const Row& row : rows) {
+    camera->ownPosition = row.camera;
+    if (row.staleTarget) qzShared.viewRay->target = &world.worldGeometry->plane;
+    node.placements.clear();
+    Step();
+    ASSERT_EQ(node.placements.size(), 1u) << row.what;
+    const qzTriggerSendOrientation& placed = node.placements[0];
+    if (!row.hits) {
+      EXPECT_EQ(placed.position, row.camera) << row.what;
+      EXPECT_EQ(placed.rotation, qzQuaternion(-turn.x, -turn.y, -turn.z, turn.w)) << row.what;
+      continue;
+    }
+    EXPECT_NEAR(placed.position.x, row.camera.x, 1e-2f) << row.what;
+    EXPECT_NEAR(placed.position.y, row.camera.x * 0.5f, 1e-1f) << row.what;
+    EXPECT_NEAR(placed.position.z, row.camera.z, 1e-2f) << row.what;
+    const glm::quat q = Glm(placed.rotation);
+    for (const auto& [axis, wanted] :
+         {std::pair<glm::vec3, glm::vec3>{{0, 1, 0}, slopeUp}, {{0, 0, 1}, forward}, {{1, 0, 0}, side}}) {
+      const glm::vec3 got = q * axis;
+      EXPECT_NEAR(glm::dot(got, wanted), 1.0f, 1e-4f) << row.what << " axis " << axis.x << axis.y << axis.z;
+    }
+  }
+  EXPECT_EQ(qzShared.viewRay->target, nullptr);
 }
 
 TEST_F(DebugKeysTest, F1LeavesTheFreeCameraOnly) {

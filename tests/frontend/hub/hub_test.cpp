@@ -1,5 +1,6 @@
 #include "tests/frontend/hub/hub_fixture.h"
 #include "tests/support/log_capture.h"
+#include "world/environment/sky_set.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ TEST_F(Hub, EnteringInSinglePlayerBuildsTheCarSectionFromTheProfileAndRestoresTh
   OpenHub();
 
   EXPECT_EQ(hub->Name(), u"Hub");
+  ASSERT_NE(g_gameSession->World().SkySet(), nullptr);
+  EXPECT_EQ(g_gameSession->World().SkySet()->folder, u"Skies\\Evening1") << "the preview's light";
+  EXPECT_EQ(Menu().backButton.text.GetText(), EngineLanguageText(50000));
   EXPECT_EQ(g_gameSession->Scene()->FindEntity(staleId), nullptr);
   EXPECT_TRUE(qzPlayerParameterIds.empty());
   EXPECT_GE(hub->opacity, 1.0f) << "covers the screens below at once";

@@ -1,12 +1,17 @@
 // The career hub's construction over five contacts of 40 generated missions
 // each (every file a start trigger that forces a car), against loading and
 // deleting the same 200 files' roots with LoadScriptRoots in the same run
-// (ratio "vs_load_script_roots", goal 1.3 or less).
+// (ratio "vs_load_script_roots", goal 1.3 or less). Both start a thread per
+// file, and a busy machine delays each start by more than the file's work:
+// the rounds are timed in the process's processor time, the two take turns,
+// and the ratio is of their median rounds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,10 +55,15 @@ std::vector<qzWideString> WriteMissions(const std::filesystem::path& dir) {
   return paths;
 }
 
-double SecondsOf(void (*work)(void*), void* context, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work(context);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+double SecondsOf(void (*work)(void*), void* context) {
+  const std::clock_t start = std::clock();  // every thread of the process
+  work(context);
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+double Median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
 }
 
 struct HubScene {
@@ -110,9 +120,14 @@ void LoadRoots(void* context) {
 void HubOver200Missions(benchmark::State& state) {
   HubScene scene;
   for (auto _ : state) BuildHub(nullptr);
-  const double hub = SecondsOf(&BuildHub, nullptr, 10);
-  const double roots = SecondsOf(&LoadRoots, &scene, 10);
-  state.counters["vs_load_script_roots"] = hub / roots;
+  std::vector<double> hub, roots;
+  for (int i = 0; i < 21; ++i) {
+    hub.push_back(SecondsOf(&BuildHub, nullptr));
+    roots.push_back(SecondsOf(&LoadRoots, &scene));
+  }
+  state.counters["hub_ms"] = Median(hub) * 1000.0;
+  state.counters["roots_ms"] = Median(roots) * 1000.0;
+  state.counters["vs_load_script_roots"] = Median(hub) / Median(roots);
 }
 BENCHMARK(HubOver200Missions)->Unit(benchmark::kMillisecond);
 

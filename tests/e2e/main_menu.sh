@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays a new user under a virtual X server, in a game folder without
-# settings: the main menu shows its captions and the selected entry's picture
-# (shots in test-pictures); then, by keys only, the Video page's gamma floor
+# settings: the main menu shows the captions of entries 1-5 in their boxes,
+# none in disabled entry 0's, and the selected entry's picture (shots in
+# test-pictures); then, by keys only, the Video page's gamma floor
 # goes up three steps, action 6 is bound to Q on the Controls page, and Quit
 # ends the game cleanly with both values in "Misc\Config.OVS". A second run
 # starts with them and leaves the file as the first left it.
@@ -28,6 +29,31 @@ near() {  # near "r,g,b" "r,g,b": within 12 per channel
   for i in 0 1 2; do
     local d=$((a[i] - b[i]))
     [ "${d#-}" -le 12 ] || return 1
+  done
+}
+# The near-white pixels (caption letters) in a box of a shot: x y w h.
+white_in() {
+  $im_convert "$1" -auto-orient -crop "$4x$5+$2+$3" +repage -colorspace gray -threshold 80% \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# Shots until entries 1-5 show their captions in their boxes at rest
+# (60 + 10 i, 158 + 45 i; the letters sit below the box's top), while
+# disabled entry 0's box never shows one.
+captions_shown() {
+  local counts ok n zero
+  while :; do
+    shot_now
+    counts=""
+    ok=1
+    for i in 1 2 3 4 5; do
+      n=$(white_in Shot0001.TGA $((60 + 10 * i)) $((158 + 45 * i + 8)) 200 28)
+      counts="$counts $n"
+      [ "$n" -ge 40 ] || ok=0
+    done
+    zero=$(white_in Shot0001.TGA 60 158 300 36)
+    [ "$zero" -eq 0 ] || fail "a caption shows in disabled entry 0's box ($zero white pixels)"
+    [ "$ok" -eq 1 ] && break
+    waiting "showing the captions of entries 1-5 (white pixels:$counts)"
   done
 }
 # Shots of the newest frame until the selected entry's picture, which fades
@@ -60,6 +86,7 @@ quit_by_menu() {
 start_game -F -M -W3
 # The pointer away from every entry: the one under it would be selected.
 xdotool mousemove --window "$window" 799 599
+captions_shown
 picture_is "208,32,32" menu_first.tga  # the continue entry's picture
 press Down
 picture_is "32,80,208" menu_down.tga  # multiplayer's

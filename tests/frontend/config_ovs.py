@@ -6,7 +6,9 @@ checks every file the game saves.
   config_ovs.py fixture v1|v2 OUT [FIELD=VALUE ...]
                                     writes a fixture, with top-level number
                                     or string fields changed ("ownedCars="
-                                    empties the owned cars)
+                                    empties the owned cars, "ownedCars=A,,B"
+                                    holds an empty name; "raceTimes=T,..."
+                                    gives the first track these race times)
   config_ovs.py parse FILE          prints the file as JSON; exit 1 when it is
                                     not a complete settings file
 """
@@ -144,11 +146,17 @@ def to_json(value):
 def changed(record, version, assignments):
     for assignment in assignments:
         key, value = assignment.split("=", 1)
+        if key == "raceTimes":
+            name = s16 if version == V2 else s8
+            record["trackRecords"][0]["raceTimes"] = [
+                dict(player=name("P%d" % i), car=name("Scooter1"), time=float(time))
+                for i, time in enumerate(value.split(",")) if time]
+            continue
         if key not in record:
             raise SystemExit("config_ovs.py: no field %s" % key)
         old = record[key]
         if key == "ownedCars":
-            record[key] = [s8(name) for name in value.split(",") if name]
+            record[key] = [s8(name) for name in value.split(",")] if value else []
         elif isinstance(old, dict):
             # The names that follow the file version are 16-bit in version 2.
             wide = version == V2 and len(old["data"]) == 2 * old["n"] and old["n"] > 0

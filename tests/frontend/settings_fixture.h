@@ -22,6 +22,12 @@ inline void ResetSettings() {
   SetDisplayModeTexts({});
 }
 
+// The construct description of the file, run by Debian's python3.
+inline std::string ConfigOvsCommand() {
+  const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
+  return std::string("/usr/bin/python3 '") + (source ? source : ".") + "/tests/frontend/config_ovs.py'";
+}
+
 class SettingsTest : public GameFolderTest {
  protected:
   void SetUp() override {
@@ -35,11 +41,7 @@ class SettingsTest : public GameFolderTest {
     GameFolderTest::TearDown();
   }
 
-  // The construct description of the file, run by Debian's python3.
-  static std::string ConfigOvs() {
-    const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
-    return std::string("/usr/bin/python3 '") + (source ? source : ".") + "/tests/frontend/config_ovs.py'";
-  }
+  static std::string ConfigOvs() { return ConfigOvsCommand(); }
   // Writes fixture v1 or v2 to the path (below the game folder).
   void MakeFixture(const std::string& version, const std::string& path) {
     Run("mkdir -p \"$(dirname '" + path + "')\" && " + ConfigOvs() + " fixture " + version + " '" + path + "'");

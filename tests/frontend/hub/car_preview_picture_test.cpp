@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <set>
 
 #include "render/models/mesh.h"
 #include "render/video/video.h"
@@ -147,6 +148,52 @@ TEST_F(CarPreviewPicture, TheCarLiesInsideTheBoxTheCameraPredictsAndADragTurnsIt
   const std::vector<uint32_t> turned = Picture(preview, preview.angle);
   SavePicture("hub_car_preview_dragged", turned, kWidth, kHeight);
   EXPECT_NE(DrawnBox(turned).right - DrawnBox(turned).left, DrawnBox(before).right - DrawnBox(before).left);
+}
+
+// The game's own sample car in the game's own car shaders, lit by the sky
+// set the hub loads: the preview shows it, not a black picture.
+class SampleCarPreview : public CarPreviewPicture {
+ protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    const std::filesystem::path game(GameDir());
+    for (const char* folder : {"Shaders", "Vehicles", "Skies"})
+      std::filesystem::copy(
+          game / folder, Path(folder),
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    MakeMission("Contact1_C1", "missionName 70001\n");
+  }
+};
+
+TEST_F(SampleCarPreview, TheSampleCarIsDrawnInItsShadersColours) {
+  OpenHub();
+  Frame();
+  qzCarPreview& preview = *Section().preview;
+  ASSERT_NE(preview.shown, nullptr);
+  EXPECT_EQ(preview.shown->name, u"Scooter1");
+  const std::vector<uint32_t> pixels = Picture(preview, 0.6f);
+  SavePicture("hub_sample_car_preview", pixels, kWidth, kHeight);
+  const qzBox bounds = qzMesh(preview.shown->chassisModels[0], u"").Bounds();
+  const PixelBox predicted = Predicted(*preview.shown, bounds, 0.6f);
+  const PixelBox drawn = DrawnBox(pixels);
+  ASSERT_FALSE(drawn.Empty()) << "the car is drawn";
+  EXPECT_GE(drawn.left, predicted.left - 1);
+  EXPECT_LE(drawn.right, predicted.right + 1);
+  // Most of the box the car spans on screen is car, and the evening sun
+  // lights the body's two faces in view differently (without the sky set
+  // the body is one flat colour).
+  size_t covered = 0;
+  std::set<uint32_t> colours;
+  for (int y = drawn.top; y <= drawn.bottom; ++y)
+    for (int x = drawn.left; x <= drawn.right; ++x) {
+      const uint32_t pixel = pixels[static_cast<size_t>(y * kWidth + x)] & 0x00FFFFFFu;
+      if (pixel == 0) continue;
+      ++covered;
+      colours.insert(pixel);
+    }
+  const size_t area = static_cast<size_t>((drawn.right - drawn.left + 1) * (drawn.bottom - drawn.top + 1));
+  EXPECT_GT(covered, area / 3) << covered << " of " << area;
+  EXPECT_GE(colours.size(), 3u);
 }
 
 }  // namespace

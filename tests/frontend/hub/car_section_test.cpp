@@ -13,21 +13,21 @@ class CarSection : public HubTest {
   }
 };
 
+// The profiles come from the player's file, as the construct description
+// writes it.
 TEST_F(CarSection, TheListHoldsTheOwnedCarsTheCatalogueKnowsOrEveryCarWithoutAny) {
   const struct {
     const char* name;
-    std::vector<qzWideString> owned;
+    const char* owned;
     std::vector<std::string> listed;
   } cases[] = {
-      {"owning none lists every car in catalogue order", {}, {"Alpha", "Beta", "Gamma"}},
-      {"owned cars in the profile's order, unknown ones skipped",
-       {u"Gamma", u"Nope", u"", u"Alpha"},
-       {"Gamma", "Alpha"}},
-      {"owned cars all unknown list nothing", {u"Nope"}, {}},
+      {"owning none lists every car in catalogue order", "", {"Alpha", "Beta", "Gamma"}},
+      {"owned cars in the profile's order, unknown ones skipped", "Gamma,Nope,,Alpha", {"Gamma", "Alpha"}},
+      {"owned cars all unknown list nothing", "Nope", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    g_settings.ownedCars = c.owned;
+    LoadProfile({std::string("ownedCars=") + c.owned, "currentCar=Alpha"});
     OpenHub();
     EXPECT_EQ(ListedCars(), c.listed);
     engine.SetMLP(&idle, false);
@@ -38,19 +38,18 @@ TEST_F(CarSection, TheListHoldsTheOwnedCarsTheCatalogueKnowsOrEveryCarWithoutAny
 
 TEST_F(CarSection, TheProfilesCarAndColourAreSelectedWithinWhatTheCarHas) {
   const struct {
-    const char16_t* car;
+    const char* car;
     int32_t colour;
     const char* shown;
     int32_t shownColour;
   } cases[] = {
-      {u"Beta", 1, "Beta", 1},    {u"Alpha", 7, "Alpha", 2},
-      {u"Alpha", -1, "Alpha", 0}, {u"Nope", 1, "Alpha", 0},  // unknown: car 0 in colour 0
-      {u"", 2, "Alpha", 0},       {u"beta", 1, "Alpha", 0},  // names compare exactly
+      {"Beta", 1, "Beta", 1},    {"Alpha", 7, "Alpha", 2},
+      {"Alpha", -1, "Alpha", 0}, {"Nope", 1, "Alpha", 0},  // unknown: car 0 in colour 0
+      {"", 2, "Alpha", 0},       {"beta", 1, "Alpha", 0},  // names compare exactly
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(qzWideToUtf8(c.car) + " " + std::to_string(c.colour));
-    g_settings.currentCar = c.car;
-    g_settings.carColour = c.colour;
+    SCOPED_TRACE(std::string(c.car) + " " + std::to_string(c.colour));
+    LoadProfile({std::string("currentCar=") + c.car, "carColour=" + std::to_string(c.colour), "ownedCars="});
     OpenHub();
     ASSERT_NE(Section().preview->shown, nullptr);
     EXPECT_EQ(qzWideToUtf8(Section().preview->shown->name), c.shown);

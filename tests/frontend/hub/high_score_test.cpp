@@ -57,6 +57,17 @@ TEST_F(HighScore, ATrackRecordIndexOutsideTheRecordsShowsEmptyTables) {
   }
 }
 
+TEST_F(HighScore, TimesAFileCanHoldReadAsClampedMinutesAndSeconds) {
+  LoadProfile({"raceTimes=nan,inf,-1e30,1e30,75.4"});
+  qzNewHighScore panel;
+  panel.trackRecord = 0;
+  panel.Open();
+  EXPECT_EQ(Rows(panel.firstTable),
+            (std::vector<std::string>{"1|P0|Scooter1|0:00|0", "2|P1|Scooter1|2147483647:59|1", "3|P2|Scooter1|0:00|2",
+                                      "4|P3|Scooter1|2147483647:59|3", "5|P4|Scooter1|1:15|4"}));
+  EXPECT_EQ(Rows(panel.secondTable), (std::vector<std::string>{"1|Olvek|Scooter1|0:20|0"}));
+}
+
 TEST_F(HighScore, MessagesBeforeOpenAreIgnoredAndOnlyPassThirtyOneDraws) {
   qzNewHighScore panel;
   const size_t before = Calls().size();

@@ -117,6 +117,17 @@ class HubTest : public FrontEndTest {
     MakeMission("Contact2_B1", "missionName 70005\nrespect 1000\nplayOnce 0\n");
   }
 
+  // A profile as the player's file brings it: the construct description's
+  // version-2 fixture with these fields changed ("lastContact=5", ...),
+  // written to "Misc\Config.OVS" and loaded by the game's reader.
+  void LoadProfile(const std::vector<std::string>& fields) {
+    std::string command = ConfigOvsCommand() + " fixture v2 '" + Path("Misc/Config.OVS") + "'";
+    for (const std::string& field : fields) command += " '" + field + "'";
+    Run(command);
+    g_settings.Load();
+    ASSERT_FALSE(std::filesystem::exists(Path("Misc/Config.OVS.bad"))) << "the reader took the file";
+  }
+
   // Builds the single-player hub and makes it current, entered.
   qzSelectScreen* OpenHub() {
     hub = new qzSelectScreen(false);

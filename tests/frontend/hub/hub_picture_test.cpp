@@ -37,10 +37,12 @@ class HubPicture : public HubTest {
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 TEST_F(HubPicture, TheBackgroundCoversWhatTheScreenHeldBefore) {
-  // The game's own hub: its pictures, texts, sample missions and car.
+  // The game's own hub: its pictures, texts, sample missions, and car in
+  // its shaders under the hub's sky.
   const std::filesystem::path game(GameDir());
-  for (const char* folder : {"Menu", "Scripts", "Vehicles"})
-    std::filesystem::copy(game / folder, Path(folder), std::filesystem::copy_options::recursive);
+  for (const char* folder : {"Menu", "Scripts", "Vehicles", "Shaders", "Skies"})
+    std::filesystem::copy(game / folder, Path(folder),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   Write("Textures/Mouse.QZT", ReadFile(game / "Textures" / "Mouse.QZT"));
   Write("Misc/English.QZL", ReadFile(game / "Misc" / "English.QZL"));
   static qzIdNameMap names;

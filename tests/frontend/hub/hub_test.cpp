@@ -1,5 +1,6 @@
 #include "tests/frontend/hub/hub_fixture.h"
 #include "tests/support/log_capture.h"
+#include "world/environment/sky_set.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ TEST_F(Hub, EnteringInSinglePlayerBuildsTheCarSectionFromTheProfileAndRestoresTh
   OpenHub();
 
   EXPECT_EQ(hub->Name(), u"Hub");
+  ASSERT_NE(g_gameSession->World().SkySet(), nullptr);
+  EXPECT_EQ(g_gameSession->World().SkySet()->folder, u"Skies\\Evening1") << "the preview's light";
+  EXPECT_EQ(Menu().backButton.text.GetText(), EngineLanguageText(50000));
   EXPECT_EQ(g_gameSession->Scene()->FindEntity(staleId), nullptr);
   EXPECT_TRUE(qzPlayerParameterIds.empty());
   EXPECT_GE(hub->opacity, 1.0f) << "covers the screens below at once";
@@ -133,16 +137,15 @@ TEST_F(Hub, StoredSelectionsOutsideTheListsComeBackInsideAndNothingSelectedIsNot
       {"contact -1 is the first", -1, 0, 1, 0, true, 1},
       {"contact 5 is the last", 5, 0, 4, 4, false, 0},
       {"mission -1 selects nothing", 0, -1, 1, 0, false, 1},
+      {"mission 99 comes round to row 0 (99 mod 3), the one open", 0, 99, 1, 0, true, 1},
       {"negative homies open only the first contact", 0, 0, -1, 0, true, 0},
       {"homies 9 open the five", 0, 0, 9, 0, true, 4},
       {"an empty contact has nothing to play", 3, 0, 4, 3, false, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    g_settings.lastContact = c.lastContact;
-    g_settings.lastMission = c.lastMission;
-    g_settings.homies = c.homies;
-    g_settings.respect = g_settings.money = 0;
+    LoadProfile({"lastContact=" + std::to_string(c.lastContact), "lastMission=" + std::to_string(c.lastMission),
+                 "homies=" + std::to_string(c.homies), "respect=0", "money=0", "progress=2"});
     OpenHub();
     Frame();
     EXPECT_EQ(Missions().currentContact, c.contact);

@@ -228,7 +228,16 @@ qzEntityPool<qzCarRock>& qzCarRock::Pool() {
 
 void qzCarRock::Attach(qzCar* newCar, bool sameKind) {
   qzCarSpecialImpl::Attach(newCar, sameKind);
-  if (newCar) return;
+  if (newCar) {
+    // A script swapping one rock for another stays quiet.
+    qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr;
+    if (sound && newCar->Body() && !(sameKind && scriptFlag)) {
+      qzVector3 at;
+      newCar->GetPosition(at);
+      sound->PlaySoundAt(u"Rock.WAV", at, 100.0f, 250.0f, GameSoundGroup.GetVolume());
+    }
+    return;
+  }
   if (GetScene()) GetScene()->RemoveEntity(this);
   if (std::find(Pool().waiting.begin(), Pool().waiting.end(), this) == Pool().waiting.end())
     Pool().waiting.push_back(this);

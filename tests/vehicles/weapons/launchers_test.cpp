@@ -271,3 +271,27 @@ TEST_F(LaunchersTest, AGameResetPutsEveryKindBackInItsPoolOnce) {
   EXPECT_TRUE(qzCarMiniGun::Pool().waiting.empty());
   EXPECT_TRUE(qzCarFlamer::Pool().waiting.empty());
 }
+
+// A rock given to a car rattles there; a script handing a car a rock in place
+// of the one it carries stays quiet, as it does for the other weapons.
+TEST_F(LaunchersTest, ARockRattlesOnItsCarUnlessAScriptSwapsOneRockForAnother) {
+  struct Row {
+    const char* what;
+    bool rockFirst;
+    int32_t flag;
+    int heard;
+  };
+  const Row rows[] = {
+      {"first rock, by hand", false, 0, 1},
+      {"first rock, by a script", false, 1, 1},
+      {"rock for rock, by hand", true, 0, 1},
+      {"rock for rock, by a script", true, 1, 0},
+  };
+  for (const Row& row : rows) {
+    car->SetSpecial(nullptr);
+    if (row.rockFirst) ASSERT_NE(GiveRockItem(car, 0), nullptr);
+    const int before = Played("ROCK.WAV");
+    ASSERT_NE(GiveRockItem(car, row.flag), nullptr) << row.what;
+    EXPECT_EQ(Played("ROCK.WAV") - before, row.heard) << row.what;
+  }
+}

@@ -4,11 +4,15 @@
 // hold while it hits a car, and the flame burns a car in front only while it
 // is fully up, never its own.
 #include <algorithm>
+#include <memory>
 
 #include "effects/projectiles/bullet.h"
 #include "effects/projectiles/grenade.h"
 #include "effects/projectiles/missile.h"
 #include "effects/shells/shell.h"
+#include "engine/core/format.h"
+#include "engine/files/file_system.h"
+#include "render/models/mesh_file.h"
 #include "tests/vehicles/weapons/city_weapon_fixture.h"
 #include "vehicles/weapons/flamer.h"
 #include "vehicles/weapons/launchers.h"
@@ -19,6 +23,19 @@ namespace {
 template <class T>
 bool Within(const std::vector<T*>& list, const T* one) {
   return std::find(list.begin(), list.end(), one) != list.end();
+}
+
+// The sample car's tape "Rocket_<n>" as its chassis file holds it.
+qzTape RocketTape(int n) {
+  qzMeshFile file;
+  std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(u"Vehicles\\Scooter1\\Chassis1.QZM"));
+  EXPECT_TRUE(ReadMeshFile(*stream, qzMeshReadMode::Static, file));
+  qzWideString name;
+  qzFormat(name, "Rocket_%d", n);
+  for (const qzTape& tape : file.tapes)
+    if (tape.name == name) return tape;
+  ADD_FAILURE() << "no tape Rocket_" << n;
+  return qzTape();
 }
 
 // The blast a projectile set off on a car, owned by the shooter.
@@ -147,9 +164,11 @@ TEST_F(CityWeaponsTest, EightRocketsLeaveTheTubesInTurnAndEachHitsTheCarAhead) {
     for (qzRocket* one : InScene<qzRocket>())
       if (!Within(before, one)) rocket = one;
     ASSERT_NE(rocket, nullptr);
-    const qzCarMount& tube = type->rockets[static_cast<size_t>(shot % 4)];
-    EXPECT_LT((rocket->sphere.GetPosition() - (at + tube.point.TransformNormal(r))).Length(), 1e-3f);
-    EXPECT_LT((rocket->direction - tube.direction.TransformNormal(r)).Length(), 1e-5f);
+    const qzTape tape = RocketTape(shot % 4 + 1);
+    qzVector3 along = tape.second - tape.position;
+    along.Normalize();
+    EXPECT_LT((rocket->sphere.GetPosition() - (at + tape.position.TransformNormal(r))).Length(), 1e-3f);
+    EXPECT_LT((rocket->direction - along.TransformNormal(r)).Length(), 1e-5f);
     EXPECT_EQ(launcher->rocketsLeft, 7 - shot);
 
     float hit = 0.0f;
@@ -199,19 +218,21 @@ TEST_F(CityWeaponsTest, AWrecksLauncherFiresItsLastGaspOnceAtTheCarAhead) {
     shooter->HandleMessage(qzDamageMessageMessage.id, &wreck, static_cast<int32_t>(sizeof wreck), 0);
     ASSERT_EQ(shooter->health, 0.0f);
 
-    qzHomingProjectile* shot = nullptr;
-    int launched = 0;
+    std::vector<qzHomingProjectile*> launched;
+    const auto note = [&launched](qzHomingProjectile* one) {
+      if (!Within(launched, one)) launched.push_back(one);
+    };
     float hit = 0.0f;
-    for (int i = 0; i < 150 && !(shot && shot->exploded); ++i) {
+    for (int i = 0; i < 150 && (launched.empty() || !launched[0]->exploded); ++i) {
       hit = StepNotingHit(*target);
       for (qzMissile* one : InScene<qzMissile>())
-        if (!Within(missiles, one) && one != shot) shot = one, ++launched;
+        if (!Within(missiles, one)) note(one);
       for (qzRocket* one : InScene<qzRocket>())
-        if (!Within(rockets, one) && one != shot) shot = one, ++launched;
+        if (!Within(rockets, one)) note(one);
     }
-    ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(launched, 1);
-    EXPECT_EQ(row.give == &GiveMissileItem, dynamic_cast<qzMissile*>(shot) != nullptr);
+    ASSERT_EQ(launched.size(), 1u);
+    const qzHomingProjectile* shot = launched[0];
+    EXPECT_EQ(row.give == &GiveMissileItem, dynamic_cast<const qzMissile*>(shot) != nullptr);
     ASSERT_TRUE(shot->exploded);
     EXPECT_NE(BlastOn(*target, *shooter), nullptr);
     EXPECT_EQ(hit, row.directHit);

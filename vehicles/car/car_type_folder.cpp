@@ -72,7 +72,9 @@ void qzCarType::LoadFolder() {
   }
 }
 
-// The chassis files' nodes and tapes are all a type needs of its models, so
+// The type measures one model, the first chassis file: the others are its
+// damaged looks, which carry the same tapes again, and joined they would
+// double every mount list. Its nodes and tapes are all the type needs, so
 // they are read as records; no device buffers are made for them.
 void qzCarType::TakeChassis() {
   qzVector3 low(1e8f, 1e8f, 1e8f);
@@ -80,10 +82,10 @@ void qzCarType::TakeChassis() {
   bool body = false;
   bool wheel[4] = {};
   std::vector<qzTape> tapes;
-  for (const qzWideString& path : chassisModels) {
-    qzMeshFile file;
-    std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(path));
-    if (!ReadMeshFile(*stream, qzMeshReadMode::Static, file)) continue;
+  qzMeshFile file;
+  if (!chassisModels.empty()) {
+    std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(chassisModels[0]));
+    if (!ReadMeshFile(*stream, qzMeshReadMode::Static, file)) file = qzMeshFile();
     for (const qzMeshFileNode& node : file.nodes) {
       qzWideString upper = node.name;
       qzWideUpper(upper);
@@ -106,7 +108,7 @@ void qzCarType::TakeChassis() {
         wheelRadius[w] = box.halfExtents.y;
       }
     }
-    tapes.insert(tapes.end(), file.tapes.begin(), file.tapes.end());
+    tapes = file.tapes;
   }
 
   boxCentre = (low + high) * 0.5f;

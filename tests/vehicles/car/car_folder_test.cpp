@@ -163,6 +163,34 @@ TEST_F(CarFolder, TapesMarkTheMountPoints) {
   EXPECT_EQ(type->flamers[1].direction, qzVector3(0, 0, -1));
 }
 
+TEST_F(CarFolder, OnlyTheFirstChassisFileMeasuresTheType) {
+  // The damaged look carries the same tapes again, a wider body and a tape
+  // of its own; none of it reaches the type, so no mount list doubles.
+  std::vector<Node> whole = Wheels();
+  whole.push_back({u"CAR", {}, {{0, 5, 0}, {6, 3, 12}}});
+  std::vector<Node> dented = Wheels();
+  dented.push_back({u"CAR", {}, {{0, 5, 0}, {9, 3, 15}}});
+  const std::vector<qzTape> tapes = {
+      {u"Flamer_L", {-3, 4, -12}, {-3, 4, -15}}, {u"Flamer_R", {3, 4, -12}, {3, 4, -15}},
+      {u"Boost_1", {0, 4, 12}, {0, 4, 13}},      {u"Headlight_1", {-4, 5, -12}, {-4, 5, -13}},
+      {u"Rocket_1", {-2, 8, -11}, {-2, 8, -12}}, {u"Rocket_2", {2, 8, -11}, {2, 8, -12}}};
+  std::vector<qzTape> dentedTapes = tapes;
+  dentedTapes.push_back({u"Trail_1", {3, 3, 12}, {3, 3, 13}});
+  dentedTapes.push_back({u"Rocket_3", {0, 9, -11}, {0, 9, -12}});
+  WriteBytes("Vehicles/Kart/Chassis1.QZM", Chassis(whole, tapes));
+  WriteBytes("Vehicles/Kart/Chassis2.QZM", Chassis(dented, dentedTapes));
+  auto type = Load();
+  ASSERT_EQ(type->chassisModels.size(), 2u);
+  EXPECT_EQ(type->boxHalfSize.x, 6.0f);
+  EXPECT_EQ(type->boxHalfSize.z, 12.0f);
+  EXPECT_EQ(type->flamers.size(), 2u);
+  EXPECT_EQ(type->boostFlames.size(), 1u);
+  EXPECT_EQ(type->headlights.size(), 1u);
+  EXPECT_TRUE(type->trails.empty());
+  ASSERT_EQ(type->rockets.size(), 2u);
+  EXPECT_EQ(type->rockets[1].point, qzVector3(2, 8, -11));
+}
+
 TEST_F(CarFolder, MissingTapesLeaveTheMountDefaults) {
   WriteBytes("Vehicles/Kart/Chassis1.QZM", Chassis({{u"CAR", {}, {{0, 5, 0}, {6, 3, 12}}}}, {}));
   auto type = Load();
@@ -239,10 +267,11 @@ TEST_F(CarFolder, TheSampleCarLoadsWhole) {
   EXPECT_EQ(car.skins[0].key, u"_C1");
   EXPECT_EQ(car.skins[1].key, u"_C2");
   EXPECT_EQ(car.rockets.size(), 4u);
-  // A flame thrower on each side (each chassis model lists both).
-  bool left = false, right = false;
-  for (const qzCarMount& flamer : car.flamers) (flamer.point.x < 0.0f ? left : right) = true;
-  EXPECT_TRUE(left && right);
+  // A flame thrower on each side, once: the dented chassis repeats the tapes.
+  ASSERT_EQ(car.flamers.size(), 2u);
+  EXPECT_LT(car.flamers[0].point.x * car.flamers[1].point.x, 0.0f);
+  EXPECT_EQ(car.boostFlames.size(), 1u);
+  EXPECT_EQ(car.headlights.size(), 2u);
   EXPECT_NE(car.minigunStart, car.minigunEnd);
   EXPECT_NE(car.driverSeat, qzVector3());
   for (int n = 0; n < 4; ++n) {

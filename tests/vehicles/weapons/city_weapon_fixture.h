@@ -58,6 +58,18 @@ class CityWeaponTest : public WeaponTest {
     driver->aim.target = target.GetId();
     driver->aimTargetCopy = 0;
   }
+  // One step whose collide is watched: what the car lost there is a
+  // projectile's direct hit alone, before its blast pushes anything.
+  float StepNotingHit(const qzCar& c) {
+    const float health = c.health;
+    World().Physics().Collide();
+    const float lost = health - c.health;
+    World().Physics().Step(kStep);
+    qzUpdate update{kStep};
+    session->UpdateGroup().Send(qzUpdateMessage.id, &update, static_cast<int32_t>(sizeof update), 0);
+    Scene().DeletePending();
+    return lost;
+  }
   // Too tough to be wrecked, so that every hit shows in its health.
   static void Armour(qzCar& c) {
     c.maxHealth = 1e6f;

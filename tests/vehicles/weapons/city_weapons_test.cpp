@@ -1,11 +1,18 @@
-// The weapons in the sample city, between real cars: mines burst on their
-// fuse on the road, the minigun's rates hold while it hits a car, and the
-// flame burns a car in front only while it is fully up, never its own.
+// The weapons in the sample city, between real cars: rockets leave the
+// tubes in turn and hit the car ahead, a wreck's launcher fires its last
+// gasp at it, mines burst on their fuse on the road, the minigun's rates
+// hold while it hits a car, and the flame burns a car in front only while it
+// is fully up, never its own.
 #include <algorithm>
+#include <memory>
 
 #include "effects/projectiles/bullet.h"
 #include "effects/projectiles/grenade.h"
+#include "effects/projectiles/missile.h"
 #include "effects/shells/shell.h"
+#include "engine/core/format.h"
+#include "engine/files/file_system.h"
+#include "render/models/mesh_file.h"
 #include "tests/vehicles/weapons/city_weapon_fixture.h"
 #include "vehicles/weapons/flamer.h"
 #include "vehicles/weapons/launchers.h"
@@ -16,6 +23,26 @@ namespace {
 template <class T>
 bool Within(const std::vector<T*>& list, const T* one) {
   return std::find(list.begin(), list.end(), one) != list.end();
+}
+
+// The sample car's tape "Rocket_<n>" as its chassis file holds it.
+qzTape RocketTape(int n) {
+  qzMeshFile file;
+  std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(u"Vehicles\\Scooter1\\Chassis1.QZM"));
+  EXPECT_TRUE(ReadMeshFile(*stream, qzMeshReadMode::Static, file));
+  qzWideString name;
+  qzFormat(name, "Rocket_%d", n);
+  for (const qzTape& tape : file.tapes)
+    if (tape.name == name) return tape;
+  ADD_FAILURE() << "no tape Rocket_" << n;
+  return qzTape();
+}
+
+// The blast a projectile set off on a car, owned by the shooter.
+const qzExplosion* BlastOn(const qzCar& victim, const qzCar& shooter) {
+  for (const qzExplosion* blast : qzExplosion::Live())
+    if (blast->attached == victim.GetId() && blast->owner == shooter.GetId()) return blast;
+  return nullptr;
 }
 
 }  // namespace
@@ -108,4 +135,113 @@ TEST_F(CityWeaponsTest, TheFlameBurnsTheCarAheadOnlyAboveNineTenthsAndNeverItsOw
   EXPECT_TRUE(burnt);
   EXPECT_EQ(flamer->intensity, 1.0f);
   EXPECT_EQ(car->health, ownHealth) << "flaming at full intensity, it keeps its own health";
+}
+
+// A player's rockets fly along its aim line (its driver names no target),
+// here from 10 above the car at the middle of a car 160 ahead. Each blast
+// throws the car it hits off the road, so every rocket gets a fresh target
+// once the last blast is over.
+TEST_F(CityWeaponsTest, EightRocketsLeaveTheTubesInTurnAndEachHitsTheCarAhead) {
+  auto* launcher = static_cast<qzCarRocket*>(GiveRocketItem(car, 0));
+  ASSERT_EQ(launcher->tubes.size(), 4u) << "one tube per ROCKET tape, each once";
+  ASSERT_EQ(launcher->rocketsLeft, 8);
+  Steps(30);
+  for (int shot = 0; shot < 8; ++shot) {
+    SCOPED_TRACE(shot);
+    qzCar* target = CarAt(0.0f, -60.0f, false);
+    Armour(*target);
+    Steps(30);
+    AimAt(*target);
+    driver->aim.target = 0;
+    const std::vector<qzRocket*> before = InScene<qzRocket>();
+    const qzVector3 at = Where(*car);
+    qzQuaternion o;
+    car->GetOrientation(o);
+    qzMatrix r;
+    o.ToMatrix(r);
+    launcher->Trigger(false, true, false, false);
+    qzRocket* rocket = nullptr;
+    for (qzRocket* one : InScene<qzRocket>())
+      if (!Within(before, one)) rocket = one;
+    ASSERT_NE(rocket, nullptr);
+    const qzTape tape = RocketTape(shot % 4 + 1);
+    qzVector3 along = tape.second - tape.position;
+    along.Normalize();
+    EXPECT_LT((rocket->sphere.GetPosition() - (at + tape.position.TransformNormal(r))).Length(), 1e-3f);
+    EXPECT_LT((rocket->direction - along.TransformNormal(r)).Length(), 1e-5f);
+    EXPECT_EQ(launcher->rocketsLeft, 7 - shot);
+
+    float hit = 0.0f;
+    int steps = 0;
+    for (; !rocket->exploded && steps < 150; ++steps) hit = StepNotingHit(*target);
+    ASSERT_TRUE(rocket->exploded);
+    EXPECT_GT(steps, 10) << "it left the tube before it burst";
+    EXPECT_NE(BlastOn(*target, *car), nullptr) << "it burst on the target";
+    // The direct hit: 50 of kind 1, which cars take whole while on their wheels.
+    EXPECT_EQ(hit, 50.0f);
+    EXPECT_EQ(car->health, car->maxHealth);
+    Scene().DeleteEntity(target);
+    Steps(80);
+    EXPECT_TRUE(qzExplosion::Live().empty());
+  }
+  EXPECT_EQ(Played("ROCKET_START.WAV"), 8);
+  Step();
+  EXPECT_EQ(car->Weapon(), nullptr) << "spent, the launcher is dropped";
+}
+
+// A car's health brought to exactly 0 through the game's damage: its
+// launcher fires once without a network, and the shot hits the car ahead.
+TEST_F(CityWeaponsTest, AWrecksLauncherFiresItsLastGaspOnceAtTheCarAhead) {
+  struct Row {
+    const char* kind;
+    qzCarWeapon* (*give)(qzCar*, int32_t);
+    float directHit;
+  };
+  const Row rows[] = {{"missile", &GiveMissileItem, 10500.0f}, {"rocket", &GiveRocketItem, 50.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    qzCar* shooter = row.give == &GiveMissileItem ? car : MakeCar(Start(), true);
+    qzCar* target = CarAt(0.0f, -60.0f, false);
+    Armour(*target);
+    row.give(shooter, 0);
+    Steps(30);
+    car = shooter;
+    AimAt(*target);
+    driver->aim.target = 0;
+    const std::vector<qzMissile*> missiles = InScene<qzMissile>();
+    const std::vector<qzRocket*> rockets = InScene<qzRocket>();
+
+    qzDamageMessage wreck;
+    wreck.amount = shooter->health;
+    wreck.kind = qzDamageScript;
+    wreck.forced = 1;
+    shooter->HandleMessage(qzDamageMessageMessage.id, &wreck, static_cast<int32_t>(sizeof wreck), 0);
+    ASSERT_EQ(shooter->health, 0.0f);
+
+    std::vector<qzHomingProjectile*> launched;
+    const auto note = [&launched](qzHomingProjectile* one) {
+      if (!Within(launched, one)) launched.push_back(one);
+    };
+    float hit = 0.0f;
+    for (int i = 0; i < 150 && (launched.empty() || !launched[0]->exploded); ++i) {
+      hit = StepNotingHit(*target);
+      for (qzMissile* one : InScene<qzMissile>())
+        if (!Within(missiles, one)) note(one);
+      for (qzRocket* one : InScene<qzRocket>())
+        if (!Within(rockets, one)) note(one);
+    }
+    ASSERT_EQ(launched.size(), 1u);
+    const qzHomingProjectile* shot = launched[0];
+    EXPECT_EQ(row.give == &GiveMissileItem, dynamic_cast<const qzMissile*>(shot) != nullptr);
+    ASSERT_TRUE(shot->exploded);
+    EXPECT_NE(BlastOn(*target, *shooter), nullptr);
+    EXPECT_EQ(hit, row.directHit);
+    Steps(80);
+    EXPECT_TRUE(InScene<qzMissile>().size() == missiles.size() && InScene<qzRocket>().size() == rockets.size())
+        << "nothing more left the wreck";
+    EXPECT_EQ(shooter->Weapon(), nullptr) << "spent, the launcher is dropped";
+    Scene().DeleteEntity(target);
+    Scene().DeleteEntity(shooter);
+    Steps(80);
+  }
 }

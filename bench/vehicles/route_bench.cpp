@@ -18,7 +18,6 @@
 
 #include "engine/files/folder_source.h"
 #include "engine/maths/random.h"
-#include "engine/physics/physics_geom.h"
 #include "engine/platform/window.h"
 #include "render/models/mesh.h"
 #include "render/video/d3d9_video.h"
@@ -157,7 +156,6 @@ struct City {
   std::unique_ptr<D3D9Video> video;
   qzGameSession* session = nullptr;  // never ended: its entities stay reachable
   qzCarType scooter;
-  std::unique_ptr<qzPhysicsPlane> ground;
   std::vector<qzTrafficDriver*> traffic;
 
   City() {
@@ -184,12 +182,6 @@ struct City {
       for (int call = 0; call < 100000 && stage(&session->World(), &step) != 1.0f; ++call) {
       }
     }
-    // Scooter1's small wheels sink through triangle ground: a plane at the
-    // city's ground height carries them, as in the driver tests.
-    ground = std::make_unique<qzPhysicsPlane>(qzPlane{qzVector3(0.0f, 1.0f, 0.0f), -25.0f});
-    ground->SetCategoryBits(1);
-    ground->SetCollideBits(0);
-    ground->AddToWorld(&session->World().Physics());
     scooter.Load(u"Scooter1.QZC", false);
     qzSrand(1);
     qzRoadGraph& roads = g_roadGraph1;

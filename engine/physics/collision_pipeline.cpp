@@ -4,6 +4,7 @@
 // message, so every answer is followed by a check that both geoms still
 // stand for their wrappers.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/entity.h"
 #include "engine/log/log_hub.h"
@@ -148,6 +149,19 @@ void FillRecord(qzContactInfo& record, qzPhysicsGeom* own, qzPhysicsGeom* other,
   record.depth = static_cast<float>(point.depth);
 }
 
+// A point a joint can be made of: finite position and depth, a unit normal.
+// ODE's sphere-mesh test answers a sphere centred in a triangle's plane
+// (a wheel sunk by its whole radius, or one placed exactly on the ground)
+// with a depth that is not a number; a joint made of it turns the body's
+// state into NaN and ODE aborts in its next step.
+bool SoundPoint(const dContactGeom& point) {
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(point.pos[k]) || !std::isfinite(point.normal[k])) return false;
+  const dReal length =
+      point.normal[0] * point.normal[0] + point.normal[1] * point.normal[1] + point.normal[2] * point.normal[2];
+  return std::isfinite(point.depth) && length > 0.81 && length < 1.21;
+}
+
 // Sends qzContact; a handled answer moves the point. Returns the accept byte,
 // 1 when the owner did not handle the message.
 bool AskContact(qzContactInfo& record, dContactGeom& point, float normalSign) {
@@ -190,6 +204,7 @@ int qzPhysicsWorld::CollidePair(qzPhysicsGeom* a, qzPhysicsGeom* b) {
 
   for (int i = 0; i < found; ++i) {
     dContactGeom& point = frame.contacts[i].geom;
+    if (!SoundPoint(point)) continue;
     qzContactInfo recordA;
     FillRecord(recordA, a, b, point, 1.0f);
     const bool acceptA = AskContact(recordA, point, 1.0f);
@@ -206,7 +221,8 @@ int qzPhysicsWorld::CollidePair(qzPhysicsGeom* a, qzPhysicsGeom* b) {
       if (!recordB.proceed) break;
       continue;
     }
-    MakeContactJoint(frame, i, a, b, recordA, recordB);
+    // An owner may have moved the point anywhere.
+    if (SoundPoint(point)) MakeContactJoint(frame, i, a, b, recordA, recordB);
   }
   return found;
 }

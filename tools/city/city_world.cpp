@@ -76,6 +76,24 @@ void Building(qzMeshBuilder& b, const qzCityBuilding& building, float ground) {
   Flat(b, qzCityRoofMaterial, r, top, 32.0f, false);
 }
 
+// The ground's edge closed by a wall facing inwards all round: without it a
+// car thrown off the streets (by a wall it climbed, a corner it overshot)
+// drives off the edge of the ground and falls out of the city.
+void Rim(qzMeshBuilder& b, const qzCityRect& r, float y) {
+  const float top = y + kCityRimHeight;
+  const float v = kCityRimHeight / 40.0f;
+  const float x[4] = {r.x1, r.x2, r.x2, r.x1}, z[4] = {r.z1, r.z1, r.z2, r.z2};
+  const qzVector3 inwards[4] = {{0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}};
+  for (int side = 0; side < 4; ++side) {
+    const int next = (side + 1) % 4;
+    const float u = (std::fabs(x[next] - x[side]) + std::fabs(z[next] - z[side])) / 40.0f;
+    const qzVector3 c[4] = {
+        {x[side], y, z[side]}, {x[next], y, z[next]}, {x[next], top, z[next]}, {x[side], top, z[side]}};
+    const float uv[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
+    Face(b, qzCityWallMaterial, c, inwards[side], uv);
+  }
+}
+
 // The static object of the mesh: its buffer set, a model whose parts use the
 // world's own materials, its triangles as collision triangles of the object.
 void AddStatic(qzWorldFile& w, const std::string& name, const qzMeshFile& mesh) {
@@ -187,6 +205,7 @@ qzWorldFile BuildCityWorld(const qzCitySource& s, const qzMeshFile& lampPost, co
 
   qzMeshBuilder ground = CityBuilder();
   Flat(ground, qzCityGroundMaterial, r, g - kCityGroundDrop, 64.0f, false);
+  Rim(ground, r, g - kCityGroundDrop);
   AddStatic(w, "GROUND", ground.Build(u"GROUND"));
   for (const qzCityRoad& road : s.roads) {
     qzMeshBuilder b = CityBuilder();

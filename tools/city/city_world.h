@@ -25,10 +25,13 @@ enum qzCityMaterial : int32_t {
 // of the world line.
 constexpr float kCityGroundDrop = 0.5f;
 
+// The wall round the ground's edge stands this high above the ground.
+constexpr float kCityRimHeight = 250.0f;
+
 // A pick-up's cube: half its edge, its bottom on the road.
 constexpr float kCityBonusHalfSize = 4.0f;
 
-// Static objects: the ground ("GROUND"), then the road pieces ("ROAD_<name>")
+// Static objects: the ground ("GROUND", walled round its edge), then the road pieces ("ROAD_<name>")
 // and the buildings ("BUILDING_<n>"), each of its own buffer set, their
 // triangles also the collision mesh. Dynamic objects: the lamps ("BULB_<n>",
 // tagged for a light pool and flares), then the traffic-light poles, all

@@ -213,7 +213,10 @@ qzCarFileValues Definition() {
   v.gearRatios = {-3.5f, 0.0f, 3.2f, 2.1f, 1.5f, 1.1f};
   v.differentialRatio = 3.4f;
   v.transmissionEfficiency = 0.8f;
-  v.torqueCurve = {120, 150, 180, 200, 210, 215, 215, 210, 200, 185, 165, 140, 110};
+  // One entry per 500 rpm, ending at the rev limit: with no torque at 6500
+  // rpm the next gear up soon drives 45 % harder than a revving one, so the
+  // hysteresis of the drivers' gear choice lets them shift up.
+  v.torqueCurve = {120, 150, 180, 200, 210, 215, 215, 210, 200, 185, 165, 140, 110, 0};
   v.torqueScale = 1.0f;
   v.rollFriction = 0.015f;
   v.aeroFriction = 0.0004f;

@@ -12,6 +12,8 @@
 #include <set>
 
 #include "engine/files/read_stream.h"
+#include "engine/physics/physics_trimesh.h"
+#include "tests/engine/physics/physics_fixture.h"
 #include "tests/support/command_output.h"
 #include "tests/tools/city/sample_city_sources.h"
 #include "tools/models/qzm_writer.h"
@@ -180,6 +182,69 @@ TEST(SampleCityLights, TheStoredQuaternionTurnsZOntoTheLightsDirection) {
     EXPECT_NEAR(got.x, want.x, 1e-5f);
     EXPECT_NEAR(got.y, want.y, 1e-5f);
     EXPECT_NEAR(got.z, want.z, 1e-5f);
+  }
+}
+
+// A car thrown off the streets (overshooting a corner, off a wall it
+// climbed) runs on across the ground towards the city's edge: the wall round
+// the ground stops it there, where it would otherwise drive off into the void.
+TEST_F(SampleCityTest, ACarDrivenTowardsEachEdgeOfTheGroundStaysInTheCity) {
+  const qzWorldFile w = BuildCityWorld(source, lamp, pole);
+  const qzCityRect& r = source.ground;
+  const float g = source.groundY;
+  qzPhysicsWorld world;
+  world.CreateSpace(w.worldBox, 4);
+  world.SetGravity(qzVector3(0.0f, -147.15f, 0.0f));
+  qzPhysicsTriMesh city;
+  city.Vertices() = w.vertices;
+  for (const qzWorldTriangleRecord& t : w.triangles) {
+    qzPhysicsTriangle triangle;
+    triangle.index[0] = static_cast<uint32_t>(t.a);
+    triangle.index[1] = static_cast<uint32_t>(t.b);
+    triangle.index[2] = static_cast<uint32_t>(t.c);
+    city.Triangles().push_back(triangle);
+  }
+  city.Build();
+  city.SetCategoryBits(1);
+  city.SetCollideBits(0);
+  city.AddToWorld(&world);
+  // From the ends of the streets nearest each edge, straight at it.
+  const struct {
+    const char* edge;
+    qzVector3 start, velocity;
+  } runs[] = {{"north", {0, g + 5, -900}, {0, 0, -300}},
+              {"west", {-20, g + 5, 300}, {-300, 0, 0}},
+              {"east", {620, g + 5, -300}, {300, 0, 0}},
+              {"south", {450, g + 5, 320}, {0, 0, 300}}};
+  // Like a car's chassis, the box slides without friction.
+  TestOwner car("car", nullptr);
+  car.onContact = [](qzContactInfo& contact) {
+    contact.friction = 0.0f;
+    return 1;
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.edge);
+    qzPhysicsBody body(&world);
+    qzPhysicsBox box(qzVector3(7.0f, 4.0f, 14.0f));
+    box.SetCategoryBits(0x204);
+    box.SetCollideBits(7);
+    box.owner = &car;
+    body.SetMass(120.0f);
+    body.SetBoxInertia(box.GetHalfExtents());
+    body.SetGeom(&box);
+    body.SetPosition(run.start);
+    body.SetLinearVel(run.velocity);
+    body.Enable();
+    box.AddToWorld(&world);
+    for (int step = 0; step < 75 * 4; ++step) {
+      world.Collide();
+      world.Step(1.0f / 75.0f);
+    }
+    const qzVector3 p = body.GetPosition();
+    EXPECT_GT(p.y, g - 10.0f) << "still on the ground";
+    EXPECT_TRUE(p.x > r.x1 && p.x < r.x2 && p.z > r.z1 && p.z < r.z2) << p.x << ", " << p.z;
+    box.RemoveFromWorld(&world);
+    body.SetGeom(nullptr);
   }
 }
 

@@ -2,14 +2,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "effects/explosions/explosion.h"
 #include "effects/messages/entity_messages.h"
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
 #include "engine/physics/physics_messages.h"
 #include "render/models/mesh.h"
+#include "tests/support/temp_dir.h"
+#include "tests/vehicles/car/sample_car.h"
 #include "tests/vehicles/car/test_car.h"
 #include "vehicles/car/car_damage_parts.h"
 #include "vehicles/drivers/driver.h"
@@ -144,7 +151,7 @@ TEST_F(CarTest, EngineEdgeCases) {
   car->Update(0.1f);
   EXPECT_NEAR(car->engineRpm, 1600.0f, 1e-2f);
   for (int i = 0; i < 100; ++i) car->Update(0.1f);
-  EXPECT_EQ(car->engineRpm, 6000.0f) << "500 x 12 entries";
+  EXPECT_EQ(car->engineRpm, 6500.0f) << "500 x 13 entries";
 
   // A one-entry curve: the range [1000, 500] is empty; the top wins.
   type->torqueCurve = {200};
@@ -152,6 +159,48 @@ TEST_F(CarTest, EngineEdgeCases) {
   car->Update(0.1f);
   EXPECT_EQ(car->engineRpm, 500.0f);
   EXPECT_EQ(car->Torque(99999.0f), 200.0f);
+}
+
+// Full throttle from rest with the gear a driver chooses before every step,
+// with the human and race drivers' hysteresis: our test car and the sample
+// car shift up gear by gear and never back down.
+TEST(CarGearbox, FullThrottleShiftsUpThroughEveryGearWithTheDriversHysteresis) {
+  // The sample car from the game folder, read through a folder source in a
+  // folder of the test's own.
+  TempDir folder;
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const bool ownSource = !qzFileSystem::HasSources();
+  if (ownSource) qzFileSystem::AddSource(new qzFolderSource);
+  qzCarType scooter;
+  LoadSampleCar(scooter);
+  if (ownSource) qzFileSystem::RemoveAllSources();
+  std::filesystem::current_path(back);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const std::unique_ptr<qzCarType> own = MakeTestCarType();
+  const struct {
+    const char* what;
+    qzCarType* type;
+    std::vector<int32_t> gears;  // the test car's heavy roll friction keeps it below fourth's speed
+  } cars[] = {{"the test car", own.get(), {1, 2, 3}}, {"the sample car Scooter1", &scooter, {1, 2, 3, 4}}};
+  for (const auto& row : cars) {
+    SCOPED_TRACE(row.what);
+    FlatWorld flat;
+    auto* car = new NotingCar(row.type, 0, &flat.Physics());
+    flat.scene.AddEntity(car);
+    car->SetPlacement(qzVector3(), qzQuaternion(), qzVector3());
+    std::vector<int32_t> shifts{1};
+    for (int step = 0; step < 75 * 8; ++step) {
+      qzCarInput input;
+      input.throttle = 1.0f;
+      input.gear = car->ChooseGear(0.45f);
+      if (input.gear != shifts.back()) shifts.push_back(input.gear);
+      const qzCarInputBytes bytes = EncodeCarInput(input);
+      car->HandleMessage(qzCarInputMessage.id, const_cast<uint8_t*>(bytes.data()), kCarInputSize, 0);
+      flat.Step();
+    }
+    EXPECT_EQ(shifts, row.gears);
+  }
 }
 
 TEST(CarMaths, ADivisionByZeroCountsAsTheSignOfTheNumerator) {

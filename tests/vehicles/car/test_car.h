@@ -18,8 +18,9 @@
 
 namespace cartest {
 
-// A small car: four gears, a 12-entry torque curve, wheels of radius 4 whose
-// bottoms lie at the body origin.
+// A small car: four gears, a 13-entry torque curve that falls to nothing at
+// the rev limit (so a gearbox with hysteresis shifts up), wheels of radius 4
+// whose bottoms lie at the body origin.
 inline std::unique_ptr<qzCarType> MakeTestCarType() {
   auto type = std::make_unique<qzCarType>();
   type->name = u"TestCar";
@@ -27,7 +28,7 @@ inline std::unique_ptr<qzCarType> MakeTestCarType() {
   type->gearRatios = {-3.0f, 0.0f, 3.0f, 2.0f, 1.5f, 1.1f};
   type->differentialRatio = 3.5f;
   type->transmissionEfficiency = 0.7f;
-  type->torqueCurve = {150, 200, 250, 280, 300, 300, 300, 290, 270, 250, 220, 180};
+  type->torqueCurve = {150, 200, 250, 280, 300, 300, 300, 290, 270, 250, 220, 180, 0};
   type->torqueScale = 1.0f;
   type->rollFriction = 10.0f;
   type->aeroFriction = 0.02f;

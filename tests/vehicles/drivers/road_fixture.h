@@ -209,28 +209,10 @@ class CityTest : public RoadTest {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     World().worldFile = u"Maps\\World.QZW";
   }
-  void SetUp() override {
-    RoadTest::SetUp();
-    if (HasFatalFailure()) return;
-    // Without it a car of the two-minute city drive falls through the
-    // city's triangles, far below the road: a plane at the road's height
-    // keeps every car on the city.
-    ground = std::make_unique<qzPhysicsPlane>(qzPlane{qzVector3(0.0f, 1.0f, 0.0f), -25.0f});
-    ground->SetCategoryBits(1);
-    ground->SetCollideBits(0);
-    ground->AddToWorld(&World().Physics());
-  }
-  void TearDown() override {
-    DeleteMade();
-    if (ground) ground->RemoveFromWorld(&World().Physics());
-    ground.reset();
-    RoadTest::TearDown();
-  }
   // A fresh session on the city, as the first one was made, with qzRand
   // from seed 1 again.
   void Reopen() {
     DeleteMade();
-    ground->RemoveFromWorld(&World().Physics());
     session.reset();
     session = std::make_unique<qzGameSession>();
     World().camera = &camera;
@@ -242,11 +224,8 @@ class CityTest : public RoadTest {
       for (int call = 0; call < 100000 && stage(&World(), &step) != 1.0f; ++call) {
       }
     }
-    ground->AddToWorld(&World().Physics());
     qzSrand(1);
   }
-
-  std::unique_ptr<qzPhysicsPlane> ground;
 };
 
 }  // namespace roadtest

@@ -27,6 +27,22 @@ qzWorldFile GroundWorld(float size, const qzVector3& modelHalf) {
   return w;
 }
 
+qzWorldFile FlatRoadWorld() {
+  const float half = 10000.0f;
+  qzWorldFile w;
+  w.vertices = {{-half, 0, -half}, {-half, 0, half}, {half, 0, half}, {half, 0, -half}};
+  w.triangles = {{0, 1, 2, -1}, {0, 2, 3, -1}};
+  w.worldBox = {{0, 0, 0}, {half, 1000, half}};
+  const auto ring = [](const qzVector3(&points)[4]) {
+    std::vector<qzWorldRoadNodeRecord> graph;
+    for (int32_t i = 0; i < 4; ++i) graph.push_back({i, points[i], 1.0f, {(i + 3) % 4, (i + 1) % 4}, i});
+    return graph;
+  };
+  w.roadGraph1 = ring({{1000, 0, 0}, {0, 0, 1000}, {-1000, 0, 0}, {0, 0, -1000}});
+  w.roadGraph2 = ring({{700, 0, 700}, {-700, 0, 700}, {-700, 0, -700}, {700, 0, -700}});
+  return w;
+}
+
 qzWorldFile RichWorld() {
   qzWorldFile w = GroundWorld(1000.0f);
   // The ground belongs to the road, the first static object.

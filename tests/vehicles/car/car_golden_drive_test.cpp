@@ -1,9 +1,11 @@
-// The scripted drive of the test car against its golden record: from rest,
-// 150 fixed steps of full throttle, 75 of a half-throttle handbrake turn and
-// 150 of full brake, the gear chosen as a driver chooses it before every
-// step. After each phase the state is printed as hex floats; the record in
-// tests/ must agree, and two processes (tests/vehicles/car/two_drives.sh)
-// must print the same bytes. CORVANTIS_DRIVE_OUT names a file for the lines.
+// The scripted drive of the test car against its golden record, on the
+// written flat world a game session loads: from rest, 150 fixed steps of
+// full throttle, 75 of a half-throttle handbrake turn and 150 of full brake,
+// the gear chosen as a driver chooses it before every step. After each phase
+// the state is printed as hex floats; the record in tests/ must agree, and
+// two processes (tests/vehicles/car/two_drives.sh) must print the same
+// bytes. CORVANTIS_DRIVE_OUT names a file for the lines; a new record is
+// those lines below the record's comment lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/vehicles/car/test_car.h"
+#include "tests/vehicles/car/car_world.h"
 
 using namespace cartest;
 
@@ -48,12 +50,11 @@ float HeadingOf(const qzCar& car) {
   return std::atan2(m.m[2][0], m.m[2][2]);
 }
 
-TEST(CarGoldenDrive, TheScriptedDriveMatchesItsGoldenRecord) {
+using CarGoldenDrive = CarWorldTest;
+
+TEST_F(CarGoldenDrive, TheScriptedDriveMatchesItsGoldenRecord) {
   const std::unique_ptr<qzCarType> type = MakeTestCarType();
-  FlatWorld flat;
-  auto* car = new NotingCar(type.get(), 0, &flat.Physics());
-  flat.scene.AddEntity(car);
-  car->SetPlacement(qzVector3(), qzQuaternion(), qzVector3());
+  NotingCar* car = AddCar(type.get());
 
   const struct {
     int steps;
@@ -71,7 +72,7 @@ TEST(CarGoldenDrive, TheScriptedDriveMatchesItsGoldenRecord) {
       input.gear = car->ChooseGear(0.45f);
       const qzCarInputBytes bytes = EncodeCarInput(input);
       car->HandleMessage(qzCarInputMessage.id, const_cast<uint8_t*>(bytes.data()), kCarInputSize, 0);
-      flat.Step();
+      Step();
     }
     qzVector3 p, v;
     qzQuaternion q;

@@ -16,6 +16,7 @@
 #include "engine/physics/physics_messages.h"
 #include "render/models/mesh.h"
 #include "tests/support/temp_dir.h"
+#include "tests/vehicles/car/car_world.h"
 #include "tests/vehicles/car/sample_car.h"
 #include "tests/vehicles/car/test_car.h"
 #include "vehicles/car/car_damage_parts.h"
@@ -28,15 +29,14 @@ using namespace cartest;
 
 namespace {
 
-class CarTest : public ::testing::Test {
+// The test car standing at the origin of the written flat world.
+class CarTest : public CarWorldTest {
  protected:
   void SetUp() override {
-    car = new NotingCar(type.get(), 0, &flat.Physics());
-    flat.scene.AddEntity(car);
-    car->SetPlacement(qzVector3(0, 0, 0), qzQuaternion(), qzVector3());
+    CarWorldTest::SetUp();
+    if (HasFatalFailure()) return;
+    car = AddCar(type.get());
   }
-  // A wreck's blast outside a game session waits in no scene; it goes here.
-  void TearDown() override { qzExplosion::ReleaseShared(); }
 
   void Input(float throttle, float brake, float steering, float handbrake, uint32_t buttons = 0) {
     qzCarInput input;
@@ -73,7 +73,6 @@ class CarTest : public ::testing::Test {
   }
 
   std::unique_ptr<qzCarType> type = MakeTestCarType();
-  FlatWorld flat;
   NotingCar* car = nullptr;
 };
 
@@ -102,16 +101,17 @@ std::string Drive(std::function<void(float, float, float, float)> input, std::fu
 TEST_F(CarTest, TheScriptedDriveAcceleratesTurnsAndStopsAlikeEveryRun) {
   std::string runs[2];
   for (std::string& run : runs) {
-    TearDown();
-    flat.scene.DeleteEntity(car);
-    SetUp();
+    // A new session and world every run: nothing carries over but the code.
+    OpenSession();
+    ASSERT_FALSE(HasFatalFailure());
+    car = AddCar(type.get());
     car->gear = 0;
     std::vector<std::string> phases;
     float speeds[3] = {};
     float headings[3] = {};
     int phase = 0;
     const float startHeading = Heading();
-    run = Drive([this](float t, float b, float s, float h) { Input(t, b, s, h); }, [this] { flat.Step(); },
+    run = Drive([this](float t, float b, float s, float h) { Input(t, b, s, h); }, [this] { Step(); },
                 [&] {
                   const qzVector3 p = Position();
                   const qzVector3 v = Velocity();
@@ -138,7 +138,7 @@ TEST_F(CarTest, TheScriptedDriveAcceleratesTurnsAndStopsAlikeEveryRun) {
 }
 
 TEST_F(CarTest, EngineEdgeCases) {
-  flat.Step(40);  // settle on the wheels
+  Step(40);  // settle on the wheels
   ASSERT_TRUE(car->HasWheelContact());
   EXPECT_EQ(car->EngineRpm(1), 1000.0f) << "at rest in first gear the floor is 1000";
   EXPECT_EQ(car->EngineRpm(-1), 1000.0f);
@@ -232,7 +232,7 @@ TEST(CarCreate, TypesThatWouldDivideByZeroOrBreakThePhysicsAreRefused) {
 }
 
 TEST_F(CarTest, DamageRules) {
-  flat.Step(40);
+  Step(40);
   ASSERT_TRUE(car->HasWheelContact());
   Damage(1000.0f, qzDamageBullet);
   EXPECT_EQ(car->health, 400.0f) << "one unforced hit takes at most 20 %";
@@ -249,15 +249,15 @@ TEST_F(CarTest, DamageRules) {
 
   // Off the ground: a third.
   car->SetPlacement(qzVector3(0, 500, 0), qzQuaternion(), qzVector3());
-  flat.Step(20);
+  Step(20);
   ASSERT_FALSE(car->HasWheelContact());
   Damage(30.0f, qzDamageBullet);
   EXPECT_NEAR(car->health, 390.0f, 1e-3f);
 }
 
 TEST_F(CarTest, AWreckExplodesTellsItsListenersAndSlidesHard) {
-  auto* source = new NotingCar(type.get(), 0, &flat.Physics());
-  flat.scene.AddEntity(source);
+  auto* source = new NotingCar(type.get(), 0, &Physics());
+  Scene().AddEntity(source);
   const qzEntityListener listener(source->GetId());
   car->HandleMessage(qzAddEntityListenerMessage.id, const_cast<qzEntityListener*>(&listener), sizeof listener, 0);
   car->HandleMessage(qzAddEntityListenerMessage.id, const_cast<qzEntityListener*>(&listener), sizeof listener, 0);
@@ -281,57 +281,71 @@ TEST_F(CarTest, AWreckExplodesTellsItsListenersAndSlidesHard) {
   car->HandleMessage(qzContactMessage.id, &contact, sizeof contact, 0);
   EXPECT_EQ(contact.friction, 5000.0f);
   EXPECT_FALSE(car->HasWheelContact()) << "a wreck has no wheels to drive on";
-  flat.Step(3);
+  Step(3);
   EXPECT_NEAR(car->wreckTime, 3.0f / 75.0f, 1e-5f);
 }
 
 TEST_F(CarTest, AHardJoltTakesTheWheelAwayAndNothingRightsTheCar) {
-  flat.Step(40);
+  Step(40);
   car->Body()->SetLinearVel(qzVector3(150, 0, 0));
-  flat.Step();
+  Step();
   EXPECT_EQ(car->driveable, 0);
   EXPECT_LT(car->health, 500.0f) << "the jolt hurt";
-  car->Body()->SetQuaternion(qzQuaternion(0, 0, 1, 0));  // on its roof
-  flat.Step(600);
+  // Turned onto its roof where it stands: lifted first, as the ground is a
+  // one-sided trimesh that a box turned over below it would fall through.
+  const qzVector3 at = Position();
+  car->Body()->SetPosition(qzVector3(at.x, 2.0f * (type->boxCentre.y + type->boxHalfSize.y), at.z));
+  car->Body()->SetQuaternion(qzQuaternion(0, 0, 1, 0));
+  car->Body()->SetLinearVel(qzVector3());
+  car->Body()->SetAngularVel(qzVector3());
+  Step(600);
+  EXPECT_NEAR(Position().y, type->boxCentre.y + type->boxHalfSize.y, 1.0f) << "it lies on its roof on the ground";
   EXPECT_LT(car->Body()->GetTransform().m[1][1], 0.5f) << "not driveable: it waits for a respawn";
 }
 
-TEST_F(CarTest, ARespawnPutsTheCarUprightOnTheNearestOpenNode) {
-  // Node 0 has no link; nodes 1 and 2 link each other.
-  g_roadGraph1.nodes.resize(3);
-  g_roadGraph1.nodes[1].position = qzVector3(500, 0, 0);
-  g_roadGraph1.nodes[2].position = qzVector3(0, 0, 900);
-  g_roadGraph1.nodes[1].links = {&g_roadGraph1.nodes[2]};
-  g_roadGraph1.nodes[2].links = {&g_roadGraph1.nodes[1]};
-  car->health = 200.0f;
-  car->driveable = 0;
-  car->Body()->SetQuaternion(qzQuaternion(0, 0, 1, 0));
-  car->respawnPoint = qzVector3(450, 0, 20);
-  car->respawnDirection = qzVector3(1, 0, 0);
-  car->HandleMessage(qzRespawnMessageMessage.id, &g_noMessageData, 0, 0);
-  EXPECT_EQ(Position(), qzVector3(500, 0, 0));
-  const qzMatrix m = car->Body()->GetTransform();
-  EXPECT_NEAR(m.m[1][1], 1.0f, 1e-5f);
-  EXPECT_NEAR(m.m[2][0], 1.0f, 1e-5f) << "facing the hint";
-  EXPECT_EQ(car->driveable, 1);
-  EXPECT_EQ(car->checkTimer, 3.0f);
-  EXPECT_EQ(car->resetFlag, 1);
-  EXPECT_EQ(car->health, 200.0f) << "a respawn heals nothing";
-
-  // No open node (a car claims node 2, the neighbour of node 1): the car
-  // stays where it is, the rest still happens.
-  g_roadGraph1.nodes[2].occupancy = 1;
-  car->SetPlacement(qzVector3(7, 8, 9), qzQuaternion(0, 0, 1, 0), qzVector3());
-  car->driveable = 0;
-  car->HandleMessage(qzRespawnMessageMessage.id, &g_noMessageData, 0, 0);
-  EXPECT_EQ(Position(), qzVector3(7, 8, 9));
-  EXPECT_EQ(car->driveable, 1);
-  EXPECT_NEAR(car->Body()->GetTransform().m[1][1], 1.0f, 1e-5f);
-  g_roadGraph1.nodes.clear();
+// Graph 1 of the loaded world is a ring of four nodes 1000 units out on the
+// axes (+x, +z, -x, -z); graph 2's node on the +x+z diagonal lies nearer the
+// hint than any of graph 1's, so a respawn on the wrong graph shows.
+TEST_F(CarTest, ARespawnPutsTheCarUprightOnTheNearestOpenNodeOfGraph1) {
+  ASSERT_EQ(g_roadGraph2.nodes.size(), 4u);
+  const qzVector3 hint(800, 0, 500);
+  ASSERT_LT(NodeDistance(g_roadGraph2.nodes[0].position, hint), NodeDistance(g_roadGraph1.nodes[0].position, hint));
+  const qzVector3 stays(7, 8, 9);
+  const struct {
+    const char* what;
+    std::vector<int32_t> claimed;  // nodes of graph 1 a car claims
+    qzVector3 at;
+  } rows[] = {
+      {"all open: the node nearest the hint", {}, qzVector3(1000, 0, 0)},
+      {"a claimed neighbour closes the nearest: the open one behind it", {1}, qzVector3(0, 0, -1000)},
+      {"no open node: the car stays where it is", {1, 3}, stays},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (qzRoadNode& node : g_roadGraph1.nodes) node.occupancy = 0;
+    for (int32_t index : row.claimed) g_roadGraph1.nodes[static_cast<size_t>(index)].occupancy = 1;
+    car->SetPlacement(stays, qzQuaternion(0, 0, 1, 0), qzVector3());  // on its roof
+    car->health = 200.0f;
+    car->driveable = 0;
+    car->checkTimer = 0.0f;
+    car->resetFlag = 0;
+    car->respawnPoint = hint;
+    car->respawnDirection = qzVector3(1, 0, 0);
+    car->HandleMessage(qzRespawnMessageMessage.id, &g_noMessageData, 0, 0);
+    EXPECT_EQ(Position(), row.at);
+    const qzMatrix m = car->Body()->GetTransform();
+    EXPECT_NEAR(m.m[1][1], 1.0f, 1e-5f) << "upright";
+    if (row.at != stays) EXPECT_NEAR(m.m[2][0], 1.0f, 1e-5f) << "facing the hint";
+    EXPECT_EQ(car->driveable, 1);
+    EXPECT_EQ(car->checkTimer, 3.0f) << "no impact test for 3 s";
+    EXPECT_EQ(car->resetFlag, 1);
+    EXPECT_EQ(car->health, 200.0f) << "a respawn heals nothing";
+  }
+  for (qzRoadNode& node : g_roadGraph1.nodes) node.occupancy = 0;
 }
 
 TEST_F(CarTest, ADriveableCarOnItsRoofIsRightedAtOnceWhenAwake) {
-  flat.Step(40);
+  Step(40);
   car->Body()->SetQuaternion(qzQuaternion(0, 0, 1, 0));
   car->Body()->Enable();
   car->Update(1.0f / 75.0f);
@@ -393,8 +407,8 @@ TEST_F(CarTest, ControlMessages) {
   // The aim reaches the driver only while the car has a weapon.
   auto* player = new qzPlayer;
   auto* driver = new qzDriver;
-  flat.scene.AddEntity(player);
-  flat.scene.AddEntity(driver);
+  Scene().AddEntity(player);
+  Scene().AddEntity(driver);
   player->driverId = driver->GetId();
   car->SetPlayer(player);
   qzCarInput input;
@@ -422,7 +436,7 @@ TEST_F(CarTest, ControlMessages) {
   qzCarInitBytes initBytes = EncodeCarInit(init);
   car->HandleMessage(qzCarInitMessage.id, initBytes.data(), kCarInitSize, 0);
   EXPECT_EQ(special->GetId(), 5000);
-  EXPECT_EQ(flat.scene.FindEntity(5000), special);
+  EXPECT_EQ(Scene().FindEntity(5000), special);
   init.specialId = car->GetId();
   initBytes = EncodeCarInit(init);
   car->HandleMessage(qzCarInitMessage.id, initBytes.data(), kCarInitSize, 0);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -11,11 +10,8 @@
 
 #include "effects/explosions/explosion.h"
 #include "effects/messages/entity_messages.h"
-#include "engine/files/file_system.h"
-#include "engine/files/folder_source.h"
 #include "engine/physics/physics_messages.h"
 #include "render/models/mesh.h"
-#include "tests/support/temp_dir.h"
 #include "tests/vehicles/car/car_world.h"
 #include "tests/vehicles/car/sample_car.h"
 #include "tests/vehicles/car/test_car.h"
@@ -164,19 +160,13 @@ TEST_F(CarTest, EngineEdgeCases) {
 // Full throttle from rest with the gear a driver chooses before every step,
 // with the human and race drivers' hysteresis: our test car and the sample
 // car shift up gear by gear and never back down.
-TEST(CarGearbox, FullThrottleShiftsUpThroughEveryGearWithTheDriversHysteresis) {
-  // The sample car from the game folder, read through a folder source in a
-  // folder of the test's own.
-  TempDir folder;
-  const std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(folder.Path());
-  const bool ownSource = !qzFileSystem::HasSources();
-  if (ownSource) qzFileSystem::AddSource(new qzFolderSource);
+using CarGearbox = CarWorldTest;
+
+TEST_F(CarGearbox, FullThrottleShiftsUpThroughEveryGearWithTheDriversHysteresis) {
+  // The sample car from the game folder, read from the test's game folder.
   qzCarType scooter;
   LoadSampleCar(scooter);
-  if (ownSource) qzFileSystem::RemoveAllSources();
-  std::filesystem::current_path(back);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_FALSE(HasFatalFailure());
   const std::unique_ptr<qzCarType> own = MakeTestCarType();
   const struct {
     const char* what;
@@ -185,10 +175,9 @@ TEST(CarGearbox, FullThrottleShiftsUpThroughEveryGearWithTheDriversHysteresis) {
   } cars[] = {{"the test car", own.get(), {1, 2, 3}}, {"the sample car Scooter1", &scooter, {1, 2, 3, 4}}};
   for (const auto& row : cars) {
     SCOPED_TRACE(row.what);
-    FlatWorld flat;
-    auto* car = new NotingCar(row.type, 0, &flat.Physics());
-    flat.scene.AddEntity(car);
-    car->SetPlacement(qzVector3(), qzQuaternion(), qzVector3());
+    OpenSession();
+    ASSERT_FALSE(HasFatalFailure());
+    NotingCar* car = AddCar(row.type);
     std::vector<int32_t> shifts{1};
     for (int step = 0; step < 75 * 8; ++step) {
       qzCarInput input;
@@ -197,7 +186,7 @@ TEST(CarGearbox, FullThrottleShiftsUpThroughEveryGearWithTheDriversHysteresis) {
       if (input.gear != shifts.back()) shifts.push_back(input.gear);
       const qzCarInputBytes bytes = EncodeCarInput(input);
       car->HandleMessage(qzCarInputMessage.id, const_cast<uint8_t*>(bytes.data()), kCarInputSize, 0);
-      flat.Step();
+      Step();
     }
     EXPECT_EQ(shifts, row.gears);
   }

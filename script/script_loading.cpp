@@ -84,7 +84,9 @@ std::vector<int32_t> LoadScriptRoots(const qzWideString& path) {
   BuildScriptFactoryList();
   std::vector<int32_t> roots;
   qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
-  if (!qzFileSystem::Exists(path) || !scene) return roots;
+  // A missing file opens as an empty stream, which the reader refuses
+  // quietly; asking first whether it exists would open every file twice.
+  if (!scene) return roots;
   qzSerializeLoad reader;
   reader.scene = scene;
   RegisterScriptFactories(reader);

@@ -27,8 +27,9 @@ bool LessIgnoreCase(const std::string& a, const std::string& b) {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// One folder's entries by folded name, with what identifies the folder's
-// state when it was read.
+// One folder's entries, with what identifies the folder's state when it was
+// read: by folded name for path resolution, and every name in search order
+// (names that differ only in case included) for searches.
 struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -36,6 +37,7 @@ struct Listing {
   timespec ctime{};
   timespec readAt{};
   std::unordered_map<std::string, std::string> byFolded;
+  std::vector<std::string> sorted;
 };
 
 std::mutex g_cacheLock;
@@ -43,12 +45,14 @@ std::unordered_map<std::string, Listing> g_cache;
 constexpr size_t kMaxCachedFolders = 1024;
 
 // A listing is only trusted while the folder is unchanged, and only when it
-// was read well after the folder's last change: file systems with coarse
-// timestamps could otherwise hide an entry added in the same tick.
+// was read well after the folder's last change: timestamps are coarse (a
+// clock tick, or whole seconds on some file systems), so an entry added in
+// the tick the listing was read in would otherwise stay hidden. The status
+// time counts too, since a copy tool may put the modification time back.
 bool IsFresh(const Listing& listing, const struct stat& st) {
   if (listing.dev != st.st_dev || listing.ino != st.st_ino) return false;
   if (!SameTime(listing.mtime, st.st_mtim) || !SameTime(listing.ctime, st.st_ctim)) return false;
-  return listing.readAt.tv_sec > st.st_mtim.tv_sec + 1;
+  return listing.readAt.tv_sec > std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + 1;
 }
 
 void ReadListing(const std::string& path, const struct stat& st, Listing& listing) {
@@ -63,12 +67,30 @@ void ReadListing(const std::string& path, const struct stat& st, Listing& listin
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    listing.sorted.push_back(name);
     // Of names that differ only in case, the smallest wins, whatever order
     // the folder hands them out in.
     auto [it, inserted] = listing.byFolded.emplace(Folded(name), name);
     if (!inserted && name < it->second) it->second = name;
   }
   closedir(dir);
+  std::sort(listing.sorted.begin(), listing.sorted.end(), LessIgnoreCase);
+}
+
+// The folder's listing, read again when it is missing or stale; null when
+// path is not a folder. Call with g_cacheLock held.
+const Listing* CurrentListing(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto it = g_cache.find(path);
+  if (it == g_cache.end()) {
+    if (g_cache.size() >= kMaxCachedFolders) g_cache.clear();
+    it = g_cache.emplace(path, Listing()).first;
+    ReadListing(path, st, it->second);
+  } else if (!IsFresh(it->second, st)) {
+    ReadListing(path, st, it->second);
+  }
+  return &it->second;
 }
 
 bool GlobMatch(const std::string& pattern, const std::string& name) {
@@ -107,20 +129,11 @@ bool sysWildcardMatch(const std::string& pattern, const std::string& name) {
 }
 
 std::string sysFindEntryIgnoreCase(const std::string& dir, const std::string& name) {
-  const std::string path = dir.empty() ? "." : dir;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
   std::lock_guard<std::mutex> hold(g_cacheLock);
-  auto it = g_cache.find(path);
-  if (it == g_cache.end()) {
-    if (g_cache.size() >= kMaxCachedFolders) g_cache.clear();
-    it = g_cache.emplace(path, Listing()).first;
-    ReadListing(path, st, it->second);
-  } else if (!IsFresh(it->second, st)) {
-    ReadListing(path, st, it->second);
-  }
-  auto found = it->second.byFolded.find(Folded(name));
-  return found == it->second.byFolded.end() ? std::string() : found->second;
+  const Listing* listing = CurrentListing(dir.empty() ? "." : dir);
+  if (!listing) return std::string();
+  auto found = listing->byFolded.find(Folded(name));
+  return found == listing->byFolded.end() ? std::string() : found->second;
 }
 
 bool sysFindFiles(const std::string& utf8Pattern, std::vector<std::string>& names) {
@@ -133,15 +146,14 @@ bool sysFindFiles(const std::string& utf8Pattern, std::vector<std::string>& name
     dir = slash == 0 ? std::string("/") : sysResolveGamePath(pattern.substr(0, slash));
     leaf = pattern.substr(slash + 1);
   }
-  std::vector<std::string> found;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* entry = readdir(d)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != ".." && sysWildcardMatch(leaf, name)) found.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(found.begin(), found.end(), LessIgnoreCase);
-  names.insert(names.end(), found.begin(), found.end());
-  return !found.empty();
+  // Listing a folder costs a read of it per pattern, and the hub asks for six
+  // patterns per contact in one folder: the shared listing serves them all
+  // while the folder stays unchanged.
+  std::lock_guard<std::mutex> hold(g_cacheLock);
+  const Listing* listing = CurrentListing(dir);
+  if (!listing) return false;
+  const size_t first = names.size();
+  for (const std::string& name : listing->sorted)
+    if (sysWildcardMatch(leaf, name)) names.push_back(name);
+  return names.size() > first;
 }

@@ -9,7 +9,8 @@
 // Appends the names of the entries (files and folders, never "." or "..") in
 // the folder of a game-path pattern such as "Misc\*.QZL" whose names match
 // its last component. Names come in case-insensitive order. Returns whether
-// any matched.
+// any matched. Served from the same per-folder cache as the lookup below, so
+// an entry added or removed is seen by the next search.
 bool sysFindFiles(const std::string& utf8Pattern, std::vector<std::string>& names);
 
 // Case-insensitive wildcard match of one file name (ASCII letters fold). A

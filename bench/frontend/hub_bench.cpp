@@ -4,7 +4,10 @@
 // (ratio "vs_load_script_roots", goal 1.3 or less). Both start a thread per
 // file, and a busy machine delays each start by more than the file's work:
 // the rounds are timed in the process's processor time, the two take turns,
-// and the ratio is of their median rounds.
+// and the ratio is of their median rounds. The folder holds the hub's
+// pictures from the built game folder, and has settled before the rounds, as
+// a game's content has: pictures missing, or a folder listed in the seconds
+// after it changed, take paths the game does not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/files/file_system.h"
@@ -55,6 +59,19 @@ std::vector<qzWideString> WriteMissions(const std::filesystem::path& dir) {
   return paths;
 }
 
+// The menu pictures the hub draws and the engine's mouse cursor.
+void CopyPictures(const std::filesystem::path& dir) {
+  const std::filesystem::path game = CORVANTIS_GAME_DIR;
+  std::error_code error;
+  std::filesystem::copy(game / "Menu", dir / "Menu", std::filesystem::copy_options::recursive, error);
+  std::filesystem::create_directories(dir / "Textures");
+  if (!error) std::filesystem::copy_file(game / "Textures" / "Mouse.QZT", dir / "Textures" / "Mouse.QZT", error);
+  if (error || !std::filesystem::exists(dir / "Menu" / "MS_background.QZT")) {
+    std::fprintf(stderr, "hub_bench: no menu pictures in %s (build content_menu)\n", game.c_str());
+    std::exit(1);
+  }
+}
+
 double SecondsOf(void (*work)(void*), void* context) {
   const std::clock_t start = std::clock();  // every thread of the process
   work(context);
@@ -72,6 +89,10 @@ struct HubScene {
     dir = std::filesystem::temp_directory_path() / ("corvantis_hub_bench_" + std::to_string(stamp));
     std::filesystem::remove_all(dir);
     paths = WriteMissions(dir);
+    CopyPictures(dir);
+    // Folder listings read within two seconds of a folder's change are never
+    // kept (timestamps are coarse).
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     std::filesystem::current_path(dir);
     qzFileSystem::AddSource(new qzFolderSource);
     RegisterTextureDecoders();

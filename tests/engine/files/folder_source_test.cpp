@@ -1,10 +1,15 @@
 #include "engine/files/folder_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "engine/files/write_stream.h"
 #include "tests/engine/files/files_fixture.h"
@@ -124,6 +129,91 @@ TEST_F(FolderSource, ListMatchesWildcardsWithoutRegardToCase) {
     EXPECT_EQ(source.List(names, c.pattern, c.withFolder, c.sorted), !c.names.empty()) << qzWideToUtf8(c.pattern);
     EXPECT_EQ(names, c.names) << qzWideToUtf8(c.pattern);
   }
+}
+
+// Listings are kept per folder between searches, and one read within two
+// seconds of the folder's last change is never kept (timestamps are coarse),
+// so the folders settle first: every change below meets a kept listing.
+struct ListingRow {
+  const char* change;
+  std::vector<std::string> files;  // written into the row's folder S<row>
+  std::function<void(const std::string& folder)> apply;
+  std::vector<std::string> after;  // names listed by "S<row>\*" afterwards
+};
+
+std::vector<std::string> ListFolder(const qzFolderSource& source, const std::string& folder) {
+  std::vector<qzWideString> names;
+  source.List(names, qzWideFromUtf8(folder + "\\*"), false, true);
+  std::vector<std::string> out;
+  for (const qzWideString& name : names) out.push_back(qzWideToUtf8(name));
+  return out;
+}
+
+TEST_F(FolderSource, ListingsFollowEveryChangeOfTheFolder) {
+  const auto touch = [this](const std::string& path) { Write(path, ""); };
+  const std::vector<ListingRow> rows = {
+      {"a file added",
+       {"C1.qzScript"},
+       [&](const std::string& d) { touch(d + "/B1.qzScript"); },
+       {"B1.qzScript", "C1.qzScript"}},
+      {"a file removed",
+       {"B1.qzScript", "C1.qzScript"},
+       [&](const std::string& d) { std::filesystem::remove(Path(d + "/B1.qzScript")); },
+       {"C1.qzScript"}},
+      {"a file renamed in other case",
+       {"b1.qzScript"},
+       [&](const std::string& d) { std::filesystem::rename(Path(d + "/b1.qzScript"), Path(d + "/B1.QZSCRIPT")); },
+       {"B1.QZSCRIPT"}},
+      // A copy tool may put the folder's modification time back; its status
+      // time still moves.
+      {"a file added, the folder's time put back",
+       {"C1.qzScript"},
+       [&](const std::string& d) {
+         struct stat before;
+         ASSERT_EQ(stat(Path(d).c_str(), &before), 0);
+         touch(d + "/B1.qzScript");
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, Path(d).c_str(), times, 0), 0);
+       },
+       {"B1.qzScript", "C1.qzScript"}},
+      // Both names are listed, even after a case-blind lookup chose one.
+      {"a path looked up",
+       {"c1.qzScript", "C1.qzScript"},
+       [&](const std::string& d) { EXPECT_TRUE(qzFolderSource().CanRead(qzWideFromUtf8(d + "\\C1.QZSCRIPT"))); },
+       {"C1.qzScript", "c1.qzScript"}},
+      {"the folder replaced",
+       {"C1.qzScript"},
+       [&](const std::string& d) {
+         std::filesystem::remove_all(Path(d));
+         touch(d + "/BCAB1.qzScript");
+       },
+       {"BCAB1.qzScript"}},
+      {"the folder removed", {"C1.qzScript"}, [&](const std::string& d) { std::filesystem::remove_all(Path(d)); }, {}},
+  };
+  auto folder = [](size_t row) { return "S" + std::to_string(row); };
+  for (size_t row = 0; row < rows.size(); ++row)
+    for (const std::string& file : rows[row].files) touch(folder(row) + "/" + file);
+  // The same folder name below another current folder is another folder.
+  touch("Same/Here.qzScript");
+  touch("Other/Same/There.qzScript");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+
+  qzFolderSource source;
+  EXPECT_EQ(ListFolder(source, "Same"), std::vector<std::string>{"Here.qzScript"});
+  for (size_t row = 0; row < rows.size(); ++row) {
+    std::vector<std::string> sorted = rows[row].files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(ListFolder(source, folder(row)), sorted) << rows[row].change << ", before";
+  }
+  for (size_t row = 0; row < rows.size(); ++row) {
+    rows[row].apply(folder(row));
+    EXPECT_EQ(ListFolder(source, folder(row)), rows[row].after) << rows[row].change;
+  }
+  // A change right after a listing, when the folder has not settled.
+  touch("S0/A1.qzScript");
+  EXPECT_EQ(ListFolder(source, "S0"), (std::vector<std::string>{"A1.qzScript", "B1.qzScript", "C1.qzScript"}));
+  ASSERT_EQ(chdir(Path("Other").c_str()), 0);
+  EXPECT_EQ(ListFolder(source, "Same"), std::vector<std::string>{"There.qzScript"});
 }
 
 }  // namespace

@@ -238,12 +238,15 @@ class CarLightPictureTest : public GLGuiTest {
   }
 
   // Spawned, then put down with its wheels on the ground (the spawn raises a
-  // car by its height for the physics to drop it, which these frames do not run).
+  // car by its height for the physics to drop it, which these frames do not
+  // run): its body as high over the ground as its first wheel's bottom lies
+  // under the model's origin.
   void Stand(qzCar* which, float x, float z) {
     which->Spawn(qzVector3(x, 0.0f, z), qzQuaternion(), qzVector3(), 0);
     qzVector3 raised;
     which->GetPosition(raised);
-    which->SetPlacement(qzVector3(x, -raised.y, z), qzQuaternion(), qzVector3());
+    const float wheelsFoot = which->Type()->wheelPosition[0].y - which->Type()->wheelRadius[0];
+    which->SetPlacement(qzVector3(x, -raised.y - wheelsFoot, z), qzQuaternion(), qzVector3());
   }
 
   // The ground as one streaming quad and the box as a buffered model, both

@@ -200,3 +200,27 @@ TEST_F(WeaponNetworkTest, FramesTheDescriptionsBuildGiveAClientTheHostsShots) {
   deliver(*mirrorFlamer, qzFlamerFireMessage.id, rebuilt("byte", frames[0].payload));
   EXPECT_TRUE(mirrorFlamer->firing);
 }
+
+// A respawn reaches the clients in the host's next state frame of the car:
+// that frame carries the reset flag, the one after it no longer does.
+TEST_F(WeaponNetworkTest, ARespawnedCarsNextStateFrameCarriesTheResetFlagOnce) {
+  session->hostScene = &hostNode;
+  Steps(30);
+  const size_t before = Sent(qzCarDataMessage.id).size();
+  ASSERT_GT(before, 0u) << "the host sends the car's state";
+  car->HandleMessage(qzRespawnMessageMessage.id, &g_noMessageData, 0, 0);
+  std::vector<bool> resets;
+  for (int i = 0; i < 75 && resets.size() < 2; ++i) {
+    Step();
+    const std::vector<SentFrame> frames = Sent(qzCarDataMessage.id);
+    resets.clear();
+    for (size_t k = before; k < frames.size(); ++k) {
+      qzCarData data;
+      ASSERT_TRUE(DecodeCarData(frames[k].payload.data(), static_cast<int32_t>(frames[k].payload.size()), data));
+      resets.push_back((data.flags & 2) != 0);  // bit 1: reset by a respawn
+    }
+  }
+  ASSERT_GE(resets.size(), 2u);
+  EXPECT_TRUE(resets[0]) << "the first frame after the respawn";
+  EXPECT_FALSE(resets[1]) << "the next one";
+}

@@ -237,7 +237,7 @@ qzWorldFile BuildCityWorld(const qzCitySource& s, const qzMeshFile& lampPost, co
   const int32_t poleModel = AddMeshModel(w, lightPole);
   for (size_t i = 0; i < s.lamps.size(); ++i) {
     const qzCityLamp& l = s.lamps[i];
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "BULB_%02zu", i + 1);
     w.dynamics.push_back(
         Knockable(name, "-LIGHTDECAL -LIGHTFLARE", {l.x, g + l.height, l.z}, l.facing, lampModel, lampPost));

@@ -289,7 +289,9 @@ TEST_F(LaunchersTest, ARockRattlesOnItsCarUnlessAScriptSwapsOneRockForAnother) {
   };
   for (const Row& row : rows) {
     car->SetSpecial(nullptr);
-    if (row.rockFirst) ASSERT_NE(GiveRockItem(car, 0), nullptr);
+    if (row.rockFirst) {
+      ASSERT_NE(GiveRockItem(car, 0), nullptr);
+    }
     const int before = Played("ROCK.WAV");
     ASSERT_NE(GiveRockItem(car, row.flag), nullptr) << row.what;
     EXPECT_EQ(Played("ROCK.WAV") - before, row.heard) << row.what;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/rounds.h"
 #include "effects/decals/decal_renderer.h"
 #include "effects/particles/effect_vertex.h"
 #include "effects/particles/particle_makers.h"
@@ -28,6 +29,8 @@
 #include "world/session/frame_messages.h"
 
 namespace {
+
+using benchrounds::SecondsOf;
 
 constexpr int32_t kQuads = 0x4000;
 
@@ -103,13 +106,6 @@ struct PlainLoop {
     benchmark::ClobberMemory();
   }
 };
-
-template <class Work>
-double SecondsOf(const Work& work, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
 
 void BM_ParticleFill(benchmark::State& state) {
   Scene& scene = TheScene();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/rounds.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
 #include "engine/platform/window.h"
@@ -26,6 +27,8 @@
 #include "sys/video/recording_device.h"
 
 namespace {
+
+using benchrounds::SecondsOf;
 
 const qzColour kWhite{1, 1, 1, 1};
 const qzColour kBlack{0, 0, 0, 1};
@@ -105,12 +108,6 @@ class ConsoleScene {
   qzWindow* window_ = nullptr;
   qzVideo* video_ = nullptr;
 };
-
-double SecondsOf(const std::function<void()>& work, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
 
 void ConsoleOnRecordingDevice(benchmark::State& state) {
   ConsoleScene scene(true);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/support/rounds.h"
 #include "engine/core/timer.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
@@ -30,6 +31,8 @@
 #include "tests/support/gui_input.h"
 
 namespace {
+
+using benchrounds::SecondsOf;
 
 struct BatcherCall {
   bool stretched;
@@ -89,12 +92,6 @@ class FrameClock : public qzClockSource {
   void Sleep(float) override {}
   int64_t nanoseconds = 1000000000;
 };
-
-double SecondsOf(const std::function<void()>& work, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
 
 class MainMenuScene {
  public:

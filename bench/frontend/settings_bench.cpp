@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "bench/support/rounds.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
 #include "frontend/option_values.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-double SecondsOf(const std::function<void()>& work, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
+using benchrounds::SecondsOf;
 
 // A game folder holding a large profile, current while the benchmark runs.
 class LargeProfile {

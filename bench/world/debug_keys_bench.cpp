@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/rounds.h"
 #include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
@@ -30,6 +31,9 @@
 #include "world/session/world_scene.h"
 
 namespace {
+
+using benchrounds::MedianRatio;
+using benchrounds::SecondsOf;
 
 // Takes the input step's message; the work a real listener does is its own.
 class Listener : public qzEntity {
@@ -96,27 +100,6 @@ class DevSession {
   qzEntityCamera* camera_ = nullptr;
   bool previousTestMode_ = false;
 };
-
-template <class Work>
-double SecondsOf(const Work& work, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
-
-// The median of the ratios of alternating rounds, so that a busy machine
-// slows both alike.
-template <class Work, class Baseline>
-double MedianRatio(const Work& work, const Baseline& baseline, int rounds, int stepsPerRound) {
-  std::vector<double> ratios;
-  for (int r = 0; r < rounds; ++r) {
-    const double a = SecondsOf(work, stepsPerRound);
-    const double b = SecondsOf(baseline, stepsPerRound);
-    ratios.push_back(a / b);
-  }
-  std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
-  return ratios[static_cast<size_t>(rounds / 2)];
-}
 
 void InputStepTestMode(benchmark::State& state) {
   DevSession dev(false, true);

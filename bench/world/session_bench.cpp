@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/rounds.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
 #include "engine/platform/window.h"
@@ -27,6 +28,8 @@
 #include "world/session/world_scene.h"
 
 namespace {
+
+using benchrounds::SecondsOf;
 
 class BenchScene : public qzScene {
  public:
@@ -54,12 +57,6 @@ class Ticker : public qzEntity {
   float time = 0.0f;
   int32_t finals = 0;
 };
-
-double SecondsOf(const std::function<void()>& work, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
 
 void FixedStepWith1000Entities(benchmark::State& state) {
   qzWorldScene world;

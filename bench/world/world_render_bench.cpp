@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/rounds.h"
 #include "engine/files/folder_source.h"
 #include "engine/platform/window.h"
 #include "render/models/camera.h"
@@ -36,6 +37,8 @@
 #include "world/session/game_session.h"
 
 namespace {
+
+using benchrounds::SecondsOf;
 
 constexpr int32_t kObjects = 400;
 constexpr int32_t kQuads = 25;  // 100 vertices and 150 indices per object
@@ -175,13 +178,6 @@ void StreamingPass(City& city, const qzRender& pass) {
   qzWorldRender& render = *city.session->World().WorldRender();
   render.BuildDynamicGeometry();
   render.Render(pass, nullptr);
-}
-
-template <class Work>
-double SecondsOf(const Work& work, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
 void BM_PlainCopyAndTransformLoop(benchmark::State& state) {

@@ -65,13 +65,7 @@ qzBonus::~qzBonus() {
   if (GetWorld()) RemoveFromWorld(GetWorld());
 }
 
-void qzBonus::PlayAt(const char16_t* name, const qzCar& car) {
-  qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr;
-  if (!sound || !car.Body()) return;
-  qzVector3 at;
-  car.GetPosition(at);
-  sound->PlaySoundAt(name, at, 100.0f, 250.0f, GameSoundGroup.GetVolume());
-}
+void qzBonus::PlayAt(const char16_t* name, const qzCar& car) { car.PlayOneShot(name, 100.0f, 250.0f); }
 
 void qzBonus::OnGameReset() {
   if (model) model->hidden = 0;

@@ -128,6 +128,9 @@ class qzCar : public qzEntity {
   bool RemoveFromScene();
 
   void GetPosition(qzVector3& out) const;
+  // A one-shot in-game sound at the car's position (weapons, pick-ups, the
+  // rock), at the in-game volume; nothing without sound or a body.
+  void PlayOneShot(const char16_t* name, float nearDistance, float farDistance) const;
   void GetOrientation(qzQuaternion& out) const;
   void GetVelocity(qzVector3& out) const;
   void GetBounds(qzVector3& centre, qzVector3& halfSize) const;

@@ -230,12 +230,7 @@ void qzCarRock::Attach(qzCar* newCar, bool sameKind) {
   qzCarSpecialImpl::Attach(newCar, sameKind);
   if (newCar) {
     // A script swapping one rock for another stays quiet.
-    qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr;
-    if (sound && newCar->Body() && !(sameKind && scriptFlag)) {
-      qzVector3 at;
-      newCar->GetPosition(at);
-      sound->PlaySoundAt(u"Rock.WAV", at, 100.0f, 250.0f, GameSoundGroup.GetVolume());
-    }
+    if (!(sameKind && scriptFlag)) newCar->PlayOneShot(u"Rock.WAV", 100.0f, 250.0f);
     return;
   }
   if (GetScene()) GetScene()->RemoveEntity(this);

@@ -92,6 +92,12 @@ void qzCar::StopSounds() {
     }
 }
 
+void qzCar::PlayOneShot(const char16_t* name, float nearDistance, float farDistance) const {
+  qzSoundSystem* sound = Sound();
+  if (!sound || !body_) return;
+  sound->PlaySoundAt(name, body_->GetPosition(), nearDistance, farDistance, GameSoundGroup.GetVolume());
+}
+
 void qzCar::PlayGear() {
   if (soundsOff || !gearSound_) return;
   gearSound_->StopAndRewind();

@@ -57,11 +57,7 @@ void qzCarWeapon::LeaveScene() {
 }
 
 void qzCarWeapon::PlayAtCar(const char16_t* name, float nearDistance, float farDistance) const {
-  qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr;
-  if (!sound || !car || !car->Body()) return;
-  qzVector3 at;
-  car->GetPosition(at);
-  sound->PlaySoundAt(name, at, nearDistance, farDistance, GameSoundGroup.GetVolume());
+  if (car) car->PlayOneShot(name, nearDistance, farDistance);
 }
 
 qzDriver* qzCarWeapon::Driver() const { return car ? car->GetDriver() : nullptr; }

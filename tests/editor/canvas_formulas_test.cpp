@@ -33,9 +33,7 @@ class CanvasFormulas : public EditorTest {
   // Every answer against the oracle's, with the question beside a mismatch.
   void Check() {
     Write("cases.txt", questions);
-    const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
-    const std::vector<std::string> oracle = Lines(Run(std::string("/usr/bin/python3 '") + (source ? source : ".") +
-                                                      "/tests/editor/editor_formulas.py' cases.txt"));
+    const std::vector<std::string> oracle = Lines(Run(EditorScript("editor_formulas.py") + " cases.txt"));
     const std::vector<std::string> asked = Lines(questions);
     ASSERT_EQ(oracle.size(), answers.size());
     int mismatches = 0;

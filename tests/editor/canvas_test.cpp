@@ -40,19 +40,8 @@ class CanvasTest : public EditorTest {
     canvas.selection.SetDocument(nullptr);
     EditorTest::TearDown();
   }
-  // The window point over a canvas point at the starting zoom of 80 (exact
-  // for multiples of 5).
-  static qzEditPoint At(int32_t x, int32_t y) { return {x * 4 / 5, y * 4 / 5}; }
-  void Click(int32_t x, int32_t y, bool ctrl = false) {
-    canvas.OnLButtonDown(At(x, y), ctrl);
-    canvas.OnLButtonUp(At(x, y), ctrl);
-  }
-  void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    canvas.OnLButtonDown(At(x0, y0), false);
-    canvas.OnMouseMove(At((x0 + x1) / 2, (y0 + y1) / 2), true);
-    canvas.OnMouseMove(At(x1, y1), true);
-    canvas.OnLButtonUp(At(x1, y1), false);
-  }
+  void Click(int32_t x, int32_t y, bool ctrl = false) { ClickAt(canvas, x, y, ctrl); }
+  void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { DragAt(canvas, x0, y0, x1, y1); }
   qzEditLabelNode* Last() { return document.nodes.back(); }
 
   CVantoralEditorDoc document;

@@ -25,9 +25,7 @@ class DocumentTest : public EditorTest {
   // The python description's file from JSON, written under the game folder.
   void BuildFixture(const std::string& path, const std::string& json) {
     Write("fixture.json", json);
-    const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
-    Run(std::string("/usr/bin/python3 '") + (source ? source : ".") + "/tests/editor/qzscript_format.py' build '" +
-        path + "' < fixture.json");
+    Run(EditorScript("qzscript_format.py") + " build '" + path + "' < fixture.json");
   }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/edit_canvas.h"
 #include "editor/edit_dialog.h"
 #include "editor/edit_painter.h"
 #include "editor/edit_ui.h"
@@ -125,12 +126,36 @@ inline std::string Shown(qzEditDialog& dialog, int32_t id) {
   return control ? Utf8(control->text) : "(no control " + std::to_string(id) + ")";
 }
 
+// The command that runs one of the editor tests' python scripts with
+// Debian's python3.
+inline std::string EditorScript(const char* name) {
+  const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
+  return std::string("/usr/bin/python3 '") + (source ? source : ".") + "/tests/editor/" + name + "'";
+}
+
 // The construct description's outline of a mission file below the current
 // folder; empty, with a failure, when it is not a complete mission.
 inline std::string Outline(const std::string& path) {
-  const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
-  return CommandOutput(std::string("/usr/bin/python3 '") + (source ? source : ".") +
-                       "/tests/editor/qzscript_format.py' outline '" + path + "'");
+  return CommandOutput(EditorScript("qzscript_format.py") + " outline '" + path + "'");
+}
+
+// The window point over a canvas point at the canvas's starting zoom of 80
+// (exact for multiples of 5).
+inline qzEditPoint At(int32_t x, int32_t y) { return {x * 4 / 5, y * 4 / 5}; }
+
+// A left click on the canvas at a canvas point.
+inline void ClickAt(qzEditCanvas& canvas, int32_t x, int32_t y, bool ctrl = false) {
+  canvas.OnLButtonDown(At(x, y), ctrl);
+  canvas.OnLButtonUp(At(x, y), ctrl);
+}
+
+// Pressing the left button at one canvas point, moving through the midpoint
+// to another, and releasing it there.
+inline void DragAt(qzEditCanvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  canvas.OnLButtonDown(At(x0, y0), false);
+  canvas.OnMouseMove(At((x0 + x1) / 2, (y0 + y1) / 2), true);
+  canvas.OnMouseMove(At(x1, y1), true);
+  canvas.OnLButtonUp(At(x1, y1), false);
 }
 
 inline void ResetEditorState() {

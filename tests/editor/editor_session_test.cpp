@@ -16,29 +16,15 @@
 
 namespace {
 
-// The window point over a canvas point at the starting zoom of 80.
-qzEditPoint At(int32_t x, int32_t y) { return {x * 4 / 5, y * 4 / 5}; }
-
-void Click(qzEditCanvas& canvas, int32_t x, int32_t y) {
-  canvas.OnLButtonDown(At(x, y), false);
-  canvas.OnLButtonUp(At(x, y), false);
-}
-
-void Drag(qzEditCanvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  canvas.OnLButtonDown(At(x0, y0), false);
-  canvas.OnMouseMove(At(x1, y1), true);
-  canvas.OnLButtonUp(At(x1, y1), false);
-}
-
 // The mission of the session: the root linked to two time triggers, the
 // second set to 2.5 seconds in its dialog.
 void BuildMission(qzEditCanvas& canvas, qzEditToolChoice& palette, ScriptedUi& ui) {
   palette.tool = 8;
-  Click(canvas, 400, 100);
-  Click(canvas, 400, 300);
+  ClickAt(canvas, 400, 100);
+  ClickAt(canvas, 400, 300);
   palette.tool = kToolNormalLink;
-  Drag(canvas, 150, 130, 450, 110);
-  Drag(canvas, 150, 130, 450, 310);
+  DragAt(canvas, 150, 130, 450, 110);
+  DragAt(canvas, 150, 130, 450, 310);
   palette.tool = kToolSelect;
   ui.steps.push_back([](qzEditDialog& d) {
     Type(d, 1011, u"2.5");

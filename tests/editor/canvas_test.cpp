@@ -43,6 +43,16 @@ class CanvasTest : public EditorTest {
   void Click(int32_t x, int32_t y, bool ctrl = false) { ClickAt(canvas, x, y, ctrl); }
   void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { DragAt(canvas, x0, y0, x1, y1); }
   qzEditLabelNode* Last() { return document.nodes.back(); }
+  // A time trigger placed with its tool and linked from the root; the select
+  // tool after it.
+  qzEditLabelNode* PlaceLinkedNode(int32_t x, int32_t y) {
+    palette.tool = 8;
+    Click(x, y);
+    qzEditLabelNode* node = Last();
+    document.root->AddLink(node, kLinkNormal);
+    palette.tool = kToolSelect;
+    return node;
+  }
 
   CVantoralEditorDoc document;
   qzEditToolChoice palette;
@@ -98,11 +108,7 @@ TEST_F(CanvasTest, DraggingMovesTheSelectedGroupOrResizesFromAHandle) {
 }
 
 TEST_F(CanvasTest, TheRubberBandIsDrawnFirstAndSelectsWhatItEnclosesOnRelease) {
-  palette.tool = 8;
-  Click(400, 400);
-  qzEditLabelNode* node = Last();
-  document.root->AddLink(node, kLinkNormal);
-  palette.tool = kToolSelect;
+  qzEditLabelNode* node = PlaceLinkedNode(400, 400);
   Click(2000, 2000);
   canvas.OnLButtonDown(At(50, 50), false);
   canvas.OnMouseMove(At(700, 700), true);
@@ -173,11 +179,7 @@ TEST_F(CanvasTest, ADoubleClickOpensTheNodesSettingsOrSaysItHasNone) {
 }
 
 TEST_F(CanvasTest, DeleteTakesTheSelectedLinksThenNodesAndTheRootRefuses) {
-  palette.tool = 8;
-  Click(400, 100);
-  qzEditLabelNode* node = Last();
-  document.root->AddLink(node, kLinkNormal);
-  palette.tool = kToolSelect;
+  qzEditLabelNode* node = PlaceLinkedNode(400, 100);
   canvas.selection.selectedLinks = {{document.root->EntityId(), node->EntityId(), kLinkNormal}};
   canvas.selection.Select(document.root, false);
   canvas.selection.Select(node, false);

@@ -22,30 +22,14 @@ the editor saves.
                                   game's defaults
 """
 import json
+import os
 import sys
 
 from construct import (Array, Const, Construct, Container, ExplicitError, Float32l, If, Int8ul, Int32sl,
                        ListContainer, PascalString, PrefixedArray, Struct, Terminated, this)
 
-
-def hash_type_name(name):
-    """The class ID of a name: a CRC-32 register loop (polynomial 0x04C11DB7,
-    not reflected) over the bytes, XOR the length; retried from start values
-    1, 2, ... while the result is not positive as a signed 32-bit number."""
-    data = name.encode("latin-1")
-    seed = 0
-    while True:
-        r = seed
-        for byte in data:
-            r ^= byte << 24
-            for _ in range(8):
-                r = ((r << 1) ^ 0x04C11DB7) if r & 0x80000000 else (r << 1)
-                r &= 0xFFFFFFFF
-        r ^= len(data)
-        signed = r - (1 << 32) if r & 0x80000000 else r
-        if signed >= 1:
-            return signed
-        seed += 1
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from type_hash import hash_type_name  # noqa: E402
 
 
 class ObjectRef(Construct):

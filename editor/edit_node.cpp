@@ -32,26 +32,28 @@ int32_t qzSaturate32(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
+const qzEditFont qzEditNode::kNodeFont{};
+
 qzEditNode::qzEditNode() = default;
 
 qzEditNode::~qzEditNode() = default;
 
 bool qzEditNode::AcceptsLink(int32_t kind) {
   if (kind < 0 || kind >= kLinkKinds) return false;
-  return !linkLists[kind].empty() || linkFields[kind] != nullptr;
+  return linkListCount[kind] > 0 || linkFields[kind] != nullptr;
 }
 
 void qzEditNode::AddLink(qzEditNode* target, int32_t kind) {
   if (kind < 0 || kind >= kLinkKinds || !target) return;
   const int32_t id = target->EntityId();
-  if (!linkLists[kind].empty()) linkLists[kind].front()->push_back(id);
+  if (linkListCount[kind] > 0) linkLists[kind][0]->push_back(id);
   else if (linkFields[kind]) *linkFields[kind] = id;
 }
 
 void qzEditNode::RemoveLink(qzEditNode* target, int32_t kind) {
   if (kind < 0 || kind >= kLinkKinds || !target) return;
-  if (!linkLists[kind].empty()) {
-    std::vector<int32_t>& list = *linkLists[kind].front();
+  if (linkListCount[kind] > 0) {
+    std::vector<int32_t>& list = *linkLists[kind][0];
     auto it = std::find(list.begin(), list.end(), target->EntityId());
     if (it != list.end()) list.erase(it);
   } else if (linkFields[kind]) {
@@ -146,7 +148,7 @@ void qzEditNode::Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
 
 qzEditRect qzEditNode::GetLabelRect() const {
   const qzEditRect r = GetRect();
-  const int64_t h = measuringFont.height;
+  const int64_t h = measuringFont->height;
   return {qzSaturate32(static_cast<int64_t>(r.left) + 1), qzSaturate32(r.top + h + 2),
           qzSaturate32(static_cast<int64_t>(r.right) - 1), qzSaturate32(static_cast<int64_t>(r.bottom) - 1)};
 }
@@ -155,12 +157,12 @@ void qzEditNode::Draw(qzEditPainter& painter) {
   const qzEditRect r = GetRect();
   painter.Save();
   painter.Clip(r);
-  const int64_t h = painter.TextHeight(measuringFont);
+  const int64_t h = painter.TextHeight(*measuringFont);
   const int32_t bar = qzSaturate32(r.top + h + 2);
   painter.Rectangle({r.left, r.top, r.right, bar}, true, selected ? selectedTitleBarColour : titleBarColour);
   painter.Rectangle({r.left, bar, r.right, r.bottom}, true, selected ? selectedBodyColour : bodyColour);
   painter.Text(qzSaturate32(static_cast<int64_t>(r.left) + 1), qzSaturate32(static_cast<int64_t>(r.top) + 1), title,
-               titleFont, titleColour);
+               *titleFont, titleColour);
   painter.Restore();
   if (!selected) return;
   qzEditRect handles[4];
@@ -198,7 +200,8 @@ void qzEditNode::DrawLinks(qzEditNodeIndex& nodes, const std::vector<qzEditSelec
 }
 
 void qzEditNode::BindLinkList(std::vector<int32_t>* list, int32_t kind) {
-  if (kind >= 0 && kind < kLinkKinds && list) linkLists[kind].push_back(list);
+  if (kind < 0 || kind >= kLinkKinds || !list || linkListCount[kind] >= kMaxLinkLists) return;
+  linkLists[kind][linkListCount[kind]++] = list;
 }
 
 void qzEditNode::BindLinkField(int32_t* field, int32_t kind) {
@@ -213,28 +216,30 @@ bool qzEditNode::IsNewLink(qzEditNode* target, int32_t kind) const {
 }
 
 bool qzEditNode::PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t& targetId, int32_t& kind) const {
-  const qzEditPoint from = Centre();
+  // The node's own centre only once it has a link to test.
+  bool centred = false;
+  qzEditPoint from;
   auto near = [&](int32_t id) {
     const qzEditLabelNode* target = nodes.NodeOf(id);
-    return target && NearLine(from, target->Centre(), x, y);
+    if (!target) return false;
+    if (!centred) {
+      from = Centre();
+      centred = true;
+    }
+    return NearLine(from, target->Centre(), x, y);
   };
   for (int32_t k = 0; k < kLinkKinds; ++k) {
-    const int32_t* hit = nullptr;
-    if (!linkLists[k].empty()) {
-      for (const std::vector<int32_t>* list : linkLists[k]) {
-        for (const int32_t& id : *list) {
-          if (near(id)) {
-            hit = &id;
-            break;
-          }
+    if (linkListCount[k] > 0) {
+      for (int32_t i = 0; i < linkListCount[k]; ++i) {
+        for (int32_t id : *linkLists[k][i]) {
+          if (!near(id)) continue;
+          targetId = id;
+          kind = k;
+          return true;
         }
-        if (hit) break;
       }
     } else if (linkFields[k] && near(*linkFields[k])) {
-      hit = linkFields[k];
-    }
-    if (hit) {
-      targetId = *hit;
+      targetId = *linkFields[k];
       kind = k;
       return true;
     }
@@ -242,18 +247,28 @@ bool qzEditNode::PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t&
   return false;
 }
 
-void qzEditLabel::SetLineCount(int32_t count) { lines_.resize(static_cast<size_t>(std::max(count, 0))); }
+void qzEditLabel::SetLineCount(int32_t count) {
+  count_ = std::max(count, 0);
+  for (int32_t i = std::min(count_, kInline); i < kInline; ++i) first_[i].clear();
+  more_.resize(static_cast<size_t>(std::max(count_ - kInline, 0)));
+}
 
 void qzEditLabel::SetLine(const qzWideString& text, int32_t index) {
-  if (index < 0 || index >= GetLineCount()) return;
-  qzWideString& line = lines_[static_cast<size_t>(index)];
+  if (index < 0 || index >= count_) return;
+  qzWideString& line = Line(index);
   if (&line != &text) line = text;
+}
+
+void qzEditLabel::SetLine(qzWideString&& text, int32_t index) {
+  if (index < 0 || index >= count_) return;
+  qzWideString& line = Line(index);
+  if (&line != &text) line = std::move(text);
 }
 
 const qzWideString& qzEditLabel::GetLine(int32_t index) const {
   static const qzWideString kNone;
-  if (index < 0 || index >= GetLineCount()) return kNone;
-  return lines_[static_cast<size_t>(index)];
+  if (index < 0 || index >= count_) return kNone;
+  return Line(index);
 }
 
 void qzEditLabel::Draw(qzEditPainter& painter, const qzEditRect& rect, const qzEditFont& font,
@@ -261,10 +276,9 @@ void qzEditLabel::Draw(qzEditPainter& painter, const qzEditRect& rect, const qzE
   painter.Save();
   painter.Clip(rect);
   const int64_t h = painter.TextHeight(font);
-  for (size_t i = 0; i < lines_.size(); ++i)
+  for (int32_t i = 0; i < count_; ++i)
     painter.Text(qzSaturate32(static_cast<int64_t>(rect.left) + 1),
-                 qzSaturate32(static_cast<int64_t>(rect.top) + 1 + static_cast<int64_t>(i) * h), lines_[i], font,
-                 colour);
+                 qzSaturate32(static_cast<int64_t>(rect.top) + 1 + static_cast<int64_t>(i) * h), Line(i), font, colour);
   painter.Restore();
 }
 
@@ -278,7 +292,7 @@ bool qzEditLabelNode::AcceptsLinkFrom(qzEditNode*, int32_t) { return true; }
 
 void qzEditLabelNode::Draw(qzEditPainter& painter) {
   qzEditNode::Draw(painter);
-  label.Draw(painter, GetLabelRect(), titleFont, labelColour);
+  label.Draw(painter, GetLabelRect(), *titleFont, labelColour);
 }
 
 qzEditNodeIndex::qzEditNodeIndex(qzScene& scene) : scene_(scene) { scene.AddObserver(this); }

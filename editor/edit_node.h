@@ -28,6 +28,8 @@ constexpr int32_t kLinkKinds = 4;
 
 // The node kind of the root mission node; every other node has 0.
 constexpr int32_t kMissionNodeKind = 4;
+// How many ID lists one link kind of a node may be bound to.
+constexpr int32_t kMaxLinkLists = 4;
 
 // A link picked on the canvas; the source holds the reference.
 struct qzEditSelectedLink {
@@ -49,6 +51,8 @@ int32_t qzSaturate32(int64_t value);
 
 class qzEditNode {
  public:
+  static const qzEditFont kNodeFont;
+
   qzEditNode();
   virtual ~qzEditNode();
   qzEditNode(const qzEditNode&) = delete;
@@ -90,9 +94,9 @@ class qzEditNode {
   // The body inside the border, under the title bar.
   qzEditRect GetLabelRect() const;
 
-  // Binds a link kind to an entity-ID list or a single ID field of the game
-  // part. New links go into the kind's first list; a kind with a list
-  // ignores its field.
+  // Binds a link kind to an entity-ID list (up to kMaxLinkLists a kind) or a
+  // single ID field of the game part. New links go into the kind's first
+  // list; a kind with a list ignores its field.
   void BindLinkList(std::vector<int32_t>* list, int32_t kind);
   void BindLinkField(int32_t* field, int32_t kind);
   // False when the target's entity ID is already among the kind's IDs.
@@ -103,9 +107,9 @@ class qzEditNode {
   template <class F>
   void ForEachLinkId(int32_t kind, F&& f) const {
     if (kind < 0 || kind >= kLinkKinds) return;
-    if (!linkLists[kind].empty()) {
-      for (const std::vector<int32_t>* list : linkLists[kind])
-        for (int32_t id : *list) f(id);
+    if (linkListCount[kind] > 0) {
+      for (int32_t i = 0; i < linkListCount[kind]; ++i)
+        for (int32_t id : *linkLists[kind][i]) f(id);
     } else if (linkFields[kind]) {
       f(*linkFields[kind]);
     }
@@ -115,9 +119,15 @@ class qzEditNode {
   // The entity ID of the game part, or 0.
   int32_t EntityId();
 
+  // The link bindings first, beside the table pointer: picking reads them
+  // for every node. Bound in place, so a node costs no allocation for them.
+  uint8_t linkListCount[kLinkKinds] = {0, 0, 0, 0};
   int32_t handleSize = 6;
-  qzEditFont titleFont;
-  qzEditFont measuringFont;
+  int32_t* linkFields[kLinkKinds] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<int32_t>* linkLists[kLinkKinds][kMaxLinkLists] = {};
+  // Every node draws with the one bold Arial description.
+  const qzEditFont* titleFont = &kNodeFont;
+  const qzEditFont* measuringFont = &kNodeFont;
   qzColorRef selectedBodyColour = qzRGB(255, 255, 0);
   qzColorRef bodyColour = qzRGB(200, 200, 0);
   qzColorRef titleBarColour = qzRGB(0, 0, 100);
@@ -127,25 +137,32 @@ class qzEditNode {
   int32_t titleHeight = 16;
   int32_t lineHeight = 16;
   uint8_t selected = 0;
-  std::vector<std::vector<int32_t>*> linkLists[kLinkKinds];
-  int32_t* linkFields[kLinkKinds] = {nullptr, nullptr, nullptr, nullptr};
-  qzWideString title;
+  // The type's display name, a text of the class.
+  const char16_t* title = u"";
   // Links from this node skip the target's AcceptsLinkFrom.
   uint8_t skipTargetCheck = 0;
 };
 
-// The text lines drawn in a node's body.
+// The text lines drawn in a node's body. The first lines are kept in the
+// label itself, so most labels cost no allocation but their texts'.
 class qzEditLabel {
  public:
   void SetLineCount(int32_t count);
   // Lines outside the count are ignored.
   void SetLine(const qzWideString& text, int32_t index);
+  void SetLine(qzWideString&& text, int32_t index);
   const qzWideString& GetLine(int32_t index) const;
-  int32_t GetLineCount() const { return static_cast<int32_t>(lines_.size()); }
+  int32_t GetLineCount() const { return count_; }
   void Draw(qzEditPainter& painter, const qzEditRect& rect, const qzEditFont& font, qzColorRef colour) const;
 
  private:
-  std::vector<qzWideString> lines_;
+  static constexpr int32_t kInline = 2;
+  qzWideString& Line(int32_t index) { return index < kInline ? first_[index] : more_[index - kInline]; }
+  const qzWideString& Line(int32_t index) const { return index < kInline ? first_[index] : more_[index - kInline]; }
+
+  int32_t count_ = 0;
+  qzWideString first_[kInline];
+  std::vector<qzWideString> more_;
 };
 
 class qzEditLabelNode : public qzEditNode {

@@ -29,7 +29,7 @@ qzEditTimeTrigger::qzEditTimeTrigger() {
 void qzEditTimeTrigger::UpdateLabel() {
   qzWideString line;
   qzFormat(line, "Time: %.2f", duration);
-  label.SetLine(line, 0);
+  label.SetLine(std::move(line), 0);
   SetSelectedBodyColour(qzRGB(255, 155, 0));
   SetBodyColour(qzRGB(255, 155, 155));
 }

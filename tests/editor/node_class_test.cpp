@@ -35,7 +35,8 @@ TEST_F(NodeClassTest, ANewTimeTriggerShowsItsDefaultsAndLinksNormallyToItsTarget
   EXPECT_EQ(node.bodyColour, qzRGB(255, 155, 155));
   EXPECT_TRUE(node.AcceptsLink(kLinkNormal));
   for (int32_t kind : {kLinkSubject, kLinkTarget, kLinkAlternate}) EXPECT_FALSE(node.AcceptsLink(kind));
-  EXPECT_EQ(node.linkLists[kLinkNormal], std::vector<std::vector<int32_t>*>{&node.targets});
+  ASSERT_EQ(node.linkListCount[kLinkNormal], 1);
+  EXPECT_EQ(node.linkLists[kLinkNormal][0], &node.targets);
 }
 
 TEST_F(NodeClassTest, TheTimeDialogTakesAnyNumberAndRefusesTextUntilANumberComes) {

@@ -72,8 +72,8 @@ qzPedestrianType::qzPedestrianType(const qzWideString& typeName) : name(typeName
   const qzBox bounds = TransformBox(body->Bounds(), turn);
   // An empty body has negative sizes and a bad file may give any number;
   // the pedestrians' boxes are made from these.
-  if (qzUsableSize(bounds.halfExtents) && std::isfinite(bounds.centre.x) && std::isfinite(bounds.centre.y) &&
-      std::isfinite(bounds.centre.z)) {
+  if (qzUsableSize(body->Bounds().halfExtents) && qzUsableSize(bounds.halfExtents) && std::isfinite(bounds.centre.x) &&
+      std::isfinite(bounds.centre.y) && std::isfinite(bounds.centre.z)) {
     boundsCentre = bounds.centre;
     size = bounds.halfExtents * 2.0f;
   } else {

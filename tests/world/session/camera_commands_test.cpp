@@ -170,6 +170,7 @@ TEST_F(CameraCommandsTest, SaveCamWritesTheFourCarRecordsOrTheCharactersAsTheFor
   }
 
   qzCharacter* character = OnFoot();
+  character->folder.clear();
   lines.lines.clear();
   ASSERT_TRUE(Run(u"SAVECAM"));
   EXPECT_TRUE(lines.Saw("SAVECAM: the character has no folder")) << lines.All();

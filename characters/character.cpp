@@ -43,9 +43,10 @@ struct ShadowShared {
   bool made = false;
 };
 
+// Never destroyed, as the pedestrian types: the session releases it.
 ShadowShared& Shadow() {
-  static ShadowShared shared;
-  return shared;
+  static ShadowShared* shared = new ShadowShared;
+  return *shared;
 }
 
 qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }

@@ -10,7 +10,9 @@
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
 
-std::vector<std::unique_ptr<qzPedestrianType>> qzPedestrianTypes;
+// Never destroyed: a game that ends without ending its session leaves the
+// types to the exit, when the model caches their bodies leave may be gone.
+std::vector<std::unique_ptr<qzPedestrianType>>& qzPedestrianTypes = *new std::vector<std::unique_ptr<qzPedestrianType>>;
 
 namespace {
 

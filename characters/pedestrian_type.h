@@ -71,7 +71,7 @@ class qzPedestrianType {
 };
 
 // The registry, in folder listing order; owned here, freed with the session.
-extern std::vector<std::unique_ptr<qzPedestrianType>> qzPedestrianTypes;
+extern std::vector<std::unique_ptr<qzPedestrianType>>& qzPedestrianTypes;
 
 // Reads every folder of "Pedestrians" into the registry. A registry that is
 // already filled stays as it is: the loading screen and the world's marker

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "effects/messages/entity_messages.h"
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"

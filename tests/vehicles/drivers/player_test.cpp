@@ -29,7 +29,7 @@ TEST_F(PlayerTest, EdgeCases) {
        [](PlayerTest& t) {
          Listener* listener = t.AddListener();
          t.player->inCar = 1;
-         t.character->Kill(99);
+         KillCharacter(*t.character);
          EXPECT_TRUE(listener->reports.empty());
          t.car->Kill();
          ASSERT_EQ(listener->reports.size(), 1u);
@@ -43,7 +43,7 @@ TEST_F(PlayerTest, EdgeCases) {
          qzDriver driver;
          driver.Attach(t.player, nullptr);
          EXPECT_EQ(t.player->inCar, 0);
-         t.character->Kill(7);
+         KillCharacter(*t.character);
          ASSERT_EQ(listener->reports.size(), 1u);
          EXPECT_EQ(listener->reports[0].killed, t.character->GetId());
          t.car->Kill();
@@ -103,7 +103,8 @@ TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
   car->SetPlacement(qzVector3(1, 2, 3), qzQuaternion(), qzVector3());
   qzVector3 carPosition;
   car->GetPosition(carPosition);
-  character->position = qzVector3(7, 8, 9);
+  // The camera is told the lagging copy of the position, the rest the position.
+  character->position = character->smoothedPosition = qzVector3(7, 8, 9);
   struct Row {
     int32_t id;
     int32_t size;
@@ -149,7 +150,6 @@ TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
   };
   for (const Row& row : rows) {
     car->received.clear();
-    character->received.clear();
     player->inCar = 1;
     const qzVector3 inCar = row.ask(*player);
     ASSERT_EQ(car->received.size(), 1u) << row.id;

@@ -80,6 +80,11 @@ void qzNewScrollArea::ScrollDown() {
   UpdateFraction();
 }
 
+void qzNewScrollArea::ScrollTo(float offset) {
+  scrollY = std::max(std::min(offset, 0.0f), std::min(placement.height - contentHeight, 0.0f));
+  UpdateFraction();
+}
+
 float qzNewScrollArea::TrackLength() const {
   float length = placement.height - thumbHeight;
   if (arrowsShown) length -= 2.0f * arrowHeight;

@@ -39,13 +39,4 @@ else
   echo "e2e: the sample car's missing 2.CAM is named"
 fi
 INNER
-cp session.sh "$missing"/
-
-(cd "$missing" && in_fresh_x session.sh) > "$missing/run.out" 2>&1 &
-other=$!
-status=0
-in_fresh_x session.sh || status=$?
-other_status=0
-wait "$other" || other_status=$?
-cat "$missing/run.out"
-[ "$status" -eq 0 ] && [ "$other_status" -eq 0 ]
+side_by_side "$missing" session.sh

@@ -24,16 +24,7 @@ run_for 0.5  # the deferred save (a tenth of a second) runs out
 kill -TERM "$pid"
 end_game
 INNER
-cp session.sh "$garbled"/
-
-(cd "$garbled" && in_fresh_x session.sh) > "$garbled/run.out" 2>&1 &
-other=$!
-status=0
-in_fresh_x session.sh || status=$?
-other_status=0
-wait "$other" || other_status=$?
-cat "$garbled/run.out"
-[ "$status" -eq 0 ] && [ "$other_status" -eq 0 ] || exit 1
+side_by_side "$garbled" session.sh || exit 1
 [ -s Misc/Config.OVS ] || { echo "e2e: no Misc/Config.OVS after the first run"; exit 1; }
 json=$($describe parse Misc/Config.OVS) || { echo "e2e: the first run's file is refused by the description"; exit 1; }
 grep -q '"playerName": "Player"' <<<"$json" || { echo "e2e: no default player name: $json"; exit 1; }

@@ -81,6 +81,21 @@ in_fresh_x() {
   return "$status"
 }
 
+# side_by_side <folder> <session script>: runs the session under an X server
+# of its own here and, at the same time, in the folder (a second game folder,
+# which gets a copy of the script); true only when both pass. The second
+# run's output follows the first's.
+side_by_side() {
+  local other status=0 other_status=0
+  cp "$2" "$1"/
+  (cd "$1" && in_fresh_x "$2") > "$1/run.out" 2>&1 &
+  other=$!
+  in_fresh_x "$2" || status=$?
+  wait "$other" || other_status=$?
+  cat "$1/run.out"
+  [ "$status" -eq 0 ] && [ "$other_status" -eq 0 ]
+}
+
 fail() {
   echo "e2e: $*"
   kill -KILL "$pid" 2>/dev/null || true

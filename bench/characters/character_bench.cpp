@@ -77,6 +77,8 @@ struct World : GameWorld {
   }
 
   void PlainWork() {
+    // The characters stand aside: the steps update only the baseline's work.
+    for (qzCharacter* c : characters) c->ReleaseHold();
     float fire = 0.0f;
     for (int s = 0; s < kSteps; ++s) {
       Step(kStep);

@@ -6,8 +6,6 @@
 //   make_figure_seeds build/content/characters/clips.motion content/characters/figures.txt
 //                     fuzz/seeds/character_folder fuzz/seeds/pedestrian_type
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +17,6 @@
 #include "tools/vehicles/car_file_writers.h"
 
 namespace {
-
-bool ReadText(const char* path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return !out.empty();
-}
 
 // An input under construction: the files first, then the script.
 class Seed {
@@ -74,12 +64,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_figure_seeds <motion> <figures> <character seeds> <pedestrian seeds>\n");
     return 2;
   }
-  std::string motionText, figureText, error;
+  std::string error;
   qzMotion motion;
   std::vector<qzFigureSpec> specs;
-  if (!ReadText(argv[1], motionText) || !ReadMotion(motionText, motion, error) || !ReadText(argv[2], figureText) ||
-      !ReadFigureSpecs(figureText, specs, error)) {
-    std::fprintf(stderr, "make_figure_seeds: the motion or figures do not read: %s\n", error.c_str());
+  if (!ReadFigureFiles(argv[1], argv[2], motion, specs, error)) {
+    std::fprintf(stderr, "make_figure_seeds: %s\n", error.c_str());
     return 1;
   }
   const qzFigureSpec* olvek = FindSpec(specs, "Player\\Olvek");

@@ -55,12 +55,16 @@ endfunction()
 # Builds cmake/sanitizer_defaults.cpp into every executable defined in the
 # folder or below it: the sanitizers read their defaults from the program
 # itself, so they hold however a test or the game is started.
+# The file is compiled once, as an object library every executable links.
 function(corvantis_sanitizer_defaults folder)
+  if(NOT TARGET corvantis_sanitizer_defaults)
+    add_library(corvantis_sanitizer_defaults OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+  endif()
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
-      target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:corvantis_sanitizer_defaults>)
     endif()
   endforeach()
   get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)

@@ -4,15 +4,12 @@
 // crash or make the physics library abort on a size or a rotation.
 #include "characters/character.h"
 #include "fuzz/character_fuzz.h"
+#include "fuzz/character_fuzz_files.h"
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
 #include "world/session/frame_messages.h"
 
 namespace {
-
-const char* const kFiles[] = {"Body.QZSK",     "Body.QZM", "Idle.QZA",  "Idle_Idle.QZA", "RunF.QZA",
-                              "RunF_Fire.QZA", "RunL.QZA", "JumpF.QZA", "HitH.QZA",      "DieB.QZA",
-                              "Attack1.QZA",   "1.CAM",    "RunB.QZA",  "HitL.QZA"};
 
 void Step(qzCharacter& c, FuzzReader& in, qzScene& scene) {
   switch (in.Byte() % 8) {
@@ -70,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return f;
   }();
   GameWorld& world = FuzzGround("corvantis_character_fuzz");
-  const size_t used = SplitFolder(*folder, "Player\\Fuzz\\", kFiles, sizeof kFiles / sizeof kFiles[0], data, size);
+  const size_t used = SplitFolder(*folder, "Player\\Fuzz\\", kCharacterFuzzFiles, kCharacterFuzzFileCount, data, size);
   FuzzReader in(data + used, size - used, kCharacterFuzzValues);
   qzScene& scene = *world.session->Scene();
   auto* c = new qzCharacter(u"Player\\Fuzz");

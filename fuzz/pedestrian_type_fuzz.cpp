@@ -7,16 +7,10 @@
 
 #include "characters/pedestrian_type.h"
 #include "fuzz/character_fuzz.h"
+#include "fuzz/character_fuzz_files.h"
 #include "render/models/animation.h"
 #include "render/models/mesh.h"
 #include "render/models/skeleton.h"
-
-namespace {
-
-const char* const kFiles[] = {"Body.QZSK", "Body.QZM",     "Body2.QZM",    "Walk.QZA", "Run.QZA",
-                              "Show1.QZA", "AttackH1.QZA", "AttackL1.QZA", "Idle.QZA", "die_back.QZA"};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
@@ -27,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   GameWorld& world = FuzzGround("corvantis_pedestrian_type_fuzz");
   (void)world;
-  const size_t used = SplitFolder(*folder, "Pedestrians\\FUZZ\\", kFiles, sizeof kFiles / sizeof kFiles[0], data, size);
+  const size_t used =
+      SplitFolder(*folder, "Pedestrians\\FUZZ\\", kPedestrianFuzzFiles, kPedestrianFuzzFileCount, data, size);
   FuzzReader in(data + used, size - used, kCharacterFuzzValues);
   ReleasePedestrianTypes();
   LoadPedestrianTypes();

@@ -54,9 +54,10 @@ struct World : GameWorld {
       boxes.back()->AddToWorld(&Physics());
     }
     Reset();
+    for (int s = 0; s < 40; ++s) Step(kStep);  // standing still before the first round
   }
 
-  // Everyone back in a row, standing.
+  // Everyone back in a row, standing; no steps, so a round times only its own.
   void Reset() {
     for (int i = 0; i < kCharacters; ++i) {
       const qzVector3 at(-600.0f + 80.0f * i, 0.0f, 500.0f);
@@ -64,7 +65,6 @@ struct World : GameWorld {
       characters[static_cast<size_t>(i)]->Place(at, qzQuaternion::Identity, true);
       boxes[static_cast<size_t>(i)]->SetPosition(at + qzVector3(0.0f, 13.0f, 0.0f));
     }
-    for (int s = 0; s < 40; ++s) Step(kStep);
   }
 
   void Characters() {
@@ -77,6 +77,8 @@ struct World : GameWorld {
   }
 
   void PlainWork() {
+    // The characters stand aside: the steps update only the baseline's work.
+    for (qzCharacter* c : characters) c->ReleaseHold();
     float fire = 0.0f;
     for (int s = 0; s < kSteps; ++s) {
       Step(kStep);

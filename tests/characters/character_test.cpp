@@ -14,6 +14,7 @@
 #include "effects/projectiles/bullet.h"
 #include "effects/projectiles/grenade.h"
 #include "effects/shells/shell.h"
+#include "engine/core/command_line.h"
 #include "engine/physics/physics_messages.h"
 #include "engine/sound/sound_instance.h"
 #include "render/models/skinned_mesh.h"
@@ -21,6 +22,9 @@
 #include "tests/support/command_output.h"
 #include "tests/support/log_capture.h"
 #include "tools/models/qzsk_writer.h"
+#include "vehicles/camera/entity_camera.h"
+#include "vehicles/drivers/player.h"
+#include "world/session/game.h"
 #include "world/session/session_shared.h"
 
 namespace {
@@ -389,6 +393,63 @@ TEST_F(CharacterTest, ContactEdgeCases) {
   contact(c->hitSpheres[0].geom.get(), c, qzVector3(0, 1, 0), 1.0f, qzVector3());
   EXPECT_TRUE(c->kickVictims.empty());
   EXPECT_EQ(c->corrections.size(), 2u);
+}
+
+// The developer commands come with a test start's session.
+class CharacterCommandsTest : public CharacterTest {
+ protected:
+  void SetUp() override {
+    wasTestMode_ = qzTestMode;
+    qzTestMode = true;
+    CharacterTest::SetUp();
+  }
+  void TearDown() override {
+    CharacterTest::TearDown();
+    qzTestMode = wasTestMode_;
+  }
+
+ private:
+  bool wasTestMode_ = false;
+};
+
+// The developer commands on the local player on foot: "TELEPORT" moves the
+// box and the stored position alike, so the figure falls to the ground where
+// the camera was instead of going back; "SAVECAM" writes the camera record
+// into the figure's folder, where the next character reads it.
+TEST_F(CharacterCommandsTest, TeleportAndSaveCamWorkOnTheFigure) {
+  auto* game = new qzGame;
+  Scene().AddEntity(game);
+  session->currentGame = game;
+  qzPlayer* player = game->LocalPlayer();
+  Scene().AddEntity(player);
+  // The game owns its player: the scene must not delete it too.
+  struct Owned {
+    qzScene& scene;
+    qzPlayer* player;
+    ~Owned() { scene.RemoveEntity(player); }
+  } owned{Scene(), player};
+  qzCharacter* c = AddCharacter();
+  player->characterId = c->GetId();
+  player->inCar = 0;
+  Run(0.3f);
+
+  const qzVector3 at(150.0f, 60.0f, -400.0f);
+  ASSERT_NE(session->camera, nullptr);
+  session->camera->SetPosition(at);
+  ASSERT_TRUE(session->TryCommand(u"TELEPORT", u""));
+  EXPECT_EQ(c->position, at);
+  EXPECT_EQ(c->GetPosition(), at);
+  Run(1.5f);
+  EXPECT_NEAR(Horizontal(c->position, at), 0.0f, 1.0f) << "it stays where it was brought";
+  EXPECT_NEAR(Bottom(*c), 0.0f, 0.5f) << "and stands on the ground there";
+
+  c->camRecord.offset = qzVector3(0.0f, 22.0f, 64.0f);
+  c->camRecord.fov = 1.1f;
+  ASSERT_TRUE(session->TryCommand(u"SAVECAM", u""));
+  std::unique_ptr<qzCharacter> next(new qzCharacter(u"Player\\Olvek"));
+  EXPECT_EQ(next->camRecord.offset, c->camRecord.offset);
+  EXPECT_EQ(next->camRecord.fov, 1.1f);
+  EXPECT_EQ(next->camRecord.lookAt, c->camRecord.lookAt);
 }
 
 }  // namespace

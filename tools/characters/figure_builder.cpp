@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -304,4 +305,27 @@ qzAnimationClip qzFigureBuilder::Clip(const qzMotionClip& clip) const {
     out.keys.push_back(std::move(out_key));
   }
   return out;
+}
+
+bool ReadFigureFiles(const std::string& motionPath, const std::string& figuresPath, qzMotion& motion,
+                     std::vector<qzFigureSpec>& specs, std::string& error) {
+  auto read = [&](const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    if (!in.is_open()) error = path + ": cannot be read";
+    return in.is_open();
+  };
+  std::string motionText, figureText;
+  if (!read(motionPath, motionText) || !read(figuresPath, figureText)) return false;
+  if (!ReadMotion(motionText, motion, error)) {
+    error = motionPath + ": " + error;
+    return false;
+  }
+  if (!ReadFigureSpecs(figureText, specs, error)) {
+    error = figuresPath + ": " + error;
+    return false;
+  }
+  return true;
 }

@@ -61,6 +61,9 @@ struct qzFigureSpec {
 
 // The figure descriptions of a text (see content/characters/figures.txt).
 bool ReadFigureSpecs(const std::string& text, std::vector<qzFigureSpec>& out, std::string& error);
+// Both read from their files; false with the file and the reason.
+bool ReadFigureFiles(const std::string& motionPath, const std::string& figuresPath, qzMotion& motion,
+                     std::vector<qzFigureSpec>& specs, std::string& error);
 
 // Where a pedestrian stands: posed soles this far below its origin, and its
 // rest mesh this far below the posed figure.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "tools/characters/figure_builder.h"
 #include "tools/models/qzm_writer.h"
@@ -13,14 +12,6 @@
 #include "tools/vehicles/car_file_writers.h"
 
 namespace {
-
-bool ReadText(const char* path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return static_cast<bool>(in) || !out.empty();
-}
 
 bool Save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -36,15 +27,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_figures <motion> <figures> <game folder>\n");
     return 2;
   }
-  std::string motionText, figureText, error;
+  std::string error;
   qzMotion motion;
   std::vector<qzFigureSpec> specs;
-  if (!ReadText(argv[1], motionText) || !ReadMotion(motionText, motion, error)) {
-    std::fprintf(stderr, "make_figures: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  if (!ReadText(argv[2], figureText) || !ReadFigureSpecs(figureText, specs, error)) {
-    std::fprintf(stderr, "make_figures: %s: %s\n", argv[2], error.c_str());
+  if (!ReadFigureFiles(argv[1], argv[2], motion, specs, error)) {
+    std::fprintf(stderr, "make_figures: %s\n", error.c_str());
     return 1;
   }
   bool ok = true;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,12 +102,37 @@ TEST_F(SoundOutput, ASinePlaysAtItsFrequencyLevelAndSide) {
   WaitRecorded(recording_, start, 0.6);
   delete audio_;
   audio_ = nullptr;
-  const std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_ + " -n remix ";
-  const std::string window = " trim " + std::to_string(start + 0.2) + " =" + std::to_string(start + 0.6);
+  // The disk driver plays in real time: on a busy machine the mixer thread
+  // can miss its turn, and the device then plays silence there (late, never
+  // lost or repeated). This test proves the path (pitch, level, side), not
+  // that the machine kept up, so it measures what was heard with those gaps
+  // cut out; a sine at 1 kHz is never silent for 16 frames running.
+  const std::vector<int16_t> samples = soundtest::RecordedSamples(recording_);
+  const size_t first = static_cast<size_t>((start + 0.2) * soundtest::kRecordedRate);
+  const size_t end = std::min(samples.size() / 2, static_cast<size_t>((start + 0.6) * soundtest::kRecordedRate));
+  std::vector<int16_t> heard;
+  for (size_t frame = first; frame < end;) {
+    size_t silentTo = frame;
+    while (silentTo < end && samples[2 * silentTo] == 0 && samples[2 * silentTo + 1] == 0) ++silentTo;
+    const size_t next = silentTo > frame ? silentTo : frame + 1;
+    if (silentTo - frame < 16) heard.insert(heard.end(), samples.begin() + 2 * frame, samples.begin() + 2 * next);
+    frame = next;
+  }
+  ASSERT_GE(heard.size(), 2u * 4410u) << "less than 0.1 s of the sine was heard";
+  const std::string heardPath = dir_.File("heard.raw");
+  {
+    std::ofstream out(heardPath, std::ios::binary);
+    for (int16_t sample : heard) {
+      const auto bits = static_cast<uint16_t>(sample);
+      out.put(static_cast<char>(bits & 0xFF));
+      out.put(static_cast<char>(bits >> 8));
+    }
+  }
+  const std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 " + heardPath + " -n remix ";
   // The 22050 Hz sample plays each frame twice; the steps that adds lie far
   // above 5 kHz and would spoil sox's rough frequency estimate.
-  const std::string right = Output(command + "2" + window + " sinc -5k stat");
-  const std::string leftReport = Output(command + "1" + window + " stat");
+  const std::string right = Output(command + "2 sinc -5k stat");
+  const std::string leftReport = Output(command + "1 stat");
   EXPECT_NEAR(Stat(right, "Rough   frequency:"), 1000, 30) << right;
   EXPECT_NEAR(Stat(right, "RMS     amplitude:"), 0.5 / std::sqrt(2.0), 0.03) << right;
   EXPECT_LT(Stat(leftReport, "Maximum amplitude:"), 0.001) << "panned fully right: " << leftReport;

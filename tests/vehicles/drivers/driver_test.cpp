@@ -102,6 +102,7 @@ TEST_F(DriverTest, ADriverWithoutAPlayerDoesNothing) {
 }
 
 TEST_F(DriverTest, AddToSceneJoinsTheGameSceneAndBindsItsPlayer) {
+  const bool hadSession = g_gameSession != nullptr;
   BuildFrontEnd();
   qzScene& game = *g_gameSession->Scene();
   if (game.NextId() < 1000) game.SetNextId(1000);  // clear of the IDs given below
@@ -131,4 +132,9 @@ TEST_F(DriverTest, AddToSceneJoinsTheGameSceneAndBindsItsPlayer) {
   game.Broadcast(qzGameResetMessage.id, &payload, 1, 0);
   EXPECT_EQ(game.FindEntity(0x7001), nullptr);
   EXPECT_EQ(g_deletedCars, deletedBefore + 1);
+
+  // The front end and the session it built go with the test: the next
+  // test's session would take the session's place and leave both to leak.
+  ReleaseFrontEnd();
+  if (!hadSession) delete g_gameSession;
 }

@@ -135,6 +135,10 @@ unzFile OpenArchive(const std::string& hostPath) {
   return unzOpen2_64(hostPath.c_str(), &io);
 }
 
+// Handles kept open between members: enough for the loader threads, the
+// streamed sounds and the main thread to find one each.
+constexpr size_t kIdleHandlesKept = 8;
+
 struct NameParts {
   qzWideString folder;  // up to and including the last "\"
   qzWideString rest;    // the file name
@@ -157,6 +161,34 @@ NameParts Split(const qzWideString& path) {
 }
 
 }  // namespace
+
+qzArchiveHandles::~qzArchiveHandles() {
+  for (void* handle : idle_) unzClose(handle);
+}
+
+void* qzArchiveHandles::Take() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!idle_.empty()) {
+      void* handle = idle_.back();
+      idle_.pop_back();
+      return handle;
+    }
+  }
+  return OpenArchive(hostPath_);
+}
+
+void qzArchiveHandles::Give(void* handle) {
+  if (!handle) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (idle_.size() < kIdleHandlesKept) {
+      idle_.push_back(handle);
+      return;
+    }
+  }
+  unzClose(handle);
+}
 
 bool MatchWildcardPart(const qzWideString& pattern, const qzWideString& name) {
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -202,7 +234,8 @@ qzArchiveSource::qzArchiveSource(const qzWideString& archiveName) : name_(archiv
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE)
     LogWarning(g_logHub, "qzArchiveSource: %s is damaged; %d members indexed", name_, static_cast<int>(index_.size()));
-  unzClose(zip);
+  handles_ = std::make_shared<qzArchiveHandles>(hostPath_);
+  handles_->Give(zip);
 }
 
 bool qzArchiveSource::CanRead(const qzWideString& path) const {
@@ -240,9 +273,9 @@ bool qzArchiveSource::List(std::vector<qzWideString>& names, const qzWideString&
 
 qzArchiveReadStream::qzArchiveReadStream(const qzArchiveSource& source, const qzWideString& callerPath,
                                          const qzArchivePosition& position)
-    : qzReadStream(callerPath, -1), archiveName_(source.ArchiveName()) {
-  if (source.HostPath().empty()) return;
-  archive_ = OpenArchive(source.HostPath());
+    : qzReadStream(callerPath, -1), archiveName_(source.ArchiveName()), handles_(source.Handles()) {
+  if (!handles_) return;
+  archive_ = handles_->Take();
   if (!archive_) return;
   unz64_file_pos pos;
   pos.pos_in_zip_directory = position.directoryOffset;
@@ -266,21 +299,27 @@ qzArchiveReadStream::qzArchiveReadStream(const qzArchiveSource& source, const qz
   }
   if (unzOpenCurrentFile(archive_) != UNZ_OK) return;
   memberOpen_ = true;
+  reusable_ = true;
   size_ = static_cast<int32_t>(sizes.uncompressed);
 }
 
 qzArchiveReadStream::~qzArchiveReadStream() {
+  if (!archive_) return;
   if (memberOpen_) CloseMember();
-  if (archive_) unzClose(archive_);
+  // Only a handle whose member opened and closed cleanly is used again.
+  if (reusable_) handles_->Give(archive_);
+  else unzClose(archive_);
 }
 
 void qzArchiveReadStream::CloseMember() {
   // minizip checks the CRC when a member read to its end is closed; the
   // bytes already handed out stay as they were, but the damage is told.
-  if (unzCloseCurrentFile(archive_) == UNZ_CRCERROR && !crcReported_) {
+  const int closed = unzCloseCurrentFile(archive_);
+  if (closed == UNZ_CRCERROR && !crcReported_) {
     LogWarning(g_logHub, "qzArchiveSource: %s in %s does not match its CRC", name_, archiveName_);
     crcReported_ = true;
   }
+  if (closed != UNZ_OK && closed != UNZ_CRCERROR) reusable_ = false;
   memberOpen_ = false;
 }
 
@@ -307,7 +346,10 @@ int qzArchiveReadStream::Seek(int32_t offset, int origin) {
   int64_t current = Tell();
   if (target < current) {
     CloseMember();
-    if (unzOpenCurrentFile(archive_) != UNZ_OK) return -1;
+    if (unzOpenCurrentFile(archive_) != UNZ_OK) {
+      reusable_ = false;
+      return -1;
+    }
     memberOpen_ = true;
     current = 0;
   }

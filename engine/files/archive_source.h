@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/files/file_system.h"
 
@@ -16,6 +19,30 @@ struct qzArchivePosition {
 };
 
 using qzArchiveIndex = std::map<qzWideString, qzArchivePosition>;
+
+// Opened archive handles (minizip's unzFile) that member streams left
+// behind, for the next member to take up: opening the archive reads and
+// searches its end records, which costs far more than the member itself.
+// Shared by the source and its streams, so a stream may outlive its source.
+class qzArchiveHandles {
+ public:
+  explicit qzArchiveHandles(std::string hostPath) : hostPath_(std::move(hostPath)) {}
+  ~qzArchiveHandles();
+  qzArchiveHandles(const qzArchiveHandles&) = delete;
+  qzArchiveHandles& operator=(const qzArchiveHandles&) = delete;
+
+  // A kept handle, or the archive opened anew; null when it cannot be opened.
+  void* Take();
+  // A handle whose member is closed; kept for the next Take up to a few,
+  // closed beyond them.
+  void Give(void* handle);
+  const std::string& HostPath() const { return hostPath_; }
+
+ private:
+  std::string hostPath_;
+  std::mutex lock_;
+  std::vector<void*> idle_;
+};
 
 class qzArchiveSource : public qzFileSource {
  public:
@@ -37,6 +64,8 @@ class qzArchiveSource : public qzFileSource {
   const qzArchiveIndex& Index() const { return index_; }
   // Absolute, fixed when the index was built; empty without an archive.
   const std::string& HostPath() const { return hostPath_; }
+  // Null without an archive.
+  const std::shared_ptr<qzArchiveHandles>& Handles() const { return handles_; }
   // The archive file's length when the index was built, or -1.
   int64_t ArchiveBytes() const { return archiveBytes_; }
 
@@ -45,14 +74,16 @@ class qzArchiveSource : public qzFileSource {
   std::string hostPath_;
   int64_t archiveBytes_ = -1;
   qzArchiveIndex index_;
+  std::shared_ptr<qzArchiveHandles> handles_;
 };
 
-// One member of the archive, decompressed as it is read. Seeking forward
-// decompresses the bytes skipped; seeking back starts again from the
-// member's beginning.
+// One member of the archive, decompressed as it is read, through an archive
+// handle of its own that goes back to the source's handles when it ends.
+// Seeking forward decompresses the bytes skipped; seeking back starts again
+// from the member's beginning.
 class qzArchiveReadStream : public qzReadStream {
  public:
-  // Opens the source's archive anew and the member at position; size -1 when
+  // Takes an archive handle and opens the member at position; size -1 when
   // the member does not open (damaged, encrypted, unknown method, 2 GB or
   // more, or sizes its compressed bytes cannot produce, which is logged).
   qzArchiveReadStream(const qzArchiveSource& source, const qzWideString& callerPath, const qzArchivePosition& position);
@@ -67,8 +98,10 @@ class qzArchiveReadStream : public qzReadStream {
   void CloseMember();
 
   qzWideString archiveName_;
+  std::shared_ptr<qzArchiveHandles> handles_;
   void* archive_ = nullptr;  // minizip's unzFile
   bool memberOpen_ = false;
+  bool reusable_ = false;
   bool crcReported_ = false;
 };
 

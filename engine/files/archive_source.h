@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,26 +21,38 @@ struct qzArchivePosition {
 
 using qzArchiveIndex = std::map<qzWideString, qzArchivePosition>;
 
-// Opened archive handles (minizip's unzFile) that member streams left
-// behind, for the next member to take up: opening the archive reads and
-// searches its end records, which costs far more than the member itself.
-// Shared by the source and its streams, so a stream may outlive its source.
+// The archive file as its member streams read it: one open file read at
+// offsets (never seeked, so threads share it), its central directory and end
+// records held in memory, and the archive handles (minizip's unzFile) that
+// streams left behind for the next member: an archive opened anew for each
+// member read and searched its end records every time. Shared by the source
+// and its streams, so a stream may outlive its source.
 class qzArchiveHandles {
  public:
-  explicit qzArchiveHandles(std::string hostPath) : hostPath_(std::move(hostPath)) {}
+  explicit qzArchiveHandles(std::string hostPath);
   ~qzArchiveHandles();
   qzArchiveHandles(const qzArchiveHandles&) = delete;
   qzArchiveHandles& operator=(const qzArchiveHandles&) = delete;
 
-  // A kept handle, or the archive opened anew; null when it cannot be opened.
+  // Keeps the bytes from the offset to the end of the file in memory (at
+  // most the last few megabytes).
+  void HoldTail(uint64_t from);
+  // A kept handle, or a new one; null when the archive cannot be read.
   void* Take();
   // A handle whose member is closed; kept for the next Take up to a few,
   // closed beyond them.
   void Give(void* handle);
-  const std::string& HostPath() const { return hostPath_; }
+
+  // For the handles' file functions.
+  uint64_t Read(uint64_t at, void* out, uint64_t size) const;
+  uint64_t Size() const { return size_; }
 
  private:
   std::string hostPath_;
+  FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t tailStart_ = 0;
+  std::vector<uint8_t> tail_;
   std::mutex lock_;
   std::vector<void*> idle_;
 };

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,12 +39,24 @@ constexpr int kRounds = 5;
 constexpr double kFadeSeconds = 3.0;    // the loading screen's fade-in (1 s) and fade to black (2 s)
 constexpr double kGiveUpSeconds = 120;  // a run that shows nothing by then has failed
 
-[[noreturn]] void Fail(const std::string& why) {
-  std::fprintf(stderr, "startup_bench: %s\n", why.c_str());
-  std::exit(1);
+// A run that cannot go on: thrown, so the X server, the game and the folder
+// the bench made are ended and removed on the way out.
+[[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
+
+// The last lines of a log, for a failure's message.
+std::string Tail(const fs::path& log, size_t count = 8) {
+  std::ifstream in(log, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string tail;
+  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) tail += "\n  " + lines[i];
+  return tail;
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int fd3 = -1) {
+// Started in the folder given (or here), standard output and error to the
+// file named (or nowhere).
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int fd3 = -1,
+            const std::string& output = "/dev/null", const std::string& folder = "") {
   std::vector<char*> argv, envp;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -52,8 +65,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -73,29 +87,41 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// A virtual X server on a display it picks itself (-displayfd), answering GLX.
+// A virtual X server on a display it picks itself (-displayfd), answering
+// GLX; its output goes to the log file given.
 struct VirtualDisplay {
   pid_t pid = 0;
   std::string display;
 
-  VirtualDisplay() {
+  explicit VirtualDisplay(const fs::path& log) {
     int fds[2];
     if (pipe(fds) != 0) Fail("no pipe");
-    pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, fds[1]);
+    pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, fds[1],
+                log.string());
     close(fds[1]);
     char number[16] = {};
     const ssize_t got = read(fds[0], number, sizeof number - 1);
     close(fds[0]);
-    if (got <= 0) Fail("the virtual X server did not start");
-    display = ":" + std::string(number, static_cast<size_t>(got));
-    display.erase(display.find_last_not_of("\n") + 1);
-    // The first OpenGL client of a fresh server can find GLX unusable; one
-    // that waits for a GLX answer never does (tests/e2e/x_game.sh).
-    for (int i = 0; i < 1200; ++i) {
-      if (std::system(("DISPLAY=" + display + " xdriinfo >/dev/null 2>&1").c_str()) == 0) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    try {
+      if (got <= 0) Fail("the virtual X server did not start:" + Tail(log));
+      display = ":" + std::string(number, static_cast<size_t>(got));
+      display.erase(display.find_last_not_of("\n") + 1);
+      // The first OpenGL client of a fresh server can find GLX unusable; one
+      // that waits for a GLX answer never does (tests/e2e/x_game.sh). A
+      // server that died is told at once, not after the whole wait.
+      for (int i = 0; i < 1200; ++i) {
+        if (std::system(("DISPLAY=" + display + " xdriinfo >/dev/null 2>&1").c_str()) == 0) return;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+          pid = 0;
+          Fail("the virtual X server on " + display + " ended:" + Tail(log));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      Fail("the virtual X server on " + display + " never answered a GLX query:" + Tail(log));
+    } catch (...) {
+      if (pid) Stop(pid);
+      throw;
     }
-    Fail("the virtual X server never answered a GLX query");
   }
   ~VirtualDisplay() { Stop(pid); }
 };
@@ -154,11 +180,9 @@ Run TimeToFirstFrame(const GameFolder& folder, const VirtualDisplay& x, const st
   fs::remove(folder.dir / "Misc" / "Config.OVS");
   std::vector<std::string> arguments = {(folder.dir / "corvantis").string(), "-F", "-M", "-W3"};
   if (test) arguments.push_back("-TEST");
-  const fs::path here = fs::current_path();
-  fs::current_path(folder.dir);
   const auto start = Clock::now();
-  const pid_t pid = Spawn(arguments, {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-  fs::current_path(here);
+  const pid_t pid = Spawn(arguments, {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, -1,
+                          (folder.dir / "game.out").string(), folder.dir.string());
 
   const std::string mark = "qzEngine: Using " + state + " for ";
   std::ifstream log;
@@ -168,9 +192,11 @@ Run TimeToFirstFrame(const GameFolder& folder, const VirtualDisplay& x, const st
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (elapsed > kGiveUpSeconds) {
       Stop(pid);
-      Fail("no frame of " + state + " after " + std::to_string(kGiveUpSeconds) + " s");
+      Fail("no frame of " + state + " after " + std::to_string(kGiveUpSeconds) +
+           " s; its log:" + Tail(folder.dir / "Console.RTF"));
     }
-    if (waitpid(pid, nullptr, WNOHANG) == pid) Fail("the game ended before " + state + " showed");
+    if (waitpid(pid, nullptr, WNOHANG) == pid)
+      Fail("the game ended before " + state + " showed; its output:" + Tail(folder.dir / "game.out"));
     if (!log.is_open()) log.open(folder.dir / "Console.RTF", std::ios::binary);
     if (log.is_open()) {
       log.clear();
@@ -200,14 +226,19 @@ double Median(std::vector<double> values) {
 }
 
 void GameStartUp(benchmark::State& state) {
-  VirtualDisplay x;
-  GameFolder folder;
   std::vector<Run> menu, city;
-  for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
-      menu.push_back(TimeToFirstFrame(folder, x, "Main", false));
-      city.push_back(TimeToFirstFrame(folder, x, "Game", true));
+  try {
+    GameFolder folder;
+    VirtualDisplay x(folder.dir / "xvfb.log");
+    for (auto _ : state) {
+      for (int round = 0; round < kRounds; ++round) {
+        menu.push_back(TimeToFirstFrame(folder, x, "Main", false));
+        city.push_back(TimeToFirstFrame(folder, x, "Game", true));
+      }
     }
+  } catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
+    return;
   }
   const auto median = [](const std::vector<Run>& runs, double Run::*field) {
     std::vector<double> values;

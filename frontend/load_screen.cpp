@@ -49,6 +49,20 @@ void qzLoadScreen::Update() {
 }
 
 void qzLoadScreen::RunStages() {
+  // The steps' order and progress are those of one step a frame; the bar
+  // shows where the last step of each frame left it.
+  qzClockSource& clock = g_engine->Clock();
+  const auto now = [&clock] {
+    return clock.HasCounter() ? static_cast<double>(clock.Counter()) / clock.CounterFrequency()
+                              : static_cast<double>(clock.Milliseconds()) / 1000.0;
+  };
+  const double begun = now();
+  do {
+    RunStep();
+  } while (!start && now() - begun < static_cast<double>(stepBudget));
+}
+
+void qzLoadScreen::RunStep() {
   qzGameSession* session = g_gameSession;
   if (firstStep < 10) {
     if (firstStep == 0) {

@@ -1,8 +1,9 @@
 // qzLoadScreen, the way from a menu into a mission: a loading picture with a
-// growing bar while the game session is prepared one step per frame (resets,
-// catalogues, the world stages, decals, the mission script), then the
-// mission's start, the fade to black with the intro music, and the game
-// session pushed. It deletes itself when the engine removes it.
+// growing bar while the game session is prepared in steps (resets,
+// catalogues, the world stages, decals, the mission script), as many per
+// frame as fit the frame's loading time, then the mission's start, the fade
+// to black with the intro music, and the game session pushed. It deletes
+// itself when the engine removes it.
 #pragma once
 
 #include <cstdint>
@@ -45,10 +46,15 @@ class qzLoadScreen : public qzMenuScreen {
   bool start = false;
   int32_t firstStep = 0;
   int32_t secondStep = 0;
+  // Seconds of steps a frame runs before it draws the bar; a frame runs at
+  // least one. A step per frame made the load as long as its steps times the
+  // frame time, thousands of frames for a large city.
+  float stepBudget = 0.025f;
   Receiver receiver;
 
  private:
   void RunStages();
+  void RunStep();
   void FadeOutAndStart(float frameTime);
 
   qzTexture* bar_ = nullptr;

@@ -65,6 +65,20 @@ FILE* sysOpenFile(const std::string& utf8Path, const char* mode) {
   return file;
 }
 
+int64_t sysReadFileAt(FILE* file, int64_t offset, void* buffer, size_t size) {
+  if (!file || offset < 0) return -1;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(fileno(file), static_cast<char*>(buffer) + done, size - done,
+                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
 bool sysIsFile(const std::string& utf8Path) {
   if (utf8Path.empty()) return false;
   struct stat st;

@@ -16,6 +16,10 @@ std::string sysResolveGamePath(const std::string& utf8Path);
 // open: a folder read as a file would hand its loader nonsense bytes.
 FILE* sysOpenFile(const std::string& utf8Path, const char* mode);
 
+// Reads up to size bytes at offset without moving the file's position, so
+// threads may read one open file at once; the bytes read, -1 on an error.
+int64_t sysReadFileAt(FILE* file, int64_t offset, void* buffer, size_t size);
+
 // Whether the game path names a regular file (after resolution).
 bool sysIsFile(const std::string& utf8Path);
 

@@ -1,7 +1,8 @@
 // The data archive: reading a 50 MB deflated member in 64 KB reads against
-// `unzip -p` of the same member (ratio "vs_unzip", goal 1.2 or less),
-// opening 1,000 small members by name, and the heap the index holds per
-// member ("index_bytes_per_member").
+// `unzip -p` of the same member, the two timed in alternating rounds (ratio
+// "vs_unzip", the median of the rounds' ratios, goal 1.2 or less), opening
+// 1,000 small members by name ("open_us" a member, goal under 20), and the
+// heap the index holds per member ("index_bytes_per_member").
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/rounds.h"
 #include "engine/files/archive_source.h"
 
 namespace {
@@ -28,7 +30,6 @@ struct Archives {
   std::string dir;
   std::string big;    // one deflated 50 MB member, BIG.BIN
   std::string small;  // 1,000 small members, SMALL\FILE0000.TXT ...
-  double unzipSeconds = 0;
 
   Archives() {
     char pattern[] = "/tmp/corvantis-bench-XXXXXX";
@@ -55,13 +56,6 @@ struct Archives {
       std::ofstream(dir + name) << "small member " << i << "\n";
     }
     Shell("cd '" + dir + "' && zip -q Big.QZP Big.BIN && zip -q -r Small.QZP Small");
-    // The baseline: the best of three runs of unzip over the same member.
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      Shell("unzip -p '" + big + "' Big.BIN > /dev/null");
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (run == 0 || seconds < unzipSeconds) unzipSeconds = seconds;
-    }
   }
   ~Archives() { std::filesystem::remove_all(dir); }
 
@@ -82,18 +76,17 @@ void BM_ReadDeflatedMember(benchmark::State& state) {
   Archives& archives = Shared();
   qzArchiveSource source(qzWideFromUtf8(archives.big));
   std::vector<char> buffer(kBlock);
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const auto readMember = [&] {
     std::unique_ptr<qzReadStream> in(source.Open(u"BIG.BIN"));
     int64_t total = 0;
     int32_t got;
     while ((got = in->Read(buffer.data(), kBlock)) > 0) total += got;
     if (total != kBigSize) state.SkipWithError("short member");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
+  };
+  const auto unzip = [&] { Archives::Shell("unzip -p '" + archives.big + "' Big.BIN > /dev/null"); };
+  for (auto _ : state) readMember();
   state.SetBytesProcessed(state.iterations() * int64_t{kBigSize});
-  state.counters["vs_unzip"] = seconds / static_cast<double>(state.iterations()) / archives.unzipSeconds;
+  state.counters["vs_unzip"] = benchrounds::MedianRatio(readMember, unzip, 5, 1);
 }
 BENCHMARK(BM_ReadDeflatedMember)->Unit(benchmark::kMillisecond);
 
@@ -106,13 +99,17 @@ void BM_OpenSmallMembers(benchmark::State& state) {
     std::snprintf(name, sizeof name, "Small\\File%04d.txt", i);
     names.push_back(qzWideFromUtf8(name));
   }
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     for (const qzWideString& name : names) {
       std::unique_ptr<qzReadStream> in(source.Open(name));
       benchmark::DoNotOptimize(in.get());
     }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.SetItemsProcessed(state.iterations() * kSmallMembers);
+  state.counters["open_us"] = seconds / static_cast<double>(state.iterations() * kSmallMembers) * 1e6;
 }
 BENCHMARK(BM_OpenSmallMembers)->Unit(benchmark::kMillisecond);
 

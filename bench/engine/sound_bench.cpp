@@ -1,8 +1,8 @@
 // The sound system's costs: the mixer on a full house of 64 voices, half of
 // them resampled from 22050 Hz, per 10 ms block ("core_share" is the share of
 // one core it takes to keep up; goal 0.05 or less), and decoding a 3-minute
-// Ogg Vorbis file against `oggdec` of the same file in the same run
-// ("vs_oggdec", goal 1.2 or less).
+// Ogg Vorbis file whole into a sample against the `oggdec` process decoding
+// it, in alternating rounds ("vs_oggdec", the median ratio, goal 1.2 or less).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/rounds.h"
 #include "engine/files/read_stream.h"
 #include "engine/log/log_hub.h"
 #include "engine/sound/ogg_source.h"
@@ -72,12 +73,11 @@ void MixerBlock(benchmark::State& state) {
 }
 BENCHMARK(MixerBlock);
 
-// The 3-minute file, made once per run, and oggdec's best of three on it.
+// The 3-minute file, made once per run.
 struct OggFile {
   std::string dir;
   std::string path;
   std::string bytes;
-  double oggdecSeconds = 0;
 
   OggFile() {
     dir = (std::filesystem::temp_directory_path() / "corvantis-sound-bench").string();
@@ -89,12 +89,6 @@ struct OggFile {
     std::ostringstream all;
     all << in.rdbuf();
     bytes = all.str();
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      Shell("oggdec -Q -R -o /dev/null '" + path + "'");
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (run == 0 || seconds < oggdecSeconds) oggdecSeconds = seconds;
-    }
   }
   ~OggFile() { std::filesystem::remove_all(dir); }
 };
@@ -104,22 +98,21 @@ OggFile& Music() {
   return file;
 }
 
+// The whole file decoded into the sample the sound system keeps, against the
+// oggdec process decoding it, the two in alternating rounds.
 void OggDecode(benchmark::State& state) {
   OggFile& music = Music();
-  double best = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const auto decode = [&music] {
     const qzWideString name = u"Audio\\MUSIC.OGG";
     qzOggSoundSource source(name,
                             new qzMemoryReadStream(name, music.bytes.data(), static_cast<int32_t>(music.bytes.size())));
     std::unique_ptr<qzSoundSample> sample(qzSoundSystem::CreateSample(source, false));
     benchmark::DoNotOptimize(sample->data.data());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (best == 0 || seconds < best) best = seconds;
-  }
-  state.counters["vs_oggdec"] = best / music.oggdecSeconds;
+  };
+  const auto oggdec = [&music] { Shell("oggdec -Q -R -o /dev/null '" + music.path + "'"); };
+  for (auto _ : state) decode();
+  state.counters["vs_oggdec"] = benchrounds::MedianRatio(decode, oggdec, 5, 1);
 }
-BENCHMARK(OggDecode)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(OggDecode)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

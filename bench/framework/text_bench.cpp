@@ -1,11 +1,13 @@
 // Text on screen: creating the default font (all five sets at 12 points, bold,
-// blurred, bordered) and a 40-point font; and one frame of the open console
-// full of 70-character log lines through the sprite batcher. The console
-// draws the rows that fit below the screen's top, about 2,100 characters;
-// "quads" counts what a frame really drew (the glyphs, the panel, the
-// cursor). On a device that counts calls and records nothing, so the time is
-// the engine's: "console_ms" against the goal of 1 ms ("vs_goal") and against
-// as many bare solid quads ("vs_bare_quads"); and on llvmpipe (time only).
+// blurred, bordered), a 40-point font and the session's 100-point bordered
+// one (fonts without a video measure only: the time is the rasteriser's);
+// and one frame of the open console full of 70-character log lines through
+// the sprite batcher. The console draws the rows that fit below the screen's
+// top, about 2,100 characters; "quads" counts what a frame really drew (the
+// glyphs, the panel, the cursor). On a device that counts calls and records
+// nothing, so the time is the engine's: "console_ms" against the goal of 1 ms
+// ("vs_goal") and against as many bare solid quads ("vs_bare_quads"); and on
+// llvmpipe, presented, after ten frames of warm-up (time only).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,6 +51,15 @@ void CreateFortyPointFont(benchmark::State& state) {
 }
 BENCHMARK(CreateFortyPointFont)->Unit(benchmark::kMillisecond);
 
+// The largest of the game session's fonts: 100 points, bold, a 10-texel border.
+void CreateHundredPointBorderedFont(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<qzFont> font(qzFont::CreateWithSets(31, u"DejaVu Sans", 100, true, 0.0f, 10.0f, kWhite, kBlack));
+    benchmark::DoNotOptimize(font->GlyphCount());
+  }
+}
+BENCHMARK(CreateHundredPointBorderedFont)->Unit(benchmark::kMillisecond);
+
 // An engine with its console open over 128 lines, on either device.
 class ConsoleScene {
  public:
@@ -84,12 +95,14 @@ class ConsoleScene {
     g_engine = nullptr;
     qzFileSystem::RemoveAllSources();
   }
-  // Each frame starts from zero counts.
+  // Each frame starts from zero counts. On llvmpipe the frame is presented,
+  // so what was drawn is rasterised within the frame it belongs to.
   void Frame() {
     if (recording_) recording_->ClearCalls();
     video_->BeginScene();
     engine_.Console()->Render();
     video_->EndScene();
+    if (!recording_) video_->Present();
   }
   void Quads(int count) {
     if (recording_) recording_->ClearCalls();
@@ -124,8 +137,12 @@ BENCHMARK(ConsoleOnRecordingDevice)->Unit(benchmark::kMillisecond);
 
 void ConsoleOnLlvmpipe(benchmark::State& state) {
   ConsoleScene scene(false);
+  // The first frames compile the sprite programs and upload the glyph pages,
+  // and took most of a run of one to three frames: the figure is of frames in
+  // play, after these.
+  for (int i = 0; i < 10; ++i) scene.Frame();
   for (auto _ : state) scene.Frame();
 }
-BENCHMARK(ConsoleOnLlvmpipe)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsoleOnLlvmpipe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

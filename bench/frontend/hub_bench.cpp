@@ -100,8 +100,9 @@ struct HubScene {
     engine.Setup(0);
     window = qzWindow::Create(u"hub bench", qzIntRect{0, 0, 800, 600}, false);
     engine.SetWindow(window);
-    auto adapter = std::make_unique<sysRecordingAdapter>(script);
+    // Before the adapter takes its copy of the script: it formats nothing.
     script.countOnly = true;
+    auto adapter = std::make_unique<sysRecordingAdapter>(script);
     video = new D3D9Video(std::move(adapter));
     video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
     engine.Init(video, nullptr, nullptr, u"English");

@@ -104,8 +104,9 @@ class MainMenuScene {
     engine_.SetSleepTime(-1.0f);
     window_ = qzWindow::Create(u"main menu bench", qzIntRect{0, 0, 800, 600}, false);
     engine_.SetWindow(window_);
-    auto adapter = std::make_unique<sysRecordingAdapter>(script_);
+    // Before the adapter takes its copy of the script: it formats nothing.
     script_.countOnly = true;
+    auto adapter = std::make_unique<sysRecordingAdapter>(script_);
     video_ = new D3D9Video(std::move(adapter));
     video_->CreateOrReset(window_, qzVideoSize{800, 600}, nullptr);
     engine_.Init(video_, nullptr, &input_, u"English");

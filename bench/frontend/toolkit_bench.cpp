@@ -33,6 +33,8 @@ class ListScreen {
     engine_.Setup(0);
     window_ = qzWindow::Create(u"toolkit bench", qzIntRect{0, 0, 800, 600}, false);
     engine_.SetWindow(window_);
+    // Counted, not formatted: the time is the toolkit's, not the call log's.
+    script_.countOnly = true;
     auto adapter = std::make_unique<sysRecordingAdapter>(script_);
     recording_ = adapter.get();
     video_ = new D3D9Video(std::move(adapter));

@@ -1,8 +1,9 @@
 // Draw submission through the state caches on the recording device (CPU cost
-// only): 10,000 draws of one instance with no state change against the same
-// draws with a render state that changes on each ("vs_no_change"), with the
-// device calls each draw costs ("device_calls_per_draw", goal 1 without a
-// change: a redundant state set costs no device call). And the translation
+// only): 10,000 draws of one instance, each setting the same shader style,
+// against the same draws alternating two styles whose render state differs
+// ("vs_no_change"), with the device calls each draw costs
+// ("device_calls_per_draw", goal 1 without a change: a redundant shader and
+// state set costs no device call). And the translation
 // of a typical world shader, first ("compile") and from the program cache
 // ("cached", with "vs_compile").
 #include <benchmark/benchmark.h>
@@ -123,8 +124,10 @@ void Draws(benchmark::State& state, bool change) {
   for (auto _ : state) {
     scene.adapter->ClearCalls();
     const auto start = std::chrono::steady_clock::now();
+    // Every draw sets its shader, as the renderers do: without a change the
+    // set is redundant and must cost no device call.
     for (int i = 0; i < kDraws; ++i) {
-      if (change) scene.video->SetShader(scene.instance, 0, styles[i & 1]);
+      scene.video->SetShader(scene.instance, 0, styles[change ? i & 1 : 0]);
       scene.video->Draw(qzRange{0, 3}, sysPrimTriangleList);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,7 +2,10 @@
 // second ("miniguns"), against the same bullet, shell and shell-sensor
 // creation calls made in a plain loop over the same steps of the same world,
 // with the same cars standing there ("plain_creations", the baseline; the
-// counter "vs_plain_creations" is the ratio: goal within 1.5x). After a first
+// counter "vs_plain_creations" is the median ratio of five alternating rounds:
+// goal within 1.5x; "fewest_bullets_a_burst" is what the four guns together
+// fired in the leanest timed burst, about 400 when each fired its second of
+// 100 bullets). After a first
 // burst warmed the pools, a second burst should allocate nothing: the counter
 // "second_burst_allocations" counts its calls of operator new (goal 0). A
 // step is the session's collide, physics step and updates. On the recording
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -77,13 +81,24 @@ struct World : GameWorld {
     for (int s = 0; s < 75; ++s) Step(kStep);  // settled, the guns slid out
   }
 
-  // Firing until fully spun, then one simulated second of it.
-  void Burst() {
-    for (qzCarMiniGun* gun : guns) gun->StartFiring();
+  // Firing until fully spun, then one simulated second of it; Burst returns
+  // the bullets fired. Spin fills the magazines first: 1,000 bullets last
+  // five seconds of firing, and a car drops a gun whose magazine is empty.
+  int32_t Burst() {
+    int32_t before = 0, after = 0;
+    for (qzCarMiniGun* gun : guns) {
+      gun->StartFiring();
+      before += gun->bulletsLeft;
+    }
     for (int s = 0; s < kSteps; ++s) Step(kStep);
+    for (qzCarMiniGun* gun : guns) after += gun->bulletsLeft;
+    return before - after;
   }
   void Spin() {
-    for (qzCarMiniGun* gun : guns) gun->StartFiring();
+    for (qzCarMiniGun* gun : guns) {
+      gun->bulletsLeft = 1000;
+      gun->StartFiring();
+    }
     for (int s = 0; s < 75; ++s) Step(kStep);
   }
   // Stopped, and long enough for every shell to go back to its pool (a
@@ -162,21 +177,30 @@ void BM_MiniGuns(benchmark::State& state) {
   world.PlainCreations();
   world.Settle();
 
-  double gunsBest = 1e30, plainBest = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    plainBest = std::min(plainBest, Seconds([&] { world.PlainCreations(); }));
+  // Alternating rounds, the median of their ratios (bench/support/rounds.h),
+  // each burst checked to fire the full second of bullets.
+  std::vector<double> ratios;
+  int32_t fewest = INT32_MAX;
+  for (int round = 0; round < 5; ++round) {
+    const double plain = Seconds([&] { world.PlainCreations(); });
     world.Settle();
     world.Spin();
-    gunsBest = std::min(gunsBest, Seconds([&] { world.Burst(); }));
+    int32_t fired = 0;
+    const double guns = Seconds([&] { fired = world.Burst(); });
     world.Settle();
+    fewest = std::min(fewest, fired);
+    ratios.push_back(guns / plain);
   }
-  state.counters["vs_plain_creations"] = gunsBest / plainBest;
+  std::nth_element(ratios.begin(), ratios.begin() + 2, ratios.end());
+  state.counters["vs_plain_creations"] = ratios[2];
+  state.counters["fewest_bullets_a_burst"] = fewest;
   for (auto _ : state) {
     state.PauseTiming();
     world.Spin();
     state.ResumeTiming();
-    world.Burst();
+    const int32_t fired = world.Burst();
     state.PauseTiming();
+    if (fired < kGuns * 90) state.SkipWithError("a gun ran dry");
     world.Settle();
     state.ResumeTiming();
   }

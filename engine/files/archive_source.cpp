@@ -135,6 +135,10 @@ unzFile OpenArchive(const std::string& hostPath) {
   return unzOpen2_64(hostPath.c_str(), &io);
 }
 
+// Handles kept open between members: enough for the loader threads, the
+// streamed sounds and the main thread to find one each.
+constexpr size_t kIdleHandlesKept = 8;
+
 struct NameParts {
   qzWideString folder;  // up to and including the last "\"
   qzWideString rest;    // the file name
@@ -157,6 +161,130 @@ NameParts Split(const qzWideString& path) {
 }
 
 }  // namespace
+
+namespace {
+
+// minizip's file functions over a qzArchiveHandles: each handle has its own
+// position, and reads go to the shared file at that position. minizip reads
+// headers a byte at a time, so small reads are served from a block read ahead.
+struct HandleCursor {
+  static constexpr uint64_t kBlock = 4096;
+  uint64_t position = 0;
+  uint64_t blockStart = 0;
+  uint64_t blockLength = 0;
+  uint8_t block[kBlock];
+};
+
+voidpf OpenCursor(voidpf, const void*, int) { return new HandleCursor; }
+
+uLong ReadCursor(voidpf opaque, voidpf stream, void* out, uLong size) {
+  auto* cursor = static_cast<HandleCursor*>(stream);
+  const auto* handles = static_cast<const qzArchiveHandles*>(opaque);
+  const uint64_t at = cursor->position;
+  uint64_t got = 0;
+  if (size >= HandleCursor::kBlock) {
+    got = handles->Read(at, out, size);
+  } else {
+    if (at < cursor->blockStart || at + size > cursor->blockStart + cursor->blockLength) {
+      cursor->blockStart = at;
+      cursor->blockLength = handles->Read(at, cursor->block, HandleCursor::kBlock);
+    }
+    const uint64_t end = cursor->blockStart + cursor->blockLength;
+    got = at < end ? std::min<uint64_t>(size, end - at) : 0;
+    if (got > 0) std::memcpy(out, cursor->block + (at - cursor->blockStart), static_cast<size_t>(got));
+  }
+  cursor->position += got;
+  return static_cast<uLong>(got);
+}
+
+uLong WriteCursor(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellCursor(voidpf, voidpf stream) { return static_cast<HandleCursor*>(stream)->position; }
+
+long SeekCursor(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* cursor = static_cast<HandleCursor*>(stream);
+  const uint64_t size = static_cast<const qzArchiveHandles*>(opaque)->Size();
+  uint64_t base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = cursor->position;
+  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = size;
+  else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
+  cursor->position = base + offset;
+  return 0;
+}
+
+int CloseCursor(voidpf, voidpf stream) {
+  delete static_cast<HandleCursor*>(stream);
+  return 0;
+}
+
+int CursorError(voidpf, voidpf) { return 0; }
+
+// The most of an archive's end kept in memory.
+constexpr uint64_t kLargestTail = 16u << 20;
+
+}  // namespace
+
+qzArchiveHandles::qzArchiveHandles(std::string hostPath) : hostPath_(std::move(hostPath)) {
+  file_ = sysOpenFile(hostPath_, "rb");
+  if (file_ && std::fseek(file_, 0, SEEK_END) == 0) {
+    const long end = std::ftell(file_);
+    size_ = end > 0 ? static_cast<uint64_t>(end) : 0;
+  }
+  tailStart_ = size_;
+}
+
+qzArchiveHandles::~qzArchiveHandles() {
+  for (void* handle : idle_) unzClose(handle);
+  if (file_) std::fclose(file_);
+}
+
+void qzArchiveHandles::HoldTail(uint64_t from) {
+  if (!file_ || from >= size_) return;
+  from = std::max(from, size_ > kLargestTail ? size_ - kLargestTail : 0);
+  std::vector<uint8_t> tail(static_cast<size_t>(size_ - from));
+  if (sysReadFileAt(file_, static_cast<int64_t>(from), tail.data(), tail.size()) != static_cast<int64_t>(tail.size()))
+    return;
+  tail_ = std::move(tail);
+  tailStart_ = from;
+}
+
+uint64_t qzArchiveHandles::Read(uint64_t at, void* out, uint64_t size) const {
+  if (at >= size_) return 0;
+  size = std::min(size, size_ - at);
+  if (at >= tailStart_ && !tail_.empty()) {
+    std::memcpy(out, tail_.data() + (at - tailStart_), static_cast<size_t>(size));
+    return size;
+  }
+  const int64_t got = sysReadFileAt(file_, static_cast<int64_t>(at), out, static_cast<size_t>(size));
+  return got > 0 ? static_cast<uint64_t>(got) : 0;
+}
+
+void* qzArchiveHandles::Take() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!idle_.empty()) {
+      void* handle = idle_.back();
+      idle_.pop_back();
+      return handle;
+    }
+  }
+  if (!file_) return nullptr;
+  zlib_filefunc64_def io{&OpenCursor, &ReadCursor,  &WriteCursor, &TellCursor,
+                         &SeekCursor, &CloseCursor, &CursorError, this};
+  return unzOpen2_64(hostPath_.c_str(), &io);
+}
+
+void qzArchiveHandles::Give(void* handle) {
+  if (!handle) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (idle_.size() < kIdleHandlesKept) {
+      idle_.push_back(handle);
+      return;
+    }
+  }
+  unzClose(handle);
+}
 
 bool MatchWildcardPart(const qzWideString& pattern, const qzWideString& name) {
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -187,6 +315,7 @@ qzArchiveSource::qzArchiveSource(const qzWideString& archiveName) : name_(archiv
     unzClose(zip);
     return;
   }
+  uint64_t directory = UINT64_MAX;  // where the central directory starts
   int rc = unzGoToFirstFile(zip);
   while (rc == UNZ_OK) {
     unz_file_info64 info;
@@ -196,13 +325,17 @@ qzArchiveSource::qzArchiveSource(const qzWideString& archiveName) : name_(archiv
     const size_t length = strnlen(raw, std::min<uLong>(info.size_filename, kNameBufferSize - 1));
     const qzWideString key = IndexKey(DecodeMemberName(raw, length, (info.flag & kUtf8NameFlag) != 0));
     unz64_file_pos position;
-    if (!key.empty() && unzGetFilePos64(zip, &position) == UNZ_OK)
+    if (!key.empty() && unzGetFilePos64(zip, &position) == UNZ_OK) {
       index_.emplace(key, qzArchivePosition{position.pos_in_zip_directory, position.num_of_file});  // first wins
+      directory = std::min<uint64_t>(directory, position.pos_in_zip_directory);
+    }
     rc = unzGoToNextFile(zip);
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE)
     LogWarning(g_logHub, "qzArchiveSource: %s is damaged; %d members indexed", name_, static_cast<int>(index_.size()));
   unzClose(zip);
+  handles_ = std::make_shared<qzArchiveHandles>(hostPath_);
+  handles_->HoldTail(directory);
 }
 
 bool qzArchiveSource::CanRead(const qzWideString& path) const {
@@ -240,9 +373,9 @@ bool qzArchiveSource::List(std::vector<qzWideString>& names, const qzWideString&
 
 qzArchiveReadStream::qzArchiveReadStream(const qzArchiveSource& source, const qzWideString& callerPath,
                                          const qzArchivePosition& position)
-    : qzReadStream(callerPath, -1), archiveName_(source.ArchiveName()) {
-  if (source.HostPath().empty()) return;
-  archive_ = OpenArchive(source.HostPath());
+    : qzReadStream(callerPath, -1), archiveName_(source.ArchiveName()), handles_(source.Handles()) {
+  if (!handles_) return;
+  archive_ = handles_->Take();
   if (!archive_) return;
   unz64_file_pos pos;
   pos.pos_in_zip_directory = position.directoryOffset;
@@ -266,21 +399,27 @@ qzArchiveReadStream::qzArchiveReadStream(const qzArchiveSource& source, const qz
   }
   if (unzOpenCurrentFile(archive_) != UNZ_OK) return;
   memberOpen_ = true;
+  reusable_ = true;
   size_ = static_cast<int32_t>(sizes.uncompressed);
 }
 
 qzArchiveReadStream::~qzArchiveReadStream() {
+  if (!archive_) return;
   if (memberOpen_) CloseMember();
-  if (archive_) unzClose(archive_);
+  // Only a handle whose member opened and closed cleanly is used again.
+  if (reusable_) handles_->Give(archive_);
+  else unzClose(archive_);
 }
 
 void qzArchiveReadStream::CloseMember() {
   // minizip checks the CRC when a member read to its end is closed; the
   // bytes already handed out stay as they were, but the damage is told.
-  if (unzCloseCurrentFile(archive_) == UNZ_CRCERROR && !crcReported_) {
+  const int closed = unzCloseCurrentFile(archive_);
+  if (closed == UNZ_CRCERROR && !crcReported_) {
     LogWarning(g_logHub, "qzArchiveSource: %s in %s does not match its CRC", name_, archiveName_);
     crcReported_ = true;
   }
+  if (closed != UNZ_OK && closed != UNZ_CRCERROR) reusable_ = false;
   memberOpen_ = false;
 }
 
@@ -307,7 +446,10 @@ int qzArchiveReadStream::Seek(int32_t offset, int origin) {
   int64_t current = Tell();
   if (target < current) {
     CloseMember();
-    if (unzOpenCurrentFile(archive_) != UNZ_OK) return -1;
+    if (unzOpenCurrentFile(archive_) != UNZ_OK) {
+      reusable_ = false;
+      return -1;
+    }
     memberOpen_ = true;
     current = 0;
   }

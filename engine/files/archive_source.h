@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/files/file_system.h"
 
@@ -16,6 +20,42 @@ struct qzArchivePosition {
 };
 
 using qzArchiveIndex = std::map<qzWideString, qzArchivePosition>;
+
+// The archive file as its member streams read it: one open file read at
+// offsets (never seeked, so threads share it), its central directory and end
+// records held in memory, and the archive handles (minizip's unzFile) that
+// streams left behind for the next member: an archive opened anew for each
+// member read and searched its end records every time. Shared by the source
+// and its streams, so a stream may outlive its source.
+class qzArchiveHandles {
+ public:
+  explicit qzArchiveHandles(std::string hostPath);
+  ~qzArchiveHandles();
+  qzArchiveHandles(const qzArchiveHandles&) = delete;
+  qzArchiveHandles& operator=(const qzArchiveHandles&) = delete;
+
+  // Keeps the bytes from the offset to the end of the file in memory (at
+  // most the last few megabytes).
+  void HoldTail(uint64_t from);
+  // A kept handle, or a new one; null when the archive cannot be read.
+  void* Take();
+  // A handle whose member is closed; kept for the next Take up to a few,
+  // closed beyond them.
+  void Give(void* handle);
+
+  // For the handles' file functions.
+  uint64_t Read(uint64_t at, void* out, uint64_t size) const;
+  uint64_t Size() const { return size_; }
+
+ private:
+  std::string hostPath_;
+  FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t tailStart_ = 0;
+  std::vector<uint8_t> tail_;
+  std::mutex lock_;
+  std::vector<void*> idle_;
+};
 
 class qzArchiveSource : public qzFileSource {
  public:
@@ -37,6 +77,8 @@ class qzArchiveSource : public qzFileSource {
   const qzArchiveIndex& Index() const { return index_; }
   // Absolute, fixed when the index was built; empty without an archive.
   const std::string& HostPath() const { return hostPath_; }
+  // Null without an archive.
+  const std::shared_ptr<qzArchiveHandles>& Handles() const { return handles_; }
   // The archive file's length when the index was built, or -1.
   int64_t ArchiveBytes() const { return archiveBytes_; }
 
@@ -45,14 +87,16 @@ class qzArchiveSource : public qzFileSource {
   std::string hostPath_;
   int64_t archiveBytes_ = -1;
   qzArchiveIndex index_;
+  std::shared_ptr<qzArchiveHandles> handles_;
 };
 
-// One member of the archive, decompressed as it is read. Seeking forward
-// decompresses the bytes skipped; seeking back starts again from the
-// member's beginning.
+// One member of the archive, decompressed as it is read, through an archive
+// handle of its own that goes back to the source's handles when it ends.
+// Seeking forward decompresses the bytes skipped; seeking back starts again
+// from the member's beginning.
 class qzArchiveReadStream : public qzReadStream {
  public:
-  // Opens the source's archive anew and the member at position; size -1 when
+  // Takes an archive handle and opens the member at position; size -1 when
   // the member does not open (damaged, encrypted, unknown method, 2 GB or
   // more, or sizes its compressed bytes cannot produce, which is logged).
   qzArchiveReadStream(const qzArchiveSource& source, const qzWideString& callerPath, const qzArchivePosition& position);
@@ -67,8 +111,10 @@ class qzArchiveReadStream : public qzReadStream {
   void CloseMember();
 
   qzWideString archiveName_;
+  std::shared_ptr<qzArchiveHandles> handles_;
   void* archive_ = nullptr;  // minizip's unzFile
   bool memberOpen_ = false;
+  bool reusable_ = false;
   bool crcReported_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_source.h"
 #include "engine/sound/sound_voice.h"
+#include "sys/memory.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ namespace {
 // that claims more data than it holds costs only what it really decodes.
 constexpr int kDecodeChunkFrames = 16384;
 constexpr size_t kReserveFramesAtMost = size_t{1} << 23;  // about three minutes at 44100 Hz
+constexpr size_t kPrepareSamples = size_t{2} << 20;       // 4 MB of 16-bit samples
 
 }  // namespace
 
@@ -41,14 +43,24 @@ qzSoundSample* qzSoundSystem::CreateSample(qzSoundSource& source, bool streamed)
     // Decoded through a small buffer and appended: the claimed size only
     // sets how much room is reserved up front, within a bound.
     const size_t claimed = source.DataSize() / format.blockAlign;
-    sample->data.reserve(std::min<size_t>(claimed, kReserveFramesAtMost) * channels);
+    std::vector<int16_t>& data = sample->data;
+    data.reserve(std::min<size_t>(claimed, kReserveFramesAtMost) * channels);
     std::vector<int16_t> chunk(static_cast<size_t>(kDecodeChunkFrames) * channels);
-    size_t frames = 0;
+    size_t frames = 0, prepared = 0;
     while (frames < claimed) {
       const int want = static_cast<int>(std::min<size_t>(claimed - frames, kDecodeChunkFrames));
       const int got = ReadFrames16(source, chunk.data(), want);
       if (got <= 0) break;
-      sample->data.insert(sample->data.end(), chunk.begin(), chunk.begin() + static_cast<size_t>(got) * channels);
+      const size_t count = static_cast<size_t>(got) * channels;
+      // The reserved room is made present a few megabytes ahead of the
+      // decoding, not page by page as it is written, and only as far as
+      // the decoding really goes.
+      if (data.size() + count > prepared && data.capacity() >= data.size() + count) {
+        const size_t ahead = std::min(data.capacity(), std::max(data.size() + count, prepared + kPrepareSamples));
+        sysPrepareFreshMemory(data.data() + prepared, (ahead - prepared) * sizeof(int16_t));
+        prepared = ahead;
+      }
+      data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(count));
       frames += static_cast<size_t>(got);
     }
   }

@@ -75,6 +75,8 @@ class qzEngine : public MLP {
   int32_t SmoothingCount() const { return smoothingCount_; }
   void SetSmoothingCount(int32_t count) { smoothingCount_ = count; }
   void ResetFrameTimer() { timer_.Reset(); }
+  // The frame timer's clock, for work that shares a frame's time out.
+  qzClockSource& Clock() const { return clock_; }
   float FpsValue() const { return fpsValue_; }
 
   MLP* CurrentMLP() const { return current_; }

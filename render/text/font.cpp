@@ -135,11 +135,12 @@ void qzFont::Rasterise(const qzWideString& characters, bool withOffsets) {
   const float padding = rasterised_ ? offsetX_ : (withOffsets ? borderWidth_ : 0.0f);
   offsetX_ = offsetY_ = padding;
   rasterised_ = true;
-  for (const qzGlyphPage& image : RasteriseGlyphPages(*face, characters, Style(), blurAmount_)) {
+  RasteriseGlyphPages(*face, characters, Style(), blurAmount_, [this](qzGlyphPage& image) {
     qzTexture* page = MakePage(image.width, image.height, image.imageWidth, image.imageHeight, &image.texels);
     for (const qzGlyphCell& cell : image.cells)
       glyphs_.emplace(cell.character, qzGlyph{page, cell.x0, cell.y0, cell.x1, cell.y1, cell.advance});
-  }
+    qzRecycleGlyphTexels(std::move(image.texels));
+  });
 }
 
 void qzFont::AddLateGlyph(char16_t character) {
@@ -161,7 +162,7 @@ void qzFont::AddLateGlyph(char16_t character) {
   if (latePageHeight_ == 0 || lateY_ + static_cast<float>(image.height) > static_cast<float>(latePageHeight_)) {
     latePageHeight_ = GlyphPageHeight(std::min(kGlyphPageWidth, 4 * (image.height + 2)));
     latePageHeight_ = std::max(latePageHeight_, image.height);
-    const std::vector<uint32_t> clear(static_cast<size_t>(kGlyphPageWidth) * latePageHeight_, 0);
+    const std::vector<uint32_t> clear(static_cast<size_t>(kGlyphPageWidth) * latePageHeight_, EmptyGlyphTexel(Style()));
     latePage_ = MakePage(kGlyphPageWidth, latePageHeight_, kGlyphPageWidth, latePageHeight_, &clear);
     lateX_ = lateY_ = lateRow_ = 0.0f;
   }

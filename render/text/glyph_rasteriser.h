@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/wide_string.h"
@@ -37,11 +38,23 @@ struct qzGlyphStyle {
   qzColour border{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-// Rasterises the characters in order. Rows that would run past a page's 2048
-// rows start a new page, so no glyph is drawn off its page. The blur amount
-// is consumed by the passes made.
+// Rasterises the characters in order, in rows one empty texel apart. Rows
+// that would run past a page's 2048 rows start a new page, so no glyph is
+// drawn off its page. A cell holds its own glyph only (blurred and outlined
+// as if alone on the page), and texels outside every cell are empty. The
+// blur amount is consumed by the passes made.
 std::vector<qzGlyphPage> RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters,
                                              const qzGlyphStyle& style, float& blurAmount);
+// The same, handing each page over as it is made; a page's texels may be
+// moved out and given back through qzRecycleGlyphTexels.
+void RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters, const qzGlyphStyle& style,
+                         float& blurAmount, const std::function<void(qzGlyphPage&)>& onPage);
+// What a page holds where no glyph is: the text colour without alpha, or
+// nothing at all around bordered glyphs, as the texels around a glyph hold.
+// Filtering at a cell's edge reads it.
+uint32_t EmptyGlyphTexel(const qzGlyphStyle& style);
+// Keeps a page's texels for the next page of this thread to fill.
+void qzRecycleGlyphTexels(std::vector<uint32_t>&& texels);
 
 // One character alone in an image the size of its cell, the cell at (0, 0):
 // what a character found missing later costs. No blur is applied.

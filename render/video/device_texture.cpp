@@ -114,6 +114,12 @@ void qzLevelTexture::LoadLevelFromMemory(const qzIntRect& rect, int32_t level, c
                                : static_cast<size_t>(rect.top) * source.pitch +
                                      static_cast<size_t>(rect.left) * (sysFormatBitsPerPixel(from) / 8);
   const sysSurfaceDesc desc = surface->GetDesc();
+  // The whole level in its own format needs no conversion: straight to the
+  // device where it can take it.
+  if (from == desc.format && !blocks && rect.left == 0 && rect.top == 0 &&
+      rect.right == static_cast<int32_t>(desc.width) && rect.bottom == static_cast<int32_t>(desc.height) &&
+      sysSucceeded(surface->WriteWhole(source.bits, source.pitch)))
+    return;
   sysLockedRect locked;
   if (!sysSucceeded(surface->LockRect(&locked, nullptr, sysLockDiscard))) return;
   qzConvertPixels(static_cast<const uint8_t*>(source.bits) + offset, source.pitch, from, rect.right - rect.left,

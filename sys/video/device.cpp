@@ -3,6 +3,8 @@
 #include "sys/video/device.h"
 
 sysVideoSurface::~sysVideoSurface() = default;
+
+sysResult sysVideoSurface::WriteWhole(const void*, int32_t) { return sysErrNotAvailable; }
 sysVideoAdapter::~sysVideoAdapter() = default;
 sysVideoDevice::~sysVideoDevice() = default;
 sysVideoBuffer::~sysVideoBuffer() = default;

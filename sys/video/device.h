@@ -132,6 +132,10 @@ class sysVideoSurface {
   // Null rect locks the whole surface.
   virtual sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) = 0;
   virtual sysResult UnlockRect() = 0;
+  // Replaces the whole surface with pixels of its own format from process
+  // memory (pitch bytes a row). sysErrNotAvailable where the device has no
+  // quicker way than a lock: the caller then locks.
+  virtual sysResult WriteWhole(const void* bits, int32_t pitch);
 };
 
 // A vertex or index buffer. Lock hands out memory the caller may read back

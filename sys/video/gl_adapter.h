@@ -85,6 +85,11 @@ class sysGLDevice : public sysVideoDevice {
   void Forget(const void* resource);
   // Puts a texture unit back to what SetTexture and the sampler states say.
   void RebindStage(uint32_t stage);
+  // Memory for the process-memory copy of a locked level, kept from the
+  // locks before: every texture load locks its levels, and fresh memory
+  // costs a page fault per page.
+  std::vector<uint8_t> TakeStagingBytes();
+  void GiveStagingBytes(std::vector<uint8_t>&& bytes);
   bool DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);
   // Deletes the programs and buffers of the draw path (before the context goes).
   void FreeShaderState();
@@ -191,6 +196,7 @@ class sysGLDevice : public sysVideoDevice {
   GLuint gammaTexture_ = 0;
   GLint windowSizeLocation_ = -1;
   bool inScene_ = false;
+  std::vector<std::vector<uint8_t>> spareStaging_;
 
   // Resource bindings (gl_resource_state.cpp).
   sysGLTexture* textures_[sysMaxTextureStages] = {};

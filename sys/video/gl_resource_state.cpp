@@ -106,6 +106,22 @@ sysResult sysGLDevice::SetTexture(uint32_t stage, sysVideoTexture* texture) {
   return sysOk;
 }
 
+std::vector<uint8_t> sysGLDevice::TakeStagingBytes() {
+  if (spareStaging_.empty()) return {};
+  std::vector<uint8_t> bytes = std::move(spareStaging_.back());
+  spareStaging_.pop_back();
+  return bytes;
+}
+
+void sysGLDevice::GiveStagingBytes(std::vector<uint8_t>&& bytes) {
+  // One copy serves the locks, which come one after another; up to the size
+  // of a 2048 x 2048 level of four bytes a texel (a glyph page).
+  constexpr size_t kLargestKept = size_t{2048} * 2048 * 4;
+  if (bytes.capacity() > kLargestKept) return;
+  if (spareStaging_.empty()) spareStaging_.push_back(std::move(bytes));
+  else if (bytes.capacity() > spareStaging_.front().capacity()) spareStaging_.front() = std::move(bytes);
+}
+
 void sysGLDevice::Forget(const void* resource) {
   for (uint32_t stage = 0; stage < sysMaxTextureStages; ++stage) {
     if (textures_[stage] == resource) SetTexture(stage, nullptr);

@@ -21,6 +21,8 @@ class sysGLTextureLevel : public sysGLSurface {
   ~sysGLTextureLevel() override;
   sysResult LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) override;
   sysResult UnlockRect() override;
+  // Straight to OpenGL, with no copy in process memory on the way.
+  sysResult WriteWhole(const void* bits, int32_t pitch) override;
 
   sysGLTexture* owner;
   uint32_t face;
@@ -28,6 +30,8 @@ class sysGLTextureLevel : public sysGLSurface {
   GLenum target;  // GL_TEXTURE_2D or the face's cube target
 
  private:
+  void ReleaseStaging();
+
   std::unique_ptr<sysMemorySurface> staging_;
   bool readOnly_ = false;
 };
@@ -48,6 +52,8 @@ class sysGLTexture : public sysVideoTexture {
   // Level contents through process memory, for locks.
   void Download(GLenum target, uint32_t level, sysMemorySurface& to);
   void Upload(GLenum target, uint32_t level, const sysMemorySurface& from);
+  // A whole uncompressed 2-D level from rows pitch bytes apart.
+  void UploadRows(GLenum target, uint32_t level, const void* bits, int32_t pitch);
   // Set once a level may hold something other than zeros.
   bool Written(uint32_t face, uint32_t level) const { return written_[face * LevelCount() + level]; }
   void MarkWritten(uint32_t face, uint32_t level) { written_[face * LevelCount() + level] = true; }

@@ -52,17 +52,20 @@ sysGLTextureLevel::~sysGLTextureLevel() {
 
 sysResult sysGLTextureLevel::LockRect(sysLockedRect* out, const sysRect* rect, uint32_t flags) {
   if (!out || staging_) return sysErrInvalidCall;
-  staging_ = std::make_unique<sysMemorySurface>(desc.width, desc.height, desc.format, desc.pool, desc.usage);
+  // A level read back fills every byte and a discarded one holds nothing
+  // the caller may count on; any other starts as zeros.
+  const bool discard = (flags & sysLockDiscard) != 0;
+  const bool download = owner->Written(face, level) && !discard;
+  staging_ = std::make_unique<sysMemorySurface>(desc.width, desc.height, desc.format, desc.pool, desc.usage, 1,
+                                                owner->device->TakeStagingBytes(), !download && !discard);
   if (!staging_->IsValid()) {
-    staging_.reset();
+    ReleaseStaging();
     return sysErrInvalidCall;
   }
-  if (owner->Written(face, level) && !(flags & sysLockDiscard)) {
-    owner->Download(target, level, *staging_);
-  }
+  if (download) owner->Download(target, level, *staging_);
   const sysResult result = staging_->LockRect(out, rect, flags);
   if (!sysSucceeded(result)) {
-    staging_.reset();
+    ReleaseStaging();
     return result;
   }
   readOnly_ = (flags & sysLockReadOnly) != 0;
@@ -76,8 +79,24 @@ sysResult sysGLTextureLevel::UnlockRect() {
     owner->Upload(target, level, *staging_);
     owner->MarkWritten(face, level);
   }
-  staging_.reset();
+  ReleaseStaging();
   return sysOk;
+}
+
+sysResult sysGLTextureLevel::WriteWhole(const void* bits, int32_t pitch) {
+  if (!bits || staging_) return sysErrInvalidCall;
+  const int bytes = sysFormatBitsPerPixel(desc.format) / 8;
+  if (sysFormatIsBlockCompressed(desc.format) || bytes == 0 || pitch % bytes != 0 ||
+      pitch / bytes < static_cast<int32_t>(desc.width))
+    return sysErrNotAvailable;
+  owner->UploadRows(target, level, bits, pitch);
+  owner->MarkWritten(face, level);
+  return sysOk;
+}
+
+void sysGLTextureLevel::ReleaseStaging() {
+  owner->device->GiveStagingBytes(staging_->ReleaseBytes());
+  staging_.reset();
 }
 
 sysGLTexture::sysGLTexture(sysGLDevice* device, uint32_t type, uint32_t width, uint32_t height, uint32_t depth,
@@ -200,6 +219,21 @@ void sysGLTexture::Download(GLenum target, uint32_t level, sysMemorySurface& to)
   } else {
     gl.GetTexImage(target, static_cast<GLint>(level), glFormat->format, glFormat->type, to.Bytes());
   }
+  device->RebindStage(0);
+}
+
+void sysGLTexture::UploadRows(GLenum target, uint32_t level, const void* bits, int32_t pitch) {
+  const sysGLFunctions& gl = device->GL();
+  const sysSurfaceDesc desc = LevelDesc(level);
+  device->MakeCurrent();
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(bindTarget, name);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pitch / (sysFormatBitsPerPixel(Format()) / 8));
+  gl.TexSubImage2D(target, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(desc.width),
+                   static_cast<GLsizei>(desc.height), glFormat->format, glFormat->type, bits);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (level == 0 && (Usage() & sysUsageAutoGenMipMap)) gl.GenerateMipmap(bindTarget);
   device->RebindStage(0);
 }
 

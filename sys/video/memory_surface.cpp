@@ -4,7 +4,11 @@
 #include <cstring>
 
 sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
-                                   uint32_t depth) {
+                                   uint32_t depth)
+    : sysMemorySurface(width, height, format, pool, usage, depth, {}, true) {}
+
+sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
+                                   uint32_t depth, std::vector<uint8_t>&& storage, bool zeroed) {
   desc_.format = format;
   desc_.usage = usage;
   desc_.pool = pool;
@@ -20,7 +24,10 @@ sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t for
   bytesPerPixel_ = sysFormatIsBlockCompressed(format) ? 0 : sysFormatBitsPerPixel(format) / 8;
   pitch_ = static_cast<int32_t>(pitch);
   slicePitch_ = static_cast<int32_t>(pitch * rows);
-  bytes_.assign(static_cast<size_t>(slicePitch_) * depth, 0);
+  bytes_ = std::move(storage);
+  const size_t size = static_cast<size_t>(slicePitch_) * depth;
+  if (zeroed) bytes_.assign(size, 0);
+  else bytes_.resize(size);
 }
 
 sysResult sysMemorySurface::LockRect(sysLockedRect* out, const sysRect* rect, uint32_t) {

@@ -12,7 +12,14 @@ class sysMemorySurface : public sysVideoSurface {
  public:
   // Formats with a whole number of bytes per pixel and the DXT formats; see IsValid.
   sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage, uint32_t depth = 1);
+  // The same over storage that a finished surface gave up (ReleaseBytes), so
+  // no fresh memory is faulted in; zeroed, or left as it was when the caller
+  // fills every byte itself.
+  sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage, uint32_t depth,
+                   std::vector<uint8_t>&& storage, bool zeroed);
   bool IsValid() const { return !bytes_.empty(); }
+  // The bytes, for another surface to reuse; this one is left empty.
+  std::vector<uint8_t> ReleaseBytes() { return std::move(bytes_); }
 
   sysSurfaceDesc GetDesc() const override { return desc_; }
   // A DXT rectangle starts on a block corner.

@@ -22,12 +22,17 @@ class ManualClock : public qzClockSource {
  public:
   uint32_t Milliseconds() override { return static_cast<uint32_t>(nanoseconds / 1000000); }
   bool HasCounter() override { return true; }
-  int64_t Counter() override { return nanoseconds; }
+  int64_t Counter() override {
+    nanoseconds += nanosecondsPerReading;
+    return nanoseconds;
+  }
   double CounterFrequency() override { return 1e9; }
   // The frame's waits are noted, not slept, and take no time.
   void Sleep(float seconds) override { sleeps.push_back(seconds); }
   void Advance(double seconds) { nanoseconds += static_cast<int64_t>(seconds * 1e9 + 0.5); }
   int64_t nanoseconds = 1000000000;
+  // Time that work between two readings of the counter takes.
+  int64_t nanosecondsPerReading = 0;
   std::vector<float> sleeps;
 };
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "engine/files/language.h"
 #include "tests/engine/files/files_fixture.h"
@@ -187,6 +190,47 @@ TEST_F(ArchiveSource, SeekingWithinADeflatedMember) {
   EXPECT_EQ(static_cast<uint32_t>(in->ReadInt()), expected);
   EXPECT_NE(in->Seek(-1, 0), 0);
   EXPECT_NE(in->Seek(10, 2), 0) << "no position past the end";
+}
+
+// Member streams take up the archive handles that earlier streams left (an
+// archive opened anew for each member cost a search of its end records):
+// streams open at the same time, on several threads, and streams that
+// outlive their source still read their own member's bytes.
+TEST_F(ArchiveSource, StreamsShareNoHandleWhileOpenAndOutliveTheirSource) {
+  ZipTree();
+  const std::string road = MemberBytes(200000, 1), boom = MemberBytes(70000, 3), van = MemberBytes(5000, 2);
+  auto source = std::make_unique<qzArchiveSource>(u"Data.QZP");
+  for (int round = 0; round < 3; ++round) {
+    std::unique_ptr<qzReadStream> a(source->Open(u"Textures\\Road.QZT")), b(source->Open(u"Audio\\Boom.WAV"));
+    ASSERT_TRUE(a && b);
+    std::string gotA, gotB;
+    char block[997];
+    for (int32_t n = 1; n > 0;) {
+      n = a->Read(block, sizeof block);
+      gotA.append(block, static_cast<size_t>(std::max(n, 0)));
+      const int32_t m = b->Read(block, sizeof block);
+      gotB.append(block, static_cast<size_t>(std::max(m, 0)));
+      n = std::max(n, m);
+    }
+    EXPECT_TRUE(gotA == road) << "round " << round;
+    EXPECT_TRUE(gotB == boom) << "round " << round;
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        const bool even = (i + t) % 2 == 0;
+        std::unique_ptr<qzReadStream> in(source->Open(even ? u"Models\\Cars\\Van.QZM" : u"Audio\\Boom.WAV"));
+        if (!in || ReadAll(*in, 4096) != (even ? van : boom)) ++wrong;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  std::unique_ptr<qzReadStream> last(source->Open(u"Textures\\Road.QZT"));
+  source.reset();
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(ReadAll(*last, 65536) == road) << "read after its source went";
 }
 
 TEST_F(ArchiveSource, AMissingArchiveIsSilentAndAnEmptyOneHasNothing) {

@@ -4,13 +4,55 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "sys/font_face.h"
+#include "tests/support/png_file.h"
 
 namespace {
 
 std::unique_ptr<sysFontFace> DejaVu(int32_t pixels) { return sysFontFace::Open("DejaVu Sans", pixels, false); }
 
 uint32_t Alpha(uint32_t texel) { return texel >> 24; }
+
+uint32_t Bytes(const qzColour& c, uint32_t alpha) {
+  const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFF; };
+  return (alpha << 24) | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
+}
+
+// The border as it was first drawn, kept as the oracle: every covered texel
+// stamps the whole disc of the radius around it, each empty texel there
+// taking the border colour and the largest weight x coverage of them all.
+std::vector<uint32_t> DiscOutline(const std::vector<uint8_t>& alpha, int32_t width, int32_t height,
+                                  const qzGlyphStyle& style) {
+  std::vector<uint32_t> out(alpha.size(), 0);
+  const float b = style.borderWidth;
+  for (int32_t y0 = 0; y0 < height; ++y0)
+    for (int32_t x0 = 0; x0 < width; ++x0) {
+      const uint32_t a = alpha[static_cast<size_t>(y0) * width + x0];
+      if (a == 0) continue;
+      const float t = static_cast<float>(a) / 255.0f;
+      const qzColour& lo = style.border;
+      const qzColour& hi = style.text;
+      out[static_cast<size_t>(y0) * width + x0] =
+          Bytes({lo.r + (hi.r - lo.r) * t, lo.g + (hi.g - lo.g) * t, lo.b + (hi.b - lo.b) * t, 1.0f}, 255);
+      const int32_t xa = std::max(0, static_cast<int32_t>(static_cast<float>(x0) - b));
+      const int32_t xb = std::min(width - 1, static_cast<int32_t>(static_cast<float>(x0) + b));
+      const int32_t ya = std::max(0, static_cast<int32_t>(static_cast<float>(y0) - b));
+      const int32_t yb = std::min(height - 1, static_cast<int32_t>(static_cast<float>(y0) + b));
+      for (int32_t y = ya; y <= yb; ++y)
+        for (int32_t x = xa; x <= xb; ++x) {
+          const size_t at = static_cast<size_t>(y) * width + x;
+          const int32_t d2 = (x - x0) * (x - x0) + (y - y0) * (y - y0);
+          if (alpha[at] != 0 || static_cast<float>(d2) > b * b) continue;
+          const float j = std::clamp(b - std::sqrt(static_cast<float>(d2)), 0.0f, 1.0f);
+          const uint32_t spread = static_cast<uint32_t>(std::lround(j * 255.0f)) * a / 255;
+          out[at] = Bytes(style.border, std::max(out[at] >> 24, spread));
+        }
+    }
+  return out;
+}
 
 }  // namespace
 
@@ -193,4 +235,66 @@ TEST(GlyphRasteriser, AGlyphLargerThanAPageIsCutAtItsEdge) {
   EXPECT_EQ(alone.height, kGlyphPageWidth);
   EXPECT_EQ(alone.texels.size(), static_cast<size_t>(kGlyphPageWidth) * kGlyphPageWidth);
   EXPECT_EQ(alone.cells[0].x1, static_cast<float>(kGlyphPageWidth));
+}
+
+// The border is built from the glyphs' edges, not by stamping a disc around
+// every covered texel (the 100-point font's page took most of a second), and
+// must give the very bytes the disc stamp gave: on real glyphs at the
+// session's largest size and border, on blurred ones with a coloured border,
+// and on noise that reaches the image's edges, for whole and fractional radii.
+TEST(GlyphRasteriser, TheBorderBuiltFromTheEdgesIsTheDiscStampsByteForByte) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> alpha;
+    int32_t width, height;
+    float border;
+    qzColour text, borderColour;
+  };
+  std::vector<Case> cases;
+  const auto glyphs = [](int32_t pixels, bool bold, const qzWideString& text, float blur, int32_t& width,
+                         int32_t& height) {
+    auto face = sysFontFace::Open("DejaVu Sans", pixels, bold);
+    width = 0;
+    height = face->CellHeight() + 40;
+    for (char16_t c : text) width += face->Extent(c).width + 24;
+    std::vector<uint8_t> alpha(static_cast<size_t>(width) * height, 0);
+    int32_t x = 20;
+    for (char16_t c : text) {
+      face->Draw(c, x, 20, alpha.data(), width, height);
+      x += face->Extent(c).width + 24;
+    }
+    BlurGlyphAlpha(alpha, width, height, blur);
+    return alpha;
+  };
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> big = glyphs(133, true, u"W@g%\u0104", 0.0f, w, h);
+  cases.push_back({"100 points, border 10", big, w, h, 10.0f, {1, 1, 1, 1}, {0, 0, 0, 1}});
+  std::vector<uint8_t> blurred = glyphs(43, false, u"Agj&", 1.0f, w, h);
+  cases.push_back({"32 points blurred, border 5 in colour", blurred, w, h, 5.0f, {1, 0.5f, 0, 1}, {0.2f, 0.4f, 1, 1}});
+  uint32_t seed = 7;
+  std::vector<uint8_t> noise(61 * 37);
+  for (uint8_t& a : noise) {
+    seed = seed * 1103515245u + 12345u;
+    a = (seed >> 16) % 10 < 3 ? static_cast<uint8_t>(1 + (seed >> 8) % 255) : 0;
+  }
+  for (float border : {1.0f, 2.0f, 2.5f, 3.7f, 0.5f, -2.0f})
+    cases.push_back({"noise", noise, 61, 37, border, {0, 1, 0, 1}, {1, 0, 1, 1}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", border " + std::to_string(c.border));
+    qzGlyphStyle style;
+    style.borderWidth = c.border;
+    style.text = c.text;
+    style.border = c.borderColour;
+    const std::vector<uint32_t> fast = OutlineGlyphImage(c.alpha, c.width, c.height, style);
+    const std::vector<uint32_t> disc = DiscOutline(c.alpha, c.width, c.height, style);
+    ASSERT_EQ(fast.size(), disc.size());
+    const auto differs = std::mismatch(fast.begin(), fast.end(), disc.begin());
+    if (differs.first != fast.end()) {
+      const size_t at = static_cast<size_t>(differs.first - fast.begin());
+      ADD_FAILURE() << "texel (" << at % c.width << ", " << at / c.width << ") is " << std::hex << *differs.first
+                    << ", the disc stamp gave " << *differs.second;
+    }
+    if (c.border == 10.0f) WritePngFile(TestPictureFolder() + "/glyph_border_100pt.png", fast, c.width, c.height);
+  }
 }

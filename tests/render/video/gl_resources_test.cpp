@@ -289,6 +289,72 @@ TEST_F(GLResourceTest, CubeFacesAndVolumeLevelsKeepWhatWasWrittenOrDrawn) {
   box->UnlockBox(0);
 }
 
+// Level locks share one copy in process memory from texture to texture: a
+// part of a level never written still reads and lands as zeros, not as what
+// the last lock of another texture left; and a whole level loaded from
+// memory in its own format, which goes to OpenGL without a lock, reads back
+// as given, beside one that needed converting.
+TEST_F(GLResourceTest, LevelLocksLeaveNothingOfOtherTexturesAndWholeLoadsArriveAsGiven) {
+  const auto make = [this](int32_t side, int32_t format) {
+    qzTextureDesc desc;
+    desc.format = format;
+    desc.width = desc.height = desc.textureWidth = desc.textureHeight = side;
+    desc.levels = 1;
+    return std::unique_ptr<qzTexture>(video_->CreateTexture(&desc));
+  };
+  // What the device holds, read back through a lock of the whole level.
+  const auto read = [](qzTexture* texture, std::vector<uint32_t>& out) {
+    const qzLockedLevel level = texture->LockLevel(nullptr, 0);
+    if (!level.bits) return false;
+    const auto side = static_cast<int32_t>(texture->GetWidth());
+    out.assign(static_cast<size_t>(side) * side, 0u);
+    for (int32_t y = 0; y < side; ++y)
+      std::memcpy(&out[static_cast<size_t>(y) * side], static_cast<uint8_t*>(level.bits) + y * level.pitch,
+                  static_cast<size_t>(side) * 4);
+    texture->UnlockLevel(0);
+    return true;
+  };
+  std::unique_ptr<qzTexture> big = make(64, qzTextureFormatA8R8G8B8);
+  qzLockedLevel locked = big->LockLevel(nullptr, 0);
+  ASSERT_NE(locked.bits, nullptr);
+  for (int32_t y = 0; y < 64; ++y)
+    std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch), 64, 0xDEADBEEFu);
+  big->UnlockLevel(0);
+
+  std::unique_ptr<qzTexture> fresh = make(16, qzTextureFormatA8R8G8B8);
+  const qzIntRect corner{4, 4, 6, 6};
+  locked = fresh->LockLevel(&corner, 0);
+  ASSERT_NE(locked.bits, nullptr);
+  EXPECT_EQ(*static_cast<uint32_t*>(locked.bits), 0u) << "a level never written reads as zeros";
+  *static_cast<uint32_t*>(locked.bits) = 0xFF123456u;
+  fresh->UnlockLevel(0);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(read(fresh.get(), pixels));
+  std::vector<uint32_t> expected(16 * 16, 0u);
+  expected[4 * 16 + 4] = 0xFF123456u;
+  EXPECT_EQ(pixels, expected);
+
+  std::vector<uint32_t> image(16 * 16);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = 0xFF000000u | static_cast<uint32_t>(i * 977);
+  std::unique_ptr<qzTexture> whole = make(16, qzTextureFormatA8R8G8B8);
+  whole->LoadLevelFromMemory(qzIntRect{0, 0, 16, 16}, 0, qzLockedLevel{image.data(), 16 * 4}, qzTextureFormatA8R8G8B8);
+  ASSERT_TRUE(read(whole.get(), pixels));
+  EXPECT_EQ(pixels, image);
+  // From a wider picture: the rows keep their own pitch.
+  std::vector<uint32_t> wide(32 * 16, 0u);
+  for (int32_t y = 0; y < 16; ++y)
+    std::copy_n(&image[static_cast<size_t>(y) * 16], 16, &wide[static_cast<size_t>(y) * 32]);
+  whole->LoadLevelFromMemory(qzIntRect{0, 0, 16, 16}, 0, qzLockedLevel{wide.data(), 32 * 4}, qzTextureFormatA8R8G8B8);
+  ASSERT_TRUE(read(whole.get(), pixels));
+  EXPECT_EQ(pixels, image);
+  // A level that converts goes through a lock and holds the same.
+  std::unique_ptr<qzTexture> converted = make(16, qzTextureFormatX8R8G8B8);
+  converted->LoadLevelFromMemory(qzIntRect{0, 0, 16, 16}, 0, qzLockedLevel{image.data(), 16 * 4},
+                                 qzTextureFormatA8R8G8B8);
+  ASSERT_TRUE(read(converted.get(), pixels));
+  EXPECT_EQ(pixels, image);
+}
+
 TEST_F(GLResourceTest, ResetMakesDefaultPoolResourcesAgainAndTheyStillDraw) {
   const std::vector<uint32_t> texels = Pattern(4, 4);
   qzTextureDesc desc;

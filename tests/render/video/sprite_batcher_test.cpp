@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "render/video/texture.h"
 #include "tests/engine/gui/gui_fixture.h"
@@ -181,6 +183,46 @@ TEST_F(GLSpriteTest, RedTextStaysRedWithAndWithoutABorderAndShadowsFallRightAndD
   EXPECT_GT(shadow, 50);
   delete bordered;
   delete plain;
+}
+
+// Text drawn from a font's pages shows the same pixels as text drawn from a
+// font whose every glyph was made alone (one missing at a time, each in a
+// cell of its own): the hub's mission description, in the session's 9-point
+// font, showed white specks under its lines, the tops of accented capitals
+// of the page row below bleeding into the bottom of the cells above. Drawn
+// texel for texel and scaled up (800 x 600 on a 1024 x 768 back buffer).
+TEST_F(GLSpriteTest, GlyphsFromAPageShowNothingOfTheirNeighbours) {
+  const qzColour white{1, 1, 1, 1}, black{0, 0, 0, 1};
+  std::unique_ptr<qzFont> paged(qzFont::CreateWithSets(31, u"DejaVu Sans", 9, false, 0.0f, 0.0f, white, black));
+  std::unique_ptr<qzFont> alone(qzFont::Create(u"", u"DejaVu Sans", 9, false, 0.0f, 0.0f, white, black));
+  qzWideString all;
+  for (uint32_t set : {1u, 2u, 4u, 8u, 16u}) all += qzFont::CharacterSet(set);
+  all.erase(std::remove(all.begin(), all.end(), u'^'), all.end());  // no colour codes
+  // Lines 12 apart with the shadow, as the hub writes its description.
+  const auto draw = [&](qzFont* font, const char* picture) {
+    Begin();
+    for (size_t at = 0, line = 0; at < all.size(); at += 32, ++line)
+      Batcher().DrawText(all.substr(at, 32), font, qzVector2{4.0f, 4.0f + 12.0f * static_cast<float>(line)}, white,
+                         Batcher().AlphaShader(), true);
+    return End(picture);
+  };
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled by 1.28" : "texel for texel");
+    if (scaled) Batcher().SetVirtualResolution(250.0f, 187.5f);
+    const std::vector<uint32_t> fromPages = draw(paged.get(), scaled ? "glyph_pages_scaled" : "glyph_pages");
+    const std::vector<uint32_t> fromAlone = draw(alone.get(), scaled ? "glyphs_alone_scaled" : "glyphs_alone");
+    Batcher().ResetVirtualResolution();
+    ASSERT_EQ(fromPages.size(), fromAlone.size());
+    int differ = 0, firstX = -1, firstY = -1, most = 0;
+    for (size_t i = 0; i < fromPages.size(); ++i) {
+      if ((fromPages[i] & 0xFFFFFF) == (fromAlone[i] & 0xFFFFFF)) continue;
+      most = std::max({most, std::abs(static_cast<int>(Red(fromPages[i])) - static_cast<int>(Red(fromAlone[i]))),
+                       std::abs(static_cast<int>(Green(fromPages[i])) - static_cast<int>(Green(fromAlone[i])))});
+      if (differ++ == 0) firstX = static_cast<int>(i % Width()), firstY = static_cast<int>(i / Width());
+    }
+    EXPECT_EQ(differ, 0) << "first at (" << firstX << ", " << firstY << "), by up to " << most;
+  }
+  EXPECT_GT(alone->Pages().size(), 0u);
 }
 
 namespace {

@@ -1,7 +1,7 @@
-// Into a mission through the loading screen, one step per frame; and what
-// a player hears: the announcements of text messages, and in-game sounds
-// once the loading screen has handed over (played into the stepped output a
-// frame at a time, measured with sox).
+// Into a mission through the loading screen, its steps as many a frame as fit
+// the frame's time; and what a player hears: the announcements of text messages,
+// and in-game sounds once the loading screen has handed over (played into the
+// stepped output a frame at a time, measured with sox).
 #include <filesystem>
 
 #include "engine/sound/sound_instance.h"
@@ -53,10 +53,12 @@ class LoadingTest : public SessionTest {
     SessionTest::TearDown();
   }
   // Pushes a loading screen for the test start's mission and runs frames
-  // until the session is current; the frames it took.
-  int LoadMission() {
+  // until the session is current; the frames it took. The progress each
+  // frame leaves is noted (a step budget of 0 runs one step a frame).
+  int LoadMission(float stepBudget = 0.025f, double frameSeconds = 0.02) {
     auto* screen = new qzLoadScreen(0);
     screen->scriptPath = u"Scripts\\Autoload.qzScript";
+    screen->stepBudget = stepBudget;
     engine.PushMLP(screen, true);
     int frames = 0;
     fadeFrames = 0;
@@ -65,7 +67,7 @@ class LoadingTest : public SessionTest {
       // for all the frames before.
       if (!screen->start && !(screen->progress == 0.0f && !progress.empty())) progress.push_back(screen->progress);
       if (screen->start) ++fadeFrames;
-      Frame();
+      Frame(frameSeconds);
       ++frames;
     }
     return frames;
@@ -74,13 +76,13 @@ class LoadingTest : public SessionTest {
   std::vector<float> progress;
 };
 
-TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession) {
+TEST_F(LoadingTest, OneStepAFrameWithoutTimeToSpareThenTheSessionTakesOver) {
   session->Scene()->SetNextId(5000);
   const int32_t mark = session->entityIdMark;
   auto* root = new NotingEntity;
   Add(root);
 
-  LoadMission();
+  LoadMission(0.0f);
   EXPECT_EQ(progress.size(), 1u + 10 + 10 + 10) << "first stage, nine stages and the last call, second stage, start";
   EXPECT_NEAR(fadeFrames, 100, 1) << "two seconds of fade to black at 0.02 s a frame";
   // Progress: 0.01 ... 0.10, the world from 0.1 to 0.9, then 0.91 ... 1.0.
@@ -114,6 +116,44 @@ TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession
   EXPECT_FALSE(root->updates.empty()) << "the mission runs";
   EXPECT_EQ(g_fired, (std::vector<std::string>{"qzTimeTrigger", "qzTextNote"})) << "its timer ran out";
   EXPECT_EQ(GameSoundGroup.OwnVolume(), 0.6f);
+}
+
+// A frame runs steps until its share of time is spent and draws the bar
+// where they left it, in the order and with the progress of one step a
+// frame: with steps that take no time the whole load runs in the first frame
+// after the fade-in; with steps of 10 ms against 25 ms, at most three a frame
+// and more than one. (Later loads find the world loaded: one world step.)
+TEST_F(LoadingTest, AFrameRunsTheStepsThatFitItsTime) {
+  // Frames of 0.1 s: the fades take few.
+  LoadMission(0.025f, 0.1);
+  EXPECT_EQ(progress, std::vector<float>{0.0f}) << "the fade-in's frames, then the load whole";
+  ASSERT_EQ(engine.CurrentMLP(), session.get());
+
+  engine.SetMLP(GetMainMenu(), false);
+  progress.clear();
+  LoadMission(0.0f, 0.1);
+  const std::vector<float> oneAFrame = progress;
+  ASSERT_EQ(oneAFrame.size(), 1u + 10 + 1 + 10);
+
+  engine.SetMLP(GetMainMenu(), false);
+  progress.clear();
+  clock.nanosecondsPerReading = 10000000;
+  const int frames = LoadMission(0.025f, 0.1);
+  clock.nanosecondsPerReading = 0;
+  EXPECT_EQ(engine.CurrentMLP(), session.get());
+  EXPECT_LT(frames, 400);
+  // Each frame's progress is one that a step leaves, later than the last
+  // frame's, and at most three steps further on.
+  ASSERT_GE(progress.size(), 2u);
+  size_t at = 0;
+  for (size_t i = 1; i < progress.size(); ++i) {
+    const size_t before = at;
+    while (at < oneAFrame.size() && oneAFrame[at] != progress[i]) ++at;
+    ASSERT_LT(at, oneAFrame.size()) << "frame " << i << " left progress " << progress[i];
+    EXPECT_GE(at - before, 1u) << "frame " << i;
+    EXPECT_LE(at - before, 3u) << "frame " << i;
+  }
+  EXPECT_LT(progress.size(), oneAFrame.size() / 2) << "several steps share a frame";
 }
 
 using soundtest::Stat;

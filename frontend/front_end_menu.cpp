@@ -142,15 +142,19 @@ void qzFrontEndMenu::HandleInput() {
     OnSelect();
     return;
   }
+  // A click whose press and release both fell between two frames leaves the
+  // button up and the mouse still, yet it was pressed: it counts as the
+  // widgets count it.
   const qzVector3 motion = input->MouseDelta();
-  if (motion.x == 0.0f && motion.y == 0.0f && motion.z == 0.0f && !input->Held(kInputMouseButton0)) return;
+  const bool clicked = input->Pressed(kInputMouseButton0);
+  if (motion.x == 0.0f && motion.y == 0.0f && motion.z == 0.0f && !input->Held(kInputMouseButton0) && !clicked) return;
   const qzIntPoint mouse = input->MousePosition();
   const qzVector2 at{static_cast<float>(mouse.x), static_cast<float>(mouse.y)};
   for (int32_t i = 0; i < count; ++i) {
     if (!entries[static_cast<size_t>(i)].enabled || !entries[static_cast<size_t>(i)].caption) continue;
     if (!EntryBox(i).Contains(at)) continue;
     if (selected != i) Select(i, false);
-    if (input->Pressed(kInputMouseButton0)) OnSelect();
+    if (clicked) OnSelect();
     return;
   }
 }

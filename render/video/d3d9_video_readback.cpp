@@ -26,15 +26,18 @@ bool D3D9Video::ReadFrontBuffer(std::vector<uint32_t>& out) {
   const int32_t height = viewportHeight_;
   const int64_t screenWidth = mode.width;
   const int64_t screenHeight = mode.height;
+  // Where the device put the frame: the client origin, kept on the screen.
+  int32_t left = facts.clientLeft, top = facts.clientTop;
+  sysPlaceFrameOnScreen(left, top, width, height, screenWidth, screenHeight);
   out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  // Only the part of the client area that lies on the captured surface is
-  // copied; the rest stays black.
+  // Only the part of a frame larger than the screen that lies on the captured
+  // surface is copied; the rest stays black.
   for (int32_t y = 0; y < height; ++y) {
-    const int64_t sy = static_cast<int64_t>(facts.clientTop) + y;
+    const int64_t sy = static_cast<int64_t>(top) + y;
     if (sy < 0 || sy >= screenHeight) continue;
     const auto* row = static_cast<const uint8_t*>(locked.bits) + sy * locked.pitch;
     for (int32_t x = 0; x < width; ++x) {
-      const int64_t sx = static_cast<int64_t>(facts.clientLeft) + x;
+      const int64_t sx = static_cast<int64_t>(left) + x;
       if (sx < 0 || sx >= screenWidth) continue;
       std::memcpy(&out[static_cast<size_t>(y) * width + x], row + sx * 4, 4);
     }

@@ -85,6 +85,23 @@ struct sysRect {
   int32_t bottom = 0;
 };
 
+// Where a screenshot finds a frame of width x height whose window's client
+// area begins at (left, top) on a screen of screenWidth x screenHeight: at
+// the client origin, moved back onto the screen as far as the frame would
+// hang over an edge. The game may draw a frame larger than its window (the
+// window shows it scaled), and a frame cut at the screen's edge is no shot of
+// the game; one larger than the screen keeps its top-left part. The devices
+// put the presented frame there and the video reads it from there.
+inline void sysPlaceFrameOnScreen(int32_t& left, int32_t& top, int64_t width, int64_t height, int64_t screenWidth,
+                                  int64_t screenHeight) {
+  const auto place = [](int32_t at, int64_t size, int64_t screen) {
+    const int64_t last = screen > size ? screen - size : 0;
+    return static_cast<int32_t>(at < 0 ? 0 : (at > last ? last : at));
+  };
+  left = place(left, width, screenWidth);
+  top = place(top, height, screenHeight);
+}
+
 struct sysSurfaceDesc {
   uint32_t format = sysFmtUnknown;
   uint32_t usage = 0;
@@ -253,8 +270,9 @@ class sysVideoDevice {
   // A lockable surface in system memory.
   virtual sysResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                                 std::unique_ptr<sysVideoSurface>* out) = 0;
-  // The last presented frame, placed at the window's position on a surface of
-  // the display's size.
+  // The screen as the game shows on it, on a surface of the display's size:
+  // black, with the last presented frame opaque at the window's position kept
+  // on the screen (sysPlaceFrameOnScreen).
   virtual sysResult GetFrontBufferData(sysVideoSurface* dest) = 0;
   // Copies a render target into a system-memory surface of the same size.
   virtual sysResult GetRenderTargetData(sysVideoSurface* renderTarget, sysVideoSurface* dest) = 0;

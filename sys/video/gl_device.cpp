@@ -509,8 +509,14 @@ sysResult sysGLDevice::GetFrontBufferData(sysVideoSurface* dest) {
   }
   sysMemorySurface frame(front_->desc.width, front_->desc.height, sysFmtA8R8G8B8, sysPoolSystemMem, 0);
   if (!frame.IsValid() || !ReadColour(*front_, frame)) return sysErrInvalidCall;
+  // The screen's pixels are opaque, whatever alpha the frame was drawn with.
+  for (uint32_t y = 0; y < front_->desc.height; ++y) {
+    uint8_t* row = frame.Row(y);
+    for (uint32_t x = 0; x < front_->desc.width; ++x) row[x * 4 + 3] = 0xFF;
+  }
   int left = 0, top = 0;
   SDL_GetWindowPosition(static_cast<SDL_Window*>(window_), &left, &top);
+  sysPlaceFrameOnScreen(left, top, front_->desc.width, front_->desc.height, display.width, display.height);
   surface->Fill({0, 0, static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)}, 0xFF000000u);
   surface->Blit(frame, left, top);
   return sysOk;

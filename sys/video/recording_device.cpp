@@ -277,7 +277,9 @@ sysResult sysRecordingDevice::GetFrontBufferData(sysVideoSurface* dest) {
     return sysErrInvalidCall;
   }
   surface->Fill({0, 0, static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)}, 0xFF000000u);
-  surface->Blit(*front_, adapter_->script_.windowLeft, adapter_->script_.windowTop);
+  int32_t left = adapter_->script_.windowLeft, top = adapter_->script_.windowTop;
+  sysPlaceFrameOnScreen(left, top, front_->GetDesc().width, front_->GetDesc().height, display.width, display.height);
+  surface->Blit(*front_, left, top);
   return sysOk;
 }
 

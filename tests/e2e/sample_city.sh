@@ -4,8 +4,9 @@
 # evening sky; once the game session runs, a shot of the start view must show
 # the sky above the horizon, the street in the lower middle and walls on both
 # sides; no file of the city or of its effects may be reported missing or
-# bad, nor the explosions' flash folders missing; SIGTERM ends the
-# game with 0. The shot is kept in test-pictures.
+# bad, nor the explosions' flash folders missing; the shot is the whole
+# frame, opaque; SIGTERM ends the game with 0. The shot is kept in
+# test-pictures.
 # Usage: sample_city.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -27,9 +28,8 @@ shot_now
 "$im" Shot0001.TGA -auto-orient "$pictures/sample_city_e2e.png"
 
 # The share of texels of a region that pass a test of r, g and b. The region
-# is given in fractions of the shot, which has the display mode's size (on
-# the virtual screen larger than the window, whose frame then shows only in
-# part): the regions lie where any mode shows them.
+# is given in fractions of the shot, which has the display mode's size: the
+# regions lie where any mode shows them.
 share() {
   local x0=$1 y0=$2 x1=$3 y1=$4 test=$5
   local geometry
@@ -63,6 +63,12 @@ above "$sky" 0.9 || fail "no evening sky above the horizon ($sky)"
 above "$street" 0.9 || fail "no street in the lower middle ($street)"
 above "$left" 0.6 || fail "no walls on the left ($left)"
 above "$right" 0.6 || fail "no walls on the right ($right)"
+# The shot is the game's whole frame, opaque, though the game's mode is the
+# virtual screen's and the window only shows it scaled where it stands: the
+# walls reach the shot's right edge, and no texel lets a viewer see through.
+edge=$(share 0.92 0.42 0.99 0.58 wall)
+above "$edge" 0.6 || fail "the shot is cut short of the frame's right edge ($edge)"
+[ "$("$im" Shot0001.TGA -format '%[opaque]' info:)" = true ] || fail "the shot is not opaque"
 
 kill -TERM "$pid"
 end_game

@@ -1,8 +1,11 @@
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "engine/input/di8_input.h"
+#include "framework/gui/key_bind_widget.h"
 #include "framework/gui/option_list.h"
 #include "frontend/controls_page.h"
 #include "frontend/input_bindings.h"
@@ -49,6 +52,33 @@ TEST_F(ControlsTest, TheControlsPageHasItsNineteenRowsAndTheKeyboardsBindings) {
   EXPECT_EQ(g_keyBindings[4].value.secondName, u"Key 56");
   EXPECT_FALSE(static_cast<qzWidget*>(GetControlsMenu()->widgets[15])->IsEnabled()) << "the keyboard has no options";
   EXPECT_FALSE(static_cast<qzWidget*>(GetControlsMenu()->widgets[16])->IsEnabled());
+}
+
+// The game folder's English table names every row of the Controls page for
+// what the local player's driver does with its input. Rows that read "Fire"
+// on the boost keys, "Special weapon" and "Change weapon" on the gears, or
+// "Force feedback" on the direct-steering switch sent a new player pressing
+// keys for something else.
+TEST_F(ControlsTest, TheSampleCaptionsNameWhatTheDriverDoesWithEachRow) {
+  const char* gameDir = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(gameDir, nullptr);
+  std::filesystem::create_directories("Misc");
+  std::filesystem::copy_file(std::filesystem::path(gameDir) / "Misc" / "English.QZL", "Misc/English.QZL");
+  engine.Language() = qzLanguage::Load(u"Misc\\English.QZL", engine.Language().Table());
+  BuildFrontEnd();
+  // By the binding a row edits, in the order the driver numbers its actions.
+  const char16_t* const actions[kBindableActions] = {
+      u"Accelerate", u"Brake / reverse", u"Steer left",   u"Steer right", u"Handbrake",     u"Boost",
+      u"Gear up",    u"Gear down",       u"Horn / siren", u"Lights",      u"Change camera", u"Look back"};
+  std::map<const qzWidgetValue<qzKeyBinding>*, qzWideString> captions;
+  for (qzMenuItem* item : GetControlsMenu()->widgets)
+    if (auto* row = dynamic_cast<qzKeyBindWidget*>(item)) captions[row->model] = row->text;
+  for (int32_t k = 0; k < kBindableActions; ++k)
+    EXPECT_EQ(captions[&g_keyBindings[static_cast<size_t>(k)]], actions[k]) << "action " << k;
+  // A pad's two options: the flag the driver reads as direct steering, the
+  // value it scales the force feedback by.
+  EXPECT_EQ(dynamic_cast<qzTextWidget*>(GetControlsMenu()->widgets[15])->text, u"Direct steering");
+  EXPECT_EQ(dynamic_cast<qzTextWidget*>(GetControlsMenu()->widgets[16])->text, u"Force feedback strength");
 }
 
 TEST_F(ControlsTest, AnInputIsBoundToOneActionAndColumnAtMost) {

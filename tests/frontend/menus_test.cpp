@@ -1,7 +1,9 @@
 #include <cmath>
 
+#include "engine/input/di8_input.h"
 #include "frontend/credits_screen.h"
 #include "frontend/load_screen.h"
+#include "sys/event_injection.h"
 #include "tests/frontend/front_end_fixture.h"
 
 namespace {
@@ -56,6 +58,46 @@ TEST_F(FrontEndTest, WithTheContinueEntryOffEscapeDoesNothingAndTheKeysAndMouseS
   input.motion = qzVector3{1.0f, 0.0f, 0.0f};
   Press({kLeftButton});
   EXPECT_EQ(engine.CurrentMLP(), GetOptionsMenu());
+}
+
+// The menus on the platform's own input: a click whose press and release
+// both come between two frames, with the mouse already resting on an entry,
+// leaves the button up and the mouse still in the frame that reads it. It is
+// still a click: the main menu and the Options menu take it, as the widgets
+// of the option pages do, instead of waiting for the mouse to move.
+class MenusOnPlatformInput : public FrontEndTest {
+ protected:
+  qzInput* MakeInput() override {
+    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
+    platformInput->Init(window, false);
+    return platformInput.get();
+  }
+  void TearDown() override {
+    FrontEndTest::TearDown();
+    platformInput.reset();
+  }
+  // Rests the mouse on the entry, frames pass, then the click.
+  void QuickClick(qzFrontEndMenu& menu, int32_t entry) {
+    for (int i = 0; i < 100; ++i) Frame();  // the captions have slid in
+    const qzRect box = menu.EntryBox(entry);
+    sysInjectMouseMotion(static_cast<int>(box.left) + 5, static_cast<int>(box.top) + 5, 1, 1);
+    Frame();
+    Frame();
+    ASSERT_EQ(menu.Selected(), entry) << "the resting mouse selects the entry";
+    sysInjectMouseButton(0, true);
+    sysInjectMouseButton(0, false);
+    Frame();
+  }
+  std::unique_ptr<DI8Input> platformInput;
+};
+
+TEST_F(MenusOnPlatformInput, AClickBetweenTwoFramesChoosesTheEntryUnderTheMouse) {
+  window->clientRect = qzIntRect{0, 0, window->width, window->height};
+  ShowMainMenu();
+  QuickClick(*GetMainMenu(), 3);
+  ASSERT_EQ(engine.CurrentMLP(), GetOptionsMenu()) << "the main menu's Options entry";
+  QuickClick(*GetOptionsMenu(), 3);
+  EXPECT_EQ(engine.CurrentMLP(), GetMainMenu()) << "the Options menu's Back entry";
 }
 
 TEST_F(FrontEndTest, EscapeOnTheOptionsMenuIsTheBackEntryWithoutTheSelectionSound) {

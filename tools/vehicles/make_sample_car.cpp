@@ -161,9 +161,30 @@ qzMeshFile Body(const std::vector<Triangle>& triangles, const float tint[3]) {
 
 qzTape Tape(const char16_t* name, qzVector3 start, qzVector3 end) { return qzTape{name, start, end}; }
 
-// A small open car facing -z: the body (OpenSCAD's) from 4 to 12 units up,
-// wheels of radius 3 whose centres sit 3 units up, two doors and a hood that
-// swing and break off. The dented one is caved in and its paint duller.
+// The car is drawn below from its wheels' foot up, and then lowered so that
+// its origin lies this far up: on the floor of its body, just above the
+// axles. The body turns about its origin, and homing shots aim 5 above it,
+// which puts their aim in the middle of the body. From the foot, they aimed
+// at the road beside the car and burst there; from higher up, in the box's
+// middle, the car rides less steadily (it turns about a point nearer its
+// roof).
+constexpr float kOriginHeight = 4.0f;
+
+// A model drawn from the foot, lowered so that its origin lies kOriginHeight up.
+qzMeshFile Lowered(qzMeshFile model) {
+  const float h = kOriginHeight;
+  for (qzMeshFileNode& node : model.nodes) node.position.y -= h;
+  for (qzTape& tape : model.tapes) {
+    tape.position.y -= h;
+    tape.second.y -= h;
+  }
+  return model;
+}
+
+// A small open car facing -z, drawn from its wheels' foot: the body
+// (OpenSCAD's) from 4 to 12 units up, wheels of radius 3 whose centres sit 3
+// units up, two doors and a hood that swing and break off. The dented one is
+// caved in and its paint duller.
 qzMeshFile Chassis(const std::vector<Triangle>& body, bool dented) {
   qzMeshFile model;
   model.version = 4;
@@ -246,8 +267,8 @@ qzCarFileValues Definition() {
 
 qzCamFileFields Camera(qzVector3 offset, qzVector3 lookAt, float degrees, uint8_t showTarget, uint8_t rigid) {
   qzCamFileFields f;
-  f.offset = offset;
-  f.lookAt = lookAt;
+  f.offset = offset - qzVector3(0.0f, kOriginHeight, 0.0f);
+  f.lookAt = lookAt - qzVector3(0.0f, kOriginHeight, 0.0f);
   f.fov = degrees * kDegree;
   f.showTarget = showTarget;
   f.rigid = rigid;
@@ -292,14 +313,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = vehicles / "Scooter1";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  // Chase, far chase, in the seat, on the bumper.
+  // Chase, far chase, in the seat, on the bumper; given from the wheels' foot,
+  // as the models are drawn, and lowered with them.
   const qzCamFileFields cameras[4] = {
       Camera({0, 14, 40}, {0, 6, -10}, 70, 1, 0), Camera({0, 24, 70}, {0, 6, -15}, 70, 1, 0),
       Camera({0, 13, 3}, {0, 12, -20}, 80, 0, 1), Camera({0, 6, -15}, {0, 6, -40}, 75, 0, 1)};
   bool ok = Save(vehicles / "Scooter1.QZC", WriteCarDefinition(Definition(), kCarFileVersion)) &&
-            Save(folder / "Chassis1.QZM", WriteMeshFile(Chassis(bodies[0], false))) &&
-            Save(folder / "Chassis2.QZM", WriteMeshFile(Chassis(bodies[1], true))) &&
-            Save(folder / "Stuk.QZM", WriteMeshFile(Wreck()));
+            Save(folder / "Chassis1.QZM", WriteMeshFile(Lowered(Chassis(bodies[0], false)))) &&
+            Save(folder / "Chassis2.QZM", WriteMeshFile(Lowered(Chassis(bodies[1], true)))) &&
+            Save(folder / "Stuk.QZM", WriteMeshFile(Lowered(Wreck())));
   for (int n = 0; n < 4 && ok; ++n) ok = Save(folder / (std::to_string(n + 1) + ".CAM"), WriteCamFile(cameras[n]));
   return ok ? 0 : 1;
 }

@@ -109,8 +109,8 @@ bool qzAIDriver::InSight(const qzVector3& carPosition, const qzTargetMessage& re
   if (!ray) return true;
   const qzVector3 eye = carPosition + qzVector3(0.0f, kEyeHeight, 0.0f);
   // Aimed at the middle of the target's geom: a car's position is its body
-  // origin at the foot of its wheels, and a ray aimed there from above meets
-  // the ground in front of the car.
+  // origin, which may lie low in the car, and a ray aimed there from above
+  // meets the ground in front of the car.
   qzVector3 direction = reply.geom->GetBounds().centre - eye;
   direction.Normalize();
   ray->Set(eye, direction);

@@ -111,10 +111,12 @@ void qzCarRocket::OnRocketFire(const qzLaunchRecord& record) {
 
 void qzCarRocket::OnUpdate(float dt) {
   for (Tube& tube : tubes) tube.reload = std::max(0.0f, tube.reload - dt);
-  if (!car || car->health != 0.0f || rocketsLeft == 0) return;
-  // A wreck's last gasp: the deciding machine fires, the clients get its
-  // fire message; every machine empties the launcher.
-  if (qzDecidesGame()) Fire();
+  // A wreck's last gasp is the deciding machine's: it fires and empties the
+  // launcher. A client leaves its count to the host's fire frames: emptied
+  // here, its car would drop the launcher before the host's frame arrived,
+  // and that frame would find no launcher to fly the rocket from.
+  if (!car || car->health != 0.0f || rocketsLeft == 0 || !qzDecidesGame()) return;
+  Fire();
   rocketsLeft = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "render/video/d3d9_video.h"
 #include "render/video/texture.h"
 #include "sys/video/gl_device.h"
+#include "sys/window.h"
 
 namespace {
 
@@ -86,6 +87,40 @@ TEST_F(GLVideoTest, GammaChangesTheWindowNotTheScreenshot) {
   EXPECT_EQ(pixel & 0xFF, 255u);
   ASSERT_TRUE(video_->ReadFrontBuffer(shot));
   EXPECT_EQ(shot[0], 0xFF0080FFu);
+}
+
+// The game may draw a frame larger than its window, which shows it scaled: a
+// game mode of 1024 x 768 in the 800 x 600 window centred on a 1024 x 768
+// screen. From the window's place the frame would hang over the screen's
+// right and bottom edges; its shot is still the whole frame, bottom-right
+// corner included, and opaque as the screen shows it though the frame was
+// drawn with alpha 0 (a shot cut at the edge, with the frame's alpha, showed
+// black bands and a transparent sky).
+TEST_F(GLVideoTest, AFrameHangingOverTheScreensEdgeIsShotWholeAndOpaque) {
+  int screenWidth = 0, screenHeight = 0;
+  sysGetDesktopSize(screenWidth, screenHeight);
+  const int width = screenWidth - 20, height = screenHeight - 20;
+  ASSERT_GT(window_->clientRect.left + width, screenWidth);
+  ASSERT_GT(window_->clientRect.top + height, screenHeight);
+  video_->CreateOrReset(nullptr, qzVideoSize{width, height}, nullptr);
+  video_->BeginScene();
+  video_->Clear(qzClearTarget, qzColour{0, 0, 1, 0}, 1.0f, 0);
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  video_->SetViewport(nullptr, qzRect{w - 10.0f, h - 6.0f, w, h}, 0.0f, 1.0f);
+  video_->Clear(qzClearTarget, qzColour{1, 0, 0, 0.5f}, 1.0f, 0);
+  video_->SetRenderTarget(nullptr);
+  video_->EndScene();
+  video_->Present();
+  std::vector<uint32_t> shot;
+  ASSERT_TRUE(video_->ReadFrontBuffer(shot));
+  ASSERT_EQ(shot.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+  EXPECT_EQ(shot[0], kBlue);
+  EXPECT_EQ(shot[static_cast<size_t>(height - 6) * width + width - 10], kRed) << "the frame's bottom-right corner";
+  EXPECT_EQ(shot.back(), kRed);
+  EXPECT_EQ(shot[static_cast<size_t>(height - 7) * width + width - 11], kBlue);
+  size_t clear = 0;
+  for (uint32_t p : shot) clear += (p >> 24) != 0xFF;
+  EXPECT_EQ(clear, 0u) << "pixels not opaque";
 }
 
 TEST_F(GLVideoTest, ResizeAndSimulatedLossKeepDrawing) {

@@ -103,22 +103,46 @@ TEST_F(RecordingVideoTest, ReadFrontBufferReturnsTheShownClientArea) {
   EXPECT_EQ(at(63, 47), 0xFF0000FFu);
 }
 
-TEST_F(RecordingVideoTest, ReadFrontBufferStaysInsideTheCapturedSurface) {
-  sysRecordingScript script;
-  script.displayMode = {100, 60, 60, sysFmtX8R8G8B8};
-  script.windowLeft = 80;
-  script.windowTop = -10;
-  MakeVideo(script);
-  window_->clientRect = qzIntRect{80, -10, 144, 38};
-  Create(64, 48);
-  video_->Clear(qzClearTarget, qzColour{0, 1, 0, 1}, 1.0f, 0);
-  video_->Present();
-  std::vector<uint32_t> pixels;
-  ASSERT_TRUE(video_->ReadFrontBuffer(pixels));
-  ASSERT_EQ(pixels.size(), 64u * 48u);
-  EXPECT_EQ(pixels[0], 0u);                      // above the display
-  EXPECT_EQ(pixels[10 * 64 + 19], 0xFF00FF00u);  // the visible corner
-  EXPECT_EQ(pixels[10 * 64 + 20], 0u);           // right of the display
+// A window whose frame would hang over the display's edge: the shot is still
+// the whole frame, taken where it lies on the display (a shot cut at the
+// screen's edge showed black there). A frame larger than the display keeps
+// the part the display holds, and nothing is read from beyond it.
+TEST_F(RecordingVideoTest, ReadFrontBufferTakesTheWholeFrameWhereverTheWindowStands) {
+  const struct {
+    const char* what;
+    uint32_t displayWidth, displayHeight;
+    int32_t left, top;
+    int visibleWidth, visibleHeight;  // of the frame's top-left part in the shot
+  } rows[] = {
+      {"past the right edge and above the top", 100, 60, 80, -10, 64, 48},
+      {"past the bottom", 100, 60, 0, 30, 64, 48},
+      {"larger than the display", 50, 40, 10, 5, 50, 40},
+  };
+  for (const auto& row : rows) {
+    sysRecordingScript script;
+    script.displayMode = {row.displayWidth, row.displayHeight, 60, sysFmtX8R8G8B8};
+    script.windowLeft = row.left;
+    script.windowTop = row.top;
+    MakeVideo(script);
+    window_->clientRect = qzIntRect{row.left, row.top, row.left + 64, row.top + 48};
+    Create(64, 48);
+    video_->Clear(qzClearTarget, qzColour{0, 1, 0, 1}, 1.0f, 0);
+    video_->Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(video_->ReadFrontBuffer(pixels)) << row.what;
+    ASSERT_EQ(pixels.size(), 64u * 48u);
+    int shown = 0, black = 0;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * 64 + x];
+        const bool visible = x < row.visibleWidth && y < row.visibleHeight;
+        shown += visible && p == 0xFF00FF00u;
+        black += !visible && p == 0u;
+      }
+    }
+    EXPECT_EQ(shown, row.visibleWidth * row.visibleHeight) << row.what;
+    EXPECT_EQ(black, 64 * 48 - row.visibleWidth * row.visibleHeight) << row.what;
+  }
 }
 
 TEST_F(RecordingVideoTest, ReadFrontBufferFailsWhenTheReadBackFails) {

@@ -40,8 +40,7 @@ class CityWeaponTest : public WeaponTest {
     c.GetPosition(at);
     return at;
   }
-  // The middle of a car's chassis box. Its body's origin is the model's
-  // foot, on the road under the box, which a shot would pass beneath.
+  // The middle of a car's chassis box, which lies above its body's origin.
   static qzVector3 Middle(const qzCar& c) {
     qzQuaternion o;
     c.GetOrientation(o);

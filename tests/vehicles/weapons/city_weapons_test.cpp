@@ -1,8 +1,9 @@
 // The weapons in the sample city, between real cars: rockets leave the
-// tubes in turn and hit the car ahead, a wreck's launcher fires its last
-// gasp at it, mines burst on their fuse on the road, the minigun's rates
-// hold while it hits a car, and the flame burns a car in front only while it
-// is fully up, never its own.
+// tubes in turn and hit the car ahead, a computer driver's rocket homes on
+// the car it chases, a wreck's launcher fires its last gasp at it, mines
+// burst on their fuse on the road, the minigun's rates hold while it hits a
+// car, and the flame burns a car in front only while it is fully up, never
+// its own.
 #include <algorithm>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "engine/files/file_system.h"
 #include "render/models/mesh_file.h"
 #include "tests/vehicles/weapons/city_weapon_fixture.h"
+#include "vehicles/drivers/ai_driver.h"
 #include "vehicles/weapons/flamer.h"
 #include "vehicles/weapons/launchers.h"
 #include "vehicles/weapons/minigun.h"
@@ -189,8 +191,46 @@ TEST_F(CityWeaponsTest, EightRocketsLeaveTheTubesInTurnAndEachHitsTheCarAhead) {
   EXPECT_EQ(car->Weapon(), nullptr) << "spent, the launcher is dropped";
 }
 
+// A computer driver names its target, so its rockets home on the target's
+// body, a quarter second ahead of it and 5 above its origin, and not along
+// an aim line. The sample car's origin lies on the floor of its body, so
+// that point is in the car: with the origin at its wheels' foot the point
+// lay on the road, and every rocket a computer driver fired at a sample car
+// dived into the asphalt short of it.
+TEST_F(CityWeaponsTest, AComputerDriversRocketHomesOnTheCarItChasesAndHitsIt) {
+  qzCar* target = CarAt(0.0f, -150.0f, false);
+  Armour(*target);
+  target->targetWeight = 1.0f;
+  GiveRocketItem(car, 0);
+  Steps(30);
+  // The target drives off up the street; the computer driver chases it.
+  target->gear = 1;
+  target->throttle = 0.6f;
+  auto* chaser = new qzAIDriver;
+  chaser->SetCar(car);
+  chaser->targets = {target->GetId()};
+  chaser->weaponsAllowed = 1;
+  chaser->AddToScene(0);
+  qzRocket* rocket = nullptr;
+  float hit = 0.0f;
+  for (int i = 0; i < 75 * 10 && !(rocket && rocket->exploded); ++i) {
+    hit = StepNotingHit(*target);
+    for (qzRocket* one : InScene<qzRocket>()) rocket = rocket ? rocket : one;
+  }
+  ASSERT_NE(rocket, nullptr) << "the driver fired";
+  ASSERT_TRUE(rocket->exploded);
+  EXPECT_EQ(rocket->target, target->GetId()) << "at its target";
+  qzVector3 velocity;
+  target->GetVelocity(velocity);
+  EXPECT_GT(velocity.Length(), 20.0f) << "which was driving";
+  EXPECT_EQ(hit, 50.0f) << "the rocket itself hit it";
+  EXPECT_NE(BlastOn(*target, *car), nullptr) << "and burst on it";
+  Scene().DeleteEntity(chaser);
+}
+
 // A car's health brought to exactly 0 through the game's damage: its
-// launcher fires once without a network, and the shot hits the car ahead.
+// launcher fires once without a network, and the shot, homing on the car
+// ahead its driver names, hits it.
 TEST_F(CityWeaponsTest, AWrecksLauncherFiresItsLastGaspOnceAtTheCarAhead) {
   struct Row {
     const char* kind;
@@ -207,7 +247,6 @@ TEST_F(CityWeaponsTest, AWrecksLauncherFiresItsLastGaspOnceAtTheCarAhead) {
     Steps(30);
     car = shooter;
     AimAt(*target);
-    driver->aim.target = 0;
     const std::vector<qzMissile*> missiles = InScene<qzMissile>();
     const std::vector<qzRocket*> rockets = InScene<qzRocket>();
 

@@ -9,6 +9,7 @@
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
+#include "multiplayer/net/wire_table.h"
 #include "tests/multiplayer/net/net_fixture.h"
 #include "tests/vehicles/weapons/weapon_fixture.h"
 #include "vehicles/weapons/flamer.h"
@@ -76,7 +77,46 @@ TEST_F(WeaponNetworkTest, OneTriggerOnTheHostIsOneFrameAndOneShotAndTheClientRep
   copy->health = 0.0f;
   Step();
   EXPECT_EQ(mirror->shotsFired, 1) << "a client's wreck waits for the host's frame";
-  EXPECT_EQ(mirror->rocketsLeft, 0) << "yet it empties the launcher";
+  EXPECT_EQ(mirror->rocketsLeft, 7) << "and leaves the count to the host's frames";
+}
+
+// The host's wreck fires its last gasp; the client's copy of that wreck may
+// have run steps at health 0 before the reliable frame arrives (its state
+// comes sooner, unreliably). It keeps its launcher meanwhile, so the wire
+// table admits the frame and the rocket flies on the client too. A client
+// that emptied the launcher itself dropped it at its next step, and the
+// host's frame was refused for want of a target.
+TEST_F(WeaponNetworkTest, AClientsWreckKeepsItsLauncherUntilTheHostsLastGaspArrives) {
+  session->hostScene = &hostNode;
+  GiveRocketItem(car, 0);
+  car->health = 0.0f;
+  Step();
+  const std::vector<SentFrame> frames = Sent(qzRocketFireMessage.id);
+  ASSERT_EQ(frames.size(), 1u) << "the host's last gasp";
+  for (qzRocket* r : InScene<qzRocket>()) r->Release(nullptr);
+
+  session->hostScene = nullptr;
+  session->clientScene = &clientNode;
+  qzCar* copy = MakeCar(qzVector3(200.0f, 0.0f, 0.0f), true);
+  auto* mirror = static_cast<qzCarRocket*>(GiveRocketItem(copy, 0));
+  copy->health = 0.0f;
+  Steps(2);
+  EXPECT_EQ(copy->GetWeapon(), mirror) << "the wreck still carries its launcher";
+  EXPECT_TRUE(InScene<qzRocket>().empty()) << "and fires nothing by itself";
+
+  // The frame as it arrives, addressed to the launcher (one ID on every
+  // machine of a game; here the copy's).
+  Bytes payload = frames[0].payload;
+  const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, &Scene(), mirror->GetId(),
+                                               qzRocketFireMessage.id, static_cast<int32_t>(payload.size()), 0);
+  ASSERT_EQ(verdict.refusal, qzWireRefusal::None) << WireRefusalText(verdict.refusal);
+  ASSERT_EQ(verdict.receiver, mirror);
+  verdict.receiver->HandleMessage(qzRocketFireMessage.id, payload.data(), static_cast<int32_t>(payload.size()), 0);
+  const std::vector<qzRocket*> rockets = InScene<qzRocket>();
+  ASSERT_EQ(rockets.size(), 1u) << "the rocket flies";
+  const qzVector3 launched = rockets[0]->sphere.GetPosition();
+  Step();
+  EXPECT_GT((rockets[0]->sphere.GetPosition() - launched).Length(), 0.0f);
 }
 
 TEST_F(WeaponNetworkTest, TheHostsWreckSendsItsLastGaspToTheClients) {

@@ -42,7 +42,8 @@ void PushMainMenu() {
 // A button showing a picture at the picture's size (or the size given).
 void PictureButton(qzNewButton& button, const char16_t* picture, float x, float y, qzNewPanel& panel) {
   button.image.LoadTexture(picture);
-  if (qzTexture* texture = button.image.GetTexture()) button.SetSize(texture->GetWidth(), texture->GetHeight());
+  if (qzTexture* texture = button.image.GetTexture())
+    button.SetSize(texture->GetImageWidth(), texture->GetImageHeight());
   button.SetPosition(x, y);
   button.SetOwner(&panel);
   panel.AddChild(&button);

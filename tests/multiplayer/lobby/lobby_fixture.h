@@ -59,9 +59,17 @@ class LobbyTest : public HubTest {
   }
   void TearDown() override {
     // The lobbies go while the engine still draws their widgets' textures.
+    ClearHubs();
+    HubTest::TearDown();
+  }
+  // Deletes the hubs, except those a browser was pushed over: the engine
+  // removes those from its stack, and they delete themselves then.
+  void ClearHubs() {
+    const std::vector<MLP*>& stack = engine.MLPStack();
+    for (HubPointer& hub : hubs)
+      if (std::find(stack.begin(), stack.end(), static_cast<MLP*>(hub.get())) != stack.end()) hub.release();
     hubs.clear();
     DropBrowsers();
-    HubTest::TearDown();
   }
   // A hub a lobby sent away pushed a browser: the current one is deleted,
   // and an opaque frame lets the engine remove (and so delete) those below.
@@ -73,6 +81,9 @@ class LobbyTest : public HubTest {
     idle.opacity = 1.0f;
     Frame();
   }
+
+  // The sounds the lobby plays are noted, not mixed.
+  bool SoundOutput() const override { return false; }
 
   struct HubDeleter {
     void operator()(qzSelectScreen* screen) const { delete screen; }

@@ -161,3 +161,75 @@ TEST_F(Lobby, AHostAlonePressesStartAndItsOwnClientHearsTheStartRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The python peer of lobby_peer.py in a process of its own; its findings
+// come back through a file, ending with "DONE".
+class LobbyPeer : public LoopbackLobbyTest {
+ protected:
+  void Launch(const std::string& arguments) {
+    result = Path("peer.txt");
+    const std::string command = "/usr/bin/python3 '" + SourcePath("tests/multiplayer/lobby/lobby_peer.py") + "' " +
+                                arguments + " > '" + Path("peer.out") + "' 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string Findings() { return ReadFile(result); }
+  bool Says(const std::string& line) { return Findings().find(line + "\n") != std::string::npos; }
+  static std::string Port() { return std::getenv("CORVANTIS_NET_PORT"); }
+
+  std::string result;
+};
+
+TEST_F(LobbyPeer, AJoiningClientIsSentEveryPlayerTheGameAndItsOwnArrivalByteForByte) {
+  qzNewCarMPSection& host = OpenHost(u"Olvek");
+  ASSERT_TRUE(StepUntil([&] { return AllList(1) && !Names(host)[0].empty(); }));
+  for (const char16_t* name : {u"Ana", u"Bo"}) {
+    Join(name);
+    const size_t count = hubs.size();
+    ASSERT_TRUE(StepUntil([&] {
+      if (!AllList(count)) return false;
+      for (const qzLobbyPlayer& player : host.players)
+        if (player.name.empty()) return false;
+      return true;
+    }));
+  }
+  std::string players;
+  for (const qzLobbyPlayer& p : host.players)
+    players += (players.empty() ? "" : ",") + std::to_string(p.clientId) + ":" + qzWideToUtf8(p.name) + ":" +
+               std::to_string(p.car) + ":" + std::to_string(p.colour) + ":" + std::to_string(p.ready);
+  const qzHostRecord game = host.MakeHostRecord();
+  const qzGameBlock& b = game.block;
+  const std::string block = std::to_string(b.money) + "," + std::to_string(b.respect) + "," + std::to_string(b.homies) +
+                            "," + std::to_string(b.progress) + "," + std::to_string(b.contact) + "," +
+                            std::to_string(b.slide) + "," + std::to_string(b.mission) + "," + std::to_string(b.players);
+  Launch("client " + Port() + " '" + Path("peer.txt") + "' '" + players + "' '" + qzWideToUtf8(game.gameName) + "' '" +
+         block + "'");
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE"); })) << Findings() << ReadFile(Path("peer.out"));
+  EXPECT_TRUE(Says("OK")) << Findings();
+  // The peer said its name and a line, then left.
+  ASSERT_TRUE(StepUntil([&] { return !Chat(host).empty() && Chat(host).back() == "Py: hi all"; }));
+  ASSERT_TRUE(StepUntil([&] { return AllList(3); }));
+}
+
+TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
+  Launch("host " + Port() + " '" + Path("peer.txt") + "'");
+  for (int i = 0; i < 60000 && !Says("LISTENING") && !Says("DONE"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Says("LISTENING")) << Findings() << ReadFile(Path("peer.out"));
+  qzNewCarMPSection& ana = Join(u"Ana");
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE") && hubs[0]->Menu()->leaving; }))
+      << Findings() << ReadFile(Path("peer.out"));
+  EXPECT_TRUE(Says("RECORD 7 Ana")) << Findings();
+  EXPECT_TRUE(Says("OK")) << Findings();
+  EXPECT_EQ(ana.OwnClientId(), 7);
+  EXPECT_EQ(Names(ana), (std::vector<std::string>{"Host", "Ana"}));
+  EXPECT_EQ(Cells(ana, 1)[0], "no such car");
+  EXPECT_EQ(Cells(ana, 2)[0], "READY");
+  EXPECT_EQ(ana.gameName.GetText(), u"Py game");
+  EXPECT_EQ(hubs[0]->Menu()->money, 1) << "the host's profile copy";
+  EXPECT_EQ(Chat(ana), (std::vector<std::string>{"Host: hi"}));
+  EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "kicked back to the browser";
+}
+
+}  // namespace

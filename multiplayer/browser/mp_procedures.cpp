@@ -1,6 +1,7 @@
 // Opening and joining a game from the host browser: the connections made,
 // the multiplayer hub built with the lobby as its car section, the network
 // scene made the game session's entity scene, and the hub shown.
+#include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
 #include "frontend/select_menu.h"
 #include "frontend/select_screen.h"
@@ -38,7 +39,11 @@ bool OpenGame(std::unique_ptr<qzNetClient>& client, std::unique_ptr<qzNetClientN
   auto host = std::make_unique<qzNetHost>();
   auto hostNode = std::make_unique<qzNetHostNode>();
   hostNode->SetConnection(host.get());
-  if (!host->Start(u"", kSysGamePort, true)) return false;
+  // The player stays at the browser without a message; the log tells why.
+  if (!host->Start(u"", kSysGamePort, true)) {
+    LogVerbose(g_logHub, "qzMPScreen: cannot host on the game port");
+    return false;
+  }
   const bool madeClient = !client;
   if (madeClient) {
     client = std::make_unique<qzNetClient>();
@@ -46,6 +51,7 @@ bool OpenGame(std::unique_ptr<qzNetClient>& client, std::unique_ptr<qzNetClientN
     clientNode->SetConnection(client.get());
   }
   if (!client->Connect(u"localhost", kSysGamePort)) {
+    LogVerbose(g_logHub, "qzMPScreen: cannot join the game this machine hosts");
     if (madeClient) {
       client.reset();
       clientNode.reset();
@@ -69,7 +75,11 @@ bool OpenGame(std::unique_ptr<qzNetClient>& client, std::unique_ptr<qzNetClientN
 
 bool JoinGame(std::unique_ptr<qzNetClient>& client, std::unique_ptr<qzNetClientNode>& clientNode,
               const qzWideString& host, int32_t port) {
-  if (!client || !clientNode || !client->Connect(host, port)) return false;
+  if (!client || !clientNode) return false;
+  if (!client->Connect(host, port)) {
+    LogVerbose(g_logHub, "qzMPScreen: cannot join %s:%d", host, port);
+    return false;
+  }
   qzSelectScreen* screen = BuildLobbyHub(false);
   qzNewCarMPSection* lobby = screen->Menu()->Lobby();
   qzNetClientNode* scene = clientNode.get();

@@ -147,6 +147,9 @@ void qzNewCarMPSection::OnPlayerMessage(void* payload, int32_t size, int32_t ext
   if (extra != 0) SendToClients(qzPlayerMessageMessage, payload, size, 0);
   qzLobbyPlayer* player = FindPlayer(record.clientId);
   if (!player) return;
+  // Records come again unchanged (after every arrival): the row is only
+  // written when it shows something new.
+  const bool shown = record.name != player->name || record.car != player->car || record.ready != player->ready;
   if (record.name != player->name) {
     if (extra != 0) {
       qzWideString notice;
@@ -162,7 +165,7 @@ void qzNewCarMPSection::OnPlayerMessage(void* payload, int32_t size, int32_t ext
   player->car = record.car;
   player->colour = record.colour;
   player->ready = record.ready;
-  ShowPlayer(*player);
+  if (shown) ShowPlayer(*player);
 }
 
 void qzNewCarMPSection::SendPlayerInfo() {

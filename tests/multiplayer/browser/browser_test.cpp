@@ -202,8 +202,9 @@ TEST_F(Browser, TheLanListAgesHostsOutAndADoubleClickJoinsTheGameOfItsRow) {
   LogCapture log;
   qzMPScreen& screen = Open();
   Frame();
-  // Two hosts, another game, and the first host again with a new count;
-  // the mode runs with frame times of half a second.
+  // Two hosts, another game, the first host again with a new count, and a
+  // second game on the first host's machine and port; the mode reads a
+  // beacon a frame and runs with frame times of half a second.
   qzMPScreen_Local& lan = Local(screen);
   const Bytes bravo = Beacon(8, 3002, "Bravo den", 2);
   Hear(screen, Beacon(7, 3001, "Alpha den", 1), kHostA);
@@ -213,23 +214,31 @@ TEST_F(Browser, TheLanListAgesHostsOutAndADoubleClickJoinsTheGameOfItsRow) {
   Hear(screen, Beacon(9, 3003, "Other game", 1, 0x12345678), kHostB);
   lan.Update(0.5f);
   Hear(screen, Beacon(7, 3001, "Alpha den", 3), kHostA);
+  Hear(screen, Beacon(10, 3001, "Alpha attic", 1), kHostA);
   lan.Update(0.5f);
-  ASSERT_EQ(lan.entries.size(), 2u);
-  EXPECT_EQ(Rows(screen, 0), (std::vector<std::string>{"Alpha den", "Bravo den"}));
-  EXPECT_EQ(Rows(screen, 1), (std::vector<std::string>{"Race", "Race"}));
-  EXPECT_EQ(Rows(screen, 2), (std::vector<std::string>{"1 (4)", "2 (4)"})) << "a known host keeps its row";
+  lan.Update(0.5f);
+  ASSERT_EQ(lan.entries.size(), 3u) << "a second host ID on Alpha's machine is a game of its own";
+  EXPECT_EQ(Rows(screen, 0), (std::vector<std::string>{"Alpha den", "Bravo den", "Alpha attic"}));
+  EXPECT_EQ(Rows(screen, 1), (std::vector<std::string>{"Race", "Race", "Race"}));
+  EXPECT_EQ(Rows(screen, 2), (std::vector<std::string>{"1 (4)", "2 (4)", "1 (4)"})) << "a known host keeps its row";
   EXPECT_EQ(DecodeGameBlock(lan.entries[0].description.data()).players, 3) << "but its entry follows";
-  EXPECT_EQ(log.Count("qzMPScreen_Local: listed"), 2) << log.All();
+  EXPECT_EQ(log.Count("qzMPScreen_Local: listed"), 3) << log.All();
 
-  // Bravo keeps announcing; Alpha went silent. Its entry lives through the
-  // frame of its beacon and 19 more of 0.5 s, and goes in the 20th.
-  for (int i = 0; i < 19; ++i) {
+  // Bravo keeps announcing; Alpha's two games went silent. An entry lives
+  // through the frame of its beacon and 19 more of 0.5 s, and goes in the
+  // 20th: the den (read a frame before the attic) first, the attic a frame
+  // later.
+  for (int i = 0; i < 18; ++i) {
     if (i % 2 == 0) Hear(screen, bravo, kHostB);
     lan.Update(0.5f);
   }
-  ASSERT_EQ(lan.entries.size(), 2u) << "10 s after the beacon Alpha still counts";
+  ASSERT_EQ(lan.entries.size(), 3u) << "10 s after its beacon the den still counts";
+  Hear(screen, bravo, kHostB);
   lan.Update(0.5f);
-  ASSERT_EQ(lan.entries.size(), 1u) << "gone within the frame after";
+  EXPECT_EQ(Rows(screen, 0), (std::vector<std::string>{"Bravo den", "Alpha attic"}))
+      << "the den gone within the frame after";
+  lan.Update(0.5f);
+  ASSERT_EQ(lan.entries.size(), 1u) << "and the attic a frame later";
   EXPECT_EQ(Rows(screen, 0), (std::vector<std::string>{"Bravo den"}));
 
   // A double click on the row that remains joins Bravo's game on its port.

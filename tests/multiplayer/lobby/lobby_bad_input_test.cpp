@@ -88,6 +88,8 @@ TEST_F(LobbyBadInput, FramesFromAHostIntoAClientLobby) {
        [](LobbyBadInput&, qzNewCarMPSection& l) {
          EXPECT_EQ(Chat(l), (std::vector<std::string>{"!", std::string(1023, 'c')}));
        }},
+      {"a flood of chat keeps the newest 500 lines", Frames(501, {&qzChatMessageMessage, EncodeChat(u"flood")}),
+       [](LobbyBadInput&, qzNewCarMPSection& l) { EXPECT_EQ(l.chatList.items.size(), 500u); }},
       {"six connects with repeated IDs list four players, each once",
        {{&qzConnectMessageMessage, Connect(20)},
         {&qzConnectMessageMessage, Connect(20)},

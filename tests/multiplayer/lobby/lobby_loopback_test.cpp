@@ -128,7 +128,11 @@ TEST_F(Lobby, TheHostKicksAClientKeepsItsOwnRowAndItsDepartureSendsTheRestAway) 
 
   host.playerList.SetSelection(2);
   host.KickSelectedPlayer();
-  ASSERT_TRUE(StepUntil([&] { return hubs[2]->Menu()->leaving; })) << "Bo hears the kick";
+  ASSERT_TRUE(StepUntil([&] { return hubs[2]->Menu()->leaving; }));
+  // The kick goes out before the connection closes: Bo is sent away by it,
+  // not by the silence that follows a closed connection.
+  EXPECT_TRUE(log.Saw("the host sent this player away")) << log.All();
+  EXPECT_FALSE(log.Saw("the host stopped answering")) << log.All();
   ASSERT_TRUE(StepUntil([&] { return Names(host).size() == 3 && Names(*lobbies[1]).size() == 3; }));
   EXPECT_EQ(Names(*lobbies[3]), (std::vector<std::string>{"Olvek", "Ana", "Cy"}));
   EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "Bo is back at the host browser";

@@ -1,11 +1,7 @@
-// Temporary stand-in for the mission editor (see editor_standin.h).
+// Temporary stand-in for the mission editor's windows (see editor_standin.h).
 #include "editor/editor_standin.h"
 
 #include "engine/log/log_hub.h"
-
-qzScene* qzEditorScene = nullptr;
-std::vector<int32_t> qzEditorSelection;
-bool qzEditorRunning = false;
 
 int AfxWinMain(void*, void*, const qzWideString&, int) {
   ConsolePrintf(g_logHub, "VantoralEditor: the mission editor is not built yet");

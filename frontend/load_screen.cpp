@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "characters/characters_standin.h"
+#include "characters/pedestrian_type.h"
 #include "engine/files/file_system.h"
 #include "engine/maths/random.h"
 #include "engine/sound/sound_instance.h"

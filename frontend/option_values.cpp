@@ -61,9 +61,13 @@ void qzIntOptionValue::OnChange(int32_t& changed) {
   g_settings.ArmDeferredSave();
 }
 
+float HeldToUnit(float value, float fallback) {
+  if (std::isnan(value)) value = fallback;
+  return std::max(0.0f, std::min(value, 1.0f));
+}
+
 void qzVolumeOptionValue::OnChange(float& changed) {
-  if (std::isnan(changed)) changed = fallback_;
-  changed = std::max(0.0f, std::min(changed, 1.0f));
+  changed = HeldToUnit(changed, fallback_);
   apply_(changed);
   g_settings.ArmDeferredSave();
 }

@@ -27,6 +27,10 @@ class qzIntOptionValue : public qzWidgetValue<int32_t> {
   Apply apply_;
 };
 
+// A value from 0 to 1, as the file or a row gave it: one past either end is
+// brought to it, and one that is not a number becomes the fallback.
+float HeldToUnit(float value, float fallback);
+
 // A volume from 0 to 1; one past either end is brought to it, and a value
 // that is not a number becomes the default.
 class qzVolumeOptionValue : public qzWidgetValue<float> {

@@ -133,6 +133,10 @@ void qzSettings::Apply(qzSettingsFileRecord r) {
   // Controller selection needs at least one profile: an empty list gets the
   // keyboard's.
   if (profiles.empty()) profiles.push_back(DefaultKeyboardProfile());
+  // The option value is the force-feedback strength the driver scales its
+  // effects by, as the volumes are held to 0..1; one that is not a number
+  // plays no force.
+  for (qzControllerProfile& profile : profiles) profile.optionValue = HeldToUnit(profile.optionValue, 0.0f);
   // A selection past the list would name no controller: the keyboard's then.
   currentProfile =
       r.currentProfile >= 0 && static_cast<size_t>(r.currentProfile) < profiles.size() ? r.currentProfile : 0;

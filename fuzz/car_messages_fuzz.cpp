@@ -1,6 +1,7 @@
 // The four car message decoders on arbitrary payloads; the first byte picks
 // the record, the rest is the payload. What a decoder accepts is finite,
-// encodes back to the same bytes, and converts to a gear the car has.
+// encodes back to the same bytes, and converts to a gear the car has and
+// controls within their ranges.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qzCarInput taken;
       if (!ReceiveCarInput(payload, length, forwardGears, taken)) __builtin_trap();
       if (taken.gear < -1 || taken.gear > forwardGears) __builtin_trap();
+      for (float pedal : {taken.throttle, taken.brake, taken.handbrake})
+        if (!(pedal >= 0.0f && pedal <= 1.0f)) __builtin_trap();
+      if (!(taken.steering >= -1.0f && taken.steering <= 1.0f)) __builtin_trap();
       break;
     }
     case 1: {

@@ -66,6 +66,10 @@ class qzTimeScalar : public qzTrigger {
 
   // The lowest time scale the node sets: at 0 no fixed step would run again.
   static constexpr float kMinTimeScale = 0.01f;
+  // The highest: a frame simulates one second of game time at most, so a
+  // larger scale runs no faster, while the timer, which divides each step by
+  // the scale, would count ever less of the real time and never end.
+  static constexpr float kMaxTimeScale = 100.0f;
 
   float scalar = 1.0f;
   float fadeIn = 0.5f;

@@ -1,13 +1,16 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the rush-mode node lists and the sky node's one effect. They note what
-// they are asked. The rush-mode and sky nodes replace this file.
+// the rush-mode node lists, the character node's creation and the sky
+// node's one effect. They note what they are asked. The rush-mode,
+// character and sky nodes replace this file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/maths/quaternion.h"
+#include "engine/maths/vector3.h"
 #include "script/script_parameter.h"
 
 // Tells a mission which players to create.
@@ -45,6 +48,18 @@ extern std::vector<qzFinish*> qzFinishList;
 extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;
+
+// The character node: a character of the folder "Player\<name>" with full
+// health and no weapon, added to the game scene and placed. Until the node
+// exists, the script game's mission start makes the sample character "Olvek"
+// in test mode.
+class qzCreateCharacter {
+ public:
+  static constexpr const char16_t* kSampleName = u"Olvek";
+  static void Run(const qzWideString& name, const qzVector3& position, const qzQuaternion& rotation);
+  // Where the sample stands: up the street from the start view, facing it.
+  static void RunSample();
+};
 
 // The sky node: the game session's sky set is destroyed and replaced by the
 // set of the folder, and the reflection map is asked for again. Until the

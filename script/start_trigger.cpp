@@ -2,6 +2,7 @@
 
 #include "framework/core/engine.h"
 #include "render/video/sprite_batcher.h"
+#include "render/video/video.h"
 #include "script/serialize.h"
 #include "world/session/game.h"
 #include "world/session/game_session.h"
@@ -47,8 +48,11 @@ void qzStartTrigger::OnRender(qzRender* render) {
   const float fade = g_gameSession ? g_gameSession->waitFade : 0.0f;
   if (render->pass != kDimmingPass || fade == 0.0f || !g_engine) return;
   qzSpriteBatcher* batcher = g_engine->SpriteBatcher();
-  if (!batcher) return;
-  batcher->DrawRect(qzRect{0.0f, 0.0f, 800.0f, 600.0f}, qzColour{0.0f, 0.0f, 0.0f, 0.5f * fade},
+  qzVideo* video = g_engine->Video();
+  if (!batcher || !video) return;
+  // The pass draws in screen pixels, whatever the display mode.
+  const qzVector2 screen = RectExtent(video->Viewport());
+  batcher->DrawRect(qzRect{0.0f, 0.0f, screen.x, screen.y}, qzColour{0.0f, 0.0f, 0.0f, 0.5f * fade},
                     batcher->AlphaShader());
 }
 

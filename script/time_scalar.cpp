@@ -64,6 +64,7 @@ void qzTimeScalar::OnUpdate(float* stepTime) {
   else if (timer < total) blend = 1.0f - (timer - hold) / fadeOut;
   float next = LerpClamped(1.0f, scalar, blend);
   if (!(next >= kMinTimeScale)) next = kMinTimeScale;
+  if (next > kMaxTimeScale) next = kMaxTimeScale;
   SetTimeScale(next);
   ConsolePrintf(g_logHub, "Timer = %.2f", timer);
   ConsolePrintf(g_logHub, "Fadein = %.2f", fadeIn);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +94,7 @@ namespace {
 
 void (*g_replaceHook)(const std::string&) = nullptr;
 bool g_replaceSync = true;
+bool g_renameNoReplace = true;
 
 std::string Reason(const char* step, const std::string& path) {
   return std::string(step) + " " + path + ": " + std::strerror(errno);
@@ -129,11 +131,27 @@ void sysSetReplaceFileHook(void (*hook)(const std::string& copyPath)) { g_replac
 
 void sysSetReplaceFileSync(bool sync) { g_replaceSync = sync; }
 
+void sysSetRenameNoReplace(bool use) { g_renameNoReplace = use; }
+
 bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists, std::string& error) {
   exists = false;
   error.clear();
   const std::string from = sysResolveGamePath(utf8From);
   const std::string to = sysResolveGamePath(utf8To);
+  // The kernel renames without replacing in one step, on file systems with
+  // or without hard links. Where the kernel (ENOSYS) or the file system
+  // (EINVAL) cannot, a hard link does the same in two steps.
+  if (g_renameNoReplace) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      SyncFolder(to);
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+      exists = errno == EEXIST;
+      error = Reason("cannot rename to", to);
+      return false;
+    }
+  }
   // A hard link fails when the new name is taken, so nothing is overwritten;
   // then the old name goes.
   if (link(from.c_str(), to.c_str()) != 0) {

@@ -44,3 +44,7 @@ void sysSetReplaceFileSync(bool sync);
 // Renames a file without ever replacing another: false with exists set when
 // the new name is taken, false with error for any other failure.
 bool sysRenameFileNoReplace(const std::string& utf8From, const std::string& utf8To, bool& exists, std::string& error);
+
+// Tests only: false makes sysRenameFileNoReplace take its hard-link way, as
+// where the kernel or the file system cannot rename without replacing.
+void sysSetRenameNoReplace(bool use);

@@ -96,6 +96,16 @@ int32_t qzForward(T& object, void* data, int32_t, int32_t) {
   void GetTypeName(qzWideString& out) const override { out = kType.name; } \
   int32_t GetTypeId() const override { return kType.id; }
 
+// Declares the type record of a class that stands for another class: named
+// as itself, it answers with the other class's ID, so what it saves reads
+// back as the other class (the mission editor's nodes stand for the game's
+// script nodes).
+#define QZ_DECLARE_EDITOR_TYPE(Class, StoredClass)                             \
+ public:                                                                       \
+  static constexpr qzTypeRecord kType{u"" #Class, HashTypeName(#StoredClass)}; \
+  void GetTypeName(qzWideString& out) const override { out = kType.name; }     \
+  int32_t GetTypeId() const override { return kType.id; }
+
 // Defines CanHandle and HandleMessage over the class's table `s_messages`,
 // falling back to Base.
 #define QZ_DECLARE_DISPATCH(Class, Base)                                                                \

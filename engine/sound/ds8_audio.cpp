@@ -8,6 +8,7 @@
 #include "engine/sound/sound_source.h"
 #include "engine/sound/sound_stream.h"
 #include "sys/audio.h"
+#include "sys/stepped_audio.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 constexpr uint32_t kBlockBytes = qzSoundMixer::kOutputBytesPerSecond / 100;
 constexpr uint32_t kPassBytes = 2 * kBlockBytes;
 constexpr uint32_t kLeadBytes = 4 * kBlockBytes;
-constexpr uint32_t kHalfRing = DS8Audio::kStreamingBufferBytes / 2;
+constexpr uint32_t kRingBytes = DS8Audio::kStreamingBufferBytes;
 
 }  // namespace
 
@@ -32,6 +33,7 @@ DS8Audio::DS8Audio() {
 }
 
 DS8Audio::~DS8Audio() {
+  if (stepped_) stepped_->Close();
   if (mixerRunning_.exchange(false)) {
     mixerEnded_.Wait();
     mixerThread_.Close();
@@ -50,12 +52,25 @@ DS8Audio::~DS8Audio() {
     delete slot.instance;
     delete slot.source;
   }
+  for (Request& request : waiting_) {
+    delete request.instance;
+    delete request.source;
+  }
   for (FireAndForget& entry : fireAndForget_) delete entry.instance;
   for (qzSoundInstance* instance : instances_) delete instance;
   for (CacheEntry& entry : cache_) delete entry.sample;
 }
 
+void DS8Audio::UseSteppedOutput(std::unique_ptr<sysSteppedAudio> output) { stepped_ = std::move(output); }
+
 bool DS8Audio::Init(qzWindow*) {
+  if (stepped_) {
+    if (stepped_->IsOpen()) return true;
+    stepped_->Open(qzSoundMixer::kOutputRate, &DS8Audio::PullStepped, this);
+    LogVerbose(g_logHub, "DS8Audio: DirectSound inited");
+    LogVerbose(g_logHub, "DS8Audio: BufferSize = %d", stepped_->DeviceBufferBytes());
+    return true;
+  }
   if (output_) return output_->IsOpen();
   output_ = std::make_unique<sysAudioRing>();
   if (!output_->Open(qzSoundMixer::kOutputRate, kStreamingBufferBytes)) {
@@ -75,33 +90,61 @@ bool DS8Audio::Init(qzWindow*) {
 
 int32_t DS8Audio::MixerThread(qzThreadRecord*, void* parameter) {
   auto* audio = static_cast<DS8Audio*>(parameter);
-  uint32_t cursor = 0;
+  // Counted in bytes of the whole stream the device plays, never wrapped,
+  // so how far the device has run ahead is known whatever the ring's size.
+  uint64_t cursor = 0;
   while (audio->mixerRunning_) {
-    const uint32_t played = audio->output_->PlayCursor();
-    // Due when the device has passed the cursor, or has wrapped round the
-    // ring while the cursor is still in its upper half.
-    const bool due = played > cursor || (cursor > kHalfRing && played < kHalfRing);
-    if (!due) {
+    const uint64_t played = audio->output_->Played();
+    if (played <= cursor) {  // due when the device has passed the cursor
       SleepSeconds(0.0025f);
       continue;
     }
-    audio->MixPass(cursor);
-    cursor = (cursor + kPassBytes) % kStreamingBufferBytes;
+    // Held up (a busy machine, a long lock) for longer than the lead: the
+    // part of the ring this pass would fill has been played, and a sound
+    // mixed there would be written over before the device came round. The
+    // time missed is skipped instead; every voice goes on from where it
+    // was, so a sound that started meanwhile is heard late, not lost.
+    if (played > cursor + kLeadBytes) cursor = played;
+    cursor = audio->MixPass(cursor + kLeadBytes) - kLeadBytes + kPassBytes;
     SleepSeconds(0.010f);
   }
   audio->mixerEnded_.Set();
   return 0;
 }
 
-void DS8Audio::MixPass(uint32_t cursor) {
-  const uint32_t offset = (cursor + kLeadBytes) % kStreamingBufferBytes;
-  const uint32_t first = std::min(kPassBytes, kStreamingBufferBytes - offset);
-  const uint32_t regions[2][2] = {{offset, first}, {0, kPassBytes - first}};
-  for (const auto& region : regions) {
-    if (region[1] == 0) continue;
-    mixer_.Mix(static_cast<int>(region[1]));
-    mixer_.Write(block_.data());
-    output_->Write(region[0], block_.data(), static_cast<int>(region[1]));
+uint64_t DS8Audio::MixPass(uint64_t at) {
+  // Mixed in the one or two regions the pass covers in the ring.
+  const uint32_t first = std::min(kPassBytes, kRingBytes - static_cast<uint32_t>(at % kRingBytes));
+  uint32_t done = 0;
+  for (const uint32_t bytes : {first, kPassBytes - first}) {
+    if (bytes == 0) continue;
+    mixer_.Mix(static_cast<int>(bytes));
+    mixer_.Write(block_.data() + done);
+    done += bytes;
+  }
+  // Held up again since the check, the pass still lands where the device
+  // plays it.
+  return output_->WriteAhead(at, block_.data(), static_cast<int>(kPassBytes));
+}
+
+void DS8Audio::PullStepped(void* self, uint8_t* out, int bytes) {
+  auto* audio = static_cast<DS8Audio*>(self);
+  // What the game played before this moment is heard from it on: no thread
+  // decides how late.
+  audio->WaitForLoaders();
+  {
+    qzLockGuard hold(audio->mainLock_);
+    for (qzSoundInstance* instance : audio->instances_) {
+      if (instance->stream_) instance->stream_->DecodePass();
+    }
+  }
+  audio->mixer_.Mix(bytes);
+  audio->mixer_.Write(out);
+}
+
+void DS8Audio::WaitForLoaders() {
+  for (LoaderSlot& slot : slots_) {
+    while (!slot.idle) slot.wentIdle.Wait();
   }
 }
 
@@ -111,6 +154,7 @@ int32_t DS8Audio::LoaderThread(qzThreadRecord*, void* parameter) {
     slot->event.Wait();
     if (slot->quit) break;
     slot->owner->Load(*slot);
+    slot->wentIdle.Set();
   }
   slot->ended.Set();
   return 0;
@@ -118,12 +162,23 @@ int32_t DS8Audio::LoaderThread(qzThreadRecord*, void* parameter) {
 
 void DS8Audio::Load(LoaderSlot& slot) {
   qzLockGuard hold(mainLock_);
+  for (;;) {
+    StartRequest(slot);
+    if (waiting_.empty()) break;
+    // A sound that found every loader busy goes to whichever is free first.
+    const Request next = waiting_.front();
+    waiting_.pop_front();
+    slot.instance = next.instance;
+    slot.source = next.source;
+    slot.handle = next.handle;
+  }
+  slot.idle = true;
+}
+
+void DS8Audio::StartRequest(LoaderSlot& slot) {
   qzSoundSource* source = slot.source;
   qzSoundInstance* instance = slot.instance;
-  if (!source || !instance) {
-    slot.idle = true;
-    return;
-  }
+  if (!source || !instance) return;
   const qzWideString name = source->Name();
   qzSoundSample* sample = FindCached(name);
   if (!sample) {
@@ -158,7 +213,6 @@ void DS8Audio::Load(LoaderSlot& slot) {
   fireAndForget_.push_back({instance, slot.handle});
   slot.instance = nullptr;
   slot.handle = nullptr;
-  slot.idle = true;
 }
 
 qzSoundSample* DS8Audio::FindCached(const qzWideString& name) {
@@ -201,7 +255,7 @@ qzSoundInstance* DS8Audio::CreateInstance(qzSoundRequest& request) {
   if (streamed) {
     instance->stream_ = new qzSoundStream(*instance, request.source);
     request.source = nullptr;
-    if (streamThreads_) instance->stream_->Start();
+    if (streamThreads_ && !stepped_) instance->stream_->Start();
   }
   if (request.positional) instance->Enable3D();
   return instance;
@@ -238,6 +292,9 @@ void DS8Audio::ReleaseInstance(qzSoundInstance* instance) {
   for (LoaderSlot& slot : slots_) {
     if (slot.instance == instance) return;
   }
+  for (Request& request : waiting_) {
+    if (request.instance == instance) return;
+  }
   instances_.erase(std::remove(instances_.begin(), instances_.end(), instance), instances_.end());
   delete instance;
   FreeOneUnusedSample();
@@ -265,8 +322,10 @@ void DS8Audio::HandToLoader(qzSoundRequest& request, const qzVector3* position, 
       break;
     }
   }
-  if (!slot || !source) {
-    delete source;  // every loader is busy: the request is dropped
+  // With every loader busy (on a busy machine, one not yet run counts) the
+  // sound waits for one: heard late rather than never.
+  if (!source || (!slot && waiting_.size() >= static_cast<size_t>(kMaxWaitingSounds))) {
+    delete source;
     return;
   }
   auto* instance = new qzSoundInstance(*this, nullptr);
@@ -276,10 +335,14 @@ void DS8Audio::HandToLoader(qzSoundRequest& request, const qzVector3* position, 
     instance->Set3DPosition(*position);
     instance->Set3DRange(minDistance, maxDistance);
   }
+  if (handle) handle->instance = instance;
+  if (!slot) {
+    waiting_.push_back({instance, source, handle});
+    return;
+  }
   slot->instance = instance;
   slot->source = source;
   slot->handle = handle;
-  if (handle) handle->instance = instance;
   slot->idle = false;
   slot->event.Set();
 }
@@ -292,6 +355,9 @@ void DS8Audio::ForgetHandle(qzSoundHandle* handle) {
   // A request still waiting for its loader must not call the handle later.
   for (LoaderSlot& slot : slots_) {
     if (slot.handle == handle) slot.handle = nullptr;
+  }
+  for (Request& request : waiting_) {
+    if (request.handle == handle) request.handle = nullptr;
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -14,11 +15,15 @@
 #include "engine/sound/sound_system.h"
 
 class sysAudioRing;
+class sysSteppedAudio;
 
 class DS8Audio : public qzSoundSystem {
  public:
   static constexpr int kStreamingBufferBytes = 32768;
   static constexpr int kLoaderCount = 4;
+  // Fire-and-forget sounds that find every loader busy wait for one, up to
+  // as many as the mixer mixes at once; more could not all be heard.
+  static constexpr int kMaxWaitingSounds = 64;
 
   DS8Audio();
   ~DS8Audio() override;
@@ -47,6 +52,14 @@ class DS8Audio : public qzSoundSystem {
   // Off, streams created from now on get no decode thread: tests run their
   // decode passes by hand, as they run the mixer.
   void SetStreamThreads(bool run) { streamThreads_ = run; }
+  // Before Init: Init opens this output in place of the sound card. No
+  // mixer thread runs and streams get no decode thread; each Advance of the
+  // output waits until the loaders have started every sound handed to them,
+  // decodes the streams ahead and mixes exactly what it plays; so advance
+  // it on the main thread, outside the system's calls. The output lives as
+  // long as the system.
+  void UseSteppedOutput(std::unique_ptr<sysSteppedAudio> output);
+  sysSteppedAudio* SteppedOutput() const { return stepped_.get(); }
 
  private:
   friend class qzSoundInstance;
@@ -59,6 +72,11 @@ class DS8Audio : public qzSoundSystem {
     qzSoundInstance* instance;
     qzSoundHandle* handle;
   };
+  struct Request {
+    qzSoundInstance* instance;
+    qzSoundSource* source;
+    qzSoundHandle* handle;
+  };
   struct LoaderSlot {
     DS8Audio* owner = nullptr;
     qzSoundInstance* instance = nullptr;
@@ -66,6 +84,7 @@ class DS8Audio : public qzSoundSystem {
     qzSoundHandle* handle = nullptr;
     qzEvent event{true};
     qzEvent ended{false};
+    qzEvent wentIdle{true};         // set each time the thread has started its requests
     std::atomic<bool> idle{false};  // waiting for a request; the main thread clears it when it fills the slot
     std::atomic<bool> quit{false};
     qzThread thread;
@@ -74,9 +93,16 @@ class DS8Audio : public qzSoundSystem {
   static int32_t LoaderThread(qzThreadRecord* self, void* parameter);
   static int32_t MixerThread(qzThreadRecord* self, void* parameter);
   void Load(LoaderSlot& slot);
+  // Starts the slot's request; under the main lock.
+  void StartRequest(LoaderSlot& slot);
   void HandToLoader(qzSoundRequest& request, const qzVector3* position, float minDistance, float maxDistance,
                     float volume, qzSoundHandle* handle);
-  void MixPass(uint32_t cursor);
+  // Mixes one pass for the device to play from the stream position `at`
+  // on; returns where it went (later, when the device had got past it).
+  uint64_t MixPass(uint64_t at);
+  static void PullStepped(void* self, uint8_t* out, int bytes);
+  // Waits until every loader waits for a request, the queue empty.
+  void WaitForLoaders();
   // Both under the main lock.
   qzSoundSample* FindCached(const qzWideString& name);
   void FreeOneUnusedSample();
@@ -84,6 +110,7 @@ class DS8Audio : public qzSoundSystem {
   std::vector<CacheEntry> cache_;
   std::vector<qzSoundInstance*> instances_;
   std::vector<FireAndForget> fireAndForget_;
+  std::deque<Request> waiting_;  // for a loader, oldest first
   qzLock mainLock_;
   LoaderSlot slots_[kLoaderCount];
   std::atomic<bool> mixerRunning_{false};
@@ -91,6 +118,7 @@ class DS8Audio : public qzSoundSystem {
   qzThread mixerThread_;
   qzSoundMixer mixer_;
   std::unique_ptr<sysAudioRing> output_;
+  std::unique_ptr<sysSteppedAudio> stepped_;
   bool streamThreads_ = true;
   std::vector<uint8_t> block_;
 };

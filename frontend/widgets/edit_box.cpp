@@ -62,7 +62,9 @@ void qzNewEditBox::HandleInput(qzWidgetContext& context) {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!input || !context.stack) return;
   if (!keepFocus && !focused) {
-    const float x = std::trunc(lastDrawX), y = std::trunc(lastDrawY);
+    // Drawn inside the parent's clip rectangle; the mouse is on the screen.
+    const qzVector2 drawn = placement.DrawToScreen({lastDrawX, lastDrawY});
+    const float x = std::trunc(drawn.x), y = std::trunc(drawn.y);
     const float lineHeight = font ? font->Height() : 0.0f;
     const qzRect labelRect{x, y, x + Measure(label), y + lineHeight};
     const float w = background ? background->GetImageWidth() : maxWidth;

@@ -16,15 +16,13 @@ qzRect ListRowRect(const qzNewScrollArea& list, int32_t row, float rowHeight) {
 void EnsureRowVisible(qzNewScrollArea& list, int32_t row, int32_t rowCount, float rowHeight) {
   // A row outside the list has no place to scroll to.
   if (row < 0 || row >= rowCount) return;
-  for (;;) {
-    const float top = list.scrollY + static_cast<float>(row) * rowHeight;
-    const float before = list.scrollY;
-    if (top < 0.0f) list.ScrollUp();
-    else if (top + rowHeight > list.placement.height) list.ScrollDown();
-    else return;
-    // A step that moves nothing (no scrolling, or at the end) ends the search.
-    if (list.scrollY == before) return;
-  }
+  // Straight to the nearest offset that shows the row: scroll steps overshoot
+  // a view shorter than a row and a step, and would swing for ever between
+  // the offsets on either side of it. A row taller than the view shows its top.
+  const float top = static_cast<float>(row) * rowHeight;
+  const float height = list.placement.height;
+  if (list.scrollY + top < 0.0f || rowHeight > height) list.ScrollTo(-top);
+  else if (list.scrollY + top + rowHeight > height) list.ScrollTo(height - top - rowHeight);
 }
 
 namespace {

@@ -110,7 +110,7 @@ class qzNewColumnList : public qzNewScrollArea {
   int32_t lastClickRow = -1;
 };
 
-// Shared by both lists: the screen rectangle of row i, and scrolling until
+// Shared by both lists: the screen rectangle of row i, and scrolling so that
 // a row is in view.
 qzRect ListRowRect(const qzNewScrollArea& list, int32_t row, float rowHeight);
 void EnsureRowVisible(qzNewScrollArea& list, int32_t row, int32_t rowCount, float rowHeight);

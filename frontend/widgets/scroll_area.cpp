@@ -41,6 +41,10 @@ void qzNewScrollArea::ComputeClip() {
   clipTop = std::max(view.y, bound.top);
   clipRight = std::min(view.x + placement.width, bound.right);
   clipBottom = std::min(view.y + placement.height, bound.bottom);
+  // A view wholly outside its parent's clip gets an empty rectangle, never
+  // one turned inside out: the hit tests clamp to it, from its top to its bottom.
+  clipRight = std::max(clipRight, clipLeft);
+  clipBottom = std::max(clipBottom, clipTop);
   clipCutX = clipLeft - view.x;
   clipCutY = clipTop - view.y;
 }
@@ -77,6 +81,11 @@ void qzNewScrollArea::ScrollUp() {
 
 void qzNewScrollArea::ScrollDown() {
   scrollY = std::max(scrollY - ScrollStep(), placement.height - contentHeight);
+  UpdateFraction();
+}
+
+void qzNewScrollArea::ScrollTo(float offset) {
+  scrollY = std::max(std::min(offset, 0.0f), std::min(placement.height - contentHeight, 0.0f));
   UpdateFraction();
 }
 

@@ -33,6 +33,8 @@ class qzNewScrollArea : public qzNewWidget {
   void SetContentHeight(float h) { SetContentSize(contentWidth, h); }
   void ScrollUp();
   void ScrollDown();
+  // Puts the content at an offset, held to the range the steps can reach.
+  void ScrollTo(float offset);
   qzVector2 GetScrollOffset() const { return {scrollX, scrollY}; }
   // Sets the viewport to the clip rectangle; false (draw nothing) when it is empty.
   bool BeginClip();

@@ -86,7 +86,8 @@ void qzNewTextField::StopCapture() {
 
 void qzNewTextField::PlaceCaret(float mouseX) {
   const qzWideString& value = text.text;
-  const float start = placement.GetDrawPosition().x + text.offsetX;
+  // The mouse is on the screen: the text's start is taken there too.
+  const float start = placement.GetAbsolutePosition().x + text.offsetX;
   const float end = start + text.Measure(value);
   caret = static_cast<int32_t>(value.size());
   if (mouseX < start || mouseX > end) return;

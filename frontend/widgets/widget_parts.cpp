@@ -30,6 +30,11 @@ qzVector2 qzWidgetPlacement::ToDrawPosition(const qzVector2& point) const {
   return qzVector2{point.x - parent->clipCutX + offset.x, point.y - parent->clipCutY + offset.y};
 }
 
+qzVector2 qzWidgetPlacement::DrawToScreen(const qzVector2& point) const {
+  if (!parent) return point;
+  return qzVector2{point.x + parent->clipLeft, point.y + parent->clipTop};
+}
+
 qzRect qzWidgetPlacement::ClipToParent(const qzVector2& position, const qzVector2& size) const {
   qzVector2 top = position;
   qzVector2 extent = size;

@@ -62,6 +62,9 @@ struct qzWidgetPlacement {
   // Position within the parent's clip rectangle, where drawing happens.
   qzVector2 GetDrawPosition() const;
   qzVector2 ToDrawPosition(const qzVector2& point) const;
+  // The screen point of a point in the parent's clip rectangle, where the
+  // mouse is compared.
+  qzVector2 DrawToScreen(const qzVector2& point) const;
   // The screen rectangle of the position and size, cut vertically to the
   // parent's clip rectangle, so that a widget scrolled partly out of view is
   // only hit where it is seen.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/maths/random.h"
 #include "multiplayer/net/net_common.h"
 #include "multiplayer/net/net_host_node.h"
 #include "multiplayer/net/net_messages.h"
+#include "sys/random_source.h"
 
 qzNetHost::qzNetHost() = default;
 
@@ -18,10 +18,10 @@ qzNetHost::~qzNetHost() {
 bool qzNetHost::Start(const qzWideString& bindAddress, int port, bool announce) {
   port_ = port;
   announce_ = announce;
-  // Four draws multiplied with wrap-around: the ID may be 0 or negative.
-  uint32_t id = 1;
-  for (int i = 0; i < 4; ++i) id *= static_cast<uint32_t>(qzRand());
-  hostId_ = static_cast<int32_t>(id);
+  // From the system, not the game's generator: that one starts alike in
+  // every process, and browsers tell hosts apart by this ID. It may be 0 or
+  // negative.
+  hostId_ = static_cast<int32_t>(sysRandomWord());
 
   sysIPv4 address = kSysAnyAddress;
   if (!bindAddress.empty() && !sysParseIPv4(qzWideToNarrow(bindAddress), &address)) return false;

@@ -3,7 +3,9 @@
 #include "render/models/skeleton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "engine/files/file_system.h"
@@ -125,6 +127,7 @@ bool qzSkeleton::Read(qzReadStream& s, const qzWideString& name) {
   rest_.clear();
   motionBone_ = nullptr;
   rootMotion_ = false;
+  restBox_ = qzBox();
 
   if (!s.ReadTag("QZ2", 10)) {
     LogWarning(g_logHub, "%s is not a valid skeleton%s", name, s.Why());
@@ -162,7 +165,33 @@ bool qzSkeleton::Read(qzReadStream& s, const qzWideString& name) {
   }
   boneMatrices_.assign(rest_.size(), qzMatrix::Identity);
   rootMotion_ = true;
+  MeasureRestBox();
   return true;
+}
+
+void qzSkeleton::MeasureRestBox() {
+  qzVector3 low, high;
+  bool any = false;
+  bool finite = true;
+  const auto widen = [&](const qzVector3& p) {
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    if (!any) {
+      low = high = p;
+      any = true;
+      return;
+    }
+    low = qzVector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+    high = qzVector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+  };
+  for (const qzBone& root : roots_)
+    ForEachBone(root, [&](const qzBone& bone) {
+      widen(bone.head);
+      widen(bone.tail);
+    });
+  // A point that is not a number makes the whole box none, for owners to refuse.
+  const float none = finite ? 1.0f : std::numeric_limits<float>::quiet_NaN();
+  restBox_.centre = (low + high) * 0.5f * none;
+  restBox_.halfExtents = (high - low) * 0.5f * none;
 }
 
 // Every bone index must name its own slot, 0 to bone count - 1, once.

@@ -9,6 +9,7 @@
 #include "engine/core/wide_string.h"
 #include "engine/maths/array.h"
 #include "engine/maths/matrix.h"
+#include "engine/maths/small_types.h"
 #include "render/models/animation.h"
 
 class qzReadStream;
@@ -118,6 +119,10 @@ class qzSkeleton {
   const qzBone* MotionBone() const { return motionBone_; }
   const std::vector<qzAnimationLayer>& Layers() const { return layers_; }
   bool RootMotionEnabled() const { return rootMotion_; }
+  // The box round every bone's head and tail at rest: its centre's height
+  // and its half sizes (0 without bones). Owners stand and size figures by it.
+  float BaseHeight() const { return restBox_.centre.y; }
+  qzVector3 BoundingHalfExtents() const { return restBox_.halfExtents; }
   void SetRootMotionEnabled(bool on) { rootMotion_ = on; }
 
  private:
@@ -140,6 +145,7 @@ class qzSkeleton {
   void PoseMotionBone(qzAnimationLayer& layer);
   void PoseUnder(qzAnimationLayer& layer, const qzBone& bone, const qzBoneSample& parent);
   void Blend();
+  void MeasureRestBox();
 
   qzSkinnableMesh* mesh_ = nullptr;
   qzShaderParams* worldArrayBlock_ = nullptr;
@@ -152,4 +158,5 @@ class qzSkeleton {
   std::vector<qzAnimationLayer> layers_;
   qzVector3 rootMotionSum_;
   bool rootMotion_ = false;
+  qzBox restBox_;
 };

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/characters_standin.h"
+#include "characters/pedestrian_type.h"
 #include "effects/decals/decal_renderer.h"
 #include "effects/explosions/explosion.h"
 #include "effects/explosions/explosion_maker.h"
@@ -109,17 +109,19 @@ class TestTarget : public qzEntity {
   float targetWeight = 1.0f;
 };
 
-class ProjectileTest : public GuiTest {
+// On the recording device (ProjectileTest) or on OpenGL for pictures.
+template <class Base>
+class ProjectileTestOn : public Base {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    Base::SetUp();
     CopyEffectShaders();
     CopyGameTextures();
     CopyGameModels();
     CopyGameAudio();
     RegisterTextureDecoders();
     OpenSession();
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
     qzSrand(1);
   }
   // Ends the session there is, if any, and starts a new one on the test
@@ -148,7 +150,7 @@ class ProjectileTest : public GuiTest {
     session.reset();
     qzVisibilityFileExists = -1;
     qzPedestrianTypes.clear();
-    GuiTest::TearDown();
+    Base::TearDown();
   }
 
   static void CopyGameAudio() {
@@ -181,13 +183,13 @@ class ProjectileTest : public GuiTest {
     prop.behaviour = 0;
     world.dynamics.push_back(prop);
     const std::vector<uint8_t> bytes = WriteWorldFile(world);
-    Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
+    this->Write("Maps/World.QZW", std::string(bytes.begin(), bytes.end()));
     World().worldFile = u"Maps\\World.QZW";
   }
 
   qzWorldScene& World() { return session->World(); }
   qzScene& Scene() { return *session->Scene(); }
-  NotingAudio& Audio() { return *audio; }
+  NotingAudio& Audio() { return *this->audio; }
 
   // One fixed step as the session runs it; a step that is not above 0
   // (bad input to the update) leaves the physics alone, as ODE refuses it.
@@ -217,10 +219,12 @@ class ProjectileTest : public GuiTest {
   void GameReset() { session->SendGameReset(); }
   int Played(const std::string& name) const {
     int n = 0;
-    for (const std::string& p : audio->played) n += p == name;
+    for (const std::string& p : this->audio->played) n += p == name;
     return n;
   }
 
   std::unique_ptr<qzGameSession> session;
   qzCamera camera;
 };
+
+using ProjectileTest = ProjectileTestOn<GuiTest>;

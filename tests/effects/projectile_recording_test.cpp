@@ -1,10 +1,9 @@
 // The projectiles as heard: every sound they and their blasts play is a sox
-// tone of its own pitch, played through the sound system's output, recorded
-// by SDL's disk driver and measured band by band with sox and numpy
-// (band_levels.py). Which tone sounds tells which sound played; the levels
-// tell how far away it was heard from.
-#include <unistd.h>
-
+// tone of its own pitch, played through the sound system into the stepped
+// output, one step of sound per fixed step, and measured band by band with
+// sox and numpy (band_levels.py). Which tone sounds tells which sound
+// played; the levels tell how far away it was heard from; the recording
+// itself, where each began, to the frame.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,31 +47,25 @@ constexpr const Tone& kMissileBlast = kBlasts[3];
 // full level, far above what the neighbouring tones leave in the band.
 constexpr double kSounding = 1000.0;
 
-class ProjectileRecording : public soundtest::DiskRecording<ProjectileTest> {
+class ProjectileRecording : public soundtest::SteppedRecording<ProjectileTest> {
  protected:
   void SetUp() override {
-    DiskRecording::SetUp();
+    SteppedRecording::SetUp();
     std::vector<Tone> tones{kGrenadeHit, kMineHit, kMissileLoop, kRocketLoop};
     tones.insert(tones.end(), std::begin(kBlasts), std::end(kBlasts));
     for (const Tone& tone : tones)
       Run("sox -n -r 22050 -c 1 -b 16 Audio/" + std::string(tone.file) + " synth " + std::to_string(tone.seconds) +
           " sine " + std::to_string(tone.hz) + " vol 0.3");
-    // Decoded once now, as a level's sounds are before play: a first play
-    // that reads and decodes its file on a loader thread of a busy machine
-    // could start later than any fixed latency allows.
-    for (const Tone& tone : tones)
-      g_engine->Sound()->PreloadSound(WideFromNarrow(("Audio\\" + std::string(tone.file)).c_str()));
     g_engine->Sound()->Listener().SetPosition(qzVector3(0, 0, 0));
   }
 
-  // One fixed step and one engine frame, then as long as a step lasts in
-  // the recording, so the game's times and the recording's agree.
-  void Tick() {
-    const double until = Recorded() + kStep;
+  // One fixed step and one engine frame, which plays a step of sound: what
+  // the step played is heard from the frame the tick began at. Returns it.
+  int64_t Tick() {
+    const int64_t at = Frames();
     Step();
     Frame(kStep);
-    soundtest::SettleLoaders(g_engine->Sound());
-    for (int i = 0; i < 200 && Recorded() < until; ++i) usleep(1000);
+    return at;
   }
   void Listen(const qzVector3& at) { g_engine->Sound()->Listener().SetPosition(at); }
 
@@ -112,17 +105,27 @@ std::string Times(const std::vector<double>& times) {
   for (double t : times) out += " " + std::to_string(t);
   return out;
 }
+std::string Times(const std::vector<int64_t>& frames) {
+  std::vector<double> times;
+  for (int64_t f : frames) times.push_back(static_cast<double>(f) / soundtest::kRecordedRate);
+  return Times(times);
+}
 
-// The delay from the update that plays a sound to its first loud window:
-// the mixer's buffer, the loader's thread and half a window.
-constexpr double kLatency = 0.25;
+// From a change of level on, the windows a band filter still blurs with
+// what came before.
+constexpr double kSettle = 2 * kWindow;
 
-// A sound played in the update that ended at `due` in the recording starts
-// after the update began (one step earlier), so its first loud window
-// starts at most a window before that, and within the latency after.
-void ExpectHeardAt(double heard, double due, const std::string& what) {
-  EXPECT_GE(heard, due - kStep - kWindow) << what;
-  EXPECT_LE(heard, due + kLatency) << what;
+// A sound played in the update of the tick that began at frame `due` is
+// heard from that frame on: its tone's band starts to sound in the window
+// holding it, and after quiet, the recording's first sound is the tone's
+// first sample, at that very frame.
+void ExpectHeardAt(const std::vector<int16_t>& samples, double heard, int64_t due, const Tone& tone,
+                   const std::string& what) {
+  EXPECT_NEAR(heard, static_cast<double>(due) / soundtest::kRecordedRate, kWindow) << what;
+  const int64_t quiet = static_cast<int64_t>(kWindow * soundtest::kRecordedRate);
+  EXPECT_EQ(soundtest::FirstSounding(samples, due - quiet),
+            due + soundtest::FirstSoundedFrame("Audio/" + std::string(tone.file)))
+      << what << ": quiet for a window before, and heard from the frame its update's sound began";
 }
 
 TEST_F(ProjectileRecording, GrenadesClackAtTheirBouncesAndMinesOnceAndEachBlastIsHeardOnceAsFarAsItCarries) {
@@ -131,9 +134,9 @@ TEST_F(ProjectileRecording, GrenadesClackAtTheirBouncesAndMinesOnceAndEachBlastI
   struct Throw {
     const char* what;
     qzVector3 start, velocity, listener;
-    std::vector<double> clacks;           // the levels of the clacks heard, as shares of full, at the first touchdowns
-    std::vector<double> touchdowns = {};  // when the grenade touched anew, in the recording
-    double blew = 0.0;                    // and when it blew up
+    std::vector<double> clacks;            // the levels of the clacks heard, as shares of full, at the first touchdowns
+    std::vector<int64_t> touchdowns = {};  // the frames of the ticks where the grenade touched anew
+    int64_t blew = -1;                     // and where it blew up
   };
   // Dropped, a grenade clacks as it lands; rolling on, it leaves the ground
   // for an update now and then, and such a second touch sets it off within
@@ -154,11 +157,9 @@ TEST_F(ProjectileRecording, GrenadesClackAtTheirBouncesAndMinesOnceAndEachBlastI
     const int blasts = Played("MINE_EXPLOSION1.WAV");
     int bounces = 0;
     for (int u = 0; u < 600 && Played("MINE_EXPLOSION1.WAV") == blasts; ++u) {
-      Tick();
-      if (grenade->bounces > bounces) {
-        t.touchdowns.push_back(Recorded());
-      }
-      if (Played("MINE_EXPLOSION1.WAV") > blasts) t.blew = Recorded();
+      const int64_t at = Tick();
+      if (grenade->bounces > bounces) t.touchdowns.push_back(at);
+      if (Played("MINE_EXPLOSION1.WAV") > blasts) t.blew = at;
       bounces = grenade->bounces;
     }
     ASSERT_EQ(Played("MINE_EXPLOSION1.WAV"), blasts + 1) << t.what << ": the grenade blew up";
@@ -169,24 +170,29 @@ TEST_F(ProjectileRecording, GrenadesClackAtTheirBouncesAndMinesOnceAndEachBlastI
   // but clacks once; its blast is heard 6250 units away at half level.
   for (int i = 0; i < 20; ++i) Tick();
   Listen(qzVector3(0, 0, 50));
-  const double laid = Recorded();
   qzMine* mine = qzMine::Create(nullptr, qzVector3(0, 1, 0), qzVector3(), 2.0f);
-  for (int i = 0; i < 100; ++i) Tick();
+  int64_t laid = -1;  // the tick where it touched first
+  for (int i = 0; i < 100; ++i) {
+    const int64_t at = Tick();
+    if (laid < 0 && mine->bounceSound->IsPlaying()) laid = at;
+  }
+  ASSERT_GE(laid, 0) << "the mine clacked";
   EXPECT_NE(mine->GetScene(), nullptr);
   Listen(qzVector3(0, 0, 6250));
-  double mineBlast = 0.0;
-  for (int i = 0; i < 100 && !mineBlast; ++i) {
-    Tick();
-    if (!mine->GetScene()) mineBlast = Recorded();
+  int64_t mineBlast = -1;
+  for (int i = 0; i < 100 && mineBlast < 0; ++i) {
+    const int64_t at = Tick();
+    if (!mine->GetScene()) mineBlast = at;
   }
-  ASSERT_GT(mineBlast, 0.0) << "the fuse ended";
+  ASSERT_GE(mineBlast, 0) << "the fuse ended";
   for (int i = 0; i < 60; ++i) Tick();
-  WaitRecorded(Recorded() + 0.3);
+  Hear(0.3);
 
   const std::vector<double> grenadeHits = Band(kGrenadeHit);
   const std::vector<double> mineHits = Band(kMineHit);
   const std::vector<double> blasts = Band(kMineBlast);
-  std::vector<double> expectedClacks, clackLevels, expectedBlasts;
+  std::vector<int64_t> expectedClacks, expectedBlasts;
+  std::vector<double> clackLevels;
   for (const Throw& t : throws) {
     ASSERT_EQ(t.touchdowns.size(), 2u) << t.what << ": landed, and blew up touching again";
     EXPECT_EQ(t.touchdowns[1], t.blew) << t.what;
@@ -202,8 +208,10 @@ TEST_F(ProjectileRecording, GrenadesClackAtTheirBouncesAndMinesOnceAndEachBlastI
       << "heard at" << Times(clacks) << ", clacks due at" << Times(expectedClacks);
   ASSERT_EQ(booms.size(), expectedBlasts.size())
       << "heard at" << Times(booms) << ", blew up at" << Times(expectedBlasts);
-  for (size_t i = 0; i < clacks.size(); ++i) ExpectHeardAt(clacks[i], expectedClacks[i], "clack " + std::to_string(i));
-  for (size_t i = 0; i < booms.size(); ++i) ExpectHeardAt(booms[i], expectedBlasts[i], "blast " + std::to_string(i));
+  for (size_t i = 0; i < clacks.size(); ++i)
+    ExpectHeardAt(Samples(), clacks[i], expectedClacks[i], kGrenadeHit, "clack " + std::to_string(i));
+  for (size_t i = 0; i < booms.size(); ++i)
+    ExpectHeardAt(Samples(), booms[i], expectedBlasts[i], kMineBlast, "blast " + std::to_string(i));
 
   // Levels: the first drop's are the full ones; every grenade blew up
   // within 2500 units of the listener, the mine 6250 away.
@@ -222,7 +230,7 @@ TEST_F(ProjectileRecording, GrenadesClackAtTheirBouncesAndMinesOnceAndEachBlastI
   // clacks are not its sound.
   const std::vector<double> mineClacks = Onsets(mineHits);
   ASSERT_EQ(mineClacks.size(), 1u) << "heard at" << Times(mineClacks);
-  ExpectHeardAt(mineClacks[0], laid + kStep, "the mine's clack");
+  ExpectHeardAt(Samples(), mineClacks[0], laid, kMineHit, "the mine's clack");
   EXPECT_NEAR(Loudest(mineHits, mineClacks[0], mineClacks[0] + 0.15) / fullClack, 1.0, 0.08);
   // No other blast, loop or bounce sound played.
   for (const Tone& tone : kBlasts) {
@@ -258,27 +266,37 @@ TEST_F(ProjectileRecording, AMissilesLoopFadesWithDistanceAndFallsSilentAtItsRel
     s.to = Recorded();
   }
   ASSERT_NE(missile->GetScene(), nullptr) << "fuel for 4.5 s at least";
-  double released = 0.0;
-  for (int i = 0; i < 150 && !released; ++i) {
-    Tick();
-    if (missile->GetScene()) follow(100);
-    else released = Recorded();
+  // Beyond the loop's reach until the release, so that the blast begins
+  // after quiet; from then on beside where the missile was, where the loop
+  // would still be heard if it played on.
+  int64_t released = -1;
+  for (int i = 0; i < 150 && released < 0; ++i) {
+    const int64_t at = Tick();
+    if (missile->GetScene()) {
+      follow(1100);
+    } else {
+      released = at;
+      follow(100);
+    }
   }
-  ASSERT_GT(released, 0.0) << "the fuel ran out";
+  ASSERT_GE(released, 0) << "the fuel ran out";
   EXPECT_EQ(Played("MISSILE_EXPLOSION1.WAV"), 1);
   for (int i = 0; i < 75; ++i) Tick();
-  WaitRecorded(Recorded() + 0.3);
+  Hear(0.3);
 
+  // A listener moved after a tick is heard from the next tick's sound on.
+  const double settled = kStep + kSettle;
   const std::vector<double> loop = Band(kMissileLoop);
-  const double full = Level(loop, stretches[0].from + kLatency, stretches[0].to);
+  const double full = Level(loop, stretches[0].from + settled, stretches[0].to);
   std::printf("the loop at full level: %.0f\n", full);
   EXPECT_GT(full, 5000.0);
   for (const Stretch& s : stretches)
-    EXPECT_NEAR(Level(loop, s.from + kLatency, s.to) / full, s.level, 0.06) << "heard from " << s.listener;
-  EXPECT_LT(Loudest(loop, released + kLatency, Recorded()), kSounding) << "silent after the release";
+    EXPECT_NEAR(Level(loop, s.from + settled, s.to) / full, s.level, 0.06) << "heard from " << s.listener;
+  const double release = static_cast<double>(released) / soundtest::kRecordedRate;
+  EXPECT_LT(Loudest(loop, release + settled, Recorded()), kSounding) << "silent after the release";
   const std::vector<double> booms = Onsets(Band(kMissileBlast));
   ASSERT_EQ(booms.size(), 1u) << "heard at" << Times(booms);
-  ExpectHeardAt(booms[0], released, "the missile's blast");
+  ExpectHeardAt(Samples(), booms[0], released, kMissileBlast, "the missile's blast");
   EXPECT_TRUE(Onsets(Band(kRocketLoop)).empty()) << "a missile's loop is not the rocket's";
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -39,10 +40,10 @@ std::string SmallFile(int32_t profileCount, const std::string& profiles, int32_t
   f += Str16("Game") + Int(4) + Int(1);
   return f;
 }
-std::string Profile(int32_t key, int32_t pairCount, int32_t firstCodeBase = 100) {
+std::string Profile(int32_t key, int32_t pairCount, int32_t firstCodeBase = 100, float optionValue = 0.25f) {
   std::string p = Int(key) + Int(pairCount);
   for (int32_t k = 0; k < pairCount; ++k) p += Int(firstCodeBase + k) + Int(-1);
-  return p + std::string(1, 1) + Float(0.25f);
+  return p + std::string(1, 1) + Float(optionValue);
 }
 
 TEST_F(SettingsTest, LoadsTheFixtureWholeAndSavesItBackByteForByte) {
@@ -279,6 +280,24 @@ TEST_F(SettingsTest, ProfilesKeepTwelvePairsAndTheSelectionNamesAProfile) {
     if (c.profiles > 0 && c.lastFirstCode != 48) {
       EXPECT_FLOAT_EQ(g_settings.profiles[0].optionValue, 0.25f);
     }
+  }
+}
+
+// The option value is the force-feedback strength the driver scales its
+// effects by: from the file it is held to 0..1 as the volumes are, and one
+// that is not a number plays no force.
+TEST_F(SettingsTest, AStoredOptionValueIsHeldToZeroToOne) {
+  const struct {
+    float stored, taken;
+  } cases[] = {{std::nanf(""), 0.0f}, {INFINITY, 1.0f}, {5.0f, 1.0f}, {-1.0f, 0.0f}, {0.75f, 0.75f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ResetSettings();
+    Write("Misc/Config.OVS", SmallFile(2, Profile(-1, 12) + Profile(9, 12, 100, c.stored), 1));
+    g_settings.Load();
+    ASSERT_EQ(g_settings.profiles.size(), 2u);
+    EXPECT_EQ(g_settings.profiles[1].optionValue, c.taken);
+    EXPECT_EQ(g_settings.profiles[0].optionValue, 0.25f);
   }
 }
 

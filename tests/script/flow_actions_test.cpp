@@ -1,6 +1,7 @@
 // The flow nodes: clean, link, time scale and note.
 #include "script/flow_actions.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "script/logic_triggers.h"
@@ -294,6 +295,28 @@ TEST_F(TimeScalar, NoScaleBelowTheFloorIsSet) {
     EXPECT_NEAR(node->timer, 2.0f, 1e-4f) << "the timer still counts real time";
     node->Destroy();
     EXPECT_EQ(g_gameSession->timeScale, 1.0f) << "a node destroyed while active restores the scale";
+  }
+}
+
+// A frame simulates one second of game time at most, so a scale past what a
+// frame can hold runs no faster; dividing the steps by it, the timer would
+// stand still and the game would stay at that scale for good.
+TEST_F(TimeScalar, AHugeScaleIsHeldToTheCeilingAndTheEffectEnds) {
+  for (float scalar : {1e30f, 1e6f}) {
+    SCOPED_TRACE(scalar);
+    qzTimeScalar* node = MakeScalar(scalar, 0.1f, 0.2f, 0.1f);
+    Trigger(node, 3);
+    float highest = 0.0f;
+    int frames = 0;
+    // Frames of a sixtieth of a second, scaled as the session scales them.
+    for (; node->Active() && frames < 600; ++frames) {
+      session->World().FixedStep(nullptr, session->timeScale / 60.0f);
+      highest = std::max(highest, session->timeScale);
+    }
+    EXPECT_FALSE(node->Active()) << node->timer << " after " << frames << " frames";
+    EXPECT_EQ(highest, qzTimeScalar::kMaxTimeScale);
+    EXPECT_EQ(session->timeScale, 1.0f);
+    node->Destroy();
   }
 }
 

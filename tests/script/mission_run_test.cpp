@@ -177,4 +177,18 @@ TEST_F(ClientRun, StartsTheRootButFiresNothingItself) {
   EXPECT_EQ(Nodes().size(), 18u) << "the receiver and the seventeen nodes";
 }
 
+// The session's role is read from its network scenes: one left behind by the
+// client game would keep every node of the next offline mission silent.
+TEST_F(ClientRun, AfterTheClientGameEndsAnOfflineMissionRunsInFull) {
+  OwningNetScene<qzNetClientNode> client;
+  session->clientScene = &client;
+  Run();
+  session->EndSession();
+  EXPECT_FALSE(session->IsClient());
+  EXPECT_FALSE(session->IsHost());
+  g_run.clear();
+  Run();
+  EXPECT_EQ(g_run, kOfflineRun);
+}
+
 }  // namespace

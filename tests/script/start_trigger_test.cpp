@@ -95,11 +95,13 @@ TEST_F(StartDimming, OneQuadInTheHudPassWhileTheFadeIsUp) {
 }
 
 // Read back on the OpenGL device: over white the full fade halves the
-// picture, half the fade takes a quarter off.
+// picture, half the fade takes a quarter off. The game draws its head-up
+// pass in screen pixels, and picks 1024 x 768 under a virtual X server: the
+// whole of that screen darkens, not an 800 x 600 corner of it.
 class StartDimmingPixels : public GLGuiTest {
  protected:
-  int32_t Width() const override { return 200; }
-  int32_t Height() const override { return 150; }
+  int32_t Width() const override { return 1024; }
+  int32_t Height() const override { return 768; }
   void SetUp() override {
     GLGuiTest::SetUp();
     session = std::make_unique<qzGameSession>();
@@ -111,7 +113,6 @@ class StartDimmingPixels : public GLGuiTest {
   std::unique_ptr<qzGameSession> session;
   uint32_t Shot(float fade, const char* picture) {
     g_gameSession->waitFade = fade;
-    Batcher().SetVirtualResolution(800.0f, 600.0f);
     video->BeginScene();
     video->Clear(qzClearTarget, qzColour{1, 1, 1, 1}, 1.0f, 0);
     qzStartTrigger start;
@@ -120,7 +121,6 @@ class StartDimmingPixels : public GLGuiTest {
     start.HandleMessage(qzRenderMessage.id, &render, sizeof(render), 0);
     video->EndScene();
     video->Present();
-    Batcher().ResetVirtualResolution();
     std::vector<uint32_t> shot;
     EXPECT_TRUE(video->ReadFrontBuffer(shot));
     if (shot.size() != static_cast<size_t>(Width() * Height())) return 0;

@@ -1,5 +1,5 @@
 // Ambient sound emitters as heard: sox tones played through the sound
-// system's output, recorded by SDL's disk driver. A lone file loops for as
+// system into the stepped output, a step of sound per step. A lone file loops for as
 // long as the emitter lives and fades with the listener's distance between
 // the near and far distances; one-shots start only while the camera is
 // within the far distance.
@@ -12,10 +12,10 @@
 
 namespace {
 
-class AmbientRecording : public soundtest::DiskRecording<WorldTest> {
+class AmbientRecording : public soundtest::SteppedRecording<WorldTest> {
  protected:
   void SetUp() override {
-    DiskRecording::SetUp();
+    SteppedRecording::SetUp();
     std::filesystem::create_directories("Audio/Ambient");
     emitter = std::make_unique<qzAmbientSound>();
     emitter->position = {100, 0, 0};
@@ -24,7 +24,7 @@ class AmbientRecording : public soundtest::DiskRecording<WorldTest> {
   }
   void TearDown() override {
     emitter.reset();
-    DiskRecording::TearDown();
+    SteppedRecording::TearDown();
   }
   // The camera decides whether one-shots start; the listener, what is heard.
   void HearFrom(const qzVector3& p) {
@@ -37,13 +37,10 @@ class AmbientRecording : public soundtest::DiskRecording<WorldTest> {
     emitter->HandleMessage(qzUpdateMessage.id, &update, sizeof update, 0);
     Frame(1.0 / 75.0);
   }
-  // Frames until the recording holds `seconds` more, then the time it started at.
+  // Steps for `seconds` (each a step of sound); returns the time they began at.
   double PlayFor(double seconds) {
     const double mark = Recorded();
-    for (int i = 0; i < 2000 && Recorded() < mark + seconds; ++i) {
-      Step();
-      usleep(2000);
-    }
+    while (Recorded() < mark + seconds) Step();
     return mark;
   }
   std::unique_ptr<qzAmbientSound> emitter;
@@ -53,10 +50,12 @@ TEST_F(AmbientRecording, ALoneFileLoopsOnAndIsLouderNearThanFar) {
   // A quarter-second tone: a recording of a second holds it only if it loops.
   Run("sox -n -r 22050 -c 1 -b 16 Audio/Ambient/Owl.WAV synth 0.25 sine 440 vol 0.5");
   HearFrom({100, 0, 0});
+  const int64_t began = Frames();
   emitter->Setup(u"Owl");
   ASSERT_NE(emitter->loop, nullptr);
-  // Its loader starts it within the first frames; the ring adds up to 0.19 s.
   const double start = PlayFor(1.0);
+  EXPECT_EQ(soundtest::FirstSounding(Samples(), began), began + soundtest::FirstSoundedFrame("Audio/Ambient/Owl.WAV"))
+      << "heard from the first step on";
   const double near = PlayFor(1.2);
   const int nearPeak = Peak(near + 0.4, near + 1.2);
   EXPECT_GT(nearPeak, 0.3 * 32768) << "still playing four loops after it began";
@@ -66,11 +65,11 @@ TEST_F(AmbientRecording, ALoneFileLoopsOnAndIsLouderNearThanFar) {
   HearFrom({100 + 525, 0, 0});
   const double mid = PlayFor(1.0);
   const int midPeak = Peak(mid + 0.4, mid + 1.0);
-  EXPECT_NEAR(static_cast<double>(midPeak) / nearPeak, 0.5, 0.1);
-  // Beyond the far distance: nothing.
+  EXPECT_NEAR(static_cast<double>(midPeak) / nearPeak, 0.5, 0.01);
+  // Beyond the far distance: nothing, from the step after the move on.
   HearFrom({100 + 1200, 0, 0});
   const double far = PlayFor(1.0);
-  EXPECT_LT(Peak(far + 0.4, far + 1.0), 100);
+  EXPECT_EQ(Peak(far + 1.0 / 75.0, far + 1.0), 0);
 }
 
 TEST_F(AmbientRecording, OneShotsStartOnlyWithinTheFarDistance) {
@@ -85,7 +84,7 @@ TEST_F(AmbientRecording, OneShotsStartOnlyWithinTheFarDistance) {
   HearFrom({100 + 1001, 0, 0});
   g_engine->Sound()->Listener().SetPosition({100, 0, 0});
   const double away = PlayFor(1.5);
-  EXPECT_LT(Peak(away, away + 1.5), 100);
+  EXPECT_EQ(Peak(away, away + 1.5), 0);
 
   // Within it: one bird call.
   HearFrom({100 + 40, 0, 0});

@@ -206,7 +206,8 @@ TEST_F(WorldTest, TrafficLightLampsHangFromThePoleAndLayTheirPoolsOnTheGround) {
 }
 
 TEST_F(WorldTest, HookerMarkersNameTheirTypeWithTheStagesOwnGenerator) {
-  qzPedestrianTypes = {{0x4}, {0x1}, {0x4}, {0x6}};
+  UsePedestrianTypes({u"HOOKER_A", u"TERRORIST_B", u"HOOKER_C", u"HOOKER_D"});
+  qzPedestrianTypes[3]->kindFlags |= qzPedCop;  // other bits beside the hooker's do not matter
   qzWorldFile w = GroundWorld();
   w.markers = {{u"HOOKER_1", {1, 0, 1}, {2, 0, 1}},
                {u"HOOKER_2", {3, 0, 3}, {3, 0, 4}},
@@ -219,8 +220,9 @@ TEST_F(WorldTest, HookerMarkersNameTheirTypeWithTheStagesOwnGenerator) {
     if (auto* h = dynamic_cast<qzHookerPed*>(e.second)) hookers.push_back(h);
   for (qzHookerPed* h : hookers) leftovers.push_back(h);
   ASSERT_EQ(hookers.size(), 3u);
-  // seed' = seed x 1664525 + 1013904223 from 0, index |seed'| mod 3 among the types with bit 2.
-  const qzPedestrianType* hookerTypes[3] = {&qzPedestrianTypes[0], &qzPedestrianTypes[2], &qzPedestrianTypes[3]};
+  // seed' = seed x 1664525 + 1013904223 from 0, index |seed'| mod 3 among the hooker types.
+  const qzPedestrianType* hookerTypes[3] = {qzPedestrianTypes[0].get(), qzPedestrianTypes[2].get(),
+                                            qzPedestrianTypes[3].get()};
   uint32_t seed = 0;
   for (qzHookerPed* h : hookers) {
     seed = static_cast<uint32_t>((uint64_t{seed} * 1664525u + 1013904223u) & 0xFFFFFFFFu);

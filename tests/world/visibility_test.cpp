@@ -151,6 +151,30 @@ TEST_F(VisibilityTest, TheSettingsCommandsJoinTheSessionOnceInTestModeAndSplitCo
   EXPECT_EQ(qzVisViewDistance, 2500.5f);
   EXPECT_EQ(qzVisFieldOfView, 75.0f);
   EXPECT_EQ(qzVisOffsetScale, 0.5f);
+  // The next compile builds its cameras from these: what gives no projection
+  // is refused with a line, and the setting keeps its value.
+  struct FloatCase {
+    const char16_t* command;
+    const char16_t* argument;
+    float* setting;
+    float result;
+  } floats[] = {
+      {u"VIEWDISTANCE", u"nan", &qzVisViewDistance, 2500.5f}, {u"VIEWDISTANCE", u"1e40", &qzVisViewDistance, 2500.5f},
+      {u"VIEWDISTANCE", u"0", &qzVisViewDistance, 2500.5f},   {u"VIEWDISTANCE", u"1", &qzVisViewDistance, 2500.5f},
+      {u"VIEWDISTANCE", u"1.5", &qzVisViewDistance, 1.5f},    {u"FIELDOFVIEW", u"nan", &qzVisFieldOfView, 75.0f},
+      {u"FIELDOFVIEW", u"1e40", &qzVisFieldOfView, 75.0f},    {u"FIELDOFVIEW", u"0", &qzVisFieldOfView, 75.0f},
+      {u"FIELDOFVIEW", u"180", &qzVisFieldOfView, 75.0f},     {u"FIELDOFVIEW", u"-90", &qzVisFieldOfView, 75.0f},
+      {u"FIELDOFVIEW", u"179.5", &qzVisFieldOfView, 179.5f},  {u"OFFSETSCALE", u"nan", &qzVisOffsetScale, 0.5f},
+      {u"OFFSETSCALE", u"-1e40", &qzVisOffsetScale, 0.5f},    {u"OFFSETSCALE", u"0", &qzVisOffsetScale, 0.0f},
+  };
+  for (const FloatCase& c : floats) {
+    SCOPED_TRACE(qzWideToUtf8(c.command) + " " + qzWideToUtf8(c.argument));
+    const float before = *c.setting;
+    LogCapture log;
+    EXPECT_TRUE(session->TryCommand(c.command, c.argument));
+    EXPECT_EQ(*c.setting, c.result);
+    EXPECT_EQ(log.Saw(qzWideToUtf8(c.command).c_str()), c.result == before) << log.All();
+  }
 
   struct Case {
     const char16_t* argument;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "characters/characters_standin.h"
+#include "characters/pedestrian_type.h"
 #include "effects/decals/decal_renderer.h"
 #include "effects/particles/particle_makers.h"
 #include "frontend/game_sound_group.h"
@@ -69,6 +71,13 @@ class WorldTest : public GuiTest {
     qzShowCollision = false;
     qzPedestrianTypes.clear();
     GuiTest::TearDown();
+  }
+
+  // Types of these names (their folders need not exist); the kinds come
+  // from the names.
+  static void UsePedestrianTypes(std::initializer_list<const char16_t*> names) {
+    qzPedestrianTypes.clear();
+    for (const char16_t* name : names) qzPedestrianTypes.push_back(std::make_unique<qzPedestrianType>(name));
   }
 
   qzWorldScene& World() { return session->World(); }

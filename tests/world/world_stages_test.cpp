@@ -166,7 +166,7 @@ TEST_F(WorldTest, DecorationObjectsJoinTheSceneOnlyWithAStartAndTargetInTheGraph
 }
 
 TEST_F(WorldTest, TheFirstAnswerOnTheVisibilityFileIsKeptForTheRun) {
-  qzPedestrianTypes = {{0x4}};
+  UsePedestrianTypes({u"HOOKER"});
   qzWorldFile w = GroundWorld();
   w.objects = {StaticRecord(u"HOUSE", {0, 0, 0})};
   w.markers = {{u"HOOKER", {0, 0, 0}, {1, 0, 0}}};

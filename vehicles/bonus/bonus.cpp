@@ -2,6 +2,7 @@
 #include "vehicles/bonus/bonus.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "effects/explosions/explosion.h"
@@ -109,10 +110,21 @@ void qzBonus::OnCollision(void* data) {
   Disable();
 }
 
+namespace {
+
+// Respect and money come unchecked from the settings file and the console:
+// at the top of the range a pick-up adds nothing more.
+int32_t PlusTen(int32_t value) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  return value > kTop - 10 ? kTop : value + 10;
+}
+
+}  // namespace
+
 void qzRespectBonus::Apply(qzCar* car) {
   if (!IsLocalPlayersCar(*car)) return;
   PlayAt(u"Respect.WAV", *car);
-  g_settings.respect += 10;
+  g_settings.respect = PlusTen(g_settings.respect);
   Taken();
 }
 
@@ -126,7 +138,7 @@ void qzRepairBonus::Apply(qzCar* car) {
 void qzCashBonus::Apply(qzCar* car) {
   if (!IsLocalPlayersCar(*car)) return;
   PlayAt(u"Cash.WAV", *car);
-  g_settings.money += 10;
+  g_settings.money = PlusTen(g_settings.money);
   Taken();
 }
 

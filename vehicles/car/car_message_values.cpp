@@ -66,6 +66,12 @@ qzCarDataValues ReadCarData(const qzCarData& data, float maxHealth, int32_t forw
 bool ReceiveCarInput(const void* data, int32_t size, int32_t forwardGears, qzCarInput& out) {
   qzCarInput input;
   if (!DecodeCarInput(data, size, input)) return false;
+  // A client's input drives its car on the host: what lies outside the
+  // controls' ranges would drive it harder than any pedal can.
+  input.throttle = Held(input.throttle, 0.0f, 1.0f);
+  input.brake = Held(input.brake, 0.0f, 1.0f);
+  input.handbrake = Held(input.handbrake, 0.0f, 1.0f);
+  input.steering = Held(input.steering, -1.0f, 1.0f);
   input.gear = ClampCarGear(input.gear, forwardGears);
   out = input;
   return true;

@@ -1,6 +1,6 @@
 #include "vehicles/drivers/driver.h"
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
@@ -48,10 +48,10 @@ void qzDriver::BindBodies(bool withCamera) {
   player->driverId = GetId();
   if (car) car->SetPlayer(player);
   if (qzCharacter* character = player->GetCharacter()) {
-    character->player = player;
+    character->playerId = player->GetId();
     if (withCamera) {
-      character->driver = this;
-      character->camera = camera;
+      character->driverId = GetId();
+      character->cameraId = camera ? camera->GetId() : 0;
     }
   }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "engine/input/input.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/scalar.h"

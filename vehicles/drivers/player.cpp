@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "effects/messages/entity_messages.h"
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
@@ -13,11 +13,12 @@
 namespace {
 
 // A payload smaller than its record is dropped, so a body never reads or
-// writes past what the sender passed.
+// writes past what the sender passed. The answer is the body's: a caller
+// that hears 0 keeps its own values instead of taking an unfilled record.
 template <class Record, int32_t (qzPlayer::*Operation)(Record*)>
 int32_t Forwarding(qzPlayer& player, void* data, int32_t size, int32_t) {
-  if (Record* record = PayloadAs<Record>(data, size)) (player.*Operation)(record);
-  return 1;
+  Record* record = PayloadAs<Record>(data, size);
+  return record ? (player.*Operation)(record) : 0;
 }
 
 template <void (qzPlayer::*Operation)(const qzEntityListener*)>
@@ -63,6 +64,11 @@ qzPlayer::qzPlayer() {
   QZ_REGISTER_HANDLER(s_messages, qzAddEntityListenerMessage.id, ListenerChange<&qzPlayer::OnAddEntityListener>);
   QZ_REGISTER_HANDLER(s_messages, qzDelEntityListenerMessage.id, ListenerChange<&qzPlayer::OnDelEntityListener>);
   QZ_REGISTER_HANDLER(s_messages, qzEntityKilledMessage.id, HandleEntityKilled);
+}
+
+int32_t qzPlayer::HandleMessage(int32_t id, void* data, int32_t size, int32_t extra) {
+  if (auto handler = s_messages.Find(id)) return handler(*this, data, size, extra);
+  return qzEntity::HandleMessage(id, data, size, extra);
 }
 
 qzCar* qzPlayer::GetCar() const { return GetScene() ? dynamic_cast<qzCar*>(GetScene()->FindEntity(carId)) : nullptr; }

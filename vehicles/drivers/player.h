@@ -24,10 +24,14 @@ struct qzEntityKilled;
 
 class qzPlayer : public qzEntity {
   QZ_DECLARE_TYPE(qzPlayer)
-  QZ_DECLARE_DISPATCH(qzPlayer, qzEntity)
 
  public:
   qzPlayer();
+
+  // The table's handler gives the answer, not the table: a query about an
+  // absent body is answered 0, so the asker keeps its own values.
+  bool CanHandle(int32_t id) override { return s_messages.Find(id) != nullptr || qzEntity::CanHandle(id); }
+  int32_t HandleMessage(int32_t id, void* data, int32_t size, int32_t extra) override;
 
   // The bodies found by ID in the player's scene, or null.
   qzCar* GetCar() const;
@@ -67,6 +71,9 @@ class qzPlayer : public qzEntity {
   int32_t carId = 0;
   int32_t driverId = 0;  // written by the driver
   uint8_t inCar = 1;     // set: in the car; clear: on foot
+
+ protected:
+  static inline qzMessageTable<qzPlayer> s_messages;
 
  private:
   int32_t Forward(int32_t messageId, void* record, int32_t size);

@@ -1,7 +1,7 @@
 // World-loading stage 9: the markers, then the visibility set from the
 // world's visibility file or, without one, from every world object, and the
 // drop points' road names.
-#include "characters/characters_standin.h"
+#include "characters/pedestrian_type.h"
 #include "engine/core/format.h"
 #include "engine/files/file_system.h"
 #include "world/city/world_contents.h"

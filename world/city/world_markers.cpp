@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kHookerTypeBit = 0x4;
-
 struct SoundPrefix {
   const char16_t* word;
   int skip;  // the word and one separator
@@ -24,8 +22,8 @@ constexpr int kPlainSoundSkip = 6;  // "SOUND" and one separator
 
 void PlaceHooker(const qzTape& marker, int32_t& seed, bool noVisibilityFile) {
   std::vector<const qzPedestrianType*> hookers;
-  for (const qzPedestrianType& type : qzPedestrianTypes)
-    if (type.flags & kHookerTypeBit) hookers.push_back(&type);
+  for (const auto& type : qzPedestrianTypes)
+    if (type->kindFlags & qzPedHooker) hookers.push_back(type.get());
   if (hookers.empty()) return;
   const uint32_t next = static_cast<uint32_t>(seed) * 1664525u + 1013904223u;
   seed = static_cast<int32_t>(next);

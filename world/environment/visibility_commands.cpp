@@ -1,10 +1,12 @@
 // The visibility's test-mode console commands: the settings the next grid
 // build or compile uses, and the compile itself.
+#include <limits>
 #include <memory>
 
 #include "engine/core/mlp.h"
 #include "engine/log/log_hub.h"
 #include "world/environment/visibility.h"
+#include "world/session/developer_tools.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -32,13 +34,28 @@ class SplitCountCommand : public qzConsoleCommand {
   qzVisibility& visibility_;
 };
 
+// A setting the compile's cameras are built from: a value must be finite and
+// lie strictly between the bounds, or the next compile renders through a
+// projection with no depth or no width.
 class FloatSettingCommand : public qzConsoleCommand {
  public:
-  FloatSettingCommand(const qzWideString& name, float& setting) : qzConsoleCommand(name), setting_(setting) {}
-  void Execute(const qzWideString& arguments) override { setting_ = qzWideToFloat(arguments); }
+  FloatSettingCommand(const char* name, float& setting, float low, float high, const char* range)
+      : qzConsoleCommand(WideFromNarrow(name)), name_(name), setting_(setting), low_(low), high_(high), range_(range) {}
+  void Execute(const qzWideString& arguments) override {
+    float value = 0.0f;
+    if (!ReadFiniteArgument(name_, arguments, value)) return;
+    if (!(value > low_ && value < high_)) {
+      ConsolePrintf(g_logHub, "%hs %s refused: %hs", name_, arguments, range_);
+      return;
+    }
+    setting_ = value;
+  }
 
  private:
+  const char* name_;
   float& setting_;
+  float low_, high_;
+  const char* range_;
 };
 
 class CompileCommand : public qzConsoleCommand {
@@ -60,9 +77,14 @@ class CompileCommand : public qzConsoleCommand {
 void qzVisibility::AddCommands() {
   if (!g_gameSession) return;
   commands_.push_back(std::make_unique<SplitCountCommand>(*this));
-  commands_.push_back(std::make_unique<FloatSettingCommand>(u"VIEWDISTANCE", qzVisViewDistance));
-  commands_.push_back(std::make_unique<FloatSettingCommand>(u"FIELDOFVIEW", qzVisFieldOfView));
-  commands_.push_back(std::make_unique<FloatSettingCommand>(u"OFFSETSCALE", qzVisOffsetScale));
+  constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+  // The compile's cameras see from a near clip of 1.
+  commands_.push_back(std::make_unique<FloatSettingCommand>("VIEWDISTANCE", qzVisViewDistance, 1.0f, kUnbounded,
+                                                            "beyond the near clip of 1"));
+  commands_.push_back(std::make_unique<FloatSettingCommand>("FIELDOFVIEW", qzVisFieldOfView, 0.0f, 180.0f,
+                                                            "between 0 and 180 degrees"));
+  commands_.push_back(
+      std::make_unique<FloatSettingCommand>("OFFSETSCALE", qzVisOffsetScale, -kUnbounded, kUnbounded, "finite"));
   commands_.push_back(std::make_unique<CompileCommand>(*this));
   for (const auto& command : commands_) g_gameSession->AddCommand(command.get());
 }

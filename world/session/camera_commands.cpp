@@ -1,7 +1,7 @@
 // The developer commands on the game camera and the camera-mode records:
 // where the camera is, taking the roll out, bringing the local player to it,
 // and editing and saving the record of the mode it shows.
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "engine/core/format.h"
 #include "engine/log/log_hub.h"
 #include "vehicles/camera/cam_mode.h"
@@ -43,7 +43,7 @@ void Teleport(const qzWideString&) {
     camera->Orientation().Conjugate(facing);
     car->SetPlacement(position, facing, qzVector3::Zero);
   } else if (qzCharacter* character = DeveloperLocalCharacter()) {
-    character->geom->SetPosition(position);
+    character->SetPosition(position);
     character->position = position;
   } else {
     ConsolePrintf(g_logHub, "TELEPORT: the local player has no car or character to move");

@@ -3,7 +3,7 @@
 // overview camera of mode 15.
 #include <algorithm>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "engine/core/command_line.h"
 #include "engine/input/input.h"
 #include "engine/log/log_hub.h"

@@ -5,7 +5,7 @@
 // mouse turning of camera modes 10 and 11 runs.
 #include <vector>
 
-#include "editor/editor_standin.h"
+#include "editor/editor_state.h"
 #include "effects/view_ray.h"
 #include "engine/core/command_line.h"
 #include "engine/input/input.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/matrix.h"
 #include "script/trigger_messages.h"

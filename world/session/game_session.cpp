@@ -130,6 +130,10 @@ void qzGameSession::EndSession() {
     host.reset();
     if (hostScene) hostScene->host = nullptr;
   }
+  // The session's role (IsClient, IsHost) is read from these: left set, the
+  // next offline game would play as a client and fire nothing.
+  clientScene = nullptr;
+  hostScene = nullptr;
   for (int32_t id : qzPlayerParameterIds) scene_->DeleteEntityById(id);
   qzPlayerParameterIds.clear();
 }

@@ -2,7 +2,7 @@
 // 16 go through the blended blur image and only 17 to 31 straight to the
 // screen), then the overlay: path graphs, the pause veil and text, the
 // visibility cells and the mission editor's node gizmos.
-#include "editor/editor_standin.h"
+#include "editor/editor_state.h"
 #include "framework/core/engine.h"
 #include "frontend/option_values.h"
 #include "render/text/font.h"

@@ -2,6 +2,8 @@
 // order, and their release with the session.
 #include "world/session/session_shared.h"
 
+#include "characters/character.h"
+#include "characters/pedestrian_type.h"
 #include "effects/debris/rock_debris.h"
 #include "effects/decals/decal_renderer.h"
 #include "effects/explosions/explosion.h"
@@ -121,5 +123,8 @@ void qzGameSession::ReleaseSharedObjects() {
   qzReleaseWeaponPools();
   qzCarFlamer::ReleaseBladeModel();
   qzCarMiniGun::ReleaseGunModel();
+  // The types and the shadow belong to the session's missions.
+  ReleasePedestrianTypes();
+  ReleasePedShadowMaterial();
   qzShared = qzSessionShared();
 }

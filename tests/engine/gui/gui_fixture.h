@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "render/text/font.h"
 #include "render/video/d3d9_video.h"
 #include "render/video/sprite_batcher.h"
+#include "sys/stepped_audio.h"
 #include "sys/video/gl_device.h"
 #include "sys/video/recording_device.h"
 #include "sys/window.h"
@@ -106,6 +108,12 @@ class GuiTest : public GameFolderTest {
     video = MakeVideo();
     video->CreateOrReset(window, qzVideoSize{Width(), Height()}, nullptr);
     audio = new NotingAudio;
+    const std::string recording = SoundRecording();
+    if (!recording.empty()) {
+      auto output = std::make_unique<sysSteppedAudio>(recording);
+      heard_ = output.get();
+      audio->UseSteppedOutput(std::move(output));
+    }
     if (SoundOutput()) audio->Init(window);
     engine.Init(video, audio, MakeInput(), u"English");
     font =
@@ -120,6 +128,7 @@ class GuiTest : public GameFolderTest {
     qzMenuScreen::ReleaseShared();
     qzSlider::ReleaseShared();
     engine.Shutdown();
+    heard_ = nullptr;  // the sound system's, gone with it
     g_engine = previousEngine_;
     GameFolderTest::TearDown();
   }
@@ -128,6 +137,10 @@ class GuiTest : public GameFolderTest {
   virtual qzInput* MakeInput() { return &input; }
   // Without an output, nothing mixes unless the test runs the mixer itself.
   virtual bool SoundOutput() const { return true; }
+  // A file to record what is heard into: the sound system then plays into a
+  // stepped output, which every Frame advances by the frame's length, in
+  // place of SDL's (the dummy driver in tests), which runs on its own clock.
+  virtual std::string SoundRecording() { return ""; }
   virtual int32_t Width() const { return 800; }
   virtual int32_t Height() const { return 600; }
   virtual qzVideo* MakeVideo() {
@@ -157,10 +170,19 @@ class GuiTest : public GameFolderTest {
     out << std::string(samples, '\x80');
   }
 
-  // One engine frame of the given length.
+  // One engine frame of the given length, and as long of the stepped
+  // output, if there is one: what the frame played is heard from the first
+  // sample of that stretch on.
   void Frame(double seconds = 0.02) {
     clock.Advance(seconds);
     engine.Frame();
+    if (heard_) Hear(seconds);
+  }
+  // Plays seconds more of the stepped output, in whole frames that never
+  // drift from the seconds asked for in all.
+  void Hear(double seconds) {
+    heardSeconds_ += seconds;
+    heard_->Advance(std::llround(heardSeconds_ * heard_->Rate()) - heard_->Frames());
   }
   qzGUIConsole& Console() { return *engine.Console(); }
   qzSpriteBatcher& Batcher() { return *engine.SpriteBatcher(); }
@@ -184,11 +206,13 @@ class GuiTest : public GameFolderTest {
   qzWindow* window = nullptr;
   qzVideo* video = nullptr;
   NotingAudio* audio = nullptr;
+  sysSteppedAudio* heard_ = nullptr;  // the sound system's, when SoundRecording names a file
   qzFont* font = nullptr;
 
  private:
   qzEngine* previousEngine_ = nullptr;
   std::string pictures_;
+  double heardSeconds_ = 0.0;
 };
 
 // The same on the OpenGL device, for tests that read back what was drawn.

@@ -1,7 +1,9 @@
 // The whole path to the device: the mixer thread feeding the SDL output
-// ring, recorded by SDL's disk driver and measured with sox.
+// ring, recorded by SDL's disk driver and measured with sox; and the
+// stepped output that tests listen through, which mixes on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "engine/sound/ds8_audio.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/wav_source.h"
+#include "sys/stepped_audio.h"
 #include "tests/engine/sound/sound_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,8 +27,6 @@ using soundtest::WavBytes;
 using soundtest::WavSpec;
 
 namespace {
-
-void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 using soundtest::Recorded;
 using soundtest::Stat;
@@ -45,17 +46,49 @@ class SoundOutput : public ::testing::Test {
 
   qzSoundInstance* Create(const qzWideString& name, const std::string& wav, bool streamed = false) {
     qzSoundRequest request;
-    request.name = name;
+    Fill(request, name, wav);
     request.keepSource = streamed;
+    return audio_->CreateInstance(request);
+  }
+  static void Fill(qzSoundRequest& request, const qzWideString& name, const std::string& wav) {
+    request.name = name;
     request.source =
         new qzWavSoundSource(name, new qzMemoryReadStream(name, wav.data(), static_cast<int32_t>(wav.size())));
-    return audio_->CreateInstance(request);
   }
 
   TempDir dir_;
   std::string recording_;
   DS8Audio* audio_ = nullptr;
 };
+
+// The sound system on the stepped output: nothing is mixed but what a test
+// advances it by.
+class SteppedSound : public SoundOutput {
+ protected:
+  void SetUp() override {
+    audio_ = new DS8Audio;
+    auto output = std::make_unique<sysSteppedAudio>();
+    output_ = output.get();
+    audio_->UseSteppedOutput(std::move(output));
+    LogCapture log;
+    ASSERT_TRUE(audio_->Init(nullptr));
+    EXPECT_TRUE(log.Saw("DS8Audio: BufferSize = 2048"));
+  }
+  // The left channel of frames from..to.
+  std::vector<int16_t> Left(int64_t from, int64_t to) const {
+    std::vector<int16_t> left;
+    for (int64_t i = from; i < to; ++i) left.push_back(output_->Samples()[static_cast<size_t>(2 * i)]);
+    return left;
+  }
+  sysSteppedAudio* output_ = nullptr;
+};
+
+// 44100 Hz mono, every sample at value.
+std::string Constant(int frames, int16_t value) {
+  WavSpec spec;
+  spec.rate = 44100;
+  return WavBytes(spec, Pcm16(std::vector<int16_t>(frames, value)));
+}
 
 }  // namespace
 
@@ -79,75 +112,108 @@ TEST_F(SoundOutput, ASinePlaysAtItsFrequencyLevelAndSide) {
   EXPECT_LT(Stat(leftReport, "Maximum amplitude:"), 0.001) << "panned fully right: " << leftReport;
 }
 
-TEST_F(SoundOutput, TheSixtyFifthVoiceIsNotHeard) {
-  ASSERT_TRUE(Shell("sox -n -r 44100 -c 1 -b 16 " + dir_.File("sine.wav") + " synth 1 sine 1000 vol 0.5"));
-  const std::string silence = WavBytes(WavSpec{}, Pcm16(std::vector<int16_t>(22050, 0)));
+TEST_F(SoundOutput, WhatTheMixerMixesAfterItWasHeldUpIsHeardWholeAndOnce) {
+  // A mixer thread held up (a busy machine, here its own lock) for longer
+  // than it mixes ahead used to mix on behind the device: what it wrote
+  // there was written over before the device came round, and the device
+  // meanwhile played the ring's older turn again. A sound started then was
+  // lost, and an older one heard twice. Now it skips to the device, and
+  // the device plays silence where nothing new was mixed: every frame the
+  // mixer mixes is heard once, in order, late at worst.
+  constexpr int kRamp = 20000;  // frame i holds i + 1, so the recording says which frame it heard
+  qzSoundInstance* ramp = Create(u"AUDIO\\RAMP.WAV", soundtest::StereoRamp(kRamp));
+  ramp->Play(false);
+  // More than a turn of the ring (0.19 s) into it, so the ring's older
+  // turn holds some of it too.
+  const double start = Recorded(recording_);
+  WaitRecorded(recording_, start, 0.25);
+  {
+    // The mixer thread waits for the lock in its next pass while the device
+    // plays on, past the 40 ms it mixes ahead.
+    qzLockGuard hold(audio_->Mixer().Lock());
+    const double held = Recorded(recording_);
+    WaitRecorded(recording_, held, 0.08);
+  }
+  for (int i = 0; i < 20000 && ramp->IsPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(ramp->IsPlaying()) << "the ramp was mixed to its end";
+  const double ended = Recorded(recording_);
+  WaitRecorded(recording_, ended, 0.2);  // past what was mixed ahead of the device
+  delete audio_;
+  audio_ = nullptr;
+  const std::vector<int16_t> recorded = Samples16(ReadFileBytes(recording_));
+  std::vector<int> heard, expected;
+  for (size_t i = 0; i + 1 < recorded.size(); i += 2) {
+    if (recorded[i] == 0 && recorded[i + 1] == 0) continue;
+    heard.push_back(recorded[i]);
+    ASSERT_EQ(recorded[i + 1], -recorded[i]) << "frame " << i / 2;
+  }
+  for (int v = 1; v <= kRamp; ++v) expected.push_back(v);
+  const auto differ = std::mismatch(heard.begin(), heard.end(), expected.begin(), expected.end());
+  EXPECT_EQ(heard, expected) << heard.size() << " frames of the ramp heard; the first out of turn is "
+                             << (differ.first == heard.end() ? -1 : *differ.first) << " where "
+                             << (differ.second == expected.end() ? -1 : *differ.second) << " was due";
+}
+
+TEST_F(SteppedSound, EachSoundIsHeardFromTheFirstFrameAfterItWasPlayed) {
+  output_->Advance(1000);
+  // Kept and fire-and-forget alike, and more of the latter than there are
+  // loaders: the output waits for the loaders before it mixes, however long
+  // the machine takes to run them.
+  qzSoundInstance* kept = Create(u"AUDIO\\KEPT.WAV", Constant(300, 1000));
+  kept->Play(false);
+  for (int i = 0; i < DS8Audio::kLoaderCount + 2; ++i) {
+    qzSoundRequest request;
+    Fill(request, u"AUDIO\\CLICK.WAV", Constant(100, 100));
+    audio_->PlayAsync(request, 1.0f, nullptr);
+  }
+  output_->Advance(1000);
+  std::vector<int16_t> expected(2000, 0);
+  for (int i = 1000; i < 1300; ++i) expected[static_cast<size_t>(i)] = i < 1100 ? 1600 : 1000;
+  EXPECT_EQ(Left(0, 2000), expected);
+  // Not a frame more than asked for was mixed: played again, the kept
+  // sound starts at the next frame.
+  kept->Play(false);
+  output_->Advance(300);
+  EXPECT_EQ(Left(2000, 2300), std::vector<int16_t>(300, 1000));
+  audio_->ReleaseInstance(kept);
+}
+
+TEST_F(SteppedSound, TheSixtyFifthVoiceIsNotHeardButKeepsTimeUntilAVoiceGoes) {
+  // A 44100 Hz tone whose samples differ from their neighbours, so the
+  // recording tells which sample of it plays where.
+  std::vector<int16_t> tone;
+  for (int i = 0; i < 44100; ++i) tone.push_back(static_cast<int16_t>(std::lround(8000 * std::sin(i * 0.0713))));
+  WavSpec spec;
+  spec.rate = 44100;
+  const std::string silence = Constant(22050, 0);
   std::vector<qzSoundInstance*> quiet;
   for (int i = 0; i < 64; ++i) {
     quiet.push_back(Create(u"AUDIO\\SILENCE.WAV", silence));
     quiet.back()->SetPriority(1.0f);
     quiet.back()->Play(true);
   }
-  qzSoundInstance* sine = Create(u"AUDIO\\SINE.WAV", ReadFileBytes(dir_.File("sine.wav")));
+  qzSoundInstance* sine = Create(u"AUDIO\\SINE.WAV", WavBytes(spec, Pcm16(tone)));
   sine->Play(true);
-  const double start = Recorded(recording_);
-  WaitRecorded(recording_, start, 0.5);
-  // Whatever the recording holds now was mixed before the release below, so
-  // it must be silent however far the mixer runs behind on a loaded machine.
-  const double change = Recorded(recording_);
+  output_->Advance(4410);
+  EXPECT_EQ(Left(0, 4410), std::vector<int16_t>(4410, 0)) << "the sixty-fifth voice";
   audio_->ReleaseInstance(quiet.back());  // now 64 voices: the sine is mixed
-  WaitRecorded(recording_, change, 1.0);
-  delete audio_;
-  audio_ = nullptr;
-  auto window = [&](double from, double to) {
-    return Output("sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_ + " -n remix 1 trim " +
-                  std::to_string(from) + " =" + std::to_string(to) + " stat");
-  };
-  const std::string before = window(start, change);
-  EXPECT_LT(Stat(before, "Maximum amplitude:"), 0.001) << before;
-  // The sine comes in once the mixer has seen the release: from its first
-  // sample on, it plays at its own level. Its peak, not its average: on a
-  // loaded machine the device may run dry for a moment, which lowers an
-  // average but not the peak.
-  const std::vector<int16_t> recorded = Samples16(ReadFileBytes(recording_));
-  size_t onset = static_cast<size_t>(change * 44100);
-  while (onset * 2 < recorded.size() && std::abs(recorded[onset * 2]) < 1000) ++onset;
-  const double heard = static_cast<double>(onset) / 44100;
-  ASSERT_LE(heard + 0.31, Recorded(recording_)) << "the sine was not heard after the release";
-  const std::string after = window(heard + 0.01, heard + 0.31);
-  EXPECT_NEAR(Stat(after, "Maximum amplitude:"), 0.5, 0.01) << after;
+  output_->Advance(4410);
+  EXPECT_EQ(Left(4410, 8820), std::vector<int16_t>(tone.begin() + 4410, tone.begin() + 8820))
+      << "heard from the next frame on, where it has kept time";
 }
 
-TEST_F(SoundOutput, LoopingMusicRunsOnAcrossEveryLoopPoint) {
+TEST_F(SteppedSound, LoopingMusicRunsOnAcrossEveryLoopPoint) {
+  // Streamed music on the stepped output: each pull decodes ahead of the
+  // voice first, with no thread.
   constexpr int kRamp = 20000;
-  // The frames of the recording where the ramp's last value stands.
-  auto loopPoints = [&](const std::vector<int16_t>& recorded) {
-    std::vector<size_t> points;
-    const size_t frames = recorded.size() / 2;
-    for (size_t i = 1; i + 2 < frames; ++i)
-      if (recorded[2 * i] == kRamp) points.push_back(i);
-    return points;
-  };
   qzSoundInstance* music = Create(u"AUDIO\\RAMP.WAV", soundtest::StereoRamp(kRamp), true);
   music->Play(true);
-  // Two loop points come within a second of audio; but a loaded machine may
-  // starve the mixer thread now and then, and the device then replays an
-  // older turn of its ring, over a loop point too. So the recording runs
-  // until two are in (at most 30 s of waiting: 60 turns of the ramp).
-  for (int i = 0; i < 600 && loopPoints(Samples16(ReadFileBytes(recording_))).size() < 2; ++i) Wait(0.05);
-  delete audio_;
-  audio_ = nullptr;
-  const std::vector<int16_t> recorded = Samples16(ReadFileBytes(recording_));
-  // At every loop point the recording runs on from the last frame to the
-  // first, with none skipped or repeated. (Exact continuity everywhere is the
-  // mixer test's.)
-  const std::vector<size_t> points = loopPoints(recorded);
-  for (size_t i : points) {
-    const std::vector<int16_t> around = {recorded[2 * (i - 1)], recorded[2 * i], recorded[2 * (i + 1)],
-                                         recorded[2 * (i + 2)], recorded[2 * (i + 1) + 1]};
-    EXPECT_EQ(around, (std::vector<int16_t>{kRamp - 1, kRamp, 1, 2, -1})) << "recorded frame " << i;
-  }
-  EXPECT_GE(points.size(), 2u);
+  const int quarter = 44100 / 4;  // the silence a stream starts with
+  const int frames = quarter + 3 * kRamp + 100;
+  for (int done = 0; done < frames; done += 588) output_->Advance(std::min(588, frames - done));
+  std::vector<int16_t> expected(quarter, 0);
+  for (int i = 0; i < frames - quarter; ++i) expected.push_back(static_cast<int16_t>(i % kRamp + 1));
+  EXPECT_EQ(Left(0, frames), expected);
 }
 
 TEST(SoundDevice, InitLogsTheDeviceOrGoesOnWithoutOne) {

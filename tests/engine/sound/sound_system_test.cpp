@@ -204,25 +204,27 @@ TEST_F(SoundSystem, PositionalGainAndPanFollowTheListener) {
   audio.ReleaseInstance(ahead);
 }
 
-TEST_F(SoundSystem, FireAndForgetUsesFourLoadersAndReapsOneSoundPerFrame) {
+TEST_F(SoundSystem, FireAndForgetSoundsThatFindEveryLoaderBusyWaitForOneAndAreReapedOnePerFrame) {
+  // Starved loaders (here held up by the main lock; on a busy machine, not
+  // yet run) used to make the fifth sound of a frame be dropped: a player
+  // lost it. It waits for a loader instead and is heard, late at worst.
   CountingHandle handles[5];
   {
-    // Holding the main lock keeps the loaders busy with their requests.
     qzLockGuard hold(audio.MainLock());
     for (CountingHandle& handle : handles) {
       qzSoundRequest request;
       Fill(request, u"AUDIO\\CLICK.WAV", Tone(100, 500));
       audio.PlayAsync(request, 1.0f, &handle);
     }
+    for (CountingHandle& handle : handles) EXPECT_NE(handle.instance, nullptr);
+    EXPECT_FALSE(audio.LoadersIdle());
   }
-  for (int i = 0; i < 4; ++i) EXPECT_NE(handles[i].instance, nullptr);
-  EXPECT_EQ(handles[4].instance, nullptr) << "the fifth finds every loader busy and is dropped";
-  ASSERT_TRUE(Eventually([&] { return audio.PendingFireAndForgetCount() == 4 && audio.LoadersIdle(); }));
+  ASSERT_TRUE(Eventually([&] { return audio.PendingFireAndForgetCount() == 5 && audio.LoadersIdle(); }));
   EXPECT_EQ(audio.CachedSampleCount(), 1) << "the loaders share one decoded copy";
 
-  EXPECT_EQ(Mix(1)[0], 2000) << "four clicks at once";
-  Mix(200);  // all four end in the same block
-  for (int frame = 1; frame <= 4; ++frame) {
+  EXPECT_EQ(Mix(1)[0], 2500) << "five clicks at once";
+  Mix(200);  // all five end in the same block
+  for (int frame = 1; frame <= 5; ++frame) {
     audio.Update(0.0f);
     int finished = 0;
     for (CountingHandle& handle : handles) finished += handle.finished;
@@ -230,6 +232,24 @@ TEST_F(SoundSystem, FireAndForgetUsesFourLoadersAndReapsOneSoundPerFrame) {
   }
   for (CountingHandle& handle : handles) EXPECT_EQ(handle.instance, nullptr);
   EXPECT_EQ(audio.CachedSampleCount(), 0);
+
+  // As many wait as the mixer mixes at once; one more could not be heard
+  // with them, and is dropped.
+  std::vector<CountingHandle> many(DS8Audio::kLoaderCount + DS8Audio::kMaxWaitingSounds + 1);
+  {
+    qzLockGuard hold(audio.MainLock());
+    for (CountingHandle& handle : many) {
+      qzSoundRequest request;
+      Fill(request, u"AUDIO\\CLICK.WAV", Tone(100, 10));
+      audio.PlayAsync(request, 1.0f, &handle);
+    }
+  }
+  EXPECT_EQ(many.back().instance, nullptr);
+  many.pop_back();
+  for (CountingHandle& handle : many) EXPECT_NE(handle.instance, nullptr);
+  ASSERT_TRUE(Eventually([&] { return audio.LoadersIdle(); }));
+  EXPECT_EQ(audio.PendingFireAndForgetCount(), static_cast<int>(many.size()));
+  for (CountingHandle& handle : many) audio.ForgetHandle(&handle);
 }
 
 TEST_F(SoundSystem, LoadersStartSoundsAgainstTheListenerAsTheGameSetsIt) {

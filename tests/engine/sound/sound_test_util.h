@@ -119,18 +119,19 @@ inline std::vector<int16_t> MixFrames(qzSoundMixer& mixer, int frames, int block
   return out;
 }
 
-// What SDL's disk driver records: the mixed output, 16-bit stereo at 44.1 kHz.
+// What the outputs record (SDL's disk driver, the stepped output): the
+// mixed output, 16-bit stereo at 44.1 kHz.
 constexpr double kRecordedRate = 44100.0;
 
-// Seconds of sound in the recording so far: the audio thread's own clock,
-// which a loaded machine may run behind the wall clock and the game's.
+// Seconds of sound in a recording so far.
 inline double Recorded(const std::string& path) {
   std::error_code error;
   const auto bytes = std::filesystem::file_size(path, error);
   return error ? 0.0 : static_cast<double>(bytes) / (kRecordedRate * 4);
 }
 
-// Waits (bounded) until the recording holds seconds more than it did at mark.
+// Waits (bounded) until SDL's disk driver has recorded seconds more than it
+// had at mark: the device's own clock, for the tests of the real output.
 inline void WaitRecorded(const std::string& path, double mark, double seconds) {
   for (int i = 0; i < 20000 && Recorded(path) < mark + seconds; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -142,14 +143,40 @@ inline std::vector<int16_t> RecordedSamples(const std::string& path) {
   return Samples16(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-// The highest sample of either channel between two times of the recording.
-inline int RecordedPeak(const std::string& path, double from, double to) {
-  const std::vector<int16_t> samples = RecordedSamples(path);
-  const size_t end = std::min(samples.size(), 2 * static_cast<size_t>(to * kRecordedRate));
+// The highest sample of either channel between two frames.
+inline int Peak(const std::vector<int16_t>& samples, int64_t from, int64_t to) {
+  const size_t end = std::min(samples.size(), 2 * static_cast<size_t>(std::max<int64_t>(to, 0)));
   int peak = 0;
-  for (size_t i = 2 * static_cast<size_t>(from * kRecordedRate); i < end; ++i)
+  for (size_t i = 2 * static_cast<size_t>(std::max<int64_t>(from, 0)); i < end; ++i)
     peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
   return peak;
+}
+
+// The first frame from `from` on where either channel is not silent (-1
+// when none): where a sound begins after digital silence, to the frame.
+inline int64_t FirstSounding(const std::vector<int16_t>& samples, int64_t from) {
+  for (size_t i = 2 * static_cast<size_t>(std::max<int64_t>(from, 0)); i < samples.size(); ++i)
+    if (samples[i] != 0) return static_cast<int64_t>(i / 2);
+  return -1;
+}
+
+// The frames into a sound file where its first sample that is not zero
+// plays at the output rate (a sine begins with one at zero): where, after
+// the frame it starts at, a sound is first heard. -1 when it is silent.
+inline int64_t FirstSoundedFrame(const std::string& wavPath) {
+  std::ifstream in(wavPath, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The canonical 44-byte header that sox writes: rate at 24, channels at 22.
+  if (bytes.size() < 44) return -1;
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                 static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint8_t>(bytes[at + 3]) << 24);
+  };
+  const uint32_t rate = u32(24), channels = static_cast<uint8_t>(bytes[22]);
+  const std::vector<int16_t> pcm = Samples16(bytes.substr(44));
+  for (size_t i = 0; i < pcm.size(); ++i)
+    if (pcm[i] != 0) return static_cast<int64_t>(i / channels) * static_cast<int64_t>(kRecordedRate) / rate;
+  return -1;
 }
 
 // The left channel's frequency between from and from + seconds: rising zero
@@ -205,40 +232,25 @@ inline double Stat(const std::string& report, const std::string& label) {
   return at == std::string::npos ? -1.0 : std::atof(report.c_str() + at + label.size());
 }
 
-// Waits (bounded) until the loader threads have handed every sound played so
-// far to the mixer: the time a busy machine takes to schedule them is the
-// scheduler's, not the game's, and must not count as the game's delay.
-inline void SettleLoaders(qzSoundSystem* sound) {
-  auto* audio = dynamic_cast<DS8Audio*>(sound);
-  for (int i = 0; audio && i < 20000 && !audio->LoadersIdle(); ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
-
-// A fixture whose engine plays into SDL's disk driver: the recording is
-// "out.raw" in the test's folder (Base's dir_).
+// A fixture whose engine plays into a stepped output that records
+// "out.raw" in the test's folder (Base's dir_): every Frame plays its length
+// of sound, so the recording keeps the game's time to the frame, however
+// busy the machine; Hear plays on without frames.
 template <class Base>
-class DiskRecording : public Base {
+class SteppedRecording : public Base {
  protected:
-  void SetUp() override {
+  std::string SoundRecording() override {
     recording_ = this->dir_.File("out.raw");
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    previousDriver_ = driver ? driver : "";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
-    Base::SetUp();
+    return recording_;
   }
-  void TearDown() override {
-    Base::TearDown();
-    if (previousDriver_.empty()) unsetenv("SDL_AUDIODRIVER");
-    else setenv("SDL_AUDIODRIVER", previousDriver_.c_str(), 1);
-  }
-  double Recorded() const { return soundtest::Recorded(recording_); }
-  // Waits (bounded) until the recording holds `until` seconds in all.
-  void WaitRecorded(double until) const { soundtest::WaitRecorded(recording_, 0.0, until); }
-  int Peak(double from, double to) const { return RecordedPeak(recording_, from, to); }
+  // Frames and seconds recorded so far.
+  int64_t Frames() const { return this->heard_->Frames(); }
+  double Recorded() const { return static_cast<double>(Frames()) / kRecordedRate; }
+  static int64_t FrameAt(double seconds) { return std::llround(seconds * kRecordedRate); }
+  const std::vector<int16_t>& Samples() const { return this->heard_->Samples(); }
+  int Peak(double from, double to) const { return soundtest::Peak(Samples(), FrameAt(from), FrameAt(to)); }
 
   std::string recording_;
-  std::string previousDriver_;
 };
 
 }  // namespace soundtest

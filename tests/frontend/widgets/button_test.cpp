@@ -180,4 +180,43 @@ TEST_F(ToolkitTest, ButtonAndTextBoxEdgeCases) {
   });
 }
 
+// The mouse is on the screen while a panel's children draw inside its clip
+// rectangle: in a panel away from the screen's origin, a click inside a name
+// must place the caret under the mouse, and a click on an edit box's label
+// must focus it.
+TEST_F(ToolkitTest, InAPanelAwayFromTheOriginClicksHitWhereTheFieldsAreSeen) {
+  qzNewPanel panel;
+  Add(panel, 200, 150, 400, 200);
+  qzNewTextField field;
+  qzNewEditBox box;
+  for (qzNewWidget* widget : {static_cast<qzNewWidget*>(&field), static_cast<qzNewWidget*>(&box)}) {
+    panel.AddChild(widget);
+    widget->SetOwner(&screen->root);
+  }
+  field.SetPosition(20, 20);
+  field.SetSize(300, 24);
+  field.SetText(u"abcdef");
+  box.SetPosition(20, 100);
+  box.SetSize(300, 24);
+  box.label = u"Name";
+  Frame();  // drawn once, so the box knows where it is
+
+  // Just before the end of "abc": the caret stands after the c.
+  ASSERT_GT(field.text.Measure(u"c"), 2.0f);
+  const int x = 200 + 20 + static_cast<int>(field.text.offsetX + field.text.Measure(u"abc")) - 1;
+  MouseTo(x, 150 + 30);
+  LeftDown();
+  Frame();
+  LeftUp();
+  ASSERT_TRUE(field.focused);
+  EXPECT_EQ(field.caret, 3);
+
+  MouseTo(200 + 25, 150 + 105);
+  LeftDown();
+  Frame();
+  LeftUp();
+  EXPECT_TRUE(box.focused);
+  box.SetFocus(0);
+}
+
 }  // namespace

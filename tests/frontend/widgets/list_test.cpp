@@ -46,13 +46,36 @@ TEST_F(ToolkitTest, ListEdgeCases) {
          input.Press({kKeyDown});
          Frame();
          EXPECT_EQ(list.GetSelection(), 3);
-         EXPECT_FLOAT_EQ(list.scrollY, -50.0f) << "row 3 scrolled into the view by one step";
+         EXPECT_FLOAT_EQ(list.scrollY, -30.0f) << "row 3 scrolled just into the view";
          input.Press({kKeyDown});
          Frame();
          EXPECT_EQ(list.GetSelection(), 0);
          EXPECT_FLOAT_EQ(list.scrollY, 0.0f);
          const std::string id = std::to_string(list.GetId());
          EXPECT_EQ(Messages(), (Lines{"state " + id + " 3 0", "state " + id + " 0 0"}));
+       }},
+      {"in a view shorter than a row and a scroll step, the arrow keys bring each row in view and stop",
+       [&] {
+         // Stepping 50 pixels at a time would swing for ever around row 3.
+         qzNewListBox list;
+         Add(list, 100, 100, 300, 60);
+         for (int i = 0; i < 10; ++i) list.InsertItem(Item(u"row"), -1);
+         list.SetSelection(2);
+         Stack().Push(&list);
+         input.Press({kKeyDown});
+         Frame();
+         EXPECT_EQ(list.GetSelection(), 3);
+         EXPECT_FLOAT_EQ(list.scrollY, -60.0f) << "row 3 at the bottom of the view";
+         list.EnsureVisible(9);
+         EXPECT_FLOAT_EQ(list.scrollY, -240.0f);
+         EXPECT_FLOAT_EQ(list.fraction, 1.0f);
+         list.EnsureVisible(8);
+         EXPECT_FLOAT_EQ(list.scrollY, -240.0f) << "already in view";
+         list.EnsureVisible(1);
+         EXPECT_FLOAT_EQ(list.scrollY, -30.0f) << "row 1 at the top of the view";
+         list.rowHeight = 90.0f;
+         list.EnsureVisible(1);
+         EXPECT_FLOAT_EQ(list.scrollY, -90.0f) << "a row taller than the view shows its top";
        }},
       {"two clicks on the same row 0.2 s apart send qzItemDoubleClicked; 0.3 s apart they do not",
        [&] {

@@ -84,6 +84,42 @@ TEST_F(ToolkitTest, ScrollAreaAndPanelEdgeCases) {
          Frame();
          EXPECT_EQ(child.draws, 1) << "drawn once scrolled into view";
        }},
+      {"views wholly below or above their parent's clip get an empty clip, never one turned inside out",
+       [&] {
+         // The hit tests clamp rows and bar parts from the clip's top to its
+         // bottom: crossed bounds there are undefined.
+         qzNewPanel outer, inner;
+         qzNewListBox list;
+         qzNewColumnList table;
+         Add(outer, 100, 100, 300, 300);
+         outer.SetContentSize(300, 2000);
+         const struct {
+           qzNewScrollArea* view;
+           float y;
+         } views[] = {{&inner, 1500}, {&list, 1600}, {&table, 1800}};
+         for (const auto& v : views) {
+           outer.AddChild(v.view);
+           v.view->SetOwner(&screen->root);
+           v.view->SetPosition(0, v.y);
+           v.view->SetSize(200, 60);
+         }
+         inner.SetContentSize(200, 500);
+         for (int i = 0; i < 5; ++i) list.InsertItem(qzNewListItem(u"row", nullptr, true), -1);
+         for (int i = 0; i < 5; ++i) table.AddRow(qzNewColumnRow(2));
+         for (bool scrolled : {false, true}) {
+           if (scrolled) outer.ScrollTo(-1700.0f);  // now the first two lie above the clip
+           MouseTo(150, 150);
+           LeftDown();
+           Frame();
+           LeftUp();
+           for (const auto& v : views) {
+             const qzRect clip = v.view->ClipRect();
+             EXPECT_LE(clip.left, clip.right) << v.y << (scrolled ? " scrolled" : "");
+             EXPECT_LE(clip.top, clip.bottom) << v.y << (scrolled ? " scrolled" : "");
+             if (!scrolled || v.y < 1700) EXPECT_EQ(clip.top, clip.bottom) << v.y;
+           }
+         }
+       }},
       {"clicking outside a panel on top of a two-element focus stack pops it",
        [&] {
          qzNewPanel panel;

@@ -11,31 +11,18 @@ with it and parse what the game sends.
 
 Byte fields are given and printed in hex; texts as hex of their bytes.
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from type_hash import hash_type_name  # noqa: E402
 
 from construct import (Bytes, Const, Float32l, GreedyBytes, Int8sl, Int8ul, Int16ul, Int32sl, Int32ul,
                        Struct, this)
 
 
-def message_id(name):
-    """The ID of a message name: a non-reflected CRC-32 (polynomial 0x04C11DB7)
-    over the name's bytes from register 0, XOR the byte length; a result that
-    is not positive is made again from register 1, 2, ..."""
-    data = name.encode("latin-1")
-    start = 0
-    while True:
-        crc = start
-        for byte in data:
-            crc ^= byte << 24
-            for _ in range(8):
-                crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else (crc << 1)
-                crc &= 0xFFFFFFFF
-        value = crc ^ len(data)
-        if value >= 0x80000000:
-            value -= 1 << 32
-        if value > 0:
-            return value
-        start += 1
+# The ID of a message name (tests/support/type_hash.py).
+message_id = hash_type_name
 
 
 FRAME_HEADER = Struct("target" / Int32sl, "message" / Int32sl, "length" / Int32sl)

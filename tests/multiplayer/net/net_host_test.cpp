@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/maths/random.h"
@@ -12,13 +13,21 @@
 namespace {
 
 TEST_F(HostTest, StartDrawsTheHostIdAndOpensBothSockets) {
+  // The game's generator starts alike in every process: hosts started alike
+  // must still differ, and the game's own sequence is left as it was.
   qzSrand(77);
-  uint32_t expected = 1;
-  for (int i = 0; i < 4; ++i) expected *= static_cast<uint32_t>(qzRand());
-  qzSrand(77);
+  const int32_t firstDraw = qzRand();
+  std::set<int32_t> ids;
+  for (int i = 0; i < 4; ++i) {
+    qzSrand(77);
+    qzNetHost host;
+    ASSERT_TRUE(host.Start(u"127.0.0.1", 24958, true));
+    ids.insert(host.HostId());
+    EXPECT_EQ(qzRand(), firstDraw) << "no draw of the game's taken";
+  }
+  EXPECT_GT(ids.size(), 1u) << "four hosts started alike";
   qzNetHost other;
   ASSERT_TRUE(other.Start(u"127.0.0.1", 24958, true));
-  EXPECT_EQ(other.HostId(), static_cast<int32_t>(expected)) << "four draws multiplied with wrap-around";
 
   const sysFakeSockets::Socket& broadcast = fake.Get(other.BroadcastSocket());
   EXPECT_EQ(broadcast.kind, sysSocketKind::Datagram);

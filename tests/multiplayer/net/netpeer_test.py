@@ -202,8 +202,12 @@ class NetpeerTest(unittest.TestCase):
         self.assertEqual(nf.beacon_name(beacon.hostName), b"netpeer")
         self.assertEqual(beacon.hostName[7:], bytes(57))  # zeros after the name
         self.assertEqual(beacon.block, bytes(64))
-        self.stop(browser)
+        # A host started alike in another process is told apart by its ID.
         self.stop(host)
+        again = self.peer("host")
+        browser.wait_for(lambda l: l.startswith("BEACON") and l.split(" ")[2] != host_id)
+        self.stop(browser)
+        self.stop(again)
 
     def test_client_is_logged_in_and_given_a_car(self):
         host = self.peer("host")

@@ -2,6 +2,8 @@
 // kind gives and to whom, hiding and coming back, and a car driving through.
 #include "vehicles/bonus/bonus.h"
 
+#include <limits>
+
 #include "effects/explosions/explosion.h"
 #include "frontend/settings.h"
 #include "multiplayer/net/net_client_node.h"
@@ -169,5 +171,22 @@ TEST_F(BonusTest, RespectAndCashGoToTheLocalPlayersProfile) {
     EXPECT_EQ(b->respawnTimer, -20.0f);
     b->OnUpdate(kStep);
     EXPECT_EQ(b->model->hidden, 1) << "gone for 20 s";
+  }
+
+  // The profile's values come unchecked from the settings file and the
+  // console: near the top a pick-up fills up to it and never wraps round.
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kBottom = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t before, after;
+  } sums[] = {{kTop - 10, kTop}, {kTop - 5, kTop}, {kTop, kTop}, {kBottom, kBottom + 10}, {-3, 7}};
+  float x = 100.0f;
+  for (const auto& sum : sums) {
+    g_settings.respect = g_settings.money = sum.before;
+    Touch(*Place<qzRespectBonus>({x, 0, 300}), *car);
+    Touch(*Place<qzCashBonus>({x + 25.0f, 0, 300}), *car);
+    x += 50.0f;
+    EXPECT_EQ(g_settings.respect, sum.after) << sum.before;
+    EXPECT_EQ(g_settings.money, sum.after) << sum.before;
   }
 }

@@ -1,8 +1,7 @@
 // The rock as heard: its roll and contact sounds are tones of their own
-// pitch (the sample content's sox tones), played through the sound system's
-// output, recorded by SDL's disk driver and measured with sox and numpy.
-#include <unistd.h>
-
+// pitch (the sample content's sox tones), played through the sound system
+// into the stepped output, a step of sound per step, and measured with sox
+// and numpy.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +17,7 @@
 
 namespace {
 
-using RockRecording = soundtest::DiskRecording<GroundTest>;
+using RockRecording = soundtest::SteppedRecording<GroundTest>;
 
 constexpr double kWindow = 0.05;
 
@@ -33,9 +32,8 @@ double Level(const std::vector<double>& levels, double from, double to) {
 // Stretches in which the contact tones' band sounds, counted as separate
 // when a quiet window lies between them. A thud sounds when its band reaches
 // a quarter of the loudest window: the roll tone's volume, stepped once an
-// update, spreads a little of it into the contact bands, and more when a busy
-// machine runs the updates unevenly against the sound (up to a twentieth of a
-// thud seen), which a fixed level would count as thuds.
+// update, spreads a little of it into the contact bands, which a fixed level
+// would count as thuds.
 int ContactTones(const std::vector<double>& levels, double from, double to) {
   if (levels.empty()) return 0;
   const double threshold = 0.25 * *std::max_element(levels.begin(), levels.end());
@@ -51,14 +49,11 @@ int ContactTones(const std::vector<double>& levels, double from, double to) {
 
 TEST_F(RockRecording, ItRumblesWhileRollingFastFadesAtRestAndThudsOncePerLanding) {
   qzRockBoss* rock = PutDown(-800.0f);
-  // One fixed step, then as long as it lasts in the recording, heard from
-  // beside the rock.
+  // One fixed step and a step of sound, heard from beside the rock.
   auto step = [&] {
-    const double until = Recorded() + kStep;
     Step();
     g_engine->Sound()->Listener().SetPosition(rock->body->GetPosition() + qzVector3(0, 0, 30));
     Frame(kStep);
-    for (int i = 0; i < 200 && Recorded() < until; ++i) usleep(1000);
   };
   auto steps = [&](int n) {
     for (int i = 0; i < n; ++i) step();
@@ -75,7 +70,7 @@ TEST_F(RockRecording, ItRumblesWhileRollingFastFadesAtRestAndThudsOncePerLanding
   const double thrown = Recorded();
   rock->body->SetLinearVel(qzVector3(0, 300, 0));
   steps(90);  // up, and down again: one thud however many points touch
-  WaitRecorded(Recorded() + 0.3);
+  Hear(0.3);
 
   // The roll is a 300 Hz tone, the contacts 500, 700 and 900 Hz.
   const std::vector<double> roll = BandLevels(recording_, 250, 350);

@@ -1,4 +1,4 @@
-// A car heard through SDL's disk driver and measured with sox: the engine's
+// A car heard through the stepped output and measured with sox: the engine's
 // first loop sounds at its tone's pitch times (shown engine speed / the
 // type's first pitch speed + 1), and a horn to the listener's right is
 // louder in the right channel. Tones are made with sox for the test car.
@@ -19,10 +19,10 @@ namespace {
 
 constexpr double kEngineTone = 200.0, kUpperTone = 2000.0, kHornTone = 800.0;
 
-class CarHeardTest : public soundtest::DiskRecording<GuiTest> {
+class CarHeardTest : public soundtest::SteppedRecording<GuiTest> {
  protected:
   void SetUp() override {
-    soundtest::DiskRecording<GuiTest>::SetUp();
+    SteppedRecording::SetUp();
     std::filesystem::create_directories("Vehicles/TestCar");
     const auto tone = [](const char* name, double hertz) {
       ASSERT_TRUE(soundtest::Shell("sox -n -r 22050 -c 1 -b 16 Vehicles/TestCar/" + std::string(name) +
@@ -41,7 +41,7 @@ class CarHeardTest : public soundtest::DiskRecording<GuiTest> {
     std::vector<int32_t> ids;
     for (const auto& entry : flat.scene.Entities()) ids.push_back(entry.first);
     for (int32_t id : ids) flat.scene.DeleteEntityById(id);
-    soundtest::DiskRecording<GuiTest>::TearDown();
+    SteppedRecording::TearDown();
   }
   void Input(qzCar& car, float throttle, int32_t gear, uint32_t buttons = 0) {
     qzCarInput input;
@@ -53,7 +53,7 @@ class CarHeardTest : public soundtest::DiskRecording<GuiTest> {
   }
   // What sox says of one channel of the recording from mark on, after the effects.
   std::string Measure(double mark, double seconds, int channel, const std::string& effects) {
-    WaitRecorded(mark + seconds);
+    if (Recorded() < mark + seconds) Hear(mark + seconds - Recorded());
     return soundtest::Output("sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_ + " -n remix " +
                              std::to_string(channel) + " trim " + std::to_string(mark) + " =" +
                              std::to_string(mark + seconds) + " " + effects + " stat");
@@ -81,8 +81,8 @@ TEST_F(CarHeardTest, TheEnginePitchFollowsTheShownEngineSpeedAndTheHornPansToIts
   const double shown = car->displayRpm;
   ASSERT_GT(shown, 1000.0) << "the engine revved";
   const double expected = kEngineTone * (shown / type->accel1PitchRpm + 1.0);
-  double mark = Recorded() + 0.25;  // past what was mixed before the last pitch
-  WaitRecorded(mark + 0.5);
+  double mark = Recorded();  // the frame gave the loop its last pitch
+  Hear(0.5);
   EXPECT_NEAR(soundtest::RecordedFrequency(recording_, mark, 0.5), expected, expected * 0.02);
 
   // The horn held 30 units to the right: louder on the right.
@@ -90,7 +90,7 @@ TEST_F(CarHeardTest, TheEnginePitchFollowsTheShownEngineSpeedAndTheHornPansToIts
   Input(*car, 0.0f, 0, qzCarButtonSpecialHeld);
   flat.Step();
   Frame();
-  mark = Recorded() + 0.25;
+  mark = Recorded();
   const std::string left = Measure(mark, 0.4, 1, "sinc 700-900");
   const std::string right = Measure(mark, 0.4, 2, "sinc 700-900");
   const double leftRms = soundtest::Stat(left, "RMS     amplitude:"),

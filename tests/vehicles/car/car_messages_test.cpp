@@ -215,6 +215,30 @@ TEST(CarMessages, ClientsReadTheStateBackAsTheCarAssignsIt) {
   EXPECT_EQ(v.angularVelocity, SampleState().angularVelocity);
 }
 
+// A client's controls arrive from the network and drive its car on the host:
+// a faulty or modified client gets no more than full throttle, brake and lock.
+TEST(CarMessages, ReceivedControlsAreHeldToTheirRanges) {
+  struct Case {
+    float sent, pedal, steering;  // the value sent in every control; the pedals and steering taken
+  };
+  const Case cases[] = {{10.0f, 1.0f, 1.0f},   {1e6f, 1.0f, 1.0f},       {-0.5f, 0.0f, -0.5f},
+                        {-1e30f, 0.0f, -1.0f}, {0.75f, 0.75f, 0.75f},    {1.0f, 1.0f, 1.0f},
+                        {-1.0f, 0.0f, -1.0f},  {1.0000001f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    qzCarInput input = SampleInput();
+    input.throttle = input.brake = input.handbrake = input.steering = c.sent;
+    const qzCarInputBytes bytes = EncodeCarInput(input);
+    qzCarInput taken;
+    ASSERT_TRUE(ReceiveCarInput(bytes.data(), kCarInputSize, 4, taken));
+    EXPECT_EQ(taken.throttle, c.pedal);
+    EXPECT_EQ(taken.brake, c.pedal);
+    EXPECT_EQ(taken.handbrake, c.pedal);
+    EXPECT_EQ(taken.steering, c.steering);
+    EXPECT_EQ(taken.aim.target, input.aim.target) << "the rest is as sent";
+  }
+}
+
 // Gears arrive from the network and index the gear ratios: a car never takes
 // one it does not have.
 TEST(CarMessages, ReceivedGearsAreHeldToTheCarsGears) {

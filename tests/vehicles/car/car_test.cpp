@@ -407,6 +407,12 @@ TEST_F(CarTest, ControlMessages) {
   qzCarInputBytes bytes = EncodeCarInput(input);
   car->HandleMessage(qzCarInputMessage.id, bytes.data(), kCarInputSize, 0);
   EXPECT_EQ(car->gear, 4) << "clamped to the forward gears";
+  // A client sends what it likes: the car takes no more than full controls.
+  Input(1e6f, -3.0f, -5.0f, 2.0f);
+  EXPECT_EQ(car->throttle, 1.0f);
+  EXPECT_EQ(car->brake, 0.0f);
+  EXPECT_EQ(car->steering, -1.0f);
+  EXPECT_EQ(car->handbrake, 1.0f);
   EXPECT_EQ(car->lights, 0) << "the lights bit flips them";
   EXPECT_EQ(driver->aim.target, 0);
   NotingWeapon weapon;

@@ -15,7 +15,8 @@ using DriverTest = PlayerTest;
 TEST_F(DriverTest, AttachBindsPlayerBodiesAndCamera) {
   auto* driver = new qzDriver;
   scene.AddEntity(driver);
-  qzEntityCamera camera;
+  auto& camera = *new qzEntityCamera;
+  scene.AddEntity(&camera);
   camera.mode = 2;
   player->inCar = 0;
   driver->Attach(player, &camera);
@@ -26,9 +27,9 @@ TEST_F(DriverTest, AttachBindsPlayerBodiesAndCamera) {
   EXPECT_EQ(camera.targetId, player->GetId()) << "the camera follows the player, and through it the body";
   EXPECT_EQ(camera.mode, 0);
   EXPECT_EQ(car->GetPlayer(), player);
-  EXPECT_EQ(character->player, player);
-  EXPECT_EQ(character->driver, driver);
-  EXPECT_EQ(character->camera, &camera);
+  EXPECT_EQ(character->Player(), player) << "the character knows its links by entity ID";
+  EXPECT_EQ(character->Driver(), driver);
+  EXPECT_EQ(character->Camera(), &camera);
   EXPECT_EQ(driver->GetCar(), car);
   EXPECT_EQ(driver->GetCharacter(), character);
 }
@@ -40,8 +41,8 @@ TEST_F(DriverTest, SetPlayerBindsWithoutTheCamera) {
   driver->SetPlayer(player);
   EXPECT_EQ(player->inCar, 0) << "no car: on foot";
   EXPECT_EQ(player->driverId, driver->GetId());
-  EXPECT_EQ(character->player, player);
-  EXPECT_EQ(character->driver, nullptr);
+  EXPECT_EQ(character->Player(), player);
+  EXPECT_EQ(character->Driver(), nullptr);
   EXPECT_EQ(driver->GetCar(), nullptr);
 }
 

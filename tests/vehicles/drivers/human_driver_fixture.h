@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "frontend/input_bindings.h"
 #include "frontend/settings.h"
 #include "tests/effects/effects_fixture.h"

@@ -29,7 +29,7 @@ float Degrees(float d) { return d * kPi / 180.0f; }
 
 TEST_F(HumanDriverTest, EdgeCases) {
   auto character = [&] {
-    auto* body = new qzCharacter;
+    auto* body = new qzCharacter(u"Player\\Nobody");
     flat.scene.AddEntity(body);
     player->SetCharacter(body->GetId());
     return body;
@@ -183,7 +183,7 @@ TEST_F(HumanDriverTest, EdgeCases) {
 }
 
 TEST_F(HumanDriverTest, ADisabledCarGetsTheStopRecordAndItsCharacterStandsStill) {
-  auto* body = new qzCharacter;
+  auto* body = new qzCharacter(u"Player\\Nobody");
   flat.scene.AddEntity(body);
   player->SetCharacter(body->GetId());
   body->forwardInput = 1.0f;
@@ -302,7 +302,7 @@ TEST_F(HumanDriverTest, ScriptedKeysAccelerateShiftReverseAndSteerTheCar) {
 }
 
 TEST_F(HumanDriverTest, PlacingThePlayerPutsItBackInTheCar) {
-  auto* body = new qzCharacter;
+  auto* body = new qzCharacter(u"Player\\Nobody");
   flat.scene.AddEntity(body);
   player->SetCharacter(body->GetId());
   const struct {
@@ -327,7 +327,7 @@ TEST_F(HumanDriverTest, OnFootOnlyScrollLockCountsAndLookBackNeedsTheCar) {
   auto* game = new qzGame;
   session->Scene()->AddEntity(game);
   session->currentGame = game;
-  auto* body = new qzCharacter;
+  auto* body = new qzCharacter(u"Player\\Nobody");
   flat.scene.AddEntity(body);
   player->SetCharacter(body->GetId());
 

@@ -23,7 +23,7 @@ class LocalPlayerTest : public EffectsTest {
     car = new InputCar(type.get(), 0, &flat.Physics());
     Scene().AddEntity(car);
     car->SetPlacement(kCarAt, qzQuaternion(), qzVector3());
-    character = new qzCharacter;
+    character = new qzCharacter(u"Player\\Nobody");
     Scene().AddEntity(character);
   }
   void TearDown() override {
@@ -78,8 +78,8 @@ TEST_F(LocalPlayerTest, ThePlayerItsDriverAndTheGameCameraAreBoundAndTheCameraSn
           << "the player hears of its car's death";
     }
     if (r.withCharacter) {
-      EXPECT_EQ(character->driver, driver);
-      EXPECT_EQ(character->camera, camera);
+      EXPECT_EQ(character->Driver(), driver);
+      EXPECT_EQ(character->Camera(), camera);
     }
     if (r.withCar && r.modeAfter != 16) {
       // The car answers with its own records: the camera stands on it at once.

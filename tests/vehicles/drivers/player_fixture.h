@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "effects/messages/entity_messages.h"
 #include "tests/vehicles/car/test_car.h"
 #include "vehicles/car/car.h"
@@ -15,6 +15,7 @@
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
+#include "world/session/world_scene.h"
 
 namespace playertest {
 
@@ -32,10 +33,21 @@ class CountedCar : public cartest::NotingCar {
   ~CountedCar() override { ++g_deletedCars; }
 };
 
+// A character of a folder that does not exist: no body, no clips.
 class CountedCharacter : public qzCharacter {
  public:
+  CountedCharacter() : qzCharacter(u"Player\\Nobody") {}
   ~CountedCharacter() override { ++g_deletedCharacters; }
 };
+
+// Script damage that leaves no health, scaled as the world scales it.
+inline void KillCharacter(qzCharacter& character) {
+  qzDamageScaleTable[qzDamageScript + 5 * qzCharacterTargetKind] = 1.0f;
+  qzDamageMessage damage;
+  damage.amount = character.health + 1.0f;
+  damage.kind = qzDamageScript;
+  character.HandleMessage(qzDamageMessageMessage.id, &damage, static_cast<int32_t>(sizeof damage), 0);
+}
 
 // Notes each death report; may leave a player's listener list on hearing one.
 class Listener : public qzEntity {

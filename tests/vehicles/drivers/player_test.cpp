@@ -29,7 +29,7 @@ TEST_F(PlayerTest, EdgeCases) {
        [](PlayerTest& t) {
          Listener* listener = t.AddListener();
          t.player->inCar = 1;
-         t.character->Kill(99);
+         KillCharacter(*t.character);
          EXPECT_TRUE(listener->reports.empty());
          t.car->Kill();
          ASSERT_EQ(listener->reports.size(), 1u);
@@ -43,7 +43,7 @@ TEST_F(PlayerTest, EdgeCases) {
          qzDriver driver;
          driver.Attach(t.player, nullptr);
          EXPECT_EQ(t.player->inCar, 0);
-         t.character->Kill(7);
+         KillCharacter(*t.character);
          ASSERT_EQ(listener->reports.size(), 1u);
          EXPECT_EQ(listener->reports[0].killed, t.character->GetId());
          t.car->Kill();
@@ -103,55 +103,60 @@ TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
   car->SetPlacement(qzVector3(1, 2, 3), qzQuaternion(), qzVector3());
   qzVector3 carPosition;
   car->GetPosition(carPosition);
-  character->position = qzVector3(7, 8, 9);
+  // The camera is told the lagging copy of the position, the rest the position.
+  character->position = character->smoothedPosition = qzVector3(7, 8, 9);
   struct Row {
     int32_t id;
     int32_t size;
-    std::function<qzVector3(qzPlayer&)> ask;  // the position answered, where there is one
+    std::function<qzVector3(qzEntity&, int32_t&)> ask;  // the position answered, where there is one
   };
   const Row rows[] = {
       {qzOrientationMessage.id, static_cast<int32_t>(sizeof(qzOrientation)),
-       [](qzPlayer& p) {
+       [](qzEntity& p, int32_t& answer) {
          qzOrientation q;
-         p.HandleMessage(qzOrientationMessage.id, &q, sizeof q, 0);
+         answer = p.HandleMessage(qzOrientationMessage.id, &q, sizeof q, 0);
          return q.position;
        }},
       {qzTargetMessageMessage.id, static_cast<int32_t>(sizeof(qzTargetMessage)),
-       [](qzPlayer& p) {
+       [](qzEntity& p, int32_t& answer) {
          qzTargetMessage q;
-         p.HandleMessage(qzTargetMessageMessage.id, &q, sizeof q, 0);
+         answer = p.HandleMessage(qzTargetMessageMessage.id, &q, sizeof q, 0);
          return q.position;
        }},
       {qzCamOrientationMessage.id, 76,
-       [](qzPlayer& p) {
+       [](qzEntity& p, int32_t& answer) {
          qzCamOrientation q;
-         p.HandleMessage(qzCamOrientationMessage.id, &q, sizeof q, 0);
+         answer = p.HandleMessage(qzCamOrientationMessage.id, &q, sizeof q, 0);
          return q.position;
        }},
       {qzGetGeometryMessage.id, static_cast<int32_t>(sizeof(qzGetGeometry)),
-       [](qzPlayer& p) {
+       [](qzEntity& p, int32_t& answer) {
          qzGetGeometry q;
-         p.HandleMessage(qzGetGeometryMessage.id, &q, sizeof q, 0);
+         answer = p.HandleMessage(qzGetGeometryMessage.id, &q, sizeof q, 0);
          return qzVector3();
        }},
       {qzCamModeOverrideMessage.id, 4,
-       [](qzPlayer& p) {
+       [](qzEntity& p, int32_t& answer) {
          qzCamModeOverride q;
-         p.HandleMessage(qzCamModeOverrideMessage.id, &q, sizeof q, 0);
+         answer = p.HandleMessage(qzCamModeOverrideMessage.id, &q, sizeof q, 0);
          return qzVector3();
        }},
       {qzCamModeMessage.id, static_cast<int32_t>(sizeof(qzCamMode)),
-       [](qzPlayer& p) {
+       [](qzEntity& p, int32_t& answer) {
          qzCamMode q;
-         p.HandleMessage(qzCamModeMessage.id, &q, sizeof q, 0);
+         answer = p.HandleMessage(qzCamModeMessage.id, &q, sizeof q, 0);
          return q.offset;
        }},
   };
   for (const Row& row : rows) {
+    // What each body answers when asked itself; the player must answer the same.
+    int32_t carAnswer = 0, characterAnswer = 0, answer = -1;
+    row.ask(*car, carAnswer);
+    row.ask(*character, characterAnswer);
     car->received.clear();
-    character->received.clear();
     player->inCar = 1;
-    const qzVector3 inCar = row.ask(*player);
+    const qzVector3 inCar = row.ask(*player, answer);
+    EXPECT_EQ(answer, carAnswer) << row.id;
     ASSERT_EQ(car->received.size(), 1u) << row.id;
     EXPECT_EQ(car->received[0].id, row.id);
     EXPECT_EQ(car->received[0].size, row.size) << "forwarded with the record's size";
@@ -161,7 +166,8 @@ TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
     }
 
     player->inCar = 0;
-    const qzVector3 onFoot = row.ask(*player);
+    const qzVector3 onFoot = row.ask(*player, answer);
+    EXPECT_EQ(answer, characterAnswer) << row.id;
     EXPECT_EQ(car->received.size(), 1u) << "on foot, the car hears nothing";
     if (row.id == qzOrientationMessage.id || row.id == qzTargetMessageMessage.id ||
         row.id == qzCamOrientationMessage.id) {
@@ -169,9 +175,15 @@ TEST_F(PlayerTest, QueriesGoToTheOccupiedBody) {
     }
   }
 
-  // An absent body answers nothing: the queries keep their defaults.
+  // An absent body answers nothing, so a camera or an effect placed at the
+  // player keeps its own frame instead of taking the origin's.
   player->SetCar(0);
   player->inCar = 1;
+  for (const Row& row : rows) {
+    int32_t answer = -1;
+    row.ask(*player, answer);
+    EXPECT_EQ(answer, 0) << row.id;
+  }
   qzTargetMessage target;
   player->HandleMessage(qzTargetMessageMessage.id, &target, sizeof target, 0);
   EXPECT_EQ(target.health, 0.0f);
@@ -182,8 +194,10 @@ TEST_F(PlayerTest, APayloadSmallerThanItsRecordIsNotForwarded) {
   // Room for a qzOrientation but sent as less: the body must not write it.
   std::vector<uint8_t> buffer(sizeof(qzTargetMessage), 0xAB);
   car->received.clear();  // the player joined its list when it got the car
-  player->HandleMessage(qzTargetMessageMessage.id, buffer.data(), static_cast<int32_t>(sizeof(qzOrientation)), 0);
-  player->HandleMessage(qzCamModeMessage.id, buffer.data(), 4, 0);
+  EXPECT_EQ(
+      player->HandleMessage(qzTargetMessageMessage.id, buffer.data(), static_cast<int32_t>(sizeof(qzOrientation)), 0),
+      0);
+  EXPECT_EQ(player->HandleMessage(qzCamModeMessage.id, buffer.data(), 4, 0), 0);
   player->HandleMessage(qzAddEntityListenerMessage.id, buffer.data(), 3, 0);
   player->HandleMessage(qzEntityKilledMessage.id, buffer.data(), 4, 0);
   EXPECT_TRUE(car->received.empty()) << car->received.size();

@@ -1,9 +1,7 @@
 // The minigun as heard: its start, looped fire and end sounds are tones of
 // their own pitch (440, 880 and 1320 Hz, the sample content's sox tones),
-// played through the sound system's output, recorded by SDL's disk driver
-// and named window by window with sox and numpy.
-#include <unistd.h>
-
+// played through the sound system into the stepped output, a step of sound
+// per step, and named window by window with sox and numpy.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -19,7 +17,7 @@
 
 namespace {
 
-using MiniGunRecording = soundtest::DiskRecording<WeaponTest>;
+using MiniGunRecording = soundtest::SteppedRecording<WeaponTest>;
 
 constexpr double kWindow = 0.05;
 constexpr int kTones[3] = {440, 880, 1320};  // start, fire, end
@@ -58,9 +56,7 @@ bool Heard(const std::vector<std::string>& names, char tone, double from, double
 }
 
 // The windows from `from` on that hold the tone: the start of the first,
-// the end of the last, and how many between them lack it. (A machine too
-// busy to mix in time may replay a little of the output's older sound, or
-// none, for a window.)
+// the end of the last, and how many between them lack it.
 struct Sounding {
   double first = -1.0, end = -1.0;
   int missing = 0;
@@ -85,19 +81,17 @@ TEST_F(MiniGunRecording, ATapSoundsTheStartOnlyAndABurstStartsLoopsTheFireAndEnd
   auto* gun = static_cast<qzCarMiniGun*>(GiveMiniGunItem(car, 0));
   qzVector3 at;
   car->GetPosition(at);
-  // Each step lasts at least its length in the recording, more when the
-  // machine is slow: the spin's crossings are timed by the recording at the
-  // steps where they happen.
+  // Each step plays a step of sound: what it started is heard from the
+  // frame it began at, where the spin's crossings are timed.
   double crossedUp = -1.0, crossedDown = -1.0;
   auto step = [&] {
-    const double until = Recorded() + kStep;
+    const double began = Recorded();
     const float before = gun->spin;
     Step();
     g_engine->Sound()->Listener().SetPosition(at);
     Frame(kStep);
-    if (before < 0.125f && gun->spin >= 0.125f) crossedUp = Recorded();
-    if (before > 0.125f && gun->spin <= 0.125f) crossedDown = Recorded();
-    for (int i = 0; i < 200 && Recorded() < until; ++i) usleep(1000);
+    if (before < 0.125f && gun->spin >= 0.125f) crossedUp = began;
+    if (before > 0.125f && gun->spin <= 0.125f) crossedDown = began;
   };
   auto steps = [&](int n) {
     for (int i = 0; i < n; ++i) step();
@@ -117,16 +111,19 @@ TEST_F(MiniGunRecording, ATapSoundsTheStartOnlyAndABurstStartsLoopsTheFireAndEnd
   steps(150);
   gun->Trigger(false, false, true, false);
   steps(150);
-  WaitRecorded(Recorded() + 0.3);
+  Hear(0.3);
   ASSERT_GT(crossedUp, burst);
   ASSERT_GT(crossedDown, crossedUp);
 
   const std::vector<std::string> names = Names(recording_);
   const std::string tapped = Span(names, tap, burst), all = Span(names, burst, Recorded());
   std::printf("tap: %s\nburst: %s\n", tapped.c_str(), all.c_str());
-  // The tap: the start tone, and nothing of the others. (What is played
-  // reaches the recording a little later, through the output's buffer: the
-  // times below are measured on the recording itself.)
+  // The tap and the burst each begin with the start tone, after quiet, from
+  // the frame of the step the trigger was pulled before.
+  const int64_t startSounded = soundtest::FirstSoundedFrame("Audio/Chain_Start.WAV");
+  for (const double pulled : {tap, burst})
+    EXPECT_EQ(soundtest::FirstSounding(Samples(), FrameAt(pulled)), FrameAt(pulled) + startSounded) << pulled;
+  // The tap: the start tone, and nothing of the others.
   EXPECT_TRUE(Heard(names, 'S', tap, burst)) << tapped;
   EXPECT_FALSE(Heard(names, 'F', tap, burst)) << tapped;
   EXPECT_FALSE(Heard(names, 'E', tap, burst)) << tapped;
@@ -137,13 +134,18 @@ TEST_F(MiniGunRecording, ATapSoundsTheStartOnlyAndABurstStartsLoopsTheFireAndEnd
   ASSERT_GE(start.first, 0.0) << all;
   ASSERT_GE(fire.first, 0.0) << all;
   ASSERT_GE(end.first, 0.0) << all;
-  EXPECT_NEAR(start.end - start.first, 0.5, 0.15) << all;
-  EXPECT_NEAR(fire.first - start.first, crossedUp - burst, 0.1) << all;
-  EXPECT_NEAR(fire.end - fire.first, crossedDown - crossedUp, 0.25) << all;
-  EXPECT_LE(fire.missing, 2) << "looped: " << all;
-  EXPECT_NEAR(end.first, fire.end, 0.25) << all;
-  EXPECT_NEAR(end.end - end.first, 0.5, 0.15) << "once: " << all;
-  EXPECT_LE(end.missing, 2) << all;
+  // Each edge of a tone is heard within the window where it is due (a band
+  // filter spreads it by part of a window); a length, between two edges,
+  // within a window and a half.
+  constexpr double kLength = 1.5 * kWindow;
+  EXPECT_NEAR(start.first, burst, kWindow) << all;
+  EXPECT_NEAR(start.end - start.first, 0.5, kLength) << all;
+  EXPECT_NEAR(fire.first, crossedUp, kWindow) << all;
+  EXPECT_NEAR(fire.end, crossedDown, kWindow) << all;
+  EXPECT_EQ(fire.missing, 0) << "looped: " << all;
+  EXPECT_NEAR(end.first, crossedDown, kWindow) << all;
+  EXPECT_NEAR(end.end - end.first, 0.5, kLength) << "once: " << all;
+  EXPECT_EQ(end.missing, 0) << all;
 }
 
 }  // namespace

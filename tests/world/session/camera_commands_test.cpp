@@ -76,7 +76,7 @@ TEST_F(CameraCommandsTest, TeleportBringsTheCarOrTheCharacterToTheCamera) {
   qzCharacter* character = OnFoot();
   ASSERT_TRUE(Run(u"TELEPORT"));
   EXPECT_EQ(character->position, at) << "the stored position";
-  EXPECT_EQ(character->geom->GetPosition(), at) << "and the geom";
+  EXPECT_EQ(character->GetPosition(), at) << "and its box";
 
   qzCar* car = InCar();
   car->Body()->SetLinearVel(qzVector3(30.0f, 0.0f, 5.0f));
@@ -170,6 +170,7 @@ TEST_F(CameraCommandsTest, SaveCamWritesTheFourCarRecordsOrTheCharactersAsTheFor
   }
 
   qzCharacter* character = OnFoot();
+  character->folder.clear();
   lines.lines.clear();
   ASSERT_TRUE(Run(u"SAVECAM"));
   EXPECT_TRUE(lines.Saw("SAVECAM: the character has no folder")) << lines.All();

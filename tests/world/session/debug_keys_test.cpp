@@ -5,7 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "editor/editor_standin.h"
+#include "editor/editor_state.h"
 #include "effects/view_ray.h"
 #include "script/messages/orientation_message.h"
 #include "script/trigger_messages.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "characters/characters_standin.h"
+#include "characters/character.h"
 #include "tests/support/command_output.h"
 #include "tests/support/log_capture.h"
 #include "tests/vehicles/car/test_car.h"
@@ -62,7 +62,7 @@ class DevToolsTestOn : public SessionTestOn<Base> {
   }
 
   qzCharacter* OnFoot() {
-    auto* character = this->Add(new qzCharacter);
+    auto* character = this->Add(new qzCharacter(u"Player\\Nobody"));
     player->characterId = character->GetId();
     player->inCar = 0;
     return character;

@@ -1,10 +1,8 @@
 // Into a mission through the loading screen, one step per frame; and what
 // a player hears: the announcements of text messages, and in-game sounds
-// once the loading screen has handed over (recorded by SDL's disk driver,
-// measured with sox).
-#include <chrono>
+// once the loading screen has handed over (played into the stepped output a
+// frame at a time, measured with sox).
 #include <filesystem>
-#include <thread>
 
 #include "engine/sound/sound_instance.h"
 #include "frontend/game_sound_group.h"
@@ -118,44 +116,33 @@ TEST_F(LoadingTest, TheLoadingScreenTakesOneStepPerFrameAndHandsOverToTheSession
   EXPECT_EQ(GameSoundGroup.OwnVolume(), 0.6f);
 }
 
-using soundtest::Recorded;
 using soundtest::Stat;
-using soundtest::WaitRecorded;
 
-// The same, with SDL's disk driver recording what is heard.
-class HeardTest : public LoadingTest {
+// The same, with what is heard recorded, a frame's length of sound a frame.
+class HeardTest : public soundtest::SteppedRecording<LoadingTest> {
  protected:
-  void SetUp() override {
-    recording_ = std::filesystem::temp_directory_path() / ("heard-" + std::to_string(getpid()) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
-    LoadingTest::SetUp();
-  }
-  void TearDown() override {
-    LoadingTest::TearDown();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::filesystem::remove(recording_);
-  }
-  // What sox says of the recording between two marks.
+  // What sox says of the recording between two times.
   std::string Measure(double from, double to, const std::string& effects = "") {
-    return soundtest::Output("sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_.string() + " -n remix 1 trim " +
+    return soundtest::Output("sox -t raw -r 44100 -e signed -b 16 -c 2 " + recording_ + " -n remix 1 trim " +
                              std::to_string(from) + " =" + std::to_string(to) + " " + effects + " stat");
   }
   void MakeSine(const std::string& path, int frequency, double seconds) {
     ASSERT_TRUE(soundtest::Shell("sox -n -r 22050 -c 1 -b 16 " + Path(path) + " synth " + std::to_string(seconds) +
                                  " sine " + std::to_string(frequency) + " vol 0.5"));
   }
-  std::filesystem::path recording_;
 };
 
 TEST_F(HeardTest, AnAnnouncementIsHeardAtTheEffectsVolume) {
   MakeSine("Audio/42.WAV", 1000, 1.0);
   auto* game = new qzGame;
   Add(game);
-  const double start = Recorded(recording_.string());
+  const int64_t start = Frames();
   game->ShowTextMessage(0, 42);
-  WaitRecorded(recording_.string(), start, 0.7);
-  const std::string report = Measure(start + 0.25, start + 0.7, "sinc -5k");
+  Hear(0.7);
+  EXPECT_EQ(soundtest::FirstSounding(Samples(), start), start + soundtest::FirstSoundedFrame("Audio/42.WAV"))
+      << "heard from the moment it was shown";
+  const double from = Recorded() - 0.7;
+  const std::string report = Measure(from + 0.25, from + 0.7, "sinc -5k");
   EXPECT_NEAR(Stat(report, "Rough   frequency:"), 1000, 40) << report;
   EXPECT_NEAR(Stat(report, "RMS     amplitude:"), 0.6 * 0.5 / std::sqrt(2.0), 0.03) << report;
 }
@@ -169,15 +156,14 @@ TEST_F(HeardTest, InGameSoundsAreHeardOnceTheLoadingScreenHandsOver) {
   qzSoundInstance* hum = engine.Sound()->CreateSound(u"Hum.WAV", false, false, false);
   GameSoundGroup.AddChild(hum);
   hum->Play(true);
-  double mark = Recorded(recording_.string());
-  WaitRecorded(recording_.string(), mark, 0.5);
-  const std::string before = Measure(mark + 0.25, mark + 0.5);
-  EXPECT_LT(Stat(before, "Maximum amplitude:"), 0.001) << "muted in the menus: " << before;
+  const double played = Recorded();
+  Hear(0.5);
+  EXPECT_EQ(Peak(played, Recorded()), 0) << "muted in the menus";
 
   LoadMission();
   ASSERT_EQ(engine.CurrentMLP(), session.get());
-  mark = Recorded(recording_.string());
-  WaitRecorded(recording_.string(), mark, 0.7);
+  const double mark = Recorded();
+  Hear(0.7);
   const std::string after = Measure(mark + 0.3, mark + 0.7, "sinc -5k");
   EXPECT_NEAR(Stat(after, "Rough   frequency:"), 500, 30) << after;
   EXPECT_NEAR(Stat(after, "RMS     amplitude:"), 0.6 * 0.5 / std::sqrt(2.0), 0.03) << after;

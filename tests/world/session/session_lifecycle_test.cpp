@@ -256,6 +256,8 @@ TEST_F(SessionTest, EndingAGameResetsTheSceneAndDropsItsPlayersAndConnections) {
   EXPECT_EQ(clientScene.client, nullptr);
   EXPECT_EQ(session->host, nullptr);
   EXPECT_EQ(hostScene.host, nullptr);
+  EXPECT_EQ(session->clientScene, nullptr) << "the session forgets both scenes: it is offline again";
+  EXPECT_EQ(session->hostScene, nullptr);
 }
 
 TEST_F(SessionTest, EnteringSavesAndMutesTheMenusLeavingRestoresThem) {

@@ -2,7 +2,7 @@
 // the motion-blur image and which to the screen, the priming when blur comes
 // on, the blur targets across a lost device, the editor's gizmos and the
 // reflection map's faces.
-#include "editor/editor_standin.h"
+#include "editor/editor_state.h"
 #include "script/trigger_messages.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/vehicles_standin.h"

@@ -1,0 +1,184 @@
+// The mission editor over a mission of 10,000 time triggers linked as a tree
+// from the root (each node targets up to three children), laid out on a grid.
+// "OpenMission": opening the file into a document, against the game's load of
+// the same file into a scene with the game's own classes, in alternating
+// rounds (counter "vs_game_load", the median ratio: goal within 1.5x).
+// "PickLinks": picking at 1,000 points with the selection, against the same
+// NearLine tests over the same node pairs in a plain loop (counter
+// "vs_plain_near_line": goal within 1.5x). The file is served from memory.
+// Rounds are timed in the process's CPU time (the loads run on a thread of
+// their own), so that a machine busy with other work does not blur them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/allocation_counter.h"
+#include "editor/edit_canvas.h"
+#include "editor/edit_selection.h"
+#include "editor/editor_document.h"
+#include "fuzz/fuzz_input_file.h"
+#include "multiplayer/net/net_host_node.h"
+#include "script/script_loading.h"
+#include "script/serialize.h"
+#include "tools/script/mission_writer.h"
+
+namespace {
+
+constexpr int kNodes = 10000;
+constexpr int kColumns = 100;
+constexpr int kPoints = 1000;
+constexpr int kRounds = 21;
+
+class BenchScene : public qzScene {
+ public:
+  ~BenchScene() override {
+    while (!Entities().empty()) delete Entities().begin()->second;
+  }
+  int32_t NewId() override { return nextId_++; }
+};
+
+const std::vector<uint8_t>& TreeMission() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::string text = "roots m\nnode m qzStartTrigger\n rect 0 -100 120 -40\n targets n0\n";
+    for (int i = 0; i < kNodes; ++i) {
+      const int x = (i % kColumns) * 200, y = (i / kColumns) * 80;
+      text += "node n" + std::to_string(i) + " qzTimeTrigger\n duration " + std::to_string(i % 50) + "\n rect " +
+              std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 150) + " " +
+              std::to_string(y + 37) + "\n targets";
+      for (int child = 3 * i + 1; child <= 3 * i + 3 && child < kNodes; ++child) text += " n" + std::to_string(child);
+      text += "\n";
+    }
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!WriteMission(text, out, error)) {
+      std::fprintf(stderr, "editor_bench: %s\n", error.c_str());
+      std::exit(1);
+    }
+    return out;
+  }();
+  return bytes;
+}
+
+FuzzInputFile& ServedMission() {
+  FuzzInputFile& file = FuzzInputFile::Registered(u"Scripts\\Tree.qzScript");
+  file.Serve(TreeMission().data(), TreeMission().size());
+  return file;
+}
+
+// The CPU seconds of the whole process.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+template <class Work>
+double CpuSecondsOf(const Work& work) {
+  const double start = CpuSeconds();
+  work();
+  return CpuSeconds() - start;
+}
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+void OpenMission(benchmark::State& state) {
+  FuzzInputFile& file = ServedMission();
+  BuildScriptFactoryList();
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      auto document = std::make_unique<CVantoralEditorDoc>();
+      const double editor = CpuSecondsOf([&] { document->OnOpenDocument(file.Name()); });
+      if (document->nodes.size() != static_cast<size_t>(kNodes + 1)) state.SkipWithError("not every node opened");
+      document.reset();
+
+      auto scene = std::make_unique<BenchScene>();
+      const double game = CpuSecondsOf([&] {
+        qzSerializeLoad reader;
+        reader.scene = scene.get();
+        RegisterScriptFactories(reader);
+        std::vector<int32_t> roots;
+        reader.LoadFile(file.Name(), roots, true);
+      });
+      if (scene->Entities().size() != static_cast<size_t>(kNodes + 1)) state.SkipWithError("not every node loaded");
+      scene.reset();
+      ratios.push_back(editor / game);
+    }
+  }
+  state.counters["vs_game_load"] = Median(ratios);
+  // What each side allocates for a node.
+  g_allocations = 0;
+  g_counting = true;
+  {
+    CVantoralEditorDoc document;
+    document.OnOpenDocument(file.Name());
+    g_counting = false;
+  }
+  state.counters["editor_allocations_per_node"] = static_cast<double>(g_allocations.load()) / (kNodes + 1);
+  g_allocations = 0;
+  g_counting = true;
+  {
+    BenchScene scene;
+    qzSerializeLoad reader;
+    reader.scene = &scene;
+    RegisterScriptFactories(reader);
+    std::vector<int32_t> roots;
+    reader.LoadFile(file.Name(), roots, true);
+    g_counting = false;
+  }
+  state.counters["game_allocations_per_node"] = static_cast<double>(g_allocations.load()) / (kNodes + 1);
+}
+BENCHMARK(OpenMission)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PickLinks(benchmark::State& state) {
+  FuzzInputFile& file = ServedMission();
+  CVantoralEditorDoc document;
+  document.OnOpenDocument(file.Name());
+  qzEditSelection selection;
+  selection.SetDocument(&document);
+  // The points: a fixed spread over the grid, some on links and most off.
+  std::vector<qzEditPoint> points;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % range);
+  };
+  for (int i = 0; i < kPoints; ++i) points.push_back({next(kColumns * 200), next(kNodes / kColumns * 80)});
+  // The same tests in a plain loop: each link's two nodes, in document order.
+  std::vector<std::pair<qzEditLabelNode*, qzEditLabelNode*>> pairs;
+  for (qzEditLabelNode* node : document.nodes)
+    node->ForEachLinkId(kLinkNormal, [&](int32_t id) {
+      if (qzEditLabelNode* target = document.NodeOf(id)) pairs.emplace_back(node, target);
+    });
+  int picked = 0, near = 0;
+  auto pick = [&] {
+    for (const qzEditPoint& p : points) picked += selection.PickLinkAt(p.x, p.y, true);
+  };
+  auto plain = [&] {
+    for (const qzEditPoint& p : points) {
+      for (const auto& pair : pairs) {
+        if (NearLine(*pair.first, *pair.second, p.x, p.y)) {
+          ++near;
+          break;
+        }
+      }
+    }
+  };
+  pick();
+  plain();
+  if (picked != near || picked == 0) state.SkipWithError("the two loops do not pick the same links");
+  for (auto _ : state) pick();
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) ratios.push_back(CpuSecondsOf(pick) / CpuSecondsOf(plain));
+  state.counters["vs_plain_near_line"] = Median(ratios);
+  state.counters["links_near_points"] = near;
+  selection.SetDocument(nullptr);
+}
+BENCHMARK(PickLinks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The editor node base: qzEditNode holds a box's look (fonts, colours,
+// title), its selected flag, its link bindings and the geometry the canvas
+// and the selection use (hit test, corner handles, dragging, link arrows);
+// qzEditLabelNode adds the lines of text under the title and the node kind.
+// Every node-editor class derives from qzEditLabelNode and from its game
+// script class (editor/edit_node_class.h), which keeps the box's rectangle
+// and the links' entity IDs in its own fields.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "editor/edit_painter.h"
+#include "engine/core/scene.h"
+#include "engine/core/type_record.h"
+#include "engine/core/wide_string.h"
+
+class qzEditNodeIndex;
+class qzEditUi;
+class qzEntity;
+
+// Link kinds and the number of them.
+constexpr int32_t kLinkNormal = 0;
+constexpr int32_t kLinkSubject = 1;
+constexpr int32_t kLinkTarget = 2;
+constexpr int32_t kLinkAlternate = 3;
+constexpr int32_t kLinkKinds = 4;
+
+// The node kind of the root mission node; every other node has 0.
+constexpr int32_t kMissionNodeKind = 4;
+// How many ID lists one link kind of a node may be bound to.
+constexpr int32_t kMaxLinkLists = 4;
+
+// A link picked on the canvas; the source holds the reference.
+struct qzEditSelectedLink {
+  int32_t source = 0;
+  int32_t target = 0;
+  int32_t kind = 0;
+  bool operator==(const qzEditSelectedLink& l) const {
+    return source == l.source && target == l.target && kind == l.kind;
+  }
+};
+
+// Asks a node's game part for its editor node; payload one pointer slot,
+// which the node fills with the address of its qzEditLabelNode.
+QZ_MESSAGE(qzGetNode);
+
+// A 64-bit result brought into 32 bits: rectangles come from files, so sums
+// and differences of their edges may leave the 32-bit range.
+int32_t qzSaturate32(int64_t value);
+
+class qzEditNode {
+ public:
+  static const qzEditFont kNodeFont;
+
+  qzEditNode();
+  virtual ~qzEditNode();
+  qzEditNode(const qzEditNode&) = delete;
+  qzEditNode& operator=(const qzEditNode&) = delete;
+
+  // Links from this node: whether it makes links of a kind, stores and
+  // removes them, and the two rules that may refuse one.
+  virtual bool AcceptsLink(int32_t kind);
+  virtual void AddLink(qzEditNode* target, int32_t kind);
+  virtual void RemoveLink(qzEditNode* target, int32_t kind);
+  // (width, height) of a new node.
+  virtual qzEditPoint GetSize();
+  virtual qzEditRect GetRect() const = 0;
+  virtual void SetRect(const qzEditRect& rect) = 0;
+  virtual bool CanLinkTo(qzEditNode* target, int32_t kind);
+  virtual bool AcceptsLinkFrom(qzEditNode* source, int32_t kind);
+  // The node's settings; true when they changed. The base has none and says so.
+  virtual bool EditSettings(qzEditUi& ui);
+  // The game part, or null.
+  virtual qzEntity* GetEntity();
+  virtual void Draw(qzEditPainter& painter);
+  // The node's outgoing links as arrows; those in selected are drawn red.
+  virtual void DrawLinks(qzEditNodeIndex& nodes, const std::vector<qzEditSelectedLink>& selected,
+                         qzEditPainter& painter);
+
+  void SetSelected(uint8_t flag) { selected = flag; }
+  // Inside the box, or (selected only) in one of its corner handles.
+  bool HitTest(int32_t x, int32_t y) const;
+  // Whether all four corners (whole) or any corner lies in the rectangle,
+  // given in either order.
+  bool InRect(int32_t left, int32_t top, int32_t right, int32_t bottom, bool whole) const;
+  qzEditPoint Centre() const;
+  // Moves a corner when the start point lies in its handle, else the box.
+  void Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
+  void SetSelectedBodyColour(qzColorRef colour) { selectedBodyColour = colour; }
+  void SetBodyColour(qzColorRef colour) { bodyColour = colour; }
+  void SetTitleColour(qzColorRef colour) { titleColour = colour; }
+  void SetLabelColour(qzColorRef colour) { labelColour = colour; }
+  // The body inside the border, under the title bar.
+  qzEditRect GetLabelRect() const;
+
+  // Binds a link kind to an entity-ID list (up to kMaxLinkLists a kind) or a
+  // single ID field of the game part. New links go into the kind's first
+  // list; a kind with a list ignores its field.
+  void BindLinkList(std::vector<int32_t>* list, int32_t kind);
+  void BindLinkField(int32_t* field, int32_t kind);
+  // False when the target's entity ID is already among the kind's IDs.
+  bool IsNewLink(qzEditNode* target, int32_t kind) const;
+  // The first link, kind by kind, whose line passes near the point.
+  bool PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t& targetId, int32_t& kind) const;
+  // Every ID of the kind, list by list, or the field's value.
+  template <class F>
+  void ForEachLinkId(int32_t kind, F&& f) const {
+    if (kind < 0 || kind >= kLinkKinds) return;
+    if (linkListCount[kind] > 0) {
+      for (int32_t i = 0; i < linkListCount[kind]; ++i)
+        for (int32_t id : *linkLists[kind][i]) f(id);
+    } else if (linkFields[kind]) {
+      f(*linkFields[kind]);
+    }
+  }
+  // The corner handle squares, top-left, top-right, bottom-left, bottom-right.
+  void HandleRects(qzEditRect out[4]) const;
+  // The entity ID of the game part, or 0.
+  int32_t EntityId();
+
+  // The link bindings first, beside the table pointer: picking reads them
+  // for every node. Bound in place, so a node costs no allocation for them.
+  uint8_t linkListCount[kLinkKinds] = {0, 0, 0, 0};
+  int32_t handleSize = 6;
+  int32_t* linkFields[kLinkKinds] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<int32_t>* linkLists[kLinkKinds][kMaxLinkLists] = {};
+  // Every node draws with the one bold Arial description.
+  const qzEditFont* titleFont = &kNodeFont;
+  const qzEditFont* measuringFont = &kNodeFont;
+  qzColorRef selectedBodyColour = qzRGB(255, 255, 0);
+  qzColorRef bodyColour = qzRGB(200, 200, 0);
+  qzColorRef titleBarColour = qzRGB(0, 0, 100);
+  qzColorRef selectedTitleBarColour = qzRGB(0, 0, 196);
+  qzColorRef titleColour = qzRGB(255, 255, 255);
+  qzColorRef labelColour = qzRGB(0, 0, 0);
+  int32_t titleHeight = 16;
+  int32_t lineHeight = 16;
+  uint8_t selected = 0;
+  // The type's display name, a text of the class.
+  const char16_t* title = u"";
+  // Links from this node skip the target's AcceptsLinkFrom.
+  uint8_t skipTargetCheck = 0;
+};
+
+// The text lines drawn in a node's body. The first lines are kept in the
+// label itself, so most labels cost no allocation but their texts'.
+class qzEditLabel {
+ public:
+  void SetLineCount(int32_t count);
+  // Lines outside the count are ignored.
+  void SetLine(const qzWideString& text, int32_t index);
+  void SetLine(qzWideString&& text, int32_t index);
+  const qzWideString& GetLine(int32_t index) const;
+  int32_t GetLineCount() const { return count_; }
+  void Draw(qzEditPainter& painter, const qzEditRect& rect, const qzEditFont& font, qzColorRef colour) const;
+
+ private:
+  static constexpr int32_t kInline = 2;
+  qzWideString& Line(int32_t index) { return index < kInline ? first_[index] : more_[index - kInline]; }
+  const qzWideString& Line(int32_t index) const { return index < kInline ? first_[index] : more_[index - kInline]; }
+
+  int32_t count_ = 0;
+  qzWideString first_[kInline];
+  std::vector<qzWideString> more_;
+};
+
+class qzEditLabelNode : public qzEditNode {
+ public:
+  // 150 wide; the lines, the title and a margin high.
+  qzEditPoint GetSize() override;
+  bool CanLinkTo(qzEditNode* target, int32_t kind) override;
+  bool AcceptsLinkFrom(qzEditNode* source, int32_t kind) override;
+  void Draw(qzEditPainter& painter) override;
+
+  int32_t nodeKind = 0;  // kMissionNodeKind marks the root mission node
+  qzEditLabel label;
+};
+
+// The node behind each entity ID of a document's scene: the entity asked
+// with qzGetNode. Kept between changes of the scene and built again after
+// one, so drawing and picking look IDs up without searching the scene.
+class qzEditNodeIndex : public qzSceneObserver {
+ public:
+  explicit qzEditNodeIndex(qzScene& scene);
+  // Null for an ID not in the scene or an entity that is no editor node.
+  qzEditLabelNode* NodeOf(int32_t id);
+
+  void EntityAdded(qzEntity*) override { dirty_ = true; }
+  void EntityRemoved(qzEntity*) override { dirty_ = true; }
+  void EntityUnlinked(qzEntity*) override { dirty_ = true; }
+  void Clear() override { dirty_ = true; }
+
+ private:
+  void Rebuild();
+
+  qzScene& scene_;
+  bool dirty_ = true;
+  int64_t first_ = 0;
+  std::vector<qzEditLabelNode*> dense_;  // by ID - first_, when the IDs are close together
+  std::vector<std::pair<int32_t, qzEditLabelNode*>> sparse_;
+};
+
+// "True" when the flag's low byte is set, else "False".
+qzWideString BoolText(int32_t flag);
+// Whether the point lies within two units of the line between the centres,
+// inside the line's bounding box.
+bool NearLine(const qzEditNode& a, const qzEditNode& b, int32_t x, int32_t y);
+bool NearLine(qzEditPoint a, qzEditPoint b, int32_t x, int32_t y);
+// Where the segment from the rectangle's centre toward the point leaves it.
+qzEditPoint BorderPoint(const qzEditRect& rect, qzEditPoint point);
+// The outer ends of the two strokes of an arrowhead at end, pointing the way
+// from the centre from to the centre to.
+void ArrowHead(qzEditPoint from, qzEditPoint to, qzEditPoint end, qzEditPoint& first, qzEditPoint& second);
+// The pen of a link of the kind.
+qzEditPen LinkPen(int32_t kind, bool selected);

@@ -1,0 +1,135 @@
+#include "editor/editor_document.h"
+
+#include <algorithm>
+
+#include "editor/edit_node.h"
+#include "editor/edit_selection.h"
+#include "editor/edit_ui.h"
+#include "editor/editor_state.h"
+#include "editor/nodes/edit_mission.h"
+#include "editor/tool_table.h"
+#include "engine/core/format.h"
+#include "framework/core/engine.h"
+#include "multiplayer/net/net_host_node.h"
+#include "script/serialize.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+// The file dialog may have moved the working folder; the running game reads
+// its files from the one it started in.
+void RestoreGameFolder() {
+  if (g_gameSession && g_engine) g_engine->RestoreWorkingDirectory();
+}
+
+}  // namespace
+
+CVantoralEditorDoc::CVantoralEditorDoc()
+    : scene(std::make_unique<qzNetHostNode>()), index_(std::make_unique<qzEditNodeIndex>(*scene)) {
+  qzEditorScene = scene.get();
+}
+
+CVantoralEditorDoc::~CVantoralEditorDoc() {
+  if (qzEditorScene == scene.get()) qzEditorScene = nullptr;
+  ForgetPublishedSelection(scene.get());
+  for (qzEditSelection* selection : std::vector<qzEditSelection*>(selections_)) selection->SetDocument(nullptr);
+  root = nullptr;
+  for (qzEditLabelNode* node : nodes) delete node;
+  nodes.clear();
+  scene.reset();
+  index_.reset();
+}
+
+bool CVantoralEditorDoc::OnNewDocument() {
+  auto* mission = new qzEditMission;
+  const qzEditPoint size = mission->GetSize();
+  mission->SetRect({100, 100, 100 + size.x, 100 + size.y});
+  scene->AddEntity(mission->GetEntity());
+  root = mission;
+  nodes.push_back(mission);
+  return true;
+}
+
+bool CVantoralEditorDoc::OnOpenDocument(const qzWideString& path) {
+  RestoreGameFolder();
+  qzSerializeLoad reader;
+  reader.scene = scene.get();
+  BuildToolTable();
+  for (int32_t tool = 1; tool < kToolCount; ++tool) {
+    if (qzEditNodeFactory* factory = ToolFactory(tool)) {
+      factory->document = this;
+      reader.RegisterFactory(factory);
+    }
+  }
+  qzEditNodeFactoryOf<qzEditMission> rootFactory;
+  rootFactory.document = this;
+  reader.RegisterFactory(&rootFactory);
+  std::vector<int32_t> roots;
+  reader.LoadFile(path, roots, true);
+  for (int32_t tool = 1; tool < kToolCount; ++tool)
+    if (qzEditNodeFactory* factory = ToolFactory(tool)) factory->document = nullptr;
+  root = roots.empty() ? nullptr : NodeOf(roots.front());
+  return true;
+}
+
+bool CVantoralEditorDoc::OnSaveDocument(const qzWideString& path) {
+  if (!root) {
+    qzEditorUi().ShowMessage(u"The mission has no root node", kEditorRegistryKey, kBoxOk);
+    return false;
+  }
+  if (!SaveMission(path)) {
+    qzWideString text;
+    qzFormat(text, "Mission not saved: %s cannot be written", path);
+    qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconError);
+    return false;
+  }
+  qzEditorUi().ShowMessage(u"Mission saved", kEditorRegistryKey, kBoxOk);
+  return true;
+}
+
+bool CVantoralEditorDoc::SaveMission(const qzWideString& path) {
+  if (!root) return false;
+  qzSerializeSave writer;
+  writer.scene = scene.get();
+  writer.contentVersion = kScriptContentVersion;
+  const bool written = writer.SaveObject(path, root->EntityId());
+  RestoreGameFolder();
+  return written;
+}
+
+bool CVantoralEditorDoc::SaveSelection(const qzWideString& path, const std::vector<int32_t>& ids) {
+  qzSerializeSave writer;
+  writer.scene = scene.get();
+  writer.contentVersion = kScriptContentVersion;
+  const bool written = writer.SaveFile(path, ids);
+  RestoreGameFolder();
+  return written;
+}
+
+void CVantoralEditorDoc::AddNode(qzEditLabelNode* node) {
+  nodes.push_back(node);
+  if (qzEntity* entity = node->GetEntity()) scene->AddEntity(entity);
+}
+
+void CVantoralEditorDoc::RemoveNode(qzEditLabelNode* node) {
+  auto it = std::find(nodes.begin(), nodes.end(), node);
+  if (it == nodes.end()) return;
+  nodes.erase(it);
+  for (qzEditSelection* selection : selections_) selection->Forget(node);
+  // A root read from a selection file is an ordinary node and may go; the
+  // document then has no root rather than a freed one.
+  if (root == node) root = nullptr;
+  if (qzEntity* entity = node->GetEntity()) scene->RemoveEntity(entity);
+  delete node;
+}
+
+qzEditLabelNode* CVantoralEditorDoc::NodeOf(int32_t id) { return index_->NodeOf(id); }
+
+void CVantoralEditorDoc::AttachSelection(qzEditSelection* selection) {
+  if (std::find(selections_.begin(), selections_.end(), selection) == selections_.end())
+    selections_.push_back(selection);
+}
+
+void CVantoralEditorDoc::DetachSelection(qzEditSelection* selection) {
+  selections_.erase(std::remove(selections_.begin(), selections_.end(), selection), selections_.end());
+}

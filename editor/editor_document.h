@@ -1,0 +1,76 @@
+// CVantoralEditorDoc, one open mission: an entity scene of its own in which
+// the game parts of its nodes live, the editor nodes in creation or loading
+// order, and the root mission node. It reads and writes ".qzScript" files
+// with the game's own serialiser, so the game loads what it saves unchanged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/wide_string.h"
+
+class qzEditLabelNode;
+class qzEditNodeIndex;
+class qzEditSelection;
+class qzNetHostNode;
+
+// The document type: default title, new-document name, file filter,
+// extension, file-type ID and name, each after a line break.
+inline constexpr const char16_t* kMissionDocumentType =
+    u"\nMission\nMission\nMission files (*.qzScript)\n.qzScript\naaaa\nMission files\n";
+
+// Where the editor keeps its settings and the caption of its file boxes.
+inline constexpr const char16_t* kEditorRegistryKey = u"Ostravel";
+
+class CVantoralEditorDoc {
+ public:
+  // Makes the scene the game's editor scene.
+  CVantoralEditorDoc();
+  // Closing: the game stops naming the scene and the selection, every view
+  // lets the document go, the nodes are destroyed, then the scene.
+  ~CVantoralEditorDoc();
+  CVantoralEditorDoc(const CVantoralEditorDoc&) = delete;
+  CVantoralEditorDoc& operator=(const CVantoralEditorDoc&) = delete;
+
+  // A new mission: the root mission node alone, at (100, 100).
+  bool OnNewDocument();
+  // Reads a mission: every object of the file becomes an editor node, and
+  // the node of the file's first root becomes the root. True also when the
+  // file could not be read (what was read stays).
+  bool OnOpenDocument(const qzWideString& path);
+  // Saves the mission and says so in a box; a document without a root, or a
+  // file that cannot be written, is reported and false.
+  bool OnSaveDocument(const qzWideString& path);
+  // The root and every node reachable from it; false, without writing,
+  // when there is no root, and false when the file cannot be written.
+  bool SaveMission(const qzWideString& path);
+  // The listed nodes as the file's roots, and what they reach.
+  bool SaveSelection(const qzWideString& path, const std::vector<int32_t>& ids);
+
+  // Nothing in the editor sets it, so closing never asks to save.
+  bool IsModified() const { return modified_; }
+  void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+
+  // Appends a node made by a tool and registers its game part in the scene.
+  void AddNode(qzEditLabelNode* node);
+  // Takes a node out of the document (every view's selection included) and
+  // destroys it; nothing for a node the document does not hold.
+  void RemoveNode(qzEditLabelNode* node);
+  // The node whose game part has the entity ID in the scene, or null.
+  qzEditLabelNode* NodeOf(int32_t id);
+  qzEditNodeIndex& Index() { return *index_; }
+
+  // The views' selections, which a deleted node leaves.
+  void AttachSelection(qzEditSelection* selection);
+  void DetachSelection(qzEditSelection* selection);
+
+  std::unique_ptr<qzNetHostNode> scene;
+  qzEditLabelNode* root = nullptr;
+  std::vector<qzEditLabelNode*> nodes;
+
+ private:
+  std::unique_ptr<qzEditNodeIndex> index_;
+  std::vector<qzEditSelection*> selections_;
+  bool modified_ = false;
+};

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Meets the sample character as a new user would, under a virtual X server:
+# the test start (windowed, no movies, verbose log) stands "Player\Olvek" up
+# the street from the start view, facing it. "ENTITYDUMP" lists a
+# qzCharacter; a shot has 40 or more bright blue pixels (the city's windows
+# are dark blue) below the horizon just right of centre, and a shot 4 s later
+# differs there (the figure breathes and then fidgets); no line names a bad
+# or missing file of "Player"; SIGTERM ends the game with 0. The shots are
+# kept in test-pictures. Later figures (pedestrians, the driver) extend it.
+# Usage: figures.sh <path of the corvantis executable>
+set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+export pictures
+source "$(dirname "$0")/game_copy.sh" "$1"
+source "$x_game"
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+source "$1"
+im=$(command -v convert-im6.q16 || command -v convert)
+
+# The region below the horizon just right of centre (the figure stands at
+# x = -8: looking along -z, -x lies right of centre), as text, of a shot in
+# fractions of its size; and its bright blue pixels (the windows' blue is
+# far darker).
+region() {
+  local geometry
+  geometry=$("$im" "$1" -auto-orient -format '%w %h' info: |
+    awk '{ printf "%dx%d+%d+%d", 0.23 * $1, 0.33 * $2, 0.45 * $1, 0.42 * $2 }')
+  "$im" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+blue() { region "$1" | awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }'; }
+
+start_game -F -M -W3 -TEST
+state_after 0 Game
+frames_past "$(($(frames) + 5))" "running the game"
+shot_now
+mv Shot0001.TGA first.TGA
+"$im" first.TGA -auto-orient "$pictures/figures_e2e_first.png"
+run_for 4
+shot_now
+mv Shot0001.TGA later.TGA
+"$im" later.TGA -auto-orient "$pictures/figures_e2e_later.png"
+
+n=$(blue first.TGA)
+echo "e2e: $n bright blue pixels where the character stands"
+[ "$n" -ge 40 ] || fail "the character does not show up the street ($n bright blue pixels)"
+if [ "$(region first.TGA | md5sum)" = "$(region later.TGA | md5sum)" ]; then
+  fail "the character stands still as a picture for 4 s"
+fi
+
+console ENTITYDUMP qzCharacter
+kill -TERM "$pid"
+end_game
+if grep -a "Player" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable"; then
+  fail "a file of the character is reported missing or bad"
+fi
+echo "e2e: the sample character stands up the street and moves"
+INNER
+
+in_fresh_x session.sh

@@ -1,0 +1,223 @@
+// The editor document: a new mission, opening and saving ".qzScript" files
+// with the game's serialiser (checked against the construct description),
+// what a save leaves out, files from other versions, and files that fail.
+#include "editor/edit_selection.h"
+#include "editor/editor_document.h"
+#include "editor/nodes/edit_mission.h"
+#include "editor/nodes/edit_time_trigger.h"
+#include "multiplayer/net/net_host_node.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+class DocumentTest : public EditorTest {
+ protected:
+  template <class T>
+  static T* As(qzEditLabelNode* node) {
+    return dynamic_cast<T*>(node);
+  }
+  static std::string Labels(const CVantoralEditorDoc& document) {
+    std::string out;
+    for (qzEditLabelNode* node : document.nodes)
+      out += Utf8(node->title) + " " + RectText(node->GetRect()) + " '" + Utf8(node->label.GetLine(0)) + "';";
+    return out;
+  }
+  // The python description's file from JSON, written under the game folder.
+  void BuildFixture(const std::string& path, const std::string& json) {
+    Write("fixture.json", json);
+    Run(EditorScript("qzscript_format.py") + " build '" + path + "' < fixture.json");
+  }
+};
+
+TEST_F(DocumentTest, ANewMissionHoldsTheRootAloneAtOneHundredOneHundred) {
+  CVantoralEditorDoc document;
+  EXPECT_EQ(qzEditorScene, document.scene.get());
+  ASSERT_TRUE(document.OnNewDocument());
+  ASSERT_EQ(document.nodes.size(), 1u);
+  EXPECT_EQ(document.root, document.nodes[0]);
+  EXPECT_NE(As<qzEditMission>(document.root), nullptr);
+  EXPECT_EQ(RectText(document.root->GetRect()), "100,100,220,160");
+  EXPECT_EQ(Utf8(document.root->title), "Mission");
+  EXPECT_EQ(document.root->nodeKind, kMissionNodeKind);
+  EXPECT_EQ(document.root->EntityId(), 3) << "the document's scene numbers from 3";
+  EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(DocumentTest, SavingWritesTheRootAndWhatItReachesAsGameClasses) {
+  CVantoralEditorDoc document;
+  document.OnNewDocument();
+  auto* mission = As<qzEditMission>(document.root);
+  auto* first = new qzEditTimeTrigger;
+  first->SetRect({300, 100, 450, 137});
+  first->duration = 2.5f;
+  document.AddNode(first);
+  auto* second = new qzEditTimeTrigger;
+  second->SetRect({300, 200, 450, 237});
+  document.AddNode(second);
+  auto* loose = new qzEditTimeTrigger;
+  loose->SetRect({600, 600, 750, 637});
+  document.AddNode(loose);
+  mission->targets = {first->EntityId(), second->EntityId()};
+  first->targets = {second->EntityId()};
+  mission->missionName = 77;
+  mission->teams = {{1, 5, {u"Scooter1"}}};
+
+  EXPECT_TRUE(document.OnSaveDocument(u"Scripts\\Saved.qzScript"));
+  EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+  EXPECT_EQ(
+      Outline("Scripts/Saved.qzScript"),
+      "version 35\n"
+      "roots #0\n"
+      "#0 qzStartTrigger rect=100,100,220,160 targets=#1,#2 aiMode=2 allowStart=0 contacts=0 "
+      "forcedCars=[{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},"
+      "{\"colour\":0,\"name\":\"\"}] imageName= internalName= missionDescription=0 missionName=77 money=0 "
+      "multiplayer=0 pauseOnStart=0 playOnce=1 respect=0 teams=[{\"cars\":[\"Scooter1\"],\"index\":1,\"name\":5}]\n"
+      "#1 qzTimeTrigger rect=300,100,450,137 targets=#2 duration=2.5\n"
+      "#2 qzTimeTrigger rect=300,200,450,237 targets= duration=0.0\n")
+      << "only game classes, and the loose node is left out";
+
+  CVantoralEditorDoc reopened;
+  EXPECT_TRUE(reopened.OnOpenDocument(u"Scripts\\Saved.qzScript"));
+  EXPECT_EQ(Labels(reopened),
+            "Mission 100,100,220,160 '';Time Trigger 300,100,450,137 'Time: 2.50';"
+            "Time Trigger 300,200,450,237 'Time: 0.00';")
+      << "boxes and labels come back; the unreachable node does not";
+  ASSERT_EQ(reopened.nodes.size(), 3u);
+  auto* root = As<qzEditMission>(reopened.root);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root, reopened.nodes[0]);
+  EXPECT_EQ(root->targets, (std::vector<int32_t>{reopened.nodes[1]->EntityId(), reopened.nodes[2]->EntityId()}));
+  EXPECT_EQ(As<qzEditTimeTrigger>(reopened.nodes[1])->targets, std::vector<int32_t>{reopened.nodes[2]->EntityId()});
+  EXPECT_EQ(root->missionName, 77);
+  qzWideString name;
+  root->GetTypeName(name);
+  EXPECT_EQ(Utf8(name), "qzEditMission");
+}
+
+TEST_F(DocumentTest, ASelectionSavesItsNodesAsRootsAndTheFirstRootBecomesTheRoot) {
+  CVantoralEditorDoc document;
+  document.OnNewDocument();
+  auto* a = new qzEditTimeTrigger;
+  a->SetRect({0, 0, 150, 37});
+  document.AddNode(a);
+  auto* b = new qzEditTimeTrigger;
+  b->SetRect({0, 100, 150, 137});
+  b->duration = 1.0f;
+  document.AddNode(b);
+  a->targets = {b->EntityId()};
+  EXPECT_TRUE(document.SaveSelection(u"Part.qzScript", {b->EntityId(), a->EntityId()}));
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(Outline("Part.qzScript"),
+            "version 35\nroots #0 #1\n#0 qzTimeTrigger rect=0,100,150,137 targets= duration=1.0\n"
+            "#1 qzTimeTrigger rect=0,0,150,37 targets=#0 duration=0.0\n");
+
+  // The first root, here a time trigger, may be deleted: the document then
+  // has no root, where it used to keep a freed one and crash on saving.
+  CVantoralEditorDoc reopened;
+  reopened.OnOpenDocument(u"Part.qzScript");
+  ASSERT_EQ(reopened.nodes.size(), 2u);
+  EXPECT_EQ(reopened.root, reopened.nodes[0]);
+  qzEditSelection view;
+  view.SetDocument(&reopened);
+  view.Select(reopened.root, true);
+  view.DeleteSelectedNodes();
+  EXPECT_TRUE(ui.boxes.empty()) << "an ordinary node goes without a word";
+  EXPECT_EQ(reopened.root, nullptr);
+  Write("Part.qzScript", "kept");
+  EXPECT_FALSE(reopened.OnSaveDocument(u"Part.qzScript"));
+  EXPECT_EQ(ui.boxes, (std::vector<Box>{{"The mission has no root node", "Ostravel", kBoxOk}}));
+  EXPECT_EQ(FileBytes("Part.qzScript"), "kept") << "nothing is written";
+  EXPECT_FALSE(reopened.SaveMission(u"Part.qzScript"));
+  view.SetDocument(nullptr);
+}
+
+TEST_F(DocumentTest, ACurrentFileWhoseRootReachesEveryNodeSavesByteForByte) {
+  // One from the construct description, one from the independent writer.
+  WriteMissionFile("Written.qzScript",
+                   "roots m\nnode m qzStartTrigger\n rect 100 100 220 160\n internalName \"Edited\"\n"
+                   " team 0 4 \"Scooter1\" \"Van\"\n forcedCar 3 \"Bus\" 2\n targets a b a\n"
+                   "node a qzTimeTrigger\n duration 2.5\n rect 400 100 550 137\n targets b m null\n"
+                   "node b qzTimeTrigger\n duration -1\n rect 400 300 550 337\n");
+  BuildFixture("Whole.qzScript", R"({"version": 35, "roots": [
+    {"index": 0, "class": "qzStartTrigger", "fields": {
+      "pauseOnStart": 1, "allowStart": 1, "missionName": 12, "missionDescription": 13, "internalName": "M1",
+      "imageName": "Pic", "multiplayer": 1, "respect": 5, "money": 600, "contacts": 2, "aiMode": 7, "playOnce": 0,
+      "teams": [{"index": 2, "name": 9, "cars": ["A", "B"]}, {"index": 6, "name": 1, "cars": []}],
+      "forcedCars": [{"name": "X", "colour": 3}, {"name": "", "colour": -1}, {"name": "Y", "colour": 0},
+                     {"name": "", "colour": 2147483647}],
+      "trigger": {"rect": [100, 100, 220, 160], "targets": [
+        {"index": 1, "class": "qzTimeTrigger", "fields": {"duration": 3.25, "trigger": {
+          "rect": [-40, 300, 110, 337], "targets": [{"ref": 0}, {"index": 2, "null": true}]}}},
+        {"ref": 1},
+        {"index": 3, "class": "qzTimeTrigger", "fields": {"duration": -1.5, "trigger": {"rect": [5, 6, 7, 8]}}}
+      ]}}}]})");
+  for (const char* name : {"Written", "Whole"}) {
+    const std::string original = FileBytes(std::string(name) + ".qzScript");
+    ASSERT_GT(original.size(), 100u) << name;
+    CVantoralEditorDoc document;
+    document.OnOpenDocument(WideFromNarrow(name) + u".qzScript");
+    EXPECT_EQ(document.nodes.size(), 3u) << name;
+    EXPECT_TRUE(document.SaveMission(u"Again.qzScript"));
+    EXPECT_EQ(FileBytes("Again.qzScript"), original) << name;
+  }
+}
+
+TEST_F(DocumentTest, AnOlderFileSavesAsTheCurrentVersionWithDefaults) {
+  WriteMissionFile("Old.qzScript",
+                   "version 12\nroots m\nnode m qzStartTrigger\n rect 100 100 220 160\n targets t\n"
+                   "node t qzTimeTrigger\n duration 4\n rect 0 0 150 37\n");
+  CVantoralEditorDoc document;
+  document.OnOpenDocument(u"Old.qzScript");
+  ASSERT_EQ(document.nodes.size(), 2u);
+  EXPECT_NE(As<qzEditMission>(document.root), nullptr);
+  EXPECT_EQ(Utf8(document.nodes[1]->label.GetLine(0)), "Time: 4.00");
+  EXPECT_TRUE(document.SaveMission(u"New.qzScript"));
+  EXPECT_EQ(Outline("New.qzScript"),
+            "version 35\nroots #0\n"
+            "#0 qzStartTrigger rect=100,100,220,160 targets=#1 aiMode=2 allowStart=0 contacts=0 "
+            "forcedCars=[{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},"
+            "{\"colour\":0,\"name\":\"\"}] imageName= internalName= missionDescription=0 missionName=0 money=0 "
+            "multiplayer=0 pauseOnStart=0 playOnce=1 respect=0 teams=[]\n"
+            "#1 qzTimeTrigger rect=0,0,150,37 targets= duration=4.0\n");
+}
+
+TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFault) {
+  const struct {
+    const char* why;
+    std::string description;  // empty: no file
+    size_t nodes;
+    bool root;
+  } cases[] = {
+      {"a missing file", "", 0, false},
+      {"a file too short for its header", "version 35\nroots\ntruncate 8\n", 0, false},
+      {"another format", "format 4\nroots m\nnode m qzStartTrigger\n", 0, false},
+      {"a class the editor does not know, after the root",
+       "roots m\nnode m qzStartTrigger\n targets t u\nnode t qzTimeTrigger\nnode u ?qzNoSuchNode\n", 2, true},
+      {"a count that lies", "roots m\nnode m qzStartTrigger\n targets !count 1000 t\nnode t qzTimeTrigger\n", 1, true},
+  };
+  for (const auto& c : cases) {
+    ui.boxes.clear();
+    if (!c.description.empty()) WriteMissionFile("Bad.qzScript", c.description);
+    CVantoralEditorDoc document;
+    EXPECT_TRUE(document.OnOpenDocument(c.description.empty() ? u"Missing.qzScript" : u"Bad.qzScript")) << c.why;
+    EXPECT_EQ(document.nodes.size(), c.nodes) << c.why;
+    EXPECT_EQ(document.root != nullptr, c.root) << c.why;
+    EXPECT_TRUE(ui.boxes.empty()) << c.why << ": the serialiser logs, the editor shows nothing";
+    if (c.root) {
+      EXPECT_TRUE(document.SaveMission(u"Saved.qzScript")) << c.why;
+    }
+  }
+}
+
+// Saving reported "Mission saved" although nothing could be written.
+TEST_F(DocumentTest, AFileThatCannotBeWrittenIsReportedNotSaved) {
+  Write("Blocked", "a file where a folder should be");
+  CVantoralEditorDoc document;
+  document.OnNewDocument();
+  EXPECT_FALSE(document.OnSaveDocument(u"Blocked\\Mission.qzScript"));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0], (Box{"Mission not saved: Blocked\\Mission.qzScript cannot be written", "Ostravel",
+                              kBoxOk | kBoxIconError}));
+}
+
+}  // namespace

@@ -210,22 +210,6 @@ class LoopbackLobbyTest : public LobbyTest {
       if (hub && !hub->Menu()->leaving && LobbyOf(hub.get()).players.size() != count) return false;
     return true;
   }
-  static std::vector<std::string> Names(const qzNewCarMPSection& lobby) {
-    std::vector<std::string> names;
-    for (const qzLobbyPlayer& player : lobby.players) names.push_back(qzWideToUtf8(player.name));
-    return names;
-  }
-  static std::vector<std::string> Cells(qzNewCarMPSection& lobby, size_t column) {
-    std::vector<std::string> cells;
-    for (const qzNewColumnRow& row : lobby.playerList.rows)
-      cells.push_back(qzWideToUtf8(row.cells[column].text.GetText()));
-    return cells;
-  }
-  static std::vector<std::string> Chat(const qzNewCarMPSection& lobby) {
-    std::vector<std::string> lines;
-    for (const qzNewListItem& item : lobby.chatList.items) lines.push_back(qzWideToUtf8(item.text.GetText()));
-    return lines;
-  }
 };
 
 // One lobby over the scripted sockets, its peers played by the test: on the

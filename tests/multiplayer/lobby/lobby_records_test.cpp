@@ -9,19 +9,6 @@
 
 namespace {
 
-std::string NarrowHex(const std::string& text) {
-  return Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-std::string WideHex(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)};
-    out += Hex(bytes, 2);
-  }
-  return out;
-}
-
 template <size_t N>
 Bytes ToBytes(const std::array<uint8_t, N>& a) {
   return Bytes(a.begin(), a.end());

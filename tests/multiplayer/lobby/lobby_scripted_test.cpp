@@ -8,19 +8,6 @@
 
 namespace {
 
-std::string WideHex(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)};
-    out += Hex(bytes, 2);
-  }
-  return out;
-}
-
-std::string NarrowHex(const std::string& text) {
-  return Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 // A player record as a client sends it.
 Bytes PlayerBytes(const std::u16string& name, int32_t car, int32_t colour, int ready) {
   return ConstructBuild("player", "clientId=0 name=" + WideHex(name) + " car=" + std::to_string(car) +

@@ -1,6 +1,5 @@
 // The main menu: continue, single player, multiplayer, options, credits, quit.
 #include "engine/input/input.h"
-#include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
 #include "frontend/credits_screen.h"
 #include "frontend/front_end.h"
@@ -10,6 +9,7 @@
 #include "frontend/option_values.h"
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
+#include "multiplayer/browser/mp_screen.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -58,7 +58,7 @@ void qzMainMenu::OnSelect() {
       return;
     case kMultiplayer:
       SinglePlayerChosen = 0;
-      if (g_settings.careerStarted) ConsolePrintf(g_logHub, "Multiplayer is not available in this build");
+      if (g_settings.careerStarted) OpenHostBrowser();
       else StartPrologue();
       return;
     case kOptions: g_engine->PushMLP(GetOptionsMenu(), true); return;

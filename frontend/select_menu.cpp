@@ -9,6 +9,8 @@
 #include "frontend/hub_fonts.h"
 #include "frontend/mission_select.h"
 #include "frontend/settings.h"
+#include "multiplayer/browser/mp_screen.h"
+#include "multiplayer/lobby/lobby_section.h"
 #include "render/video/texture.h"
 #include "render/video/video.h"
 #include "vehicles/car/car_catalogue.h"
@@ -71,6 +73,7 @@ qzNewSelectMenu::qzNewSelectMenu(qzWidgetContext*, bool multiplayer) {
 qzNewSelectMenu::~qzNewSelectMenu() {
   delete cursor;
   carSection = nullptr;
+  mpSection.reset();
   spSection.reset();
   missionSelect.reset();
 }
@@ -92,12 +95,29 @@ void qzNewSelectMenu::SetHost(bool on) {
     if (contact.panel) contact.panel->SetEnabledAll(on ? 1 : 0);
 }
 
+qzNewCarMPSection* qzNewSelectMenu::Lobby() const {
+  return mpSection && carSection == mpSection.get() ? mpSection.get() : nullptr;
+}
+
 void qzNewSelectMenu::CreateCarSection() {
-  // No lobby section yet: a multiplayer hub has no car section to build.
-  if (!singlePlayer) return;
-  spSection = std::make_unique<qzNewCarSPSection>(this);
-  spSection->singlePlayer = true;
-  carSection = spSection.get();
+  if (singlePlayer) {
+    spSection = std::make_unique<qzNewCarSPSection>(this);
+    spSection->singlePlayer = true;
+    carSection = spSection.get();
+  } else {
+    mpSection = std::make_unique<qzNewCarMPSection>(this);
+    mpSection->singlePlayer = false;
+    carSection = mpSection.get();
+    mpSection->hostFlag = host ? 1 : 0;
+    if (!host) {
+      // A client follows the host's contact: its buttons say nothing and do nothing.
+      for (qzNewButton* button : {&missionSelect->previousContactButton, &missionSelect->nextContactButton}) {
+        for (qzNewText& caption : button->captions) caption.SetVisible(0);
+        button->text.SetVisible(0);
+        button->SetEnabled(0);
+      }
+    }
+  }
   carSection->SelectCarByName(g_settings.currentCar, g_settings.carColour);
   carSection->playerName.SetText(g_settings.playerName);
   carSection->SetCarOption(g_settings.carOption);
@@ -116,8 +136,10 @@ void qzNewSelectMenu::Open() {
 }
 
 void qzNewSelectMenu::Leave() {
+  if (leaving) return;
   leaving = true;
-  if (g_engine && GetMainMenu()) g_engine->PushMLP(GetMainMenu(), true);
+  if (Lobby()) OpenHostBrowser();
+  else if (g_engine && GetMainMenu()) g_engine->PushMLP(GetMainMenu(), true);
 }
 
 bool qzNewSelectMenu::LockCarChoice(int32_t hash, int32_t colour) {
@@ -145,15 +167,24 @@ bool qzNewSelectMenu::UnlockCarChoice() {
 void qzNewSelectMenu::OnItemClicked(void* payload) {
   const int32_t id = static_cast<qzItemClicked*>(payload)->id;
   qzMissionSelect& missions = *missionSelect;
-  if (id == missions.previousContactButton.GetId()) missions.PreviousContact();
-  if (id == missions.nextContactButton.GetId()) missions.NextContact();
+  qzNewCarMPSection* lobby = Lobby();
+  if (id == missions.previousContactButton.GetId() && missions.PreviousContact() && lobby && host)
+    lobby->SendHostInfo(0, false);
+  if (id == missions.nextContactButton.GetId() && missions.NextContact() && lobby && host)
+    lobby->SendHostInfo(0, false);
+  if (lobby && id == lobby->kickButton.GetId()) lobby->KickSelectedPlayer();
   if (carSection) {
     if (id == carSection->carOptionToggle.GetId()) carSection->SetCarOption(!carSection->carOption);
-    if (id == carSection->startButton.GetId() && carSection == spSection.get()) StartMission(true);
+    if (id == carSection->startButton.GetId()) {
+      if (carSection == spSection.get()) StartMission(true);
+      else if (lobby) lobby->OnStartPressed();
+    }
     if (id == carSection->previousCarButton.GetId()) carSection->SelectPreviousCar();
     if (id == carSection->nextCarButton.GetId()) carSection->SelectNextCar();
   }
+  if (lobby && id == lobby->toggleButton.GetId()) lobby->ToggleSubPanel();
   if (id == backButton.GetId()) {
+    if (lobby) lobby->Leave();
     Leave();
     return;
   }
@@ -170,17 +201,27 @@ void qzNewSelectMenu::OnItemClicked(void* payload) {
 }
 
 void qzNewSelectMenu::OnItemStateChanged(void* payload) {
-  const int32_t id = static_cast<qzItemStateChanged*>(payload)->id;
+  const auto* change = static_cast<qzItemStateChanged*>(payload);
+  const int32_t id = change->id;
+  qzNewCarMPSection* lobby = Lobby();
+  if (lobby) {
+    if (id == lobby->chatInput.GetId() && change->flag) lobby->SendChatLine();
+    if (id == lobby->gameName.GetId()) lobby->SendHostInfo(0, false);
+    if (id == lobby->playerName.GetId()) lobby->SendPlayerInfo();
+  }
   for (qzContactRecord& contact : missionSelect->contacts) {
     if (!contact.list || contact.list->GetId() != id) continue;
     if (carSection) carSection->RefreshMissionLock();
+    if (lobby) lobby->SendHostInfo(0, false);
     return;
   }
 }
 
 void qzNewSelectMenu::OnKeyDown(void* payload) {
   const auto* key = static_cast<qzKeyDownMessage*>(payload);
-  if (key->code == 1 && key->id == GetId()) Leave();
+  if (key->code != 1 || key->id != GetId()) return;
+  if (qzNewCarMPSection* lobby = Lobby()) lobby->Leave();
+  Leave();
 }
 
 void qzNewSelectMenu::OnItemDoubleClicked(void* payload) {

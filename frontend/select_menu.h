@@ -15,6 +15,7 @@
 #include "frontend/widgets/panel.h"
 
 class qzCarType;
+class qzNewCarMPSection;
 class qzTexture;
 
 // One car an opponent may drive: a catalogue type in one of its colours.
@@ -59,6 +60,8 @@ class qzNewSelectMenu : public qzNewPanel {
   qzMissionSelect& Missions() { return *missionSelect; }
   qzNewCarSection* CarSection() const { return carSection; }
   qzNewCarSPSection* SinglePlayerSection() const { return spSection.get(); }
+  // The lobby when it is the current car section, else null.
+  qzNewCarMPSection* Lobby() const;
 
   float backX = 900.0f, backY = 10.0f;
   bool singlePlayer = true;
@@ -67,6 +70,7 @@ class qzNewSelectMenu : public qzNewPanel {
   qzNewButton backButton;
   std::unique_ptr<qzMissionSelect> missionSelect;
   std::unique_ptr<qzNewCarSPSection> spSection;
+  std::unique_ptr<qzNewCarMPSection> mpSection;
   qzNewCarSection* carSection = nullptr;
   qzTexture* cursor = nullptr;
   int32_t respect = 0, money = 0, homies = 0, progress = 0;

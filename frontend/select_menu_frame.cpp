@@ -10,6 +10,7 @@
 #include "frontend/mission_select.h"
 #include "frontend/select_menu.h"
 #include "frontend/settings.h"
+#include "multiplayer/lobby/lobby_section.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 
@@ -53,9 +54,11 @@ void qzNewSelectMenu::HandleInput(qzWidgetContext& context) {
   if (!input || !context.stack) return;
   qzMissionSelect& missions = *missionSelect;
   const bool spCurrent = carSection && carSection == spSection.get();
+  qzNewCarMPSection* lobby = Lobby();
   if (singlePlayer && spSection) spSection->startButton.refused = missions.IsPlayable() ? 0 : 1;
 
   if (input->Pressed(kKeyEscape)) {
+    if (lobby) lobby->Leave();
     PlayMenuSound(u"click.wav");
     Leave();
     return;
@@ -66,6 +69,16 @@ void qzNewSelectMenu::HandleInput(qzWidgetContext& context) {
                              (carSection && top == &carSection->startButton);
     if (focusAllows && spCurrent) StartMission(false);
   }
+  // In the lobby view typing goes to the chat; in the car view the box is
+  // hidden and lets the keys be.
+  if (lobby) {
+    qzNewEditBox& chat = lobby->chatInput;
+    if (!lobby->carView && !chat.focused) chat.SetFocus(1);
+    if (lobby->carView && chat.focused) {
+      chat.SetFocus(0);
+      if (context.stack->Top() == &chat) context.stack->Pop();
+    }
+  }
   for (size_t i = 0; i < children.size(); ++i) {
     children[i]->HandleInput(context);
     if (leaving) return;
@@ -73,10 +86,17 @@ void qzNewSelectMenu::HandleInput(qzWidgetContext& context) {
   if (singlePlayer || host) missions.HandleInput(context);
   if (carSection) carSection->HandleInput(context);
 
-  if ((singlePlayer || host) && input->Pressed(kKeyPageUp) && missions.PreviousContact()) PlayMenuSound(u"click.wav");
-  if ((singlePlayer || host) && input->Pressed(kKeyPageDown) && missions.NextContact()) PlayMenuSound(u"click.wav");
+  for (bool next : {false, true}) {
+    if (!(singlePlayer || host) || !input->Pressed(next ? kKeyPageDown : kKeyPageUp)) continue;
+    if (!(next ? missions.NextContact() : missions.PreviousContact())) continue;
+    PlayMenuSound(u"click.wav");
+    if (lobby) lobby->SendHostInfo(0, false);
+  }
 
-  if (carSection && !carSection->preview->IsLocked() && context.stack->Top() != &carSection->playerName) {
+  // In the lobby the car keys work in the car view only, and not while a
+  // name is typed.
+  const bool carKeys = !lobby || (lobby->carView && context.stack->Top() != &lobby->gameName);
+  if (carSection && carKeys && !carSection->preview->IsLocked() && context.stack->Top() != &carSection->playerName) {
     if (input->Pressed(kKeyLeft)) {
       carSection->SelectPreviousCar();
       PlayMenuSound(u"click.wav");

@@ -150,7 +150,8 @@ int sysFakeSockets::RecvFrom(int socket, void* data, int size, sysIPv4* from) {
   s->datagrams.pop_front();
   // As with a real datagram socket, what does not fit is lost.
   const int n = static_cast<int>(std::min<size_t>(d.bytes.size(), static_cast<size_t>(std::max(size, 0))));
-  std::memcpy(data, d.bytes.data(), static_cast<size_t>(n));
+  // An empty datagram is a datagram too; its vector may hold no buffer at all.
+  if (n > 0) std::memcpy(data, d.bytes.data(), static_cast<size_t>(n));
   if (from) *from = d.address;
   return n;
 }

@@ -209,6 +209,8 @@ void qzScene::MoveAllTo(qzScene& target) {
   entities_.clear();
   target.nextId_ = nextId_;
   target.observers_ = observers_;
+  // The observers hold deletions in their scene while they send.
+  for (qzSceneObserver* observer : observers_) observer->scene_ = &target;
   observers_.clear();
 }
 

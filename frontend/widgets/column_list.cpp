@@ -110,6 +110,7 @@ void qzNewColumnList::HandleInput(qzWidgetContext& context) {
   qzNewScrollArea::HandleInput(context);
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!input) return;
+  sinceClick += g_engine->FrameTime();
   if (viewRegion.clicked && !IsFocusTop(context)) context.stack->Push(this);
   if (viewRegion.pressedOutside && IsFocusTop(context)) {
     context.stack->Pop();
@@ -152,18 +153,28 @@ void qzNewColumnList::HandleInput(qzWidgetContext& context) {
   }
   if (keyboardMoved) EnsureVisible(selection);
   const bool leftHeld = input->Held(kInputMouseButton0);
+  bool rowHit = false;
   for (int32_t i = 0; i < static_cast<int32_t>(rows.size()); ++i) {
     qzRect r = ListRowRect(*this, i, rowHeight);
     r.top = std::clamp(r.top, clipTop, clipBottom);
     r.bottom = std::clamp(r.bottom, clipTop, clipBottom);
     if (r.Contains(mouse) && leftHeld && static_cast<uint8_t>(rows[static_cast<size_t>(i)].selectable)) {
       selection = i;
+      rowHit = rowHit || viewRegion.clicked;
       SendStateChanged(i, 0);
     }
   }
   if (viewRegion.clicked) {
     viewRegion.clicked = 0;
     if (!IsFocusTop(context)) context.stack->Push(this);
+    // A second click on the selected row within 0.25 s, as in the list box:
+    // the host browser joins a listed game so.
+    if (selection != -1 && lastClickRow != -1 && sinceClick < 0.25f && rowHit && selection == lastClickRow) {
+      qzItemDoubleClicked payload{id};
+      SendMessage(qzItemDoubleClickedMessage, &payload, sizeof payload);
+    }
+    lastClickRow = selection;
+    sinceClick = 0.0f;
   }
 }
 

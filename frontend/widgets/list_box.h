@@ -1,7 +1,8 @@
 // The toolkit's lists, both scroll areas with fixed-height rows:
 // qzNewListBox, one column of text items with keyboard and mouse selection
 // and double click, and qzNewColumnList, rows of text cells under column
-// headers, sortable by a column's numbers (host lists, score tables).
+// headers, sortable by a column's numbers, with double click too (host
+// lists, score tables).
 #pragma once
 
 #include "frontend/widgets/scroll_area.h"
@@ -105,6 +106,8 @@ class qzNewColumnList : public qzNewScrollArea {
   std::vector<qzNewColumn> columns;
   int32_t selection = -1;
   float rowHeight = 30.0f;
+  float sinceClick = 100.0f;  // since the last click on the list
+  int32_t lastClickRow = -1;
 };
 
 // Shared by both lists: the screen rectangle of row i, and scrolling so that

@@ -185,6 +185,7 @@ sysResult sysRecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, ui
                      static_cast<int32_t>(viewport_.x + viewport_.width),
                      static_cast<int32_t>(viewport_.y + viewport_.height)};
   if ((flags & (sysClearZBuffer | sysClearStencil)) && !depthTarget_) return sysErrInvalidCall;
+  if (adapter_->Script().skipClears) return sysOk;
   if (auto* target = dynamic_cast<sysMemorySurface*>(renderTarget_); target && (flags & sysClearTarget)) {
     target->Fill(area, colour);
   }

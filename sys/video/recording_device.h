@@ -43,6 +43,10 @@ struct sysRecordingScript {
   // Calls are counted, not written out: benchmarks measure the engine, not
   // the formatting of a text line per call.
   bool countOnly = false;
+  // Clears leave memory targets as they were: a fuzz target that builds a
+  // screen with render targets per input pays for what it tries, not for
+  // filling a reflection cube's six 512-pixel faces.
+  bool skipClears = false;
 };
 
 class sysRecordingDevice;

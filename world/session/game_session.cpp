@@ -102,6 +102,12 @@ float qzGameSession::LoadStep() {
   return static_cast<float>(index) / static_cast<float>(count) + result / static_cast<float>(count);
 }
 
+void qzGameSession::ReplaceScene(std::unique_ptr<qzScene> scene) {
+  if (!scene || scene.get() == scene_.get()) return;
+  scene_->MoveAllTo(*scene);
+  scene_ = std::move(scene);
+}
+
 void qzGameSession::SendGameReset() {
   if (!scene_) return;
   qzGameReset reset{0};

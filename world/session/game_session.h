@@ -62,6 +62,9 @@ class qzGameSession : public MLP, public qzDeviceListener {
   void RenderOverlay();
 
   qzScene* Scene() const { return scene_.get(); }
+  // A network scene becomes the entity scene: every entity moves into it
+  // under its ID, with the counter and the observers, and the old scene goes.
+  void ReplaceScene(std::unique_ptr<qzScene> scene);
   bool IsHost() const { return hostScene != nullptr; }
   bool IsClient() const { return clientScene != nullptr; }
   qzWorldScene& World() { return world_; }

@@ -289,6 +289,9 @@ TEST_F(SceneTest, MoveAllToCarriesEntitiesCounterAndObservers) {
   EXPECT_EQ(target.FindEntity(6), &b);
   EXPECT_EQ(a.GetScene(), &target);
   EXPECT_EQ(target.NextId(), 50);
+  // A group holds its scene's deletions while it sends: the scene it holds
+  // must be the one that outlives the move, not the one deleted after it.
+  EXPECT_EQ(group.GetScene(), &target);
   target.RemoveEntity(&a);
   EXPECT_EQ(group.Members(), (std::vector<qzEntity*>{&b})) << "the observer moved with the entities";
   target.RemoveEntity(&b);

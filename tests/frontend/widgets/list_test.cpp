@@ -97,6 +97,34 @@ TEST_F(ToolkitTest, ListEdgeCases) {
            Frame(1.0);
          }
        }},
+      {"a column list's second click on its selected row within 0.25 s is a double click too (a host list's "
+       "game is joined so); on another row or later it is not",
+       [&] {
+         qzNewColumnList table;
+         Add(table, 100, 100, 400, 300);
+         for (int i = 0; i < 3; ++i) table.AddRow(Row(u"1", i));
+         const std::string doubled = "double " + std::to_string(table.GetId());
+         const struct {
+           double apart;
+           int secondY;
+           bool doubles;
+         } clicks[] = {{0.2, 145, true}, {0.3, 145, false}, {0.2, 175, false}};
+         for (const auto& c : clicks) {
+           MouseTo(150, 145);
+           LeftDown();
+           Frame(0.1);
+           LeftUp();
+           Frame(c.apart / 2);
+           MouseTo(150, c.secondY);
+           LeftDown();
+           Frame(c.apart / 2);
+           LeftUp();
+           const Lines got = Messages();
+           EXPECT_EQ(!got.empty() && got.back() == doubled, c.doubles) << c.apart << " " << c.secondY;
+           Frame(1.0);
+           Messages();
+         }
+       }},
       {"a click on a row reports twice in its frame and once more in every frame the button stays down",
        [&] {
          qzNewListBox list;

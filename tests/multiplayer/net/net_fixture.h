@@ -175,6 +175,20 @@ inline std::string Hex(const uint8_t* data, size_t size) {
   return out;
 }
 
+// A text's bytes in hex, as the descriptions take texts: narrow byte for
+// byte, wide as little-endian UTF-16.
+inline std::string NarrowHex(const std::string& text) {
+  return Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+inline std::string WideHex(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)};
+    out += Hex(bytes, 2);
+  }
+  return out;
+}
+
 inline Bytes FromHex(const std::string& text) {
   Bytes out;
   for (size_t i = 0; i + 1 < text.size(); i += 2)

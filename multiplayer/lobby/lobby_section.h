@@ -1,0 +1,151 @@
+// qzNewCarMPSection, the lobby: the career hub's car section in its
+// multiplayer form. The same class runs on the host machine (holding the
+// host with its scene and the host's own client) and on a client machine
+// (holding only its client): it keeps the player rows, the chat, readiness,
+// the host record and the keep-alive pings, and sends the start. Its
+// receiver is the default listener of the network scenes it holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/entity.h"
+#include "frontend/car_section.h"
+#include "frontend/widgets/list_box.h"
+#include "multiplayer/lobby/lobby_records.h"
+
+class qzNetClient;
+class qzNetClientNode;
+class qzNetHost;
+class qzNetHostNode;
+class qzScene;
+
+// One player in the lobby, in the order of arrival.
+struct qzLobbyPlayer {
+  int32_t clientId = 0;
+  qzWideString name;
+  int32_t car = 0;  // the car type's name hash
+  int32_t colour = 0;
+  float pingTimer = 0.0f;  // host side: seconds until the player counts as silent
+  uint8_t announced = 0;   // the host has told the chat of the player's name
+  uint8_t ready = 0;
+};
+
+class qzNewCarMPSection : public qzNewCarSection {
+ public:
+  // The lobby as a message receiver: in no scene, the default listener of
+  // the lobby's network scenes. Its table holds the lobby's ten messages;
+  // a payload shorter than its record is dropped.
+  class Receiver : public qzEntity {
+    QZ_DECLARE_TYPE(qzNewCarMPSection)
+    QZ_DECLARE_DISPATCH(Receiver, qzEntity)
+
+   public:
+    explicit Receiver(qzNewCarMPSection* owner);
+    qzNewCarMPSection* section;
+  };
+
+  explicit qzNewCarMPSection(qzNewSelectMenu* menu);
+  // Kicks the clients and closes what the lobby holds (see the .cpp).
+  ~qzNewCarMPSection() override;
+
+  void Reset() override;
+  void SelectCar(int32_t car, int32_t colour) override;
+  void SetCarOption(bool flag) override;
+  void RefreshMissionLock() override;
+  void HandleInput(qzWidgetContext& context) override;
+  void Update(float dt) override;
+  void Draw(qzWidgetContext& context) override;
+
+  // The messages, each with (payload, size, extra): extra is the sending
+  // client's ID for what the host scene delivers, 0 for the client scene's.
+  virtual void OnServerMessage(void* payload, int32_t size, int32_t extra);
+  virtual void OnConnectMessage(void* payload, int32_t size, int32_t extra);
+  virtual void OnDisconnectMessage(void* payload, int32_t size, int32_t extra);
+  virtual void OnKickedMessage(void* payload, int32_t size, int32_t extra);
+  virtual void OnLogin(void* payload, int32_t size, int32_t extra);
+  virtual void OnPlayerMessage(void* payload, int32_t size, int32_t extra);
+  virtual void OnHostMessage(void* payload, int32_t size, int32_t extra);
+  virtual void OnLobbyPing(void* payload, int32_t size, int32_t extra);
+  virtual void OnChatMessage(void* payload, int32_t size, int32_t extra);
+  virtual void OnStartLoad(void* payload, int32_t size, int32_t extra);
+
+  // The host and its scene; the receiver becomes the scene's listener.
+  void AttachHost(std::unique_ptr<qzNetHost> connection, qzNetHostNode* scene);
+  void AttachClient(std::unique_ptr<qzNetClient> connection, qzNetClientNode* scene);
+  // A network scene the game session does not hold: the lobby deletes it.
+  void KeepScene(std::unique_ptr<qzScene> scene);
+
+  void ShowClientWaitText();
+  void SendChatLine();
+  void SendPlayerInfo();
+  void SendHostInfo(int32_t clientId, bool now);
+  void OnStartPressed();
+  void KickSelectedPlayer();
+  void Leave();
+  void ToggleSubPanel();
+
+  // The host's checks and the start record to every client.
+  bool MayStart() const;
+  void StartLoading();
+  // This machine's client ID (0 before the host's qzLogin).
+  int32_t OwnClientId() const;
+  // The row of the client ID, or null.
+  qzLobbyPlayer* FindPlayer(int32_t clientId);
+  // The record of the host's game as it stands.
+  qzHostRecord MakeHostRecord() const;
+
+  bool IsHost() const { return host != nullptr; }
+  qzNetClient* Client() const { return client.get(); }
+  qzNetHost* Host() const { return host.get(); }
+  qzNetClientNode* ClientScene() const { return clientScene; }
+  qzNetHostNode* HostScene() const { return hostScene; }
+
+  int32_t gameId = kLobbyGameId;
+  std::vector<qzLobbyPlayer> players;
+  int32_t hostClientId = -1;
+  uint8_t ready = 0;
+  uint8_t internetHost = 0;
+  float pingCountdown = 0.0f;
+  uint8_t pingSent = 0;
+  uint8_t hostFlag = 0;
+  uint8_t carView = 1;
+  float hostRecordCountdown = -1.0f;
+  Receiver receiver{this};
+
+  qzNewImageLabel viewLabel;
+  qzNewImageLabel gameNameLabel;
+  qzNewButton toggleButton;
+  qzNewButton kickButton;
+  qzNewListBox chatList;
+  qzNewColumnList playerList{3};
+  qzNewEditBox chatInput;
+  qzNewTextField gameName;
+  qzNewPanel lobbyPanel;
+  qzNewPanel carPanel;
+
+ private:
+  void BuildLobbyLayout();
+  // The host's side of a new connection: the newcomer learns everything.
+  void AcceptPlayer(const qzConnectMessage& message, int32_t clientId);
+  void AddPlayer(int32_t clientId);
+  void RemovePlayer(int32_t clientId);
+  // The row's name, car and readiness in the player list.
+  void ShowPlayer(const qzLobbyPlayer& player);
+  void AddChatLine(const qzWideString& text);
+  void SendChatToAll(const qzWideString& text);
+  void Pings(float dt);
+  void SendToHost(const qzTypeRecord& message, const void* payload, int32_t size);
+  void SendToClients(const qzTypeRecord& message, const void* payload, int32_t size, int32_t clientId);
+  void Disconnect();
+
+  std::unique_ptr<qzNetClient> client;
+  qzNetClientNode* clientScene = nullptr;
+  std::unique_ptr<qzNetHost> host;
+  qzNetHostNode* hostScene = nullptr;
+  std::vector<std::unique_ptr<qzScene>> keptScenes_;
+  // What this machine's last player record said of the car.
+  int32_t sentCar_ = 0;
+  int32_t sentColour_ = -1;
+};

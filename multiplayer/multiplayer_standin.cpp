@@ -1,0 +1,3 @@
+#include "multiplayer/multiplayer_standin.h"
+
+bool ReturnToLobby() { return false; }

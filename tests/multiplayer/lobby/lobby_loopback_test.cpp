@@ -1,0 +1,239 @@
+// A host lobby with its own client and three client lobbies in one process
+// over loopback sockets: joining, the player list every machine shows, names
+// and readiness, chat, kicking, leaving, the host's departure and the start.
+#include "engine/core/hash.h"
+#include "tests/multiplayer/lobby/lobby_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+const qzColour kGreen{0.0f, 1.0f, 0.0f, 1.0f}, kRed{1.0f, 0.0f, 0.0f, 1.0f}, kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+bool Same(const qzColour& a, const qzColour& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+class Lobby : public LoopbackLobbyTest {
+ protected:
+  // The host "Olvek" and the clients in the order given, each joining once
+  // everyone before has seen the last one arrive and learnt the names.
+  std::vector<qzNewCarMPSection*> Gather(const std::vector<std::u16string>& clients) {
+    std::vector<qzNewCarMPSection*> lobbies{&OpenHost(u"Olvek")};
+    std::vector<std::u16string> names{u"Olvek"};
+    const auto settled = [&] {
+      if (!AllList(names.size())) return false;
+      for (qzNewCarMPSection* lobby : lobbies)
+        for (size_t i = 0; i < names.size(); ++i)
+          if (lobby->players[i].name != names[i]) return false;
+      return true;
+    };
+    EXPECT_TRUE(StepUntil(settled));
+    for (const std::u16string& name : clients) {
+      lobbies.push_back(&Join(name));
+      names.push_back(name);
+      EXPECT_TRUE(StepUntil(settled)) << qzWideToUtf8(name) << " joined";
+    }
+    return lobbies;
+  }
+};
+
+TEST_F(Lobby, EveryLobbyListsTheFourPlayersInArrivalOrderAndTheHostAnnouncedEach) {
+  LogCapture log;
+  const std::vector<qzNewCarMPSection*> lobbies = Gather({u"Ana", u"Bo", u"Cy"});
+  qzNewCarMPSection& host = *lobbies[0];
+  ASSERT_EQ(host.players.size(), 4u);
+  ASSERT_TRUE(StepUntil([&] { return Chat(host).size() == 4 && Chat(*lobbies[3]).size() == 1; }));
+  // The first connection the host accepts is its own machine's.
+  EXPECT_EQ(host.hostClientId, host.players[0].clientId);
+  EXPECT_EQ(host.OwnClientId(), host.hostClientId);
+  for (size_t i = 0; i < lobbies.size(); ++i) {
+    SCOPED_TRACE(i);
+    qzNewCarMPSection& lobby = *lobbies[i];
+    EXPECT_EQ(Names(lobby), (std::vector<std::string>{"Olvek", "Ana", "Bo", "Cy"}));
+    EXPECT_EQ(lobby.OwnClientId(), host.players[i].clientId) << "the host's qzLogin";
+    for (size_t r = 0; r < 4; ++r) EXPECT_EQ(lobby.players[r].clientId, host.players[r].clientId);
+    EXPECT_EQ(Cells(lobby, 0), (std::vector<std::string>{"Olvek", "Ana", "Bo", "Cy"}));
+    EXPECT_EQ(Cells(lobby, 1), std::vector<std::string>(4, "Alpha car")) << "the profile's first car";
+    EXPECT_EQ(Cells(lobby, 2), (std::vector<std::string>{"READY", "WAITING", "WAITING", "WAITING"}))
+        << "the host's own player is always ready";
+    EXPECT_EQ(lobby.playerList.rows[2].key, host.players[2].clientId) << "rows keyed by client ID";
+  }
+  EXPECT_EQ(Chat(host), (std::vector<std::string>{"Olvek joined", "Ana joined", "Bo joined", "Cy joined"}));
+  EXPECT_EQ(Chat(*lobbies[3]), (std::vector<std::string>{"Cy joined"})) << "a newcomer hears only what follows";
+  EXPECT_EQ(log.Count("qzNewCarMPSection: client "), 4) << log.All();
+  // The host's caption tells whether everyone is ready; the clients wait.
+  EXPECT_TRUE(Same(host.startButton.text.GetColour(), kWhite));
+  EXPECT_EQ(lobbies[1]->startButton.text.GetText(), u"READY");
+  EXPECT_FALSE(lobbies[1]->kickButton.IsVisible()) << "a client never shows kick";
+  EXPECT_TRUE(host.kickButton.IsVisible());
+}
+
+TEST_F(Lobby, ReadinessNamesAndChatGoThroughTheHostToEveryLobby) {
+  const std::vector<qzNewCarMPSection*> lobbies = Gather({u"Ana", u"Bo"});
+  qzNewCarMPSection& host = *lobbies[0];
+  qzNewCarMPSection& ana = *lobbies[1];
+  qzNewCarMPSection& bo = *lobbies[2];
+  LogCapture log;
+
+  // Ready, then not, then ready: every list follows, and Ana's caption.
+  const struct {
+    const char* listed;
+    qzColour caption;
+  } toggles[] = {{"READY", kGreen}, {"WAITING", kRed}, {"READY", kGreen}};
+  for (const auto& t : toggles) {
+    ana.OnStartPressed();
+    EXPECT_TRUE(Same(ana.startButton.text.GetColour(), t.caption));
+    ASSERT_TRUE(StepUntil([&] { return Cells(host, 2)[1] == t.listed && Cells(bo, 2)[1] == t.listed; })) << t.listed;
+  }
+  EXPECT_TRUE(log.Saw("Ana is not ready")) << log.All();
+  EXPECT_FALSE(host.MayStart()) << "Bo is not ready";
+  EXPECT_TRUE(Same(host.startButton.text.GetColour(), kWhite));
+  bo.OnStartPressed();
+  ASSERT_TRUE(StepUntil([&] { return host.MayStart(); }));
+  Step();
+  EXPECT_TRUE(Same(host.startButton.text.GetColour(), kGreen)) << "everyone is ready";
+
+  // A new name: the lists follow and the host tells the chat.
+  ana.playerName.SetText(u"Anna");
+  ana.SendPlayerInfo();
+  ASSERT_TRUE(StepUntil([&] { return Names(bo)[1] == "Anna" && Names(host)[1] == "Anna"; }));
+
+  bo.chatInput.SetText(u"hello");
+  bo.SendChatLine();
+  EXPECT_TRUE(bo.chatInput.typed.text.empty());
+  ASSERT_TRUE(StepUntil([&] {
+    for (qzNewCarMPSection* lobby : lobbies)
+      if (Chat(*lobby).empty() || Chat(*lobby).back() != "Bo: hello") return false;
+    return true;
+  }));
+  for (qzNewCarMPSection* lobby : lobbies) {
+    const std::vector<std::string> chat = Chat(*lobby);
+    ASSERT_GE(chat.size(), 2u);
+    EXPECT_EQ(chat[chat.size() - 2], "Ana is now Anna");
+  }
+  EXPECT_TRUE(log.Saw("chat from client")) << log.All();
+  // An empty line is not sent.
+  bo.SendChatLine();
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(Chat(host).back(), "Bo: hello");
+}
+
+TEST_F(Lobby, TheHostKicksAClientKeepsItsOwnRowAndItsDepartureSendsTheRestAway) {
+  const std::vector<qzNewCarMPSection*> lobbies = Gather({u"Ana", u"Bo", u"Cy"});
+  qzNewCarMPSection& host = *lobbies[0];
+  LogCapture log;
+
+  host.playerList.SetSelection(0);
+  host.KickSelectedPlayer();
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(host.players.size(), 4u) << "the host's own row cannot be kicked";
+
+  host.playerList.SetSelection(2);
+  host.KickSelectedPlayer();
+  ASSERT_TRUE(StepUntil([&] { return hubs[2]->Menu()->leaving; }));
+  // The kick goes out before the connection closes: Bo is sent away by it,
+  // not by the silence that follows a closed connection.
+  EXPECT_TRUE(log.Saw("the host sent this player away")) << log.All();
+  EXPECT_FALSE(log.Saw("the host stopped answering")) << log.All();
+  ASSERT_TRUE(StepUntil([&] { return Names(host).size() == 3 && Names(*lobbies[1]).size() == 3; }));
+  EXPECT_EQ(Names(*lobbies[3]), (std::vector<std::string>{"Olvek", "Ana", "Cy"}));
+  EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "Bo is back at the host browser";
+  EXPECT_TRUE(log.Saw("kicked client")) << log.All();
+
+  // Ana leaves by herself.
+  lobbies[1]->Leave();
+  ASSERT_TRUE(StepUntil([&] { return Names(host).size() == 2 && Names(*lobbies[3]).size() == 2; }));
+  EXPECT_EQ(Names(*lobbies[3]), (std::vector<std::string>{"Olvek", "Cy"}));
+
+  // The host leaves: its lobby's end sends Cy away.
+  hubs[0].reset();
+  ASSERT_TRUE(StepUntil([&] { return hubs[3]->Menu()->leaving; }));
+}
+
+TEST_F(Lobby, AHostAlonePressesStartAndItsOwnClientHearsTheStartRecord) {
+  LogCapture log;
+  qzNewCarMPSection& host = OpenHost(u"Olvek");
+  ASSERT_TRUE(StepUntil([&] { return AllList(1) && host.players[0].ready; }));
+  const int32_t next = g_gameSession->Scene()->NextId();
+  host.OnStartPressed();
+  ASSERT_TRUE(StepUntil([&] { return log.Saw("the game starts"); })) << log.All();
+  EXPECT_TRUE(log.Saw("first entity ID " + std::to_string(next))) << log.All();
+  EXPECT_EQ(g_gameSession->Scene()->NextId(), next + 1) << "one ID drawn for the start";
+
+  // A locked mission (respect 300 against the profile's 50) does not start.
+  hubs[0]->Menu()->Missions().SelectContact(0, 0, 1);
+  Step();
+  EXPECT_FALSE(host.MayStart());
+}
+
+}  // namespace
+
+namespace {
+
+// The python peer of lobby_peer.py in a process of its own; its findings
+// come back through a file, ending with "DONE".
+class LobbyPeer : public LoopbackLobbyTest {
+ protected:
+  void Launch(const std::string& arguments) {
+    result = Path("peer.txt");
+    const std::string command = "/usr/bin/python3 '" + SourcePath("tests/multiplayer/lobby/lobby_peer.py") + "' " +
+                                arguments + " > '" + Path("peer.out") + "' 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string Findings() { return ReadFile(result); }
+  bool Says(const std::string& line) { return Findings().find(line + "\n") != std::string::npos; }
+  static std::string Port() { return std::getenv("CORVANTIS_NET_PORT"); }
+
+  std::string result;
+};
+
+TEST_F(LobbyPeer, AJoiningClientIsSentEveryPlayerTheGameAndItsOwnArrivalByteForByte) {
+  qzNewCarMPSection& host = OpenHost(u"Olvek");
+  ASSERT_TRUE(StepUntil([&] { return AllList(1) && !Names(host)[0].empty(); }));
+  for (const char16_t* name : {u"Ana", u"Bo"}) {
+    Join(name);
+    const size_t count = hubs.size();
+    ASSERT_TRUE(StepUntil([&] {
+      if (!AllList(count)) return false;
+      for (const qzLobbyPlayer& player : host.players)
+        if (player.name.empty()) return false;
+      return true;
+    }));
+  }
+  std::string players;
+  for (const qzLobbyPlayer& p : host.players)
+    players += (players.empty() ? "" : ",") + std::to_string(p.clientId) + ":" + qzWideToUtf8(p.name) + ":" +
+               std::to_string(p.car) + ":" + std::to_string(p.colour) + ":" + std::to_string(p.ready);
+  const qzHostRecord game = host.MakeHostRecord();
+  const qzGameBlock& b = game.block;
+  const std::string block = std::to_string(b.money) + "," + std::to_string(b.respect) + "," + std::to_string(b.homies) +
+                            "," + std::to_string(b.progress) + "," + std::to_string(b.contact) + "," +
+                            std::to_string(b.slide) + "," + std::to_string(b.mission) + "," + std::to_string(b.players);
+  Launch("client " + Port() + " '" + Path("peer.txt") + "' '" + players + "' '" + qzWideToUtf8(game.gameName) + "' '" +
+         block + "'");
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE"); })) << Findings() << ReadFile(Path("peer.out"));
+  EXPECT_TRUE(Says("OK")) << Findings();
+  // The peer said its name and a line, then left.
+  ASSERT_TRUE(StepUntil([&] { return !Chat(host).empty() && Chat(host).back() == "Py: hi all"; }));
+  ASSERT_TRUE(StepUntil([&] { return AllList(3); }));
+}
+
+TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
+  Launch("host " + Port() + " '" + Path("peer.txt") + "'");
+  for (int i = 0; i < 60000 && !Says("LISTENING") && !Says("DONE"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Says("LISTENING")) << Findings() << ReadFile(Path("peer.out"));
+  qzNewCarMPSection& ana = Join(u"Ana");
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE") && hubs[0]->Menu()->leaving; }))
+      << Findings() << ReadFile(Path("peer.out"));
+  EXPECT_TRUE(Says("RECORD 7 Ana")) << Findings();
+  EXPECT_TRUE(Says("OK")) << Findings();
+  EXPECT_EQ(ana.OwnClientId(), 7);
+  EXPECT_EQ(Names(ana), (std::vector<std::string>{"Host", "Ana"}));
+  EXPECT_EQ(Cells(ana, 1)[0], "no such car");
+  EXPECT_EQ(Cells(ana, 2)[0], "READY");
+  EXPECT_EQ(ana.gameName.GetText(), u"Py game");
+  EXPECT_EQ(hubs[0]->Menu()->money, 1) << "the host's profile copy";
+  EXPECT_EQ(Chat(ana), (std::vector<std::string>{"Host: hi"}));
+  EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "kicked back to the browser";
+}
+
+}  // namespace

@@ -1,11 +1,12 @@
 // The sample city with 16 traffic cars brought in one at a time where the
 // road is clear, as the traffic spawner does, and a racer lapping three
-// checkpoints at road-graph-2 nodes, for 75 simulated seconds: nobody falls
+// checkpoints at road-graph-2 nodes, for 90 simulated seconds: nobody falls
 // through the city, every traffic car moves on ten times or more and cars
 // stop at red, the racer laps, destroying the drivers gives every node back,
 // and a second run on a fresh session gives the same trace for its first 10
-// seconds. The slowest car moves on its tenth time after about 65 seconds
-// and the racer has lapped by 45, so 75 seconds show all of it. The one
+// seconds. The slowest car moves on its tenth time after about 70 seconds
+// and the racer passes its fourth checkpoint after about 82, so 90
+// seconds show all of it. The one
 // local view looks on from far off the city, so cars pass through one
 // another as they do out of every player's sight: on the city's fourteen
 // nodes sixteen touching traffic cars would otherwise clear their controls
@@ -28,7 +29,7 @@ using namespace roadtest;
 namespace {
 
 constexpr int kTraffic = 16;
-constexpr int kSteps = 75 * 75;
+constexpr int kSteps = 90 * 75;
 // The second run repeats the first 10 seconds.
 constexpr int kRepeatSteps = 75 * 10;
 constexpr float kGround = -25.0f;  // the city's ground

@@ -118,7 +118,7 @@ class qzArchiveReadStream : public qzReadStream {
   bool crcReported_ = false;
 };
 
-// One part (stem or extension) of an archive listing pattern against the
-// same part of a member name: "?" matches any character or a missing one,
-// "*" matches the rest; otherwise the part must match to its end.
+// One piece (stem or extension) of an archive listing pattern against the
+// same piece of a member name: "?" matches any character or a missing one,
+// "*" matches the rest; otherwise the piece must match to its end.
 bool MatchWildcardPart(const qzWideString& pattern, const qzWideString& name);

@@ -30,7 +30,7 @@ bool D3D9Video::ReadFrontBuffer(std::vector<uint32_t>& out) {
   int32_t left = facts.clientLeft, top = facts.clientTop;
   sysPlaceFrameOnScreen(left, top, width, height, screenWidth, screenHeight);
   out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  // Only the part of a frame larger than the screen that lies on the captured
+  // Only the region of a frame larger than the screen that lies on the captured
   // surface is copied; the rest stays black.
   for (int32_t y = 0; y < height; ++y) {
     const int64_t sy = static_cast<int64_t>(top) + y;

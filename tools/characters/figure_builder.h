@@ -78,7 +78,7 @@ class qzFigureBuilder {
   qzMeshFile Body(bool second) const;
   qzAnimationClip Clip(const qzMotionClip& clip) const;
 
-  // The bone a muzzle of the spec is named after, in the order of the spec.
+  // The bone a muzzle of the figure description is named after, in its order.
   static std::string GunBoneName(const qzFigureGun& gun) { return gun.kind + "_" + gun.bone; }
 
  private:

@@ -247,7 +247,7 @@ TEST_F(GLResourceTest, CubeFacesAndVolumeLevelsKeepWhatWasWrittenOrDrawn) {
       cube->GetFace(face)->UnlockLevel(level);
     }
   }
-  // A second lock of a part of a level reads back what the device holds.
+  // A second lock of a corner of a level reads back what the device holds.
   const qzIntRect corner{0, 0, 1, 1};
   for (int32_t face = 0; face < 6; ++face) {
     const qzLockedLevel locked = cube->GetFace(face)->LockLevel(&corner, 1);

@@ -109,7 +109,7 @@ TEST_F(GLSpriteTest, UnscaledSpritesCopyTheirTexelsExactly) {
   stripes->SetFilter(true);
   Begin({0, 0, 1, 1});
   Batcher().DrawSprite(stripes, qzRect{0, 0, 16, 4}, qzVector2{20, 30}, qzColour{1, 1, 1, 1}, Batcher().SolidShader());
-  // A part of the texture: columns 4 to 8 of rows 1 to 3.
+  // A piece of the texture: columns 4 to 8 of rows 1 to 3.
   Batcher().DrawSprite(stripes, qzRect{4, 1, 8, 4}, qzVector2{50, 30}, qzColour{1, 1, 1, 1}, Batcher().SolidShader());
   const auto shot = End("sprite_texels");
   // llvmpipe weighs linear filtering in 1/256 steps: a texel centre may take

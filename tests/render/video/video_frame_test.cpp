@@ -106,7 +106,7 @@ TEST_F(RecordingVideoTest, ReadFrontBufferReturnsTheShownClientArea) {
 // A window whose frame would hang over the display's edge: the shot is still
 // the whole frame, taken where it lies on the display (a shot cut at the
 // screen's edge showed black there). A frame larger than the display keeps
-// the part the display holds, and nothing is read from beyond it.
+// the region the display holds, and nothing is read from beyond it.
 TEST_F(RecordingVideoTest, ReadFrontBufferTakesTheWholeFrameWhereverTheWindowStands) {
   const struct {
     const char* what;

@@ -193,28 +193,34 @@ void qzCharacter::FindGunPositions() {
     });
 }
 
-void qzCharacter::MakeKickSphere() {
-  const qzBone* leg = skeleton->FindBone(u"Leg2_Down");
-  if (!leg) return;
-  const qzVector3 sum = leg->head + leg->tail;
+bool qzMakeHitSphere(const qzSkeleton& skeleton, const char16_t* boneName, qzEntity* owner, uint32_t collideBits,
+                     const qzWideString& skeletonFile, qzHitSphere& out) {
+  const qzBone* bone = skeleton.FindBone(boneName);
+  if (!bone) return false;
+  const qzVector3 sum = bone->head + bone->tail;
   const float radius = 0.55f * sum.Length();
   if (!qzUsableSize(radius) || !std::isfinite(sum.x) || !std::isfinite(sum.y) || !std::isfinite(sum.z)) {
-    LogWarning(g_logHub, "qzCharacter: %s\\Body.QZSK gives the kick sphere a radius that is not a usable size; no kick",
-               folder);
-    return;
+    LogWarning(g_logHub, "%s gives the sphere of %s a radius that is not a usable size; it has none", skeletonFile,
+               qzWideString(boneName));
+    return false;
   }
+  out.bone = bone;
+  out.centre = sum * 0.5f;
+  out.geom = std::make_unique<qzPhysicsSphere>(1.0f);
+  out.geom->flags |= qzGeomPassive | qzGeomProbe;
+  out.geom->SetRadius(radius);
+  out.geom->SetCategoryBits(0x10);
+  out.geom->SetCollideBits(collideBits);
+  out.geom->owner = owner;
+  if (qzPhysicsWorld* world = SessionWorld()) out.geom->AddToWorld(world);
+  out.geom->Disable();
+  return true;
+}
+
+void qzCharacter::MakeKickSphere() {
   qzHitSphere kick;
-  kick.bone = leg;
-  kick.centre = sum * 0.5f;
-  kick.geom = std::make_unique<qzPhysicsSphere>(1.0f);
-  kick.geom->flags |= qzGeomPassive | qzGeomProbe;
-  kick.geom->SetRadius(radius);
-  kick.geom->SetCategoryBits(0x10);
-  kick.geom->SetCollideBits(0x1204);
-  kick.geom->owner = this;
-  if (qzPhysicsWorld* world = SessionWorld()) kick.geom->AddToWorld(world);
-  kick.geom->Disable();
-  hitSpheres.push_back(std::move(kick));
+  if (qzMakeHitSphere(*skeleton, u"Leg2_Down", this, 0x1204, InFolder(folder, "Body.QZSK"), kick))
+    hitSpheres.push_back(std::move(kick));
 }
 
 void qzCharacter::ResetBehaviour() {

@@ -220,6 +220,16 @@ class qzCharacter : public qzEntity, public qzPhysicsBox {
   float TopClipLength() const;
 };
 
+// A limb sphere round the bone's middle, radius 0.55 x |head + tail|, of
+// category 0x10, in the session's collision world and disabled, its owner
+// asked about its collisions; false without the bone or a usable radius.
+bool qzMakeHitSphere(const qzSkeleton& skeleton, const char16_t* boneName, qzEntity* owner, uint32_t collideBits,
+                     const qzWideString& skeletonFile, qzHitSphere& out);
+
+// Blood particles from the blood maker at the point, two for each unit of
+// the amount, what is left over kept in the accumulator.
+void qzBleed(float& accumulator, const qzVector3& at, float amount);
+
 // The shadow material characters and pedestrians share, made on first use
 // with the session's decal renderer; freed with the session.
 qzDecalMaterial* qzPedShadowMaterial();

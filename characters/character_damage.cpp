@@ -78,23 +78,25 @@ int32_t qzCharacter::OnContact(void* data) {
   return 1;
 }
 
-void qzCharacter::Bleed(const qzVector3& at, float amount) {
-  bloodAccumulator += 2.0f * amount;
+void qzBleed(float& accumulator, const qzVector3& at, float amount) {
+  accumulator += 2.0f * amount;
   BloodMaker* blood = qzShared.bloodMaker;
   // A huge or endless amount stops at one group's worth of particles.
   const int32_t most = blood ? blood->capacity : 0;
   int32_t made = 0;
-  while (bloodAccumulator > 0.0f && made < most) {
+  while (accumulator > 0.0f && made < most) {
     const float vx = RandomRange(-0.5f, 0.5f), vy = RandomRange(-0.5f, 0.75f), vz = RandomRange(-0.5f, 0.5f);
     if (qzParticle* p = blood->Allocate(1)) {
       p->position = at;
       p->velocity = qzVector3(vx, vy, vz) * 30.0f;
     }
-    bloodAccumulator -= 1.0f;
+    accumulator -= 1.0f;
     ++made;
   }
-  if (!std::isfinite(bloodAccumulator) || bloodAccumulator > 0.0f) bloodAccumulator = 0.0f;
+  if (!std::isfinite(accumulator) || accumulator > 0.0f) accumulator = 0.0f;
 }
+
+void qzCharacter::Bleed(const qzVector3& at, float amount) { qzBleed(bloodAccumulator, at, amount); }
 
 int32_t qzCharacter::OnExtDamage(void* data) {
   if (health == 0.0f) return 1;

@@ -1,8 +1,13 @@
 // Temporary stand-in for the mission scripts (see script_standin.h).
 #include "script/script_standin.h"
 
+#include "characters/ambient_ped.h"
 #include "characters/character.h"
+#include "characters/pedestrian_type.h"
 #include "engine/core/format.h"
+#include "engine/maths/random.h"
+#include "render/models/camera.h"
+#include "world/city/path_graph.h"
 #include "world/environment/sky_set.h"
 #include "world/session/game_session.h"
 
@@ -39,4 +44,25 @@ void qzCreateCharacter::Run(const qzWideString& name, const qzVector3& position,
 void qzCreateCharacter::RunSample() {
   // Turned half round: it faces +z, back down the street to the start view.
   Run(kSampleName, qzVector3(-8.0f, -25.0f, -150.0f), qzQuaternion(0.0f, 1.0f, 0.0f, 0.0f));
+}
+
+void qzSpawnPedestrians::Run(int32_t count) {
+  qzGameSession* session = g_gameSession;
+  if (!session || g_pathGraph.nodes.empty()) return;
+  std::vector<const qzPedestrianType*> ordinary;
+  for (const auto& type : qzPedestrianTypes)
+    if (type->kindFlags & qzPedOrdinary) ordinary.push_back(type.get());
+  if (ordinary.empty()) return;
+  const qzCamera* camera = session->World().camera;
+  qzSpawnRegion region;
+  region.centre = camera ? camera->Position() : qzVector3();
+  region.maxDistanceSq = 600.0f * 600.0f;
+  if (camera) region.frustum = camera->Frustum();
+  for (int32_t i = 0; i < count; ++i) {
+    region.useFrustum = camera && i % 2 == 0;
+    const int32_t index = g_pathGraph.PickSpawnNode(region, false);
+    if (index < 0) continue;
+    auto* walker = new qzAmbientPed(ordinary[static_cast<size_t>(i) % ordinary.size()]);
+    walker->Spawn(&g_pathGraph.nodes[static_cast<size_t>(index)], RandomRange(5.0f, 10.0f));
+  }
 }

@@ -70,18 +70,33 @@ void qzSkeleton::BindWorldArray(qzShaderParams* block) {
 
 const qzMatrix* qzSkeleton::Palette() { return PaletteStorage(); }
 
-uint32_t qzSkeleton::Draw(const qzMatrix& model, int32_t pass, int32_t styleId) {
-  if (!mesh_) return 0;
-  const uint32_t mask = mesh_->SelectStyle(styleId);
+void qzSkeleton::SetSecondMesh(qzSkinnableMesh* mesh) {
+  secondMesh_ = mesh;
+  if (!mesh) return;
+  // Variable names are interned program-wide: the second block's IDs are
+  // the ones the first block got.
+  for (int32_t i = 0; i < kMaxBones; ++i) {
+    qzWideString name;
+    qzFormat(name, "WorldArray[%d]", i);
+    worldArray_[i] = mesh->AddVariable(name, qzShaderMatrix, false);
+  }
+}
+
+uint32_t qzSkeleton::Draw(const qzMatrix& model, int32_t pass, int32_t styleId, bool second) {
+  qzSkinnableMesh* mesh = second && secondMesh_ ? secondMesh_ : mesh_;
+  if (!mesh) return 0;
+  const uint32_t mask = mesh->SelectStyle(styleId);
   if (!(mask & PassBit(pass))) return mask;
+  // The block of the mesh drawn takes the palette.
+  qzShaderParams* block = mesh == secondMesh_ ? secondMesh_ : worldArrayBlock_;
   qzMatrix* palette = PaletteStorage();
   const int32_t count = std::min(BoneCount(), kMaxBones);
   for (int32_t i = 0; i < count; ++i) {
     palette[i] = boneMatrices_[static_cast<size_t>(i)] * model;
-    if (!mesh_->CpuSkinning()) palette[i].Transpose(palette[i]);
-    if (worldArrayBlock_) worldArrayBlock_->SetMatrix(worldArray_[i], &palette[i].m[0][0]);
+    if (!mesh->CpuSkinning()) palette[i].Transpose(palette[i]);
+    if (block) block->SetMatrix(worldArray_[i], &palette[i].m[0][0]);
   }
-  mesh_->DrawWithMatrices(palette, pass, styleId);
+  mesh->DrawWithMatrices(palette, pass, styleId);
   return mask;
 }
 

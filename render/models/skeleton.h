@@ -89,8 +89,13 @@ class qzSkeleton {
   void BindWorldArray(qzShaderParams* block);
   // Poses the palette (bone matrix x model matrix, transposed unless the mesh
   // skins on the processor), sets the WorldArray variables and draws the
-  // mesh; returns the mesh's pass mask for the style.
-  uint32_t Draw(const qzMatrix& model, int32_t pass, int32_t styleId);
+  // mesh (the second mesh when asked and there is one); returns the mesh's
+  // pass mask for the style.
+  uint32_t Draw(const qzMatrix& model, int32_t pass, int32_t styleId, bool second = false);
+  // A second body over the same bones (a pedestrian's other clothes): its
+  // block gets the WorldArray variables too. Null forgets it.
+  void SetSecondMesh(qzSkinnableMesh* mesh);
+  qzSkinnableMesh* SecondMesh() const { return secondMesh_; }
   // The palette the last draw posed (kMaxBones matrices).
   static const qzMatrix* Palette();
 
@@ -148,6 +153,7 @@ class qzSkeleton {
   void MeasureRestBox();
 
   qzSkinnableMesh* mesh_ = nullptr;
+  qzSkinnableMesh* secondMesh_ = nullptr;
   qzShaderParams* worldArrayBlock_ = nullptr;
   int32_t worldArray_[100] = {};
   qzArray<qzBone> roots_;

@@ -7,6 +7,12 @@
 # differs there (the figure breathes and then fidgets); no line names a bad
 # or missing file of "Player"; SIGTERM ends the game with 0. The shots are
 # kept in test-pictures. Later figures (pedestrians, the driver) extend it.
+# Pedestrians: "ENTITYDUMP" lists walkers (qzAmbientPed) and hookers
+# (qzHookerPed); the start view holds 40 or more magenta (the hookers) and
+# 40 or more cyan (the walkers) pixels, and a shot 1.5 s later differs in
+# both; "SHOWNODES 1" draws the pavement graph in blue; single play from the
+# main menu puts walkers into the prologue; no line names a bad or missing
+# file of "Pedestrians".
 # Usage: figures.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -33,6 +39,21 @@ region() {
 }
 blue() { region "$1" | awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }'; }
 
+# The pedestrians' pixels of a whole shot, one "x,y" a line: magenta (the
+# hookers, red and blue well above green) or cyan (the walkers, green and
+# blue well above red); and the pavement graph's pure blue lines.
+pixels() {
+  "$im" "$1" -auto-orient -alpha off -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\):[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+    awk -v kind="$2" '{
+      r = $3; g = $4; b = $5
+      if (kind == "magenta") ok = r >= 70 && b >= 60 && r > 2 * g && b > 2 * g
+      else if (kind == "cyan") ok = g >= 70 && b >= 70 && g > 2 * r && b > 2 * r
+      else ok = b >= 150 && r < 40 && g < 40
+      if (ok) print $1 "," $2
+    }'
+}
+
 start_game -F -M -W3 -TEST
 state_after 0 Game
 frames_past "$(($(frames) + 5))" "running the game"
@@ -52,12 +73,60 @@ if [ "$(region first.TGA | md5sum)" = "$(region later.TGA | md5sum)" ]; then
 fi
 
 console ENTITYDUMP qzCharacter
+
+# --- Pedestrians: walkers on the pavements, hookers posing at their markers.
+shot_now
+mv Shot0001.TGA peds_first.TGA
+"$im" peds_first.TGA -auto-orient "$pictures/figures_e2e_pedestrians_first.png"
+run_for 1.5
+shot_now
+mv Shot0001.TGA peds_later.TGA
+"$im" peds_later.TGA -auto-orient "$pictures/figures_e2e_pedestrians_later.png"
+for kind in magenta cyan; do
+  n=$(pixels peds_first.TGA "$kind" | wc -l)
+  echo "e2e: $n $kind pixels in the start view"
+  [ "$n" -ge 40 ] || fail "too few $kind pedestrian pixels in the start view ($n)"
+  if [ "$(pixels peds_first.TGA "$kind" | md5sum)" = "$(pixels peds_later.TGA "$kind" | md5sum)" ]; then
+    fail "the $kind pedestrians stand still as a picture for 1.5 s"
+  fi
+done
+console ENTITYDUMP qzAmbientPed
+console ENTITYDUMP qzHookerPed
+before=$(pixels peds_later.TGA blue | wc -l)
+console "SHOWNODES 1" "SHOWNODES"
+shot_now
+"$im" Shot0001.TGA -auto-orient "$pictures/figures_e2e_pavement_graph.png"
+after=$(pixels Shot0001.TGA blue | wc -l)
+echo "e2e: $before pure blue pixels before SHOWNODES 1, $after after"
+[ "$after" -ge $((before + 100)) ] || fail "SHOWNODES 1 draws no pavement graph ($before, then $after)"
+# --- end of the pedestrians' block
+
 kill -TERM "$pid"
 end_game
 if grep -a "Player" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable"; then
   fail "a file of the character is reported missing or bad"
 fi
-echo "e2e: the sample character stands up the street and moves"
+pedestrian_files_sound() {
+  if grep -a "Pedestrians" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable|Unable to find"; then
+    fail "a file of the pedestrians is reported missing or bad"
+  fi
+}
+pedestrian_files_sound
+
+# --- Pedestrians in every mission: single play from the main menu loads the
+# prologue, where the spawner's walkers walk.
+rm -f Misc/Config.OVS*
+start_game -F -M -W3
+mark=$(log_mark)
+press Return  # the selection starts on single player
+state_after "$mark" Loading
+state_after "$mark" Game
+console ENTITYDUMP qzAmbientPed
+kill -TERM "$pid"
+end_game
+pedestrian_files_sound
+# --- end of the pedestrians' block
+echo "e2e: the sample character stands up the street and moves; pedestrians walk and pose"
 INNER
 
 in_fresh_x session.sh

@@ -3,7 +3,7 @@
 // hooker pedestrians, ambient sounds and drop points.
 #include <cmath>
 
-#include "characters/characters_standin.h"
+#include "characters/ambient_ped.h"
 #include "engine/sound/sound_instance.h"
 #include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
@@ -229,8 +229,9 @@ TEST_F(WorldTest, HookerMarkersNameTheirTypeWithTheStagesOwnGenerator) {
     const uint32_t magnitude = (seed & 0x80000000u) ? 0u - seed : seed;
     EXPECT_EQ(h->type, hookerTypes[magnitude % 3]);
   }
-  EXPECT_EQ(hookers[1]->position, qzVector3(3, 0, 3));
-  EXPECT_EQ(hookers[1]->facing, qzVector3(3, 0, 4));
+  EXPECT_EQ(hookers[1]->homePosition, qzVector3(3, 0, 3));
+  ASSERT_NE(hookers[1]->toNode, nullptr);
+  EXPECT_EQ(hookers[1]->toNode->position, qzVector3(3, 0, 4));
   const auto& objects = World().Visibility()->WorldObjects();
   EXPECT_NE(std::find(objects.begin(), objects.end(), hookers[0]), objects.end()) << "without a visibility file";
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/characters_standin.h"
+#include "characters/ambient_ped.h"
 #include "characters/pedestrian_type.h"
 #include "effects/decals/decal_renderer.h"
 #include "effects/particles/particle_makers.h"

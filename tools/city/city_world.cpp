@@ -220,7 +220,10 @@ qzWorldFile BuildCityWorld(const qzCitySource& s, const qzMeshFile& lampPost, co
 
   w.roadGraph1 = RoadGraph(s.roadNodes, g, false);
   w.roadGraph2 = RoadGraph(s.roadNodes, g, true);
-  for (const qzWorldRoadNodeRecord& n : RoadGraph(s.walkNodes, g, true)) w.pathGraph.push_back({n.position, n.links});
+  // Walk lanes run one way, as listed, at the figures' feet point: 9 units
+  // above the soles at the pedestrian scale 1.08.
+  for (const qzWorldRoadNodeRecord& n : RoadGraph(s.walkNodes, g + 9.0f * 1.08f, false))
+    w.pathGraph.push_back({n.position, n.links});
   for (const qzCityNode& n : s.decoNodes) {
     qzWorldDecoNodeRecord d{n.position, n.speed, {}};
     for (int32_t id : n.links) d.links.push_back(CityNodeIndex(s.decoNodes, id));

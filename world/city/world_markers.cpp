@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "characters/characters_standin.h"
+#include "characters/ambient_ped.h"
+#include "characters/pedestrian_type.h"
 #include "engine/physics/physics_messages.h"
 #include "world/city/world_geometry.h"
 #include "world/environment/ambient_sound.h"

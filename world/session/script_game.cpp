@@ -86,6 +86,8 @@ void qzScriptGame::StartMission() {
     qzLoadSky::Run();
     if (session->IsLoaded()) qzCreateCharacter::RunSample();
   }
+  // Where a mission's spawner nodes would put walkers on its pavements.
+  if (session->IsLoaded()) qzSpawnPedestrians::Run();
 }
 
 void qzScriptGame::PlaceCarOnRoad(qzCar* car) {

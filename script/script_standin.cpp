@@ -57,7 +57,14 @@ void qzSpawnPedestrians::Run(int32_t count) {
   qzSpawnRegion region;
   region.centre = camera ? camera->Position() : qzVector3();
   region.maxDistanceSq = 600.0f * 600.0f;
-  if (camera) region.frustum = camera->Frustum();
+  if (camera) {
+    // At a mission's start the game camera has drawn no frame: its view is
+    // worked out here from where it stands and looks.
+    qzCamera view(*camera);
+    if (!(view.Aspect() > 0.0f)) view.SetViewport(0, 0, 800, 600);
+    view.qzCamera::Update();
+    region.frustum = view.Frustum();
+  }
   for (int32_t i = 0; i < count; ++i) {
     region.useFrustum = camera && i % 2 == 0;
     const int32_t index = g_pathGraph.PickSpawnNode(region, false);

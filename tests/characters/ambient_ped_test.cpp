@@ -14,6 +14,8 @@
 #include "engine/maths/random.h"
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
+#include "render/models/skinned_mesh.h"
+#include "script/script_standin.h"
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/support/command_output.h"
 
@@ -320,6 +322,53 @@ TEST_F(Tests, BurningAgainPutsOutOnlyAFireStillOnThisWalker) {
   EXPECT_EQ(fire->burning, second->GetId());
   EXPECT_NE(first->CurrentFire(), nullptr);
   EXPECT_NE(first->CurrentFire(), fire);
+}
+
+TEST_F(Tests, TheMissionStartPutsSixteenWalkersWithin600OfTheCameraHalfInItsView) {
+  qzSpawnPedestrians::Run();
+  std::vector<qzAmbientPed*> walkers;
+  for (qzAmbientPed* w : All<qzAmbientPed>())
+    if (!w->isHooker) walkers.push_back(w);
+  ASSERT_EQ(walkers.size(), 16u);
+  int inView = 0;
+  for (qzAmbientPed* w : walkers) {
+    EXPECT_EQ(w->type->kindFlags, qzPedOrdinary);
+    EXPECT_EQ(w->state, qzSmartPed::kWalk);
+    EXPECT_GE(w->laneOffset, 5.0f);
+    EXPECT_LE(w->laneOffset, 10.0f);
+    EXPECT_LT(Horizontal(w->fromNode->position, camera.Position()), 600.0f);
+    qzSpawnRegion view;
+    view.maxDistanceSq = 1e12f;
+    view.useFrustum = 1;
+    view.frustum = camera.Frustum();
+    inView += SpawnRegionContains(w->fromNode->position, view);
+  }
+  EXPECT_GE(inView, 8);
+}
+
+// The bodies skinned as their skeletons draw them (bone matrix x model
+// matrix): a walker on its lane and a hooker at her marker stand on the
+// pavement, their lowest points within 1 of the ground.
+TEST_F(Tests, PosedSolesLieOnThePavement) {
+  qzAmbientPed* walker = Walker(&g_pathGraph.nodes[4]);
+  std::vector<qzSmartPed*> peds = {walker};
+  for (qzHookerPed* h : All<qzHookerPed>()) peds.push_back(h);
+  ASSERT_EQ(peds.size(), 3u);
+  Run(0.5f);
+  for (qzSmartPed* p : peds) {
+    SCOPED_TRACE(qzWideToUtf8(p->type->name));
+    p->skeleton->Advance(0.5f);
+    qzWideString file = u"Pedestrians\\" + p->type->name + u"\\Body.QZM";
+    qzSkinnedMesh body(file);
+    ASSERT_NE(body.Data(), nullptr);
+    const qzMatrix m = p->ModelMatrix();
+    float lowest = 1e9f;
+    for (const qzSkinnedBufferSet& set : body.Data()->bufferSets)
+      for (const qzSkinnedStream& stream : set.streams)
+        for (const qzSkinnedVertex& v : stream.vertices)
+          lowest = std::min(lowest, v.position.Transform(p->skeleton->BoneMatrix(v.bone) * m).y);
+    EXPECT_NEAR(lowest, kCityGroundY, 1.0f);
+  }
 }
 
 }  // namespace

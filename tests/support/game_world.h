@@ -43,6 +43,11 @@ struct GameWorld {
   // previousFolder is where it was.
   void Open(const std::string& name, const qzWorldFile& file,
             std::initializer_list<std::filesystem::path> models = {}) {
+    OpenBytes(name, WriteWorldFile(file), models);
+  }
+  // The same with the world file's bytes as they are.
+  void OpenBytes(const std::string& name, const std::vector<uint8_t>& world,
+                 std::initializer_list<std::filesystem::path> models = {}) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(dir / "Maps");
@@ -50,7 +55,7 @@ struct GameWorld {
     for (const std::filesystem::path& model : models)
       std::filesystem::copy_file(model, dir / "Models" / model.filename(),
                                  std::filesystem::copy_options::overwrite_existing);
-    SaveBytes((dir / "Maps" / "World.QZW").string(), WriteWorldFile(file));
+    SaveBytes((dir / "Maps" / "World.QZW").string(), world);
     previousFolder = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     qzFileSystem::AddSource(new qzFolderSource);

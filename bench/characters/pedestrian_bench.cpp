@@ -1,0 +1,161 @@
+// 64 walkers on the sample city's pavements for one simulated second, half
+// of them in the start view ("walkers"), against the work they stand for done
+// in a plain loop over the same steps of the same world ("plain_work", the
+// baseline): the skeleton advances of the walkers in view, 64 boxes of the
+// walkers' bits in the collision world and the same path steps. The counter
+// "vs_plain_work" is the median ratio of alternating rounds (goal within
+// 1.5x); "out_vs_in_view" weighs 64 walkers all out of view against 64 all in
+// view (goal at most a third). On the recording device, counting calls only.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "bench/support/rounds.h"
+#include "characters/ambient_ped.h"
+#include "characters/pedestrian_type.h"
+#include "engine/maths/random.h"
+#include "engine/physics/physics_world.h"
+#include "render/models/animation.h"
+#include "render/models/camera.h"
+#include "render/models/skeleton.h"
+#include "render/models/skinned_mesh.h"
+#include "tests/support/game_world.h"
+#include "world/city/path_graph.h"
+#include "world/environment/visibility.h"
+#include "world/session/frame_messages.h"
+#include "world/session/game_session.h"
+
+namespace {
+
+constexpr int kWalkers = 64;
+constexpr int kSteps = 75;  // one second at 75 Hz
+constexpr float kStep = 1.0f / 75.0f;
+
+struct World : GameWorld {
+  World() {
+    const std::filesystem::path game(CORVANTIS_GAME_DIR);
+    std::ifstream in(game / "Maps" / "World.QZW", std::ios::binary);
+    OpenBytes("corvantis_pedestrian_bench", std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    std::filesystem::copy(game / "Pedestrians", "Pedestrians",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    LoadPedestrianTypes();
+    type = FindPedestrianType(u"BOB");
+    camera.SetViewport(0, 0, 800, 600);
+    camera.SetFov(1.2f);
+    camera.SetFarClip(4000.0f);
+    camera.Update();  // the start view: at the origin, looking along -z
+    session->World().camera = &camera;
+    // Nodes in the start view and nodes out of it, within 600 units.
+    for (size_t i = 0; i < g_pathGraph.nodes.size(); ++i) {
+      qzSpawnRegion region;
+      region.maxDistanceSq = 600.0f * 600.0f;
+      region.useFrustum = 1;
+      region.frustum = camera.Frustum();
+      if (g_pathGraph.nodes[i].links.empty()) continue;
+      (SpawnRegionContains(g_pathGraph.nodes[i].position, region) ? inView : outOfView).push_back(i);
+    }
+    for (int i = 0; i < kWalkers; ++i) {
+      body.push_back(std::make_unique<qzSkinnedMesh>(u"Pedestrians\\BOB\\Body.QZM"));
+      skeletons.push_back(std::make_unique<qzSkeleton>(u"Pedestrians\\BOB\\Body.QZSK", body.back().get()));
+      walk.push_back(std::make_unique<qzAnimation>(u"Pedestrians\\BOB\\Walk.QZA", true));
+      skeletons.back()->AddAnimation(walk.back().get());
+      skeletons.back()->PlayAnimation(walk.back().get(), 0.0f, -1, 0.0f, 1.0f);
+      boxes.push_back(std::make_unique<qzPhysicsBox>(type->size * (qzPedestrianScale * 0.5f)));
+      boxes.back()->SetCategoryBits(0x1004);
+      boxes.back()->SetCollideBits(0x1202);
+      boxes.back()->flags |= qzGeomProbe;
+    }
+  }
+
+  // The node a walker starts on: in view for the first share of them.
+  qzPathNode* Start(int i, int shareInView) {
+    const std::vector<size_t>& from = i < shareInView ? inView : outOfView;
+    return &g_pathGraph.nodes[from[static_cast<size_t>(i) % from.size()]];
+  }
+  void Frame() {
+    for (qzAmbientPed* w : walkers) {
+      qzVisTest test;
+      test.camera = &camera;
+      w->HandleMessage(qzVisTestMessage.id, &test, sizeof test, 0);
+    }
+  }
+  // A second of walkers, spawned first and gone after.
+  void Walkers(int shareInView) {
+    qzSrand(7);
+    for (int i = 0; i < kWalkers; ++i) {
+      auto* w = new qzAmbientPed(type);
+      w->Spawn(Start(i, shareInView), 7.5f);
+      walkers.push_back(w);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      Step(kStep);
+      Frame();
+    }
+    for (qzAmbientPed* w : walkers) session->Scene()->DeleteEntity(w);
+    walkers.clear();
+  }
+
+  void PlainWork() {
+    qzSrand(7);
+    std::vector<qzVector3> at(kWalkers), velocity(kWalkers);
+    std::vector<qzPathNode*> from(kWalkers), to(kWalkers);
+    for (int i = 0; i < kWalkers; ++i) {
+      from[i] = Start(i, kWalkers / 2);
+      to[i] = from[i]->links.front();
+      at[i] = from[i]->position;
+      boxes[static_cast<size_t>(i)]->AddToWorld(&Physics());
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      Step(kStep);
+      for (int i = 0; i < kWalkers; ++i) {
+        // The path step: the reach rule, then the smoothed walk.
+        qzVector3 d = to[i]->position - at[i];
+        d.y = 0.0f;
+        if (d.x * d.x + d.z * d.z < 20.0f) {
+          qzPathNode* left = from[i];
+          from[i] = to[i];
+          to[i] = to[i]->PickNextNode(left);
+        }
+        d.Normalize();
+        velocity[i] = Lerp(velocity[i], d * type->walkSpeed, 2.0f * kStep);
+        at[i] = at[i] + velocity[i] * kStep;
+        boxes[static_cast<size_t>(i)]->SetPosition(at[i] + qzVector3(0.0f, 10.0f, 0.0f));
+        if (i < kWalkers / 2) skeletons[static_cast<size_t>(i)]->Advance(kStep);
+      }
+    }
+    for (auto& box : boxes) box->RemoveFromWorld(&Physics());
+  }
+
+  qzCamera camera;
+  const qzPedestrianType* type = nullptr;
+  std::vector<size_t> inView, outOfView;
+  std::vector<qzAmbientPed*> walkers;
+  std::vector<std::unique_ptr<qzSkinnedMesh>> body;
+  std::vector<std::unique_ptr<qzAnimation>> walk;
+  std::vector<std::unique_ptr<qzSkeleton>> skeletons;
+  std::vector<std::unique_ptr<qzPhysicsBox>> boxes;
+};
+
+World& TheWorld() {
+  static World* world = new World;
+  return *world;
+}
+
+void BM_Walkers(benchmark::State& state) {
+  World& world = TheWorld();
+  world.Walkers(kWalkers / 2);
+  world.PlainWork();
+  state.counters["vs_plain_work"] =
+      benchrounds::MedianRatio([&] { world.Walkers(kWalkers / 2); }, [&] { world.PlainWork(); }, 5, 1);
+  state.counters["out_vs_in_view"] =
+      benchrounds::MedianRatio([&] { world.Walkers(0); }, [&] { world.Walkers(kWalkers); }, 5, 1);
+  for (auto _ : state) world.Walkers(kWalkers / 2);
+}
+BENCHMARK(BM_Walkers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

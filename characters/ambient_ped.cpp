@@ -26,14 +26,6 @@ bool Reacts(int32_t state) {
          state == qzSmartPed::kPray || state == qzSmartPed::kShow;
 }
 
-qzMatrix HeadingOf(qzVector3 direction) {
-  direction.y = 0.0f;
-  direction.Normalize();
-  qzMatrix m;
-  qzMatrix::FromForward(direction, m);
-  return m;
-}
-
 }  // namespace
 
 qzAmbientPed::qzAmbientPed(const qzPedestrianType* pedType) {
@@ -69,7 +61,7 @@ int32_t qzAmbientPed::OnSceneAdd(void* data) {
   if (fromNode && toNode) {
     const float along = RandomRange(0.0f, 1.0f);
     const qzVector3 segment = toNode->position - fromNode->position;
-    const qzMatrix heading = HeadingOf(segment);
+    const qzMatrix heading = qzFacingMatrix(segment);
     SetRotation(heading);
     SetPosition(fromNode->position + segment * along +
                 qzVector3(heading.m[0][0], heading.m[0][1], heading.m[0][2]) * laneOffset);
@@ -171,7 +163,7 @@ void qzHookerPed::Spawn(const qzVector3& first, const qzVector3& second) {
   fromNode = &nodeA;
   toNode = &nodeB;
   homePosition = first;
-  homeRotation.FromMatrix(HeadingOf(second - first));
+  homeRotation.FromMatrix(qzFacingMatrix(second - first));
   SetPosition(first);
   SetQuaternion(homeRotation);
   if (g_gameSession) g_gameSession->Scene()->AddEntity(this);

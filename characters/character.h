@@ -28,6 +28,7 @@ class qzSkeleton;
 class qzSkinnableMesh;
 class qzSoundInstance;
 struct qzBone;
+struct qzContactInfo;
 struct qzDamageMessage;
 
 // The scale the body is drawn and moved at, and the character's target kind
@@ -225,6 +226,19 @@ class qzCharacter : public qzEntity, public qzPhysicsBox {
 // asked about its collisions; false without the bone or a usable radius.
 bool qzMakeHitSphere(const qzSkeleton& skeleton, const char16_t* boneName, qzEntity* owner, uint32_t collideBits,
                      const qzWideString& skeletonFile, qzHitSphere& out);
+
+// The rotation that faces the horizontal part of a direction.
+qzMatrix qzFacingMatrix(qzVector3 direction);
+
+// Each limb sphere moved to its bone's point through the model matrix and
+// collided where it stands, so that its contacts hurt what it touches.
+void qzCollideHitSpheres(std::vector<qzHitSphere>& spheres, const qzSkeleton& skeleton, const qzMatrix& model);
+
+// A limb sphere's contact: the entity touched is hurt once per attack (its
+// ID joins the victims) by a crushing blow of the amount from the attacker,
+// in the hit zone, pointing from the contact to the attacker.
+void qzLimbHit(qzEntity& attacker, const qzContactInfo& contact, std::vector<int32_t>& victims, float amount,
+               int32_t hitZone);
 
 // Blood particles from the blood maker at the point, two for each unit of
 // the amount, what is left over kept in the accumulator.

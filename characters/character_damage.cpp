@@ -44,19 +44,7 @@ int32_t qzCharacter::OnContact(void* data) {
   };
   if (isLimb(contact.otherGeom)) return 1;
   if (isLimb(contact.ownGeom)) {
-    if (contact.otherGeom == this) return 1;
-    qzEntity* victim =
-        contact.otherOwner ? contact.otherOwner : (contact.otherGeom ? contact.otherGeom->GetOwner() : nullptr);
-    if (!victim || std::find(kickVictims.begin(), kickVictims.end(), victim->GetId()) != kickVictims.end()) return 1;
-    kickVictims.push_back(victim->GetId());
-    qzExtDamageMessage kick;
-    kick.damage.source = this;
-    kick.damage.onlyGeom = contact.otherGeom;
-    kick.damage.amount = 500.0f;
-    kick.damage.kind = qzDamageCrush;
-    kick.impactPosition = contact.position;
-    kick.impactDirection = Unit(GetPosition() - contact.position);
-    DeliverExtDamageMessage(victim, &kick, 0);
+    if (contact.otherGeom != this) qzLimbHit(*this, contact, kickVictims, 500.0f, 0);
     return 1;
   }
   if (contact.ownGeom != this) return 1;
@@ -76,6 +64,25 @@ int32_t qzCharacter::OnContact(void* data) {
   corrections.push_back(qzContactCorrection{plane.normal, plane.d, depth});
   if (plane.normal.y > 0.707f) verticalSpeed = 10.0f;
   return 1;
+}
+
+void qzLimbHit(qzEntity& attacker, const qzContactInfo& contact, std::vector<int32_t>& victims, float amount,
+               int32_t hitZone) {
+  qzEntity* victim =
+      contact.otherOwner ? contact.otherOwner : (contact.otherGeom ? contact.otherGeom->GetOwner() : nullptr);
+  if (!victim || std::find(victims.begin(), victims.end(), victim->GetId()) != victims.end()) return;
+  victims.push_back(victim->GetId());
+  qzExtDamageMessage hit;
+  hit.damage.source = &attacker;
+  hit.damage.onlyGeom = contact.otherGeom;
+  hit.damage.amount = amount;
+  hit.damage.kind = qzDamageCrush;
+  hit.damage.hitZone = hitZone;
+  hit.impactPosition = contact.position;
+  qzVector3 away;
+  if (const auto* box = dynamic_cast<const qzPhysicsGeom*>(&attacker)) away = box->GetPosition() - contact.position;
+  hit.impactDirection = Unit(away);
+  DeliverExtDamageMessage(victim, &hit, 0);
 }
 
 void qzBleed(float& accumulator, const qzVector3& at, float amount) {

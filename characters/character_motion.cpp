@@ -39,15 +39,6 @@ qzVector3 Unit(qzVector3 v) {
   return v;
 }
 
-// The rotation that faces the horizontal part of a direction.
-qzMatrix Facing(qzVector3 direction) {
-  direction.y = 0.0f;
-  direction.Normalize();
-  qzMatrix m;
-  qzMatrix::FromForward(direction, m);
-  return m;
-}
-
 void StopAndRewind(qzSoundInstance* sound) {
   if (sound) sound->StopAndRewind();
 }
@@ -217,19 +208,30 @@ void qzCharacter::LaunchGrenades() {
   }
 }
 
-void qzCharacter::Kick(float dt) {
-  attackTime -= dt;
-  if (attackTime <= 0.0f) attacking = false;
-  const qzMatrix m = ModelMatrix();
-  for (qzHitSphere& sphere : hitSpheres) {
+qzMatrix qzFacingMatrix(qzVector3 direction) {
+  direction.y = 0.0f;
+  direction.Normalize();
+  qzMatrix m;
+  qzMatrix::FromForward(direction, m);
+  return m;
+}
+
+void qzCollideHitSpheres(std::vector<qzHitSphere>& spheres, const qzSkeleton& skeleton, const qzMatrix& model) {
+  for (qzHitSphere& sphere : spheres) {
     qzVector3 centre = sphere.centre;
-    skeleton->TransformPointByBone(sphere.bone, centre);
-    sphere.geom->SetPosition(centre.Transform(m));
+    skeleton.TransformPointByBone(sphere.bone, centre);
+    sphere.geom->SetPosition(centre.Transform(model));
     // A disabled geom takes no part in a collision of its own either.
     sphere.geom->Enable();
     sphere.geom->Collide();
     sphere.geom->Disable();
   }
+}
+
+void qzCharacter::Kick(float dt) {
+  attackTime -= dt;
+  if (attackTime <= 0.0f) attacking = false;
+  qzCollideHitSpheres(hitSpheres, *skeleton, ModelMatrix());
 }
 
 void qzCharacter::Collide(const qzMatrix& heading) {
@@ -289,7 +291,7 @@ int32_t qzCharacter::OnUpdate(void* data) {
   rotation.Normalize();
   qzMatrix turn;
   rotation.ToMatrix(turn);
-  SetRotation(Facing(qzVector3(turn.m[2][0], turn.m[2][1], turn.m[2][2])));
+  SetRotation(qzFacingMatrix(qzVector3(turn.m[2][0], turn.m[2][1], turn.m[2][2])));
 
   skeleton->Advance(dt);
   qzVector3 motion = skeleton->TakeRootMotion();
@@ -297,7 +299,7 @@ int32_t qzCharacter::OnUpdate(void* data) {
   motion = motion * qzCharacterScale;
   if (forwardInput != 0.0f && sideInput == -1.0f) motion.x -= std::fabs(motion.z) * 0.25f;
   if (forwardInput != 0.0f && sideInput == 1.0f) motion.x += std::fabs(motion.z) * 0.25f;
-  const qzMatrix heading = Facing(Rotate(rotation, qzVector3(0.0f, 0.0f, -1.0f)));
+  const qzMatrix heading = qzFacingMatrix(Rotate(rotation, qzVector3(0.0f, 0.0f, -1.0f)));
   qzVector3 next = position + motion.TransformNormal(heading);
 
   if (jumping) {

@@ -61,16 +61,6 @@ qzDecalMaterial* GlowMaterial() {
 
 qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
 
-qzVector3 Unit(qzVector3 v) {
-  v.Normalize();
-  return v;
-}
-
-float HorizontalDistanceSq(const qzVector3& a, const qzVector3& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
-
 void PlayAtFeet(const qzWideString& name, const qzVector3& at, float nearest, float farthest) {
   if (qzSoundSystem* sound = Sound()) sound->PlaySoundAt(name, at, nearest, farthest, GameSoundGroup.GetVolume());
 }

@@ -119,16 +119,7 @@ void qzScriptPed::Shoot(float dt) {
 void qzScriptPed::Attack(float dt) {
   attackTime -= dt;
   if (attackTime <= 0.0f) attacking = false;
-  const qzMatrix m = ModelMatrix();
-  for (qzHitSphere& sphere : hitSpheres) {
-    qzVector3 centre = sphere.centre;
-    skeleton->TransformPointByBone(sphere.bone, centre);
-    sphere.geom->SetPosition(centre.Transform(m));
-    // A disabled geom takes no part in a collision of its own either.
-    sphere.geom->Enable();
-    sphere.geom->Collide();
-    sphere.geom->Disable();
-  }
+  qzCollideHitSpheres(hitSpheres, *skeleton, ModelMatrix());
 }
 
 void qzScriptPed::StartAttack() {

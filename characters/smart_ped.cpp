@@ -49,14 +49,6 @@ constexpr GunPrefix kGunPrefixes[] = {{u"GUNPOS", qzPedGun::kAutomatic, 7},
                                       {u"PISTOLPOS", qzPedGun::kPistol, 10},
                                       {u"BAZOOKAPOS", qzPedGun::kBazooka, 11}};
 
-qzMatrix Facing(qzVector3 direction) {
-  direction.y = 0.0f;
-  direction.Normalize();
-  qzMatrix m;
-  qzMatrix::FromForward(direction, m);
-  return m;
-}
-
 }  // namespace
 
 float& qzSmartPed::ScreamCooldown() {
@@ -157,7 +149,7 @@ int32_t qzSmartPed::OnSceneAdd(void*) {
   if (qzPhysicsWorld* world = SessionWorld()) AddToWorld(world);
   Enable();
   if (fromNode && toNode) {
-    const qzMatrix heading = Facing(toNode->position - fromNode->position);
+    const qzMatrix heading = qzFacingMatrix(toNode->position - fromNode->position);
     SetRotation(heading);
     SetPosition(fromNode->position + qzVector3(heading.m[0][0], heading.m[0][1], heading.m[0][2]) * laneOffset);
   }
@@ -339,7 +331,7 @@ void qzSmartPed::Muzzle(const qzPedGun& gun, qzVector3& worldPoint, qzVector3& d
 
 void qzSmartPed::TurnTowards(const qzVector3& point, float factor) {
   qzQuaternion facing;
-  facing.FromMatrix(Facing(point - GetPosition()));
+  facing.FromMatrix(qzFacingMatrix(point - GetPosition()));
   qzQuaternion turned;
   GetQuaternion().Slerp(facing, factor, turned);
   SetQuaternion(turned);

@@ -106,6 +106,7 @@ class qzSmartPed : public qzEntity, public qzPhysicsBox {
   // The live fire on this pedestrian, or null.
   class qzFire* CurrentFire() const;
 
+  qzOcclusionQuery& occlusionQuery() { return occlusionQuery_; }
   // The scream cooldown all pedestrians share (tests look at it).
   static float& ScreamCooldown();
 

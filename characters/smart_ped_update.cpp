@@ -18,7 +18,6 @@
 #include "render/models/camera.h"
 #include "render/models/mesh.h"
 #include "render/models/skeleton.h"
-#include "render/shaders/shader_file.h"
 #include "render/video/video.h"
 #include "vehicles/drivers/player.h"
 #include "world/city/path_graph.h"
@@ -189,7 +188,9 @@ int32_t qzSmartPed::OnRender(void* data) {
   // that came near while hidden would stand frozen in plain view.
   if (!far) occluded = false;
   bool asking = false;
-  if (far && render.pass == 2 && !occlusionQuery_.pending) {
+  // Only the game's own view asks: a draw for another camera (the
+  // reflection map's) that sees nothing would hide it from the player.
+  if (far && render.pass == 2 && !occlusionQuery_.pending && IsMainCamera(render.camera)) {
     occlusionQuery_.Begin();
     asking = true;
   }
@@ -199,8 +200,8 @@ int32_t qzSmartPed::OnRender(void* data) {
       qzMatrix box;
       box.Scale(GetHalfExtents() * 2.0f);
       box = box * m;
-      static const int32_t occlusionStyle = ShaderStyleId(u"OcclusionTest");
-      qzShared.unitBox->Render(box, render.pass, occlusionStyle);
+      // The unit box draws in its first pass, as for the lens flares' queries.
+      qzShared.unitBox->Render(box, 1, 0);
     }
   } else {
     skeleton->Draw(m, render.pass, render.style, !LocalPlayerInCar());
@@ -247,22 +248,7 @@ int32_t qzSmartPed::OnContact(void* data) {
   }
   if (IsLimb(contact.otherGeom)) return 1;
   if (IsLimb(contact.ownGeom)) {
-    if (contact.otherGeom == this) return 1;
-    qzEntity* victim =
-        contact.otherOwner ? contact.otherOwner : (contact.otherGeom ? contact.otherGeom->GetOwner() : nullptr);
-    if (!victim || std::find(kickVictims.begin(), kickVictims.end(), victim->GetId()) != kickVictims.end()) return 1;
-    kickVictims.push_back(victim->GetId());
-    qzExtDamageMessage hit;
-    hit.damage.source = this;
-    hit.damage.onlyGeom = contact.otherGeom;
-    hit.damage.amount = 100.0f;
-    hit.damage.kind = qzDamageCrush;
-    hit.damage.hitZone = attackZone;
-    hit.impactPosition = contact.position;
-    qzVector3 away = GetPosition() - contact.position;
-    away.Normalize();
-    hit.impactDirection = away;
-    DeliverExtDamageMessage(victim, &hit, 0);
+    if (contact.otherGeom != this) qzLimbHit(*this, contact, kickVictims, 100.0f, attackZone);
     return 1;
   }
   if (contact.ownGeom != this) return 1;

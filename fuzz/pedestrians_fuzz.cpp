@@ -16,6 +16,7 @@
 #include "characters/ambient_ped.h"
 #include "characters/pedestrian_type.h"
 #include "characters/script_ped.h"
+#include "effects/fire/fire.h"
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_world.h"
 #include "fuzz/fuzz_reader.h"
@@ -66,6 +67,9 @@ struct World : GameWorld {
                   fs::copy_options::overwrite_existing);
     LoadPedestrianTypes();
     KeepProjectilePools();
+    // The fire pool is a static that exit destroys: what it holds goes first.
+    (void)qzFire::Pool();
+    std::atexit([] { qzFire::ReleasePool(); });
     camera.SetViewport(0, 0, 64, 48);
     camera.SetFarClip(4000.0f);
     camera.Update();

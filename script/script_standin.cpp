@@ -5,6 +5,7 @@
 #include "characters/character.h"
 #include "characters/pedestrian_type.h"
 #include "engine/core/format.h"
+#include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
 #include "render/models/camera.h"
 #include "world/city/path_graph.h"
@@ -65,11 +66,15 @@ void qzSpawnPedestrians::Run(int32_t count) {
     view.qzCamera::Update();
     region.frustum = view.Frustum();
   }
+  int32_t made = 0;
   for (int32_t i = 0; i < count; ++i) {
     region.useFrustum = camera && i % 2 == 0;
     const int32_t index = g_pathGraph.PickSpawnNode(region, false);
     if (index < 0) continue;
+    ++made;
     auto* walker = new qzAmbientPed(ordinary[static_cast<size_t>(i) % ordinary.size()]);
     walker->Spawn(&g_pathGraph.nodes[static_cast<size_t>(index)], RandomRange(5.0f, 10.0f));
   }
+  LogVerbose(g_logHub, "qzSpawnPedestrians: %d walkers within 600 of (%.0f, %.0f, %.0f)", made, region.centre.x,
+             region.centre.y, region.centre.z);
 }

@@ -18,6 +18,7 @@
 #include "script/script_standin.h"
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/support/command_output.h"
+#include "world/session/session_shared.h"
 
 namespace {
 
@@ -344,6 +345,49 @@ TEST_F(Tests, TheMissionStartPutsSixteenWalkersWithin600OfTheCameraHalfInItsView
     inView += SpawnRegionContains(w->fromNode->position, view);
   }
   EXPECT_GE(inView, 8);
+}
+
+// The recorded calls of one draw of the pedestrian in a pass: how many
+// draws, and whether they lay inside an occlusion query.
+struct Drawn {
+  int draws = 0;
+  bool inQuery = false;
+};
+
+TEST_F(Tests, AFarOccludedWalkerDrawsOnlyItsBoxInAQueryUntilSeenAgain) {
+  ASSERT_NE(qzShared.unitBox, nullptr);
+  // Standing 400 units down the start view's street, well beyond 250.
+  qzPathNode lonely;
+  lonely.position = qzVector3(0.0f, kCityGroundY + kFeetAboveGround, -400.0f);
+  qzAmbientPed* w = Walker(&lonely);
+  auto draw = [&](int32_t pass) {
+    const size_t before = Calls().size();
+    qzRender render(&camera, pass);
+    w->HandleMessage(qzRenderMessage.id, &render, sizeof render, 0);
+    Drawn d;
+    bool open = false;
+    for (size_t i = before; i < Calls().size(); ++i) {
+      const std::string& call = Calls()[i];
+      if (call.find("Query") == 0) open = call.find("begin") != std::string::npos;
+      if (call.find("Draw") == 0) {
+        ++d.draws;
+        d.inQuery = open;
+      }
+    }
+    return d;
+  };
+  const Drawn seen = draw(2);
+  EXPECT_GT(seen.draws, 0) << "seen, its body draws, asking as it goes";
+  w->SetOccluded(true);
+  w->occlusionQuery().pending = 0;  // the last answer is in
+  const Drawn hidden = draw(2);
+  EXPECT_EQ(hidden.draws, 1) << "only the box";
+  EXPECT_TRUE(hidden.inQuery);
+  EXPECT_EQ(draw(1).draws, 0) << "other passes draw nothing while it is hidden";
+  EXPECT_EQ(draw(2).draws, 0) << "nothing while the question is out";
+  w->SetOccluded(false);  // the query saw it
+  w->occlusionQuery().pending = 0;
+  EXPECT_EQ(draw(2).draws, seen.draws) << "its body again";
 }
 
 // The bodies skinned as their skeletons draw them (bone matrix x model

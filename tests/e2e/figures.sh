@@ -57,6 +57,22 @@ pixels() {
 start_game -F -M -W3 -TEST
 state_after 0 Game
 frames_past "$(($(frames) + 5))" "running the game"
+# --- Pedestrians: walkers on the pavements, hookers posing at their markers.
+shot_now
+mv Shot0001.TGA peds_first.TGA
+"$im" peds_first.TGA -auto-orient "$pictures/figures_e2e_pedestrians_first.png"
+run_for 1.5
+shot_now
+mv Shot0001.TGA peds_later.TGA
+"$im" peds_later.TGA -auto-orient "$pictures/figures_e2e_pedestrians_later.png"
+for kind in magenta cyan; do
+  n=$(pixels peds_first.TGA "$kind" | wc -l)
+  echo "e2e: $n $kind pixels in the start view"
+  [ "$n" -ge 40 ] || fail "too few $kind pedestrian pixels in the start view ($n)"
+  if [ "$(pixels peds_first.TGA "$kind" | md5sum)" = "$(pixels peds_later.TGA "$kind" | md5sum)" ]; then
+    fail "the $kind pedestrians stand still as a picture for 1.5 s"
+  fi
+done
 shot_now
 mv Shot0001.TGA first.TGA
 "$im" first.TGA -auto-orient "$pictures/figures_e2e_first.png"
@@ -74,25 +90,11 @@ fi
 
 console ENTITYDUMP qzCharacter
 
-# --- Pedestrians: walkers on the pavements, hookers posing at their markers.
-shot_now
-mv Shot0001.TGA peds_first.TGA
-"$im" peds_first.TGA -auto-orient "$pictures/figures_e2e_pedestrians_first.png"
-run_for 1.5
-shot_now
-mv Shot0001.TGA peds_later.TGA
-"$im" peds_later.TGA -auto-orient "$pictures/figures_e2e_pedestrians_later.png"
-for kind in magenta cyan; do
-  n=$(pixels peds_first.TGA "$kind" | wc -l)
-  echo "e2e: $n $kind pixels in the start view"
-  [ "$n" -ge 40 ] || fail "too few $kind pedestrian pixels in the start view ($n)"
-  if [ "$(pixels peds_first.TGA "$kind" | md5sum)" = "$(pixels peds_later.TGA "$kind" | md5sum)" ]; then
-    fail "the $kind pedestrians stand still as a picture for 1.5 s"
-  fi
-done
+# --- Pedestrians: listed, and their pavement graph drawn on asking.
 console ENTITYDUMP qzAmbientPed
 console ENTITYDUMP qzHookerPed
-before=$(pixels peds_later.TGA blue | wc -l)
+shot_now
+before=$(pixels Shot0001.TGA blue | wc -l)
 console "SHOWNODES 1" "SHOWNODES"
 shot_now
 "$im" Shot0001.TGA -auto-orient "$pictures/figures_e2e_pavement_graph.png"

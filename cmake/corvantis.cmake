@@ -33,7 +33,8 @@ function(corvantis_game_libraries)
 endfunction()
 
 # corvantis_tests(<target> <folder> [LIBS ...])
-# One GoogleTest program per test folder: every *_test.cpp below the folder.
+# One GoogleTest program per test folder: every *_test.cpp below the folder,
+# registered with ctest one suite per entry (cmake/test_suites.cmake).
 function(corvantis_tests target folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp)
@@ -42,9 +43,10 @@ function(corvantis_tests target folder)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} corvantis_test_support GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target}
+  corvantis_suite_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
+    ALONE_LIST ${CMAKE_SOURCE_DIR}/tests/slow_tests.cmake
     # One variable per property: a ";" list does not survive the discovery
     # script, which would drop the second variable.
     PROPERTIES ENVIRONMENT "CORVANTIS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

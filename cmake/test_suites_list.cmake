@@ -1,6 +1,7 @@
 # Run by ctest through the include file corvantis_suite_tests writes: lists
 # the tests of one GoogleTest program and writes the ctest entries, one per
-# suite plus one per test that runs alone, to OUTPUT.
+# suite (or per part of a suite split in parts) plus one per test that runs
+# alone, to OUTPUT.
 
 # Arguments of add_test and set_tests_properties go in brackets: test names
 # and filters hold "*", "/", ":" and "-".
@@ -17,6 +18,7 @@ function(corvantis_list_suites)
   cmake_parse_arguments(ARG "" "PROGRAM;WORKING_DIRECTORY;DISCOVERY_TIMEOUT;ALONE_LIST;OUTPUT" "PROPERTIES" ${ARGN})
   set(CORVANTIS_ALONE_TESTS "")
   set(CORVANTIS_SUITE_COSTS "")
+  set(CORVANTIS_SUITE_PARTS "")
   if(ARG_ALONE_LIST)
     include(${ARG_ALONE_LIST})
   endif()
@@ -73,23 +75,59 @@ function(corvantis_list_suites)
     if(alone_count EQUAL count)
       continue()  # every test of the suite runs alone
     endif()
-    set(filter "${suite}.*")
-    if(alone)
-      list(JOIN alone ":" without)
-      string(APPEND filter ":-${without}")
-    endif()
-    corvantis_suite_command(script add_test "${suite}" "${ARG_PROGRAM}" "--gtest_filter=${filter}")
-    # No SKIP_REGULAR_EXPRESSION as gtest_discover_tests sets: ctest would
-    # count the whole suite as skipped when one of its tests skips, and hide
-    # a failure beside it.
-    corvantis_suite_command(script set_tests_properties "${suite}" PROPERTIES
-                            WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}" ${ARG_PROPERTIES})
+    set(cost "")
     list(FIND CORVANTIS_SUITE_COSTS "${suite}" at)
     if(at GREATER_EQUAL 0)
       math(EXPR at "${at} + 1")
       list(GET CORVANTIS_SUITE_COSTS ${at} cost)
-      corvantis_suite_command(script set_tests_properties "${suite}" PROPERTIES COST ${cost})
     endif()
+    set(parts 1)
+    list(FIND CORVANTIS_SUITE_PARTS "${suite}" at)
+    if(at GREATER_EQUAL 0)
+      math(EXPR at "${at} + 1")
+      list(GET CORVANTIS_SUITE_PARTS ${at} parts)
+    endif()
+    # The entry names and filters: the whole suite but what runs alone, or
+    # for a suite in parts, every parts-th of its other tests in each part.
+    set(entries "")
+    if(parts GREATER 1)
+      foreach(part RANGE 1 ${parts})
+        set(filter_${part} "")
+      endforeach()
+      set(part 1)
+      foreach(test IN LISTS tests_${suite})
+        list(FIND alone "${suite}.${test}" at)
+        if(at LESS 0)
+          list(APPEND filter_${part} "${suite}.${test}")
+          math(EXPR part "${part} % ${parts} + 1")
+        endif()
+      endforeach()
+      foreach(part RANGE 1 ${parts})
+        if(filter_${part})
+          list(JOIN filter_${part} ":" filter)
+          list(APPEND entries "${suite}#${part}" "${filter}")
+        endif()
+      endforeach()
+    else()
+      set(filter "${suite}.*")
+      if(alone)
+        list(JOIN alone ":" without)
+        string(APPEND filter ":-${without}")
+      endif()
+      list(APPEND entries "${suite}" "${filter}")
+    endif()
+    while(entries)
+      list(POP_FRONT entries name filter)
+      corvantis_suite_command(script add_test "${name}" "${ARG_PROGRAM}" "--gtest_filter=${filter}")
+      # No SKIP_REGULAR_EXPRESSION as gtest_discover_tests sets: ctest would
+      # count the whole suite as skipped when one of its tests skips, and hide
+      # a failure beside it.
+      corvantis_suite_command(script set_tests_properties "${name}" PROPERTIES
+                              WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}" ${ARG_PROPERTIES})
+      if(cost)
+        corvantis_suite_command(script set_tests_properties "${name}" PROPERTIES COST ${cost})
+      endif()
+    endwhile()
   endforeach()
   file(WRITE "${ARG_OUTPUT}" "${script}")
 endfunction()

@@ -8,7 +8,10 @@
 # clone in CI). They are rough seconds from runs on a busy machine: only their
 # order matters. A name that no longer exists is passed over.
 # A test that takes over 30 s on a busy machine joins the first list; a suite
-# over a minute joins the second, or gives its longest tests to the first.
+# over a minute joins the second; a suite over two minutes gives its longest
+# tests to the first or, when its tests are all alike slow, runs in parts
+# (each part one process: every test alone would start the program once more
+# for each, and most of a slow test is often the start of what it tests).
 
 # "Suite.Test" cost: tests that run alone.
 set(CORVANTIS_ALONE_TESTS
@@ -21,5 +24,53 @@ set(CORVANTIS_ALONE_TESTS
   GLShaderDrawTest.OtherRasteriserAgrees 60
   CarLightPictureTest.TheOtherRasteriserDrawsTheSameCarsInTheBeam 60)
 
-# "Suite" cost: the longest suites, without the tests above.
-set(CORVANTIS_SUITE_COSTS)
+# "Suite" cost: the longest suites, without the tests above (a suite in parts:
+# each part's).
+set(CORVANTIS_SUITE_COSTS
+  ChopperTest 140
+  CarTest 140
+  LaunchersTest 140
+  CityWeaponsTest 140
+  EdgeCases/AIDriverEdgeCases 140
+  CarLightPictureTest 130
+  AIDriverTest 130
+  WeaponNetworkTest 120
+  Race/RaceEdges 120
+  WorldImageTest 110
+  WorldFileTest 110
+  RaceTest 110
+  WorldTest 110
+  Rows/ComputerWeapons 110
+  CarOnCityTest 100
+  SessionTest 100
+  SessionFrameTest 100
+  Race/SensorContacts 100
+  KnockTest 90
+  ComputerWeaponRules 90
+  TrafficTest 90
+  VisibilityCompileTest 90
+  VisibilityTest 80
+  WorldRenderTest 80
+  FlamerTest 80
+  ScriptGameTest 80
+  SessionInputTest 80
+  BonusTest 70
+  HumanDriverTest 70
+  WeaponTransformsTest 70
+  GLResourceTest 70
+  CarEffectsTest 70
+  DriverHudTest 70
+  SimulationCommandsTest 70
+  LauncherDrawingTest 70
+  DecoTest 70
+  MiniGunTest 60
+  LightingCommandsTest 60
+  CameraCommandsTest 60
+  MiniGunRecording 60
+  RockTest 60)
+
+# "Suite" count: suites run as that many entries "Suite#1", "Suite#2"...,
+# each with every count-th of the suite's tests (those above left out).
+set(CORVANTIS_SUITE_PARTS
+  WorldTest 3             # 32 tests: 360 s in one process
+  Rows/ComputerWeapons 2) # 210 s in one process

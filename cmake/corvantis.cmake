@@ -32,6 +32,11 @@ function(corvantis_game_libraries)
   endforeach()
 endfunction()
 
+# Test files compiled together in one batch (see corvantis_tests). CI and a
+# fresh build want large batches; while editing one test file, a build folder
+# configured with 1 recompiles that file alone.
+set(CORVANTIS_TEST_BATCH_SIZE 16 CACHE STRING "Test files per unity batch of a test program")
+
 # corvantis_tests(<target> <folder> [LIBS ...])
 # One GoogleTest program per test folder: every *_test.cpp below the folder,
 # registered with ctest one suite per entry (cmake/test_suites.cmake).
@@ -43,6 +48,15 @@ function(corvantis_tests target folder)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} corvantis_test_support GTest::gtest GTest::gmock)
+  # A test object spends most of its time parsing the same gtest, standard and
+  # engine headers as its neighbours: batches of neighbouring files parse them
+  # once. Sources are sorted, so a batch holds neighbouring files.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                             UNITY_BUILD_BATCH_SIZE ${CORVANTIS_TEST_BATCH_SIZE})
+  # gcc takes a file a batch includes for a header and warns of every test
+  # class built on a fixture of the file's anonymous namespace; each file is
+  # included by one batch only, so the warning does not apply.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   corvantis_suite_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60

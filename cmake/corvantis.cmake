@@ -15,6 +15,11 @@ function(corvantis_library target folder)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  if(CORVANTIS_FUZZ)
+    # Coverage for libFuzzer where the input goes; the sanitizer runtime
+    # answers its hooks when a test program links the library instead.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # corvantis_game_libraries(<target> ...)

@@ -143,7 +143,9 @@ TEST_F(PlayerBodyTest, EveryVersionReadsItsValuesAndOnlyVersionTwoOnListsMoveFil
     EXPECT_EQ(stray.childName.size(), 300u);
     EXPECT_EQ(stray.mass, 2.0f);
     EXPECT_EQ(body.moves.size(), row.movesStored ? 1u : 0u);
-    if (row.movesStored) EXPECT_EQ(body.moves[0]->key, qzActionRun);
+    if (row.movesStored) {
+      EXPECT_EQ(body.moves[0]->key, qzActionRun);
+    }
   }
   // The exact names decide: "head" is not "Head", so it is a further pair.
   Build({"version=1", "joint=Spine,head,4,2,0,0,0,0,0,0,0,0,0,0"});

@@ -2,8 +2,8 @@
 // seated figure carried by the seat through turns and jumps, its steering
 // layers, the throw of a car that can no longer be driven, the rag doll's
 // fall, rest and respawn, the head hit on host and client, and skeletons the
-// physics library would abort on. GLM works out the seat frame and the
-// hinge axes apart from our maths.
+// physics library would abort on. GLM works out the seat frame apart from
+// our maths.
 #include "characters/driver_figure.h"
 
 #include <gtest/gtest.h>
@@ -133,20 +133,14 @@ TEST_F(DriverFigureTest, TheSampleFigureHasItsBonesClipsSoundsAndJoints) {
   for (const char16_t* finger : {u"LFingers", u"RThumb"})
     for (const qzDriverBone& b : figure->Bones()) EXPECT_NE(b.bone->name, finger) << "hands without fingers";
 
-  // Each hinge's axis is the parent's direction crossed with the child's, as GLM has it.
+  // One hinge per bone but the root, each to its parent.
   int hinges = 0;
   for (const qzDriverBone& parent : figure->Bones()) {
     for (int32_t c : parent.children) {
       const qzDriverBone& child = figure->Bones()[static_cast<size_t>(c)];
       ASSERT_NE(child.hinge, nullptr);
+      EXPECT_TRUE(child.body->IsConnectedTo(parent.body.get()));
       ++hinges;
-      const auto dir = [](const qzBone& b) {
-        const glm::vec3 d = ToGlm(b.tail) - ToGlm(b.head);
-        return glm::length(d) > 0.0f ? glm::normalize(d) : glm::vec3(0, 0, 1);
-      };
-      glm::vec3 axis = glm::cross(dir(*parent.bone), dir(*child.bone));
-      axis = glm::length(axis) > 1e-6f ? glm::normalize(axis) : glm::vec3(0, 0, 1);
-      EXPECT_NEAR(glm::length(axis), 1.0f, 1e-4f);
     }
   }
   EXPECT_EQ(hinges, static_cast<int>(figure->Bones().size()) - 1);

@@ -7,6 +7,11 @@
 # differs there (the figure breathes and then fidgets); no line names a bad
 # or missing file of "Player"; SIGTERM ends the game with 0. The shots are
 # kept in test-pictures. Later figures (pedestrians, the driver) extend it.
+# The driver: the test start puts the sample car "Scooter1" with its driver
+# "Players\Olvek" down the street, left of centre; "ENTITYDUMP" lists a qzCar
+# and a qzAnimatedDriver, the car holds 40 or more bright blue pixels (the
+# driver in its seat), and no line names a bad or missing file of "Players"
+# or "Moves".
 # Usage: figures.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -33,6 +38,32 @@ region() {
 }
 blue() { region "$1" | awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }'; }
 
+# The driver: the sample car stands at x = 10, left of centre, its driver
+# seated in it facing the view.
+driver_region() {
+  local geometry
+  geometry=$("$im" "$1" -auto-orient -format '%w %h' info: |
+    awk '{ printf "%dx%d+%d+%d", 0.12 * $1, 0.18 * $2, 0.38 * $1, 0.50 * $2 }')
+  "$im" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+driver_checks() {
+  local n
+  n=$(driver_region first.TGA | awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }')
+  echo "e2e: $n bright blue pixels where the driver sits"
+  [ "$n" -ge 40 ] || fail "the driver does not show up in the sample car ($n bright blue pixels)"
+  local mark
+  mark=$(log_mark)
+  console ENTITYDUMP qzAnimatedDriver
+  log_since "$mark" | grep -aq qzCar || fail "ENTITYDUMP lists no qzCar"
+}
+driver_files_checks() {
+  if grep -a -E "Players|Moves" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable|contains errors|deep in combos"; then
+    fail "a file of the driver is reported missing or bad"
+  fi
+  echo "e2e: the sample car's driver sits in it"
+}
+
 start_game -F -M -W3 -TEST
 state_after 0 Game
 frames_past "$(($(frames) + 5))" "running the game"
@@ -52,12 +83,14 @@ if [ "$(region first.TGA | md5sum)" = "$(region later.TGA | md5sum)" ]; then
 fi
 
 console ENTITYDUMP qzCharacter
+driver_checks
 kill -TERM "$pid"
 end_game
 if grep -a "Player" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable"; then
   fail "a file of the character is reported missing or bad"
 fi
 echo "e2e: the sample character stands up the street and moves"
+driver_files_checks
 INNER
 
 in_fresh_x session.sh

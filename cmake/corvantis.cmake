@@ -15,6 +15,11 @@ function(corvantis_library target folder)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  if(CORVANTIS_FUZZ)
+    # Coverage for libFuzzer where the input goes; the sanitizer runtime
+    # answers its hooks when a test program links the library instead.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # corvantis_game_libraries(<target> ...)
@@ -32,8 +37,14 @@ function(corvantis_game_libraries)
   endforeach()
 endfunction()
 
+# Test files compiled together in one batch (see corvantis_tests). CI and a
+# fresh build want large batches; while editing one test file, a build folder
+# configured with 1 recompiles that file alone.
+set(CORVANTIS_TEST_BATCH_SIZE 16 CACHE STRING "Test files per unity batch of a test program")
+
 # corvantis_tests(<target> <folder> [LIBS ...])
-# One GoogleTest program per test folder: every *_test.cpp below the folder.
+# One GoogleTest program per test folder: every *_test.cpp below the folder,
+# registered with ctest one suite per entry (cmake/test_suites.cmake).
 function(corvantis_tests target folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp)
@@ -42,9 +53,19 @@ function(corvantis_tests target folder)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} corvantis_test_support GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target}
+  # A test object spends most of its time parsing the same gtest, standard and
+  # engine headers as its neighbours: batches of neighbouring files parse them
+  # once. Sources are sorted, so a batch holds neighbouring files.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                             UNITY_BUILD_BATCH_SIZE ${CORVANTIS_TEST_BATCH_SIZE})
+  # gcc takes a file a batch includes for a header and warns of every test
+  # class built on a fixture of the file's anonymous namespace; each file is
+  # included by one batch only, so the warning does not apply.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  corvantis_suite_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
+    ALONE_LIST ${CMAKE_SOURCE_DIR}/tests/slow_tests.cmake
     # One variable per property: a ";" list does not survive the discovery
     # script, which would drop the second variable.
     PROPERTIES ENVIRONMENT "CORVANTIS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

@@ -61,11 +61,7 @@ void Step(qzCharacter& c, FuzzReader& in, qzScene& scene) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
-  static FuzzFolder* folder = [] {
-    auto* f = new FuzzFolder;
-    qzFileSystem::AddSource(f);
-    return f;
-  }();
+  FuzzFolder* folder = &RegisteredFuzzFolder();
   GameWorld& world = FuzzGround("corvantis_character_fuzz");
   const size_t used = SplitFolder(*folder, "Player\\Fuzz\\", kCharacterFuzzFiles, kCharacterFuzzFileCount, data, size);
   FuzzReader in(data + used, size - used, kCharacterFuzzValues);

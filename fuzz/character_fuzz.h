@@ -77,6 +77,16 @@ class FuzzFolder : public qzFileSource {
   std::map<std::string, std::vector<uint8_t>> files_;
 };
 
+// The run's one fuzz folder, made and added to the file system on first use.
+inline FuzzFolder& RegisteredFuzzFolder() {
+  static FuzzFolder* folder = [] {
+    auto* f = new FuzzFolder;
+    qzFileSystem::AddSource(f);
+    return f;
+  }();
+  return *folder;
+}
+
 // The floats the script draws from.
 inline const float kCharacterFuzzValues[] = {0.0f,
                                              1.0f,

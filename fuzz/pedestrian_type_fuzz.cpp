@@ -14,11 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
-  static FuzzFolder* folder = [] {
-    auto* f = new FuzzFolder;
-    qzFileSystem::AddSource(f);
-    return f;
-  }();
+  FuzzFolder* folder = &RegisteredFuzzFolder();
   GameWorld& world = FuzzGround("corvantis_pedestrian_type_fuzz");
   (void)world;
   const size_t used =

@@ -1,19 +1,76 @@
-# Read by ctest after the discovered tests: the tests that run longest start
-# first, so the last minutes of a run on two cores are not one long test alone
-# while the other core idles. ctest keeps each test's measured time in
-# Testing/Temporary/CTestCostData.txt and orders by that once it has it; these
-# figures order a first run (a fresh clone in CI). A name that no longer exists
-# is passed over. The figures are rough seconds from runs on a busy machine:
-# only their order matters.
-set_tests_properties(
-  CityTrafficTest.SixteenTrafficCarsEachMoveOnTenTimesWhileARacerLapsAndRepeatAlike
-  PROPERTIES COST 100)
-set_tests_properties(
-  ExplosionPictureTest.TheOtherRasteriserDrawsTheSameBlast
-  ParticlePictureTest.OtherRasteriserAgrees
-  VisibilityCompileTest.OtherRasteriserFindsTheSame
-  WorldPicturesTest.OtherRasteriserAgrees
-  SessionPicturesTest.OtherRasteriserAgrees
-  GLShaderDrawTest.OtherRasteriserAgrees
-  CarLightPictureTest.TheOtherRasteriserDrawsTheSameCarsInTheBeam
-  PROPERTIES COST 60)
+# Read when ctest lists a test program's tests (cmake/test_suites_list.cmake).
+# Each GoogleTest suite runs as one ctest entry; the tests below keep an entry
+# of their own, which its suite's entry leaves out, so that a long test never
+# holds its whole suite back to the end of a run on two cores while the other
+# core idles. The figures are each entry's COST: the longest start first.
+# ctest keeps each entry's measured time in Testing/Temporary/CTestCostData.txt
+# and orders by that once it has it; these figures order a first run (a fresh
+# clone in CI). They are rough seconds from runs on a busy machine: only their
+# order matters. A name that no longer exists is passed over.
+# A test that takes over 30 s on a busy machine joins the first list; a suite
+# over a minute joins the second; a suite over two minutes gives its longest
+# tests to the first or, when its tests are all alike slow, runs in parts
+# (each part one process: every test alone would start the program once more
+# for each, and most of a slow test is often the start of what it tests).
+
+# "Suite.Test" cost: tests that run alone.
+set(CORVANTIS_ALONE_TESTS
+  CityTrafficTest.SixteenTrafficCarsEachMoveOnTenTimesWhileARacerLapsAndRepeatAlike 100
+  ExplosionPictureTest.TheOtherRasteriserDrawsTheSameBlast 60
+  ParticlePictureTest.OtherRasteriserAgrees 60
+  VisibilityCompileTest.OtherRasteriserFindsTheSame 60
+  WorldPicturesTest.OtherRasteriserAgrees 60
+  SessionPicturesTest.OtherRasteriserAgrees 60
+  GLShaderDrawTest.OtherRasteriserAgrees 60
+  CarLightPictureTest.TheOtherRasteriserDrawsTheSameCarsInTheBeam 60)
+
+# "Suite" cost: the longest suites, without the tests above (a suite in parts:
+# each part's).
+set(CORVANTIS_SUITE_COSTS
+  ChopperTest 140
+  CarTest 140
+  LaunchersTest 140
+  CityWeaponsTest 140
+  EdgeCases/AIDriverEdgeCases 140
+  CarLightPictureTest 130
+  AIDriverTest 130
+  WeaponNetworkTest 120
+  Race/RaceEdges 120
+  WorldImageTest 110
+  WorldFileTest 110
+  RaceTest 110
+  WorldTest 110
+  Rows/ComputerWeapons 110
+  CarOnCityTest 100
+  SessionTest 100
+  SessionFrameTest 100
+  Race/SensorContacts 100
+  KnockTest 90
+  ComputerWeaponRules 90
+  TrafficTest 90
+  VisibilityCompileTest 90
+  VisibilityTest 80
+  WorldRenderTest 80
+  FlamerTest 80
+  ScriptGameTest 80
+  SessionInputTest 80
+  BonusTest 70
+  HumanDriverTest 70
+  WeaponTransformsTest 70
+  GLResourceTest 70
+  CarEffectsTest 70
+  DriverHudTest 70
+  SimulationCommandsTest 70
+  LauncherDrawingTest 70
+  DecoTest 70
+  MiniGunTest 60
+  LightingCommandsTest 60
+  CameraCommandsTest 60
+  MiniGunRecording 60
+  RockTest 60)
+
+# "Suite" count: suites run as that many entries "Suite#1", "Suite#2"...,
+# each with every count-th of the suite's tests (those above left out).
+set(CORVANTIS_SUITE_PARTS
+  WorldTest 3             # 32 tests: 360 s in one process
+  Rows/ComputerWeapons 2) # 210 s in one process

@@ -120,6 +120,8 @@ class qzSkeleton {
 
   int32_t BoneCount() const { return static_cast<int32_t>(boneMatrices_.size()); }
   const qzMatrix& BoneMatrix(int32_t index) const { return boneMatrices_[static_cast<size_t>(index)]; }
+  // Poses one bone from outside (a rag doll's body); the next Advance poses it again.
+  void SetBoneMatrix(int32_t index, const qzMatrix& m) { boneMatrices_[static_cast<size_t>(index)] = m; }
   const qzArray<qzBone>& Roots() const { return roots_; }
   const qzBone* MotionBone() const { return motionBone_; }
   const std::vector<qzAnimationLayer>& Layers() const { return layers_; }

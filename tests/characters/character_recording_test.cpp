@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double kWindow = 0.05;
 // A band louder than this holds its tone: a tenth of the loops' level,
 // far above what the other loops leave in it.
 constexpr double kSounding = 1000.0;
@@ -49,11 +48,11 @@ TEST_F(CharacterRecording, EachRunLoopSoundsWhileTheCharacterRunsItsWayAndStopsW
 
   // From a change on, the band filter still blurs two windows with what
   // came before.
-  const double settle = 2 * kWindow;
+  const double settle = 2 * soundtest::kBandWindow;
   for (int hz : {440, 660, 880}) {
-    const std::vector<double> band = soundtest::BandLevels(recording_, hz - 60, hz + 60, kWindow);
+    const std::vector<double> band = soundtest::BandLevels(recording_, hz - 60, hz + 60, soundtest::kBandWindow);
     for (const Stretch& s : stretches) {
-      const double level = soundtest::BandLevel(band, kWindow, s.from + settle, s.to);
+      const double level = soundtest::BandLevel(band, soundtest::kBandWindow, s.from + settle, s.to);
       if (s.hz == hz) EXPECT_GT(level, kSounding) << hz << " Hz while " << s.what;
       else EXPECT_LT(level, kSounding) << hz << " Hz while " << s.what;
     }

@@ -13,6 +13,11 @@
 # both; "SHOWNODES 1" draws the pavement graph in blue; single play from the
 # main menu puts walkers into the prologue; no line names a bad or missing
 # file of "Pedestrians".
+# The driver: the test start puts the sample car "Scooter1" with its driver
+# "Players\Olvek" down the street, left of centre; "ENTITYDUMP" lists a qzCar
+# and a qzAnimatedDriver, the car holds 40 or more bright blue pixels (the
+# driver in its seat), and no line names a bad or missing file of "Players"
+# or "Moves".
 # Usage: figures.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -52,6 +57,30 @@ pixels() {
       else ok = b >= 150 && r < 40 && g < 40
       if (ok) print $1 "," $2
     }'
+# The driver: the sample car stands at x = 10, left of centre, its driver
+# seated in it facing the view.
+driver_region() {
+  local geometry
+  geometry=$("$im" "$1" -auto-orient -format '%w %h' info: |
+    awk '{ printf "%dx%d+%d+%d", 0.12 * $1, 0.18 * $2, 0.38 * $1, 0.50 * $2 }')
+  "$im" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+driver_checks() {
+  local n
+  n=$(driver_region first.TGA | awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }')
+  echo "e2e: $n bright blue pixels where the driver sits"
+  [ "$n" -ge 40 ] || fail "the driver does not show up in the sample car ($n bright blue pixels)"
+  local mark
+  mark=$(log_mark)
+  console ENTITYDUMP qzAnimatedDriver
+  log_since "$mark" | grep -aq qzCar || fail "ENTITYDUMP lists no qzCar"
+}
+driver_files_checks() {
+  if grep -a -E "Players|Moves" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable|contains errors|deep in combos"; then
+    fail "a file of the driver is reported missing or bad"
+  fi
+  echo "e2e: the sample car's driver sits in it"
 }
 
 start_game -F -M -W3 -TEST
@@ -103,11 +132,13 @@ echo "e2e: $before pure blue pixels before SHOWNODES 1, $after after"
 [ "$after" -ge $((before + 100)) ] || fail "SHOWNODES 1 draws no pavement graph ($before, then $after)"
 # --- end of the pedestrians' block
 
+driver_checks
 kill -TERM "$pid"
 end_game
 if grep -a "Player" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable"; then
   fail "a file of the character is reported missing or bad"
 fi
+driver_files_checks
 pedestrian_files_sound() {
   if grep -a "Pedestrians" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable|Unable to find"; then
     fail "a file of the pedestrians is reported missing or bad"

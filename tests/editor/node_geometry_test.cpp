@@ -18,7 +18,7 @@ class BareNode : public qzEditNode {
   qzEditRect rect;
 };
 
-qzEditRect Box(qzEditNode& node) { return node.GetRect(); }
+qzEditRect NodeRect(qzEditNode& node) { return node.GetRect(); }
 
 TEST(EditNode, HitTestTakesTheCornerHandlesOnlyOfASelectedNode) {
   qzEditTimeTrigger node;
@@ -87,7 +87,7 @@ TEST(EditNode, DraggingFromAHandleMovesThatCornerAndFromElsewhereTheBox) {
     qzEditTimeTrigger node;
     node.SetRect({100, 100, 200, 150});
     node.Drag(c.fromX, c.fromY, c.toX, c.toY);
-    EXPECT_EQ(RectText(Box(node)), RectText(c.after)) << c.why;
+    EXPECT_EQ(RectText(NodeRect(node)), RectText(c.after)) << c.why;
   }
 }
 
@@ -170,13 +170,13 @@ TEST(EditNode, BoxesAtTheLimitOfTheRangeGiveSaturatedGeometryNotOverflow) {
   EXPECT_EQ(RectText(handles[3]), RectText({max, max, max, max})) << "the bottom-right handle is cut at the limit";
   EXPECT_TRUE(node.HitTest(max - 1, max - 1));
   node.Drag(max - 30, max - 10, max - 20, max);
-  EXPECT_EQ(RectText(Box(node)), RectText({max - 30, max - 10, max, max})) << "moved as far as the range allows";
+  EXPECT_EQ(RectText(NodeRect(node)), RectText({max - 30, max - 10, max, max})) << "moved as far as the range allows";
 
   node.SetRect({min, min, max, max});
   EXPECT_EQ(PointText(node.Centre()), "0,0") << "(min + max) / 2 in 64 bits, truncated";
   EXPECT_EQ(RectText(node.GetLabelRect()), RectText({min + 1, min + 18, max - 1, max - 1}));
   node.Drag(0, 0, min, min);
-  EXPECT_EQ(RectText(Box(node)), RectText({min, min, -1, -1}));
+  EXPECT_EQ(RectText(NodeRect(node)), RectText({min, min, -1, -1}));
 
   RecordingPainter painter;
   node.SetRect({max - 5, max - 5, max, max});

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 struct BadCase {
   const char* name;
   std::function<void()> run;

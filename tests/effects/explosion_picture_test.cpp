@@ -11,7 +11,6 @@
 
 namespace {
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 int Green(uint32_t pixel) { return Channel(pixel, 8); }
 
 class ExplosionPictureTest : public EffectsTestOn<GLGuiTest> {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 75.0f;
-
 // Tells its place while `answers` is set and notes the damage it takes.
 class BurningEntity : public qzEntity {
   QZ_DECLARE_TYPE(BurningEntity)

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 75.0f;
 const qzVector3 kUp(0.0f, 1.0f, 0.0f);
 const qzVector3 kForward(0.0f, 0.0f, 1.0f);
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 75.0f;
-
 TEST_F(EffectsTest, MakersDrawTheirRandomNumbersInTheirOwnOrder) {
   ReferenceRand r;
   // Fire: the fade rate, then the spin, on every reset.

@@ -15,8 +15,6 @@
 
 namespace {
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-
 class ParticlePictureTestBase : public EffectsTestOn<GLGuiTest> {
  protected:
   std::vector<uint32_t> Frame() {

@@ -15,7 +15,6 @@ namespace {
 
 using ProjectileBadInputTest = ProjectileTest;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST_F(ProjectileBadInputTest, NothingCrashesAndWhatIsNotANumberIsNotMade) {

@@ -45,8 +45,6 @@
 #include "world/session/game_session.h"
 #include "world/session/session_shared.h"
 
-constexpr float kStep = 1.0f / 75.0f;
-
 // A target of the tests: a box geom of category 0x204 (a car's bit and the
 // bits bullets and blasts look for), with or without a body, that answers
 // the target, orientation and geometry queries and notes the damage it takes.

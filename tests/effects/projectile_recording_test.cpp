@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr double kWindow = 0.05;
-
 // The sounds the projectiles name, each a steady tone far enough from the
 // others that a narrow band around it hears it alone.
 struct Tone {
@@ -71,7 +69,7 @@ class ProjectileRecording : public soundtest::SteppedRecording<ProjectileTest> {
 
   // The recording's left channel in the band about a tone, window by window.
   std::vector<double> Band(const Tone& tone) const {
-    return soundtest::BandLevels(recording_, tone.hz - 60, tone.hz + 60, kWindow);
+    return soundtest::BandLevels(recording_, tone.hz - 60, tone.hz + 60, soundtest::kBandWindow);
   }
 };
 
@@ -81,7 +79,7 @@ std::vector<double> Onsets(const std::vector<double>& levels) {
   bool sounding = false;
   for (size_t i = 0; i < levels.size(); ++i) {
     const bool now = levels[i] > kSounding;
-    if (now && !sounding) at.push_back(static_cast<double>(i) * kWindow);
+    if (now && !sounding) at.push_back(static_cast<double>(i) * soundtest::kBandWindow);
     sounding = now;
   }
   return at;
@@ -90,14 +88,15 @@ std::vector<double> Onsets(const std::vector<double>& levels) {
 // The loudest window between two times.
 double Loudest(const std::vector<double>& levels, double from, double to) {
   double top = 0.0;
-  for (size_t i = static_cast<size_t>(std::max(0.0, from / kWindow)); i < levels.size() && i * kWindow < to; ++i)
+  for (size_t i = static_cast<size_t>(std::max(0.0, from / soundtest::kBandWindow));
+       i < levels.size() && i * soundtest::kBandWindow < to; ++i)
     top = std::max(top, levels[i]);
   return top;
 }
 
 // The level over a stretch: the root mean square of its whole windows.
 double Level(const std::vector<double>& levels, double from, double to) {
-  return soundtest::BandLevel(levels, kWindow, from, to);
+  return soundtest::BandLevel(levels, soundtest::kBandWindow, from, to);
 }
 
 std::string Times(const std::vector<double>& times) {
@@ -113,7 +112,7 @@ std::string Times(const std::vector<int64_t>& frames) {
 
 // From a change of level on, the windows a band filter still blurs with
 // what came before.
-constexpr double kSettle = 2 * kWindow;
+constexpr double kSettle = 2 * soundtest::kBandWindow;
 
 // A sound played in the update of the tick that began at frame `due` is
 // heard from that frame on: its tone's band starts to sound in the window
@@ -121,8 +120,8 @@ constexpr double kSettle = 2 * kWindow;
 // first sample, at that very frame.
 void ExpectHeardAt(const std::vector<int16_t>& samples, double heard, int64_t due, const Tone& tone,
                    const std::string& what) {
-  EXPECT_NEAR(heard, static_cast<double>(due) / soundtest::kRecordedRate, kWindow) << what;
-  const int64_t quiet = static_cast<int64_t>(kWindow * soundtest::kRecordedRate);
+  EXPECT_NEAR(heard, static_cast<double>(due) / soundtest::kRecordedRate, soundtest::kBandWindow) << what;
+  const int64_t quiet = static_cast<int64_t>(soundtest::kBandWindow * soundtest::kRecordedRate);
   EXPECT_EQ(soundtest::FirstSounding(samples, due - quiet),
             due + soundtest::FirstSoundedFrame("Audio/" + std::string(tone.file)))
       << what << ": quiet for a window before, and heard from the frame its update's sound began";

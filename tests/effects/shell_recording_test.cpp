@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 75.0f;
-
 using ShellRecording = EffectsTestOn<soundtest::SteppedRecording<GuiTest>>;
 
 // Where bursts of sound begin in the recording from `from` on: the first

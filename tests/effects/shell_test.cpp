@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 75.0f;
-
 class ShellTest : public EffectsTest {
  protected:
   void Update(qzShell* shell, float dt) {

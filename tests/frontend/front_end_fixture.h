@@ -14,6 +14,10 @@
 #include "tests/frontend/settings_fixture.h"
 #include "world/session/game_session.h"
 
+// The scan codes of the keys the menu tests press, and the mouse's left button.
+constexpr int32_t kEscape = 1, kReturn = 28, kSpace = 57, kUp = 200, kDown = 208, kLeft = 203, kRight = 205;
+constexpr int32_t kPageUp = 201, kPageDown = 209, kLeftButton = 255;
+
 // The recording video whose display modes and pixel-shader version a test sets.
 class ScriptedVideo : public D3D9Video {
  public:

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kEscape = 1, kDown = 208;
-
 class MenusHeardTest : public soundtest::SteppedRecording<FrontEndTest> {
  protected:
   void SetUp() override {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kEscape = 1, kReturn = 28, kSpace = 57, kUp = 200, kDown = 208, kLeftButton = 255;
-
 TEST_F(FrontEndTest, OnAFreshProfileBothPlayEntriesStartThePrologueAndOnlyTheChoiceDiffers) {
   ShowMainMenu();
   struct Case {

@@ -7,19 +7,19 @@
 
 namespace {
 
-class Receiver : public qzScriptParameterImplBase {
-  QZ_DECLARE_TYPE(Receiver)
+class TargetReceiver : public qzScriptParameterImplBase {
+  QZ_DECLARE_TYPE(TargetReceiver)
 
  public:
-  explicit Receiver(const char16_t* text) { name = text; }
+  explicit TargetReceiver(const char16_t* text) { name = text; }
   void Apply(const std::vector<int32_t>& targets) override { applied.push_back(targets); }
   std::vector<std::vector<int32_t>> applied;
 };
 
 class ScriptParameter : public ScriptTest {
  protected:
-  Receiver* Wait(const char16_t* name) {
-    auto* receiver = new Receiver(name);
+  TargetReceiver* Wait(const char16_t* name) {
+    auto* receiver = new TargetReceiver(name);
     scene.AddEntity(receiver);
     qzScriptParameterList.push_back(receiver->GetId());
     return receiver;
@@ -35,9 +35,9 @@ class ScriptParameter : public ScriptTest {
 
 TEST_F(ScriptParameter, EveryReceiverOfTheSameNameGetsTheTargetsAndNothingIsFired) {
   Probe* target = AddProbe();
-  Receiver* first = Wait(u"Players");
-  Receiver* otherCase = Wait(u"players");
-  Receiver* second = Wait(u"Players");
+  TargetReceiver* first = Wait(u"Players");
+  TargetReceiver* otherCase = Wait(u"players");
+  TargetReceiver* second = Wait(u"Players");
   qzScriptParameter* node = MakeNode(u"Players", {target->GetId(), 12});
   Trigger(node, 1);
   EXPECT_EQ(first->applied, (std::vector<std::vector<int32_t>>{{target->GetId(), 12}}));
@@ -47,8 +47,8 @@ TEST_F(ScriptParameter, EveryReceiverOfTheSameNameGetsTheTargetsAndNothingIsFire
 }
 
 TEST_F(ScriptParameter, ReceiversThatHaveGoneLeaveTheList) {
-  Receiver* gone = Wait(u"P");
-  Receiver* stays = Wait(u"P");
+  TargetReceiver* gone = Wait(u"P");
+  TargetReceiver* stays = Wait(u"P");
   const int32_t goneId = gone->GetId();
   delete gone;
   qzScriptParameterList.insert(qzScriptParameterList.begin(), 31337);
@@ -60,7 +60,7 @@ TEST_F(ScriptParameter, ReceiversThatHaveGoneLeaveTheList) {
 TEST_F(ScriptParameter, ADisabledNodeNeitherRelaysNorApplies) {
   RelayingHostScene host;
   g_gameSession->hostScene = &host;
-  Receiver* receiver = Wait(u"P");
+  TargetReceiver* receiver = Wait(u"P");
   qzScriptParameter* node = MakeNode(u"P", {5});
   Send1(node, qzTriggerDisableMessage);
   Trigger(node, 1);

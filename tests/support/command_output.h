@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 
 // Appends what the command prints on its standard output to out; true when
@@ -23,4 +25,15 @@ inline std::string CommandOutput(const std::string& command) {
   std::string out;
   EXPECT_TRUE(ReadCommandOutput(command, &out)) << command;
   return out;
+}
+
+// The "name=value" words of a printed line, by name.
+inline std::map<std::string, std::string> Fields(const std::string& line) {
+  std::map<std::string, std::string> fields;
+  std::istringstream in(line);
+  for (std::string pair; in >> pair;) {
+    const size_t equals = pair.find('=');
+    if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
+  }
+  return fields;
 }

@@ -11,3 +11,6 @@ bool WritePngFile(const std::string& path, const std::vector<uint32_t>& pixels, 
 // The folder tests leave such pictures in: "test-pictures" below the folder
 // the test program started in (made when missing).
 std::string TestPictureFolder();
+
+// One 8-bit channel of such a pixel: shift 16 for red, 8 for green, 0 for blue.
+inline int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }

@@ -191,16 +191,6 @@ TEST(PathGraph, SpawnPickersBoundTheirTries) {
   EXPECT_EQ(path.PickSpawnNode(nearFirst, true), start <= 1 ? start : 0);
 }
 
-class LineVideo : public RecordingVideo {
- public:
-  void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& c) override { lines.push_back({a, b, c}); }
-  struct Line {
-    qzVector3 a, b;
-    qzColour colour;
-  };
-  std::vector<Line> lines;
-};
-
 TEST(PathGraph, DebugViewsDrawAStalkPerNodeAndALinePerLink) {
   LineVideo video;
   qzSetModelVideo(&video);

@@ -20,8 +20,6 @@
 
 namespace {
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-
 qzMeshFile ReadMesh(const std::string& path) {
   const std::string bytes = ReadWholeFile(path);
   qzMemoryReadStream stream(u"model", bytes.data(), static_cast<int32_t>(bytes.size()));

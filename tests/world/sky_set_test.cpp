@@ -51,16 +51,6 @@ std::string Numbers(std::initializer_list<float> values) {
   return out;
 }
 
-std::map<std::string, std::string> Fields(const std::string& line) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(line);
-  for (std::string pair; in >> pair;) {
-    const size_t equals = pair.find('=');
-    if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
-  }
-  return fields;
-}
-
 class SkySetTest : public WorldRenderTest {
  protected:
   std::vector<uint8_t> Bytes(const std::vector<uint8_t>& bytes, size_t keep) {

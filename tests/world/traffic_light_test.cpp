@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 75.0f;
-
 class TrafficLightTest : public WorldTest {
  protected:
   // Group "001" with one pole in each of phases 0 and 1, group "002" with

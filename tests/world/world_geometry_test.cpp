@@ -100,7 +100,7 @@ TEST_F(WorldTest, OneBulletHitInThirtyTwoNearTheCameraLeavesAShortFire) {
   EXPECT_TRUE(fires().empty()) << "1500 units from the camera";
 }
 
-class LineVideo : public RecordingVideo {
+class SegmentVideo : public RecordingVideo {
  public:
   void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour&) override { lines.push_back({a, b}); }
   std::vector<std::pair<qzVector3, qzVector3>> lines;
@@ -113,7 +113,7 @@ TEST_F(WorldTest, ShowCollisionTogglesTheViewAndPrintsTheCounts) {
   w.triangles.push_back({4, 5, 6, -1});
   WriteWorld(w);
   LoadAll();
-  LineVideo lines;
+  SegmentVideo lines;
   qzVideo* previous = qzModelVideo();
   qzSetModelVideo(&lines);
   auto draw = [&](int32_t pass) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-
 // The sun shines down, towards the camera and a little to the right: its
 // quaternion turns that direction onto (0, 0, 1).
 const glm::vec3 kSunDirection = glm::normalize(glm::vec3(0.3f, -1.0f, -0.5f));

@@ -121,7 +121,8 @@ bool ReadFigureSpecs(const std::string& text, std::vector<qzFigureSpec>& out, st
       if (!(in >> spec.folder >> kind >> spec.scale >> spec.colour[0] >> spec.colour[1] >> spec.colour[2]))
         return Fail(error, number, "a figure line does not read");
       spec.pedestrian = kind == "pedestrian";
-      if (!spec.pedestrian && kind != "player") return Fail(error, number, "unknown kind " + kind);
+      spec.driver = kind == "driver";
+      if (!spec.pedestrian && !spec.driver && kind != "player") return Fail(error, number, "unknown kind " + kind);
       if (in >> word) {
         spec.body2 = word == "body2" && (in >> spec.colour2[0] >> spec.colour2[1] >> spec.colour2[2]);
         if (!spec.body2) return Fail(error, number, "expected body2 and its colour");
@@ -150,6 +151,7 @@ bool ReadFigureSpecs(const std::string& text, std::vector<qzFigureSpec>& out, st
 }
 
 qzFigureBuilder::qzFigureBuilder(const qzMotion& motion, const qzFigureSpec& spec) : motion_(motion), spec_(spec) {
+  if (spec.driver) turn_.RotateAxis(qzVector3(0.0f, 1.0f, 0.0f), 3.14159265f);
   if (!spec.pedestrian) return;
   float low = 0.0f;
   for (const qzMotionBone& b : motion.bones) low = std::min({low, b.head.y, b.tail.y});
@@ -157,17 +159,39 @@ qzFigureBuilder::qzFigureBuilder(const qzMotion& motion, const qzFigureSpec& spe
   lift_ = qzVector3(0.0f, qzPedestrianRestDrop, 0.0f);
 }
 
-qzVector3 qzFigureBuilder::Rest(const qzVector3& p) const { return p * spec_.scale + restShift_; }
+qzVector3 qzFigureBuilder::Rest(const qzVector3& p) const { return (p * spec_.scale).Transform(turn_) + restShift_; }
+
+bool qzFigureBuilder::Has(const std::string& bone) const {
+  return !spec_.driver || (bone.find("Finger") == std::string::npos && bone.find("Thumb") == std::string::npos);
+}
+
+bool qzFigureBuilder::BoneBox(const qzMotionBone& b, qzVector3& head, qzVector3& tail, float& thickness) const {
+  thickness = Thickness(b.name) * spec_.scale;
+  head = Rest(b.head);
+  tail = Rest(b.tail);
+  if (!Has(b.name) || thickness <= 0.0f || (tail - head).Length() < 0.2f * spec_.scale) return false;
+  // A bone that repeats an earlier one's segment (a zero-length joint's) gets no second box.
+  for (const qzMotionBone& other : motion_.bones) {
+    if (&other == &b) break;
+    if (Thickness(other.name) > 0.0f && Has(other.name) && (Rest(other.head) - head).Length() < 1e-4f &&
+        (Rest(other.tail) - tail).Length() < 1e-4f)
+      return false;
+  }
+  return true;
+}
 
 qzMatrix qzFigureBuilder::Map(const qzMatrix& captured) const {
   qzMatrix m = captured;
   m.m[3][0] *= spec_.scale;
   m.m[3][1] *= spec_.scale;
   m.m[3][2] *= spec_.scale;
-  // Rest points are shifted: undo it, map, then shift and lift again.
+  // Rest points are turned and shifted: undo both, map, then turn, shift
+  // and lift again.
   qzMatrix out;
   out.Translate(restShift_ * -1.0f);
-  out = out * m;
+  qzMatrix unturn;
+  turn_.Transpose(unturn);
+  out = out * unturn * m * turn_;
   out.Translate(restShift_ + lift_);
   return out;
 }
@@ -180,6 +204,20 @@ std::vector<qzBone> qzFigureBuilder::Skeleton() const {
     bone.name = Wide(b.name);
     bone.head = Rest(b.head);
     bone.tail = Rest(b.tail);
+    qzVector3 head, tail;
+    float t = 0.0f;
+    if (spec_.driver && BoneBox(b, head, tail, t)) {
+      // The box in the bone's own frame, whose third row runs along it, as
+      // the skeleton poses shapes.
+      qzVector3 along = tail - head;
+      const float length = along.Length();
+      along.Normalize();
+      qzMatrix frame, inverse;
+      qzMatrix::FromForward(along, frame);
+      frame.Transpose(inverse);
+      bone.shapeCentre = ((head + tail) * 0.5f).TransformNormal(inverse);
+      bone.shapeSize = qzVector3(t, t, 0.5f * length);
+    }
     flat.push_back(bone);
   }
   std::vector<std::vector<qzBone>> extra(flat.size());
@@ -203,7 +241,7 @@ std::vector<qzBone> qzFigureBuilder::Skeleton() const {
     bone.index = next++;
     std::vector<qzBone> children;
     for (size_t j = 0; j < motion_.bones.size(); ++j)
-      if (motion_.bones[j].parent == motion_.bones[i].name) children.push_back(build(j));
+      if (motion_.bones[j].parent == motion_.bones[i].name && Has(motion_.bones[j].name)) children.push_back(build(j));
     for (qzBone muzzle : extra[i]) {
       muzzle.index = next++;
       children.push_back(muzzle);
@@ -235,19 +273,12 @@ qzMeshFile qzFigureBuilder::Body(bool second) const {
     for (const qzBone& child : b.children) note(child);
   };
   note(roots[0]);
-  std::vector<std::pair<qzVector3, qzVector3>> made;
   for (const qzMotionBone& b : motion_.bones) {
-    const float t = Thickness(b.name) * spec_.scale;
-    const qzVector3 head = Rest(b.head), tail = Rest(b.tail);
+    qzVector3 head, tail;
+    float t = 0.0f;
+    if (!BoneBox(b, head, tail, t)) continue;
     qzVector3 along = tail - head;
     const float length = along.Length();
-    if (t <= 0.0f || length < 0.2f * spec_.scale) continue;
-    // A bone that repeats another's segment (a zero-length joint's) gets no second box.
-    bool repeated = false;
-    for (const auto& seg : made)
-      repeated = repeated || ((seg.first - head).Length() < 1e-4f && (seg.second - tail).Length() < 1e-4f);
-    if (repeated) continue;
-    made.emplace_back(head, tail);
     along.Normalize();
     const qzVector3 reference = std::fabs(along.y) > 0.9f ? qzVector3(0, 0, 1) : qzVector3(0, 1, 0);
     qzVector3 side, up;
@@ -280,7 +311,8 @@ qzAnimationClip qzFigureBuilder::Clip(const qzMotionClip& clip) const {
     qzMatrix baseMatrix = maps[base];
     qzQuaternion baseTurn;
     baseTurn.FromMatrix(baseMatrix);
-    if (!spec_.pedestrian) baseMatrix.FromQuaternionTranslation(baseTurn, qzVector3::Zero);
+    const bool inPlace = spec_.pedestrian || spec_.driver;
+    if (!inPlace) baseMatrix.FromQuaternionTranslation(baseTurn, qzVector3::Zero);
     qzAnimationClip::Key out_key;
     out_key.duration = clip.keyDuration;
     for (size_t i = 0; i < motion_.bones.size(); ++i) {
@@ -288,7 +320,7 @@ qzAnimationClip qzFigureBuilder::Clip(const qzMotionClip& clip) const {
       if (i == base) {
         sample.rotation = baseTurn;
         sample.position =
-            spec_.pedestrian ? qzVector3(maps[i].m[3][0], maps[i].m[3][1], maps[i].m[3][2]) : key.travel * spec_.scale;
+            inPlace ? qzVector3(maps[i].m[3][0], maps[i].m[3][1], maps[i].m[3][2]) : key.travel * spec_.scale;
       } else {
         size_t parent = base;
         for (size_t j = 0; j < motion_.bones.size(); ++j)

@@ -48,6 +48,9 @@ struct qzFigureGun {
 struct qzFigureSpec {
   std::string folder;  // as the game names it, "Player\Olvek"
   bool pedestrian = false;
+  // A car's driver: turned to face -z as cars do, clips in place, no finger
+  // bones, and each bone's box stored in the skeleton for the rag doll.
+  bool driver = false;
   float scale = 1.0f;
   float colour[3] = {1, 1, 1};
   bool body2 = false;
@@ -86,9 +89,15 @@ class qzFigureBuilder {
   qzVector3 Rest(const qzVector3& p) const;
   // A bone's map from rest to posed in the figure's space.
   qzMatrix Map(const qzMatrix& captured) const;
+  // Whether the figure has the bone (drivers have no fingers).
+  bool Has(const std::string& bone) const;
+  // The box of a bone at rest, false for bones drawn without one: its
+  // centre, its direction and its half sizes across and along.
+  bool BoneBox(const qzMotionBone& b, qzVector3& head, qzVector3& tail, float& thickness) const;
 
   const qzMotion& motion_;
   const qzFigureSpec& spec_;
   qzVector3 restShift_;  // added to rest points (pedestrians)
   qzVector3 lift_;       // added to posed points (pedestrians)
+  qzMatrix turn_;        // rest points turned by it (drivers: half round)
 };

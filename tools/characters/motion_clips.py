@@ -143,6 +143,8 @@ def envelope(shape, f):
         return math.sin(math.pi * f)
     if shape == "swing":
         return math.sin(2 * math.pi * f)
+    if shape == "sweep":
+        return 2.0 * f - 1.0
     raise ValueError("unknown shape " + shape)
 
 
@@ -182,6 +184,11 @@ def pose_layers(capture, g, layers, f):
                 thigh, shin = capture.find(side + "UpLeg"), capture.find(side + "Leg")
                 turn_about(g, capture.subtree(thigh), g[thigh][:3, 3].copy(), axis_angle(left, math.radians(-e)))
                 turn_about(g, capture.subtree(shin), g[shin][:3, 3].copy(), axis_angle(left, math.radians(2 * e)))
+        elif kind == "sit":
+            for side in ("Left", "Right"):
+                thigh, shin = capture.find(side + "UpLeg"), capture.find(side + "Leg")
+                turn_about(g, capture.subtree(thigh), g[thigh][:3, 3].copy(), axis_angle(left, math.radians(-e)))
+                turn_about(g, capture.subtree(shin), g[shin][:3, 3].copy(), axis_angle(left, math.radians(e)))
         elif kind in ("wave", "punch", "kick"):
             limb, end = {"wave": ("RightArm", "RightForeArm"), "punch": ("RightArm", "RightForeArm"),
                          "kick": ("RightUpLeg", "RightLeg")}[kind]

@@ -139,6 +139,9 @@ class qzCar : public qzEntity {
   qzPlayer* GetPlayer() const;
   void ClearControls();
   qzMatrix GetDriverMatrix(bool level, bool pose, bool halfPitch) const;
+  // The local players' views (car_views.cpp): none at all, or one within
+  // 2000 units of the point. The driver figure asks it too.
+  static bool NearAView(const qzVector3& point);
   void Unflip();
   // Health 0, an explosion at the body and qzEntityKilled to the listeners.
   void Wreck(const qzDamageMessage* message);
@@ -294,9 +297,6 @@ class qzCar : public qzEntity {
   void PlayCrash();
   void PlayGear();
 
-  // The local players' views (car_views.cpp): none at all, or one within
-  // 2000 units of the point.
-  static bool NearAView(const qzVector3& point);
   static bool HasViews();
   void ShowInViews() const;
   bool IsLocalPlayersCar() const;

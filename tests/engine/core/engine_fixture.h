@@ -97,6 +97,17 @@ class RecordingVideo : public qzVideo {
                                   0x80000005, 0x80000006, 0x80000007, 0x80000008};
 };
 
+// A recording video that keeps the debug lines drawn, with their colours.
+class LineVideo : public RecordingVideo {
+ public:
+  void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& c) override { lines.push_back({a, b, c}); }
+  struct Line {
+    qzVector3 a, b;
+    qzColour colour;
+  };
+  std::vector<Line> lines;
+};
+
 // Reports as pressed exactly the codes the test put in `pressed` for the
 // next update.
 class ScriptedInput : public qzInput {

@@ -35,6 +35,7 @@
 #include "tests/engine/files/files_fixture.h"
 #include "tests/support/gui_input.h"
 #include "tests/support/png_file.h"
+#include "tests/support/step_constants.h"
 
 // Notes the file name of every fire-and-forget sound and the volume asked.
 class NotingAudio : public DS8Audio {

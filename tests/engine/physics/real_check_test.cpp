@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kGravity = 9.81f;
+constexpr float kEarthGravity = 9.81f;
 
 // A box or a sphere body of mass 1, half size 0.5, tracked like a car.
 struct Dropped {
@@ -74,9 +74,10 @@ TEST_F(RealCheckTest, BodiesFallAsTheIntegratorsClosedFormSays) {
       world.Step(kStep);
     }
     const float t = n * kStep;
-    EXPECT_NEAR(dropped.body.GetLinearVel().y, -kGravity * t, 1e-3f);
-    EXPECT_NEAR(dropped.body.GetPosition().y, 60.0f - kGravity * kStep * kStep * n * (n + 1) / 2.0f, 1e-3f);
-    EXPECT_NEAR(dropped.body.GetPosition().y, 60.0f - kGravity * t * t / 2.0f, kGravity * kStep * t / 2.0f + 1e-3f);
+    EXPECT_NEAR(dropped.body.GetLinearVel().y, -kEarthGravity * t, 1e-3f);
+    EXPECT_NEAR(dropped.body.GetPosition().y, 60.0f - kEarthGravity * kStep * kStep * n * (n + 1) / 2.0f, 1e-3f);
+    EXPECT_NEAR(dropped.body.GetPosition().y, 60.0f - kEarthGravity * t * t / 2.0f,
+                kEarthGravity * kStep * t / 2.0f + 1e-3f);
   }
 }
 
@@ -109,14 +110,14 @@ TEST_F(RealCheckTest, BodiesBounceThenRestAndSleep) {
       apex = std::max(apex, bounced ? dropped.body.GetPosition().y - 0.5f : 0.0f);
     }
     ASSERT_TRUE(bounced);
-    EXPECT_NEAR(arrival, std::sqrt(2.0f * kGravity * 5.0f), 0.15f);
+    EXPECT_NEAR(arrival, std::sqrt(2.0f * kEarthGravity * 5.0f), 0.15f);
     // Three QuickStep iterations with over-relaxation leave the impulse
     // within about a tenth of the exact answer (over for one contact point,
     // under for a box face's four).
     EXPECT_NEAR(departure, 0.5f * arrival, 0.15f * 0.5f * arrival);
     // The flight afterwards is ballistic again: from a little below the
     // ground (the depth the step let it sink) up to v^2 / 2g.
-    EXPECT_NEAR(apex, departure * departure / (2.0f * kGravity), 0.1f);
+    EXPECT_NEAR(apex, departure * departure / (2.0f * kEarthGravity), 0.1f);
 
     EXPECT_EQ(SlowStepsUntilSleep(dropped.body, 1500), 76);
     EXPECT_NEAR(dropped.body.GetPosition().y, 0.5f, 0.01f);

@@ -19,6 +19,7 @@
 using soundtest::MixFrames;
 using soundtest::Pcm16;
 using soundtest::Shell;
+using soundtest::Tone;
 using soundtest::WavBytes;
 using soundtest::WavSpec;
 
@@ -50,12 +51,6 @@ class SoundByName : public ::testing::Test {
   std::filesystem::path previous_;
   DS8Audio audio;
 };
-
-std::string Tone(int frames, int16_t value) {
-  WavSpec spec;
-  spec.rate = 44100;
-  return WavBytes(spec, Pcm16(std::vector<int16_t>(frames, value)));
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 using soundtest::MixFrames;
 using soundtest::Pcm16;
 using soundtest::StereoRamp;
+using soundtest::Tone;
 using soundtest::WavBytes;
 using soundtest::WavSpec;
 
@@ -29,12 +30,6 @@ bool Eventually(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return done();
-}
-
-std::string Tone(int frames, int16_t value, int rate = 44100) {
-  WavSpec spec;
-  spec.rate = rate;
-  return WavBytes(spec, Pcm16(std::vector<int16_t>(frames, value)));
 }
 
 class CountingHandle : public qzSoundHandle {

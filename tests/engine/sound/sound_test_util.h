@@ -72,6 +72,13 @@ inline std::string Pcm16(const std::vector<int16_t>& samples) {
   return out;
 }
 
+// A WAV of one held 16-bit mono sample value.
+inline std::string Tone(int frames, int16_t value, int rate = 44100) {
+  WavSpec spec;
+  spec.rate = rate;
+  return WavBytes(spec, Pcm16(std::vector<int16_t>(frames, value)));
+}
+
 // A 44100 Hz stereo WAV ramp: frame i holds (i + 1, -(i + 1)), so every
 // output frame says which source frame it was.
 inline std::string StereoRamp(int frames) {
@@ -122,6 +129,9 @@ inline std::vector<int16_t> MixFrames(qzSoundMixer& mixer, int frames, int block
 // What the outputs record (SDL's disk driver, the stepped output): the
 // mixed output, 16-bit stereo at 44.1 kHz.
 constexpr double kRecordedRate = 44100.0;
+
+// The window, in seconds, over which the recording tests measure band levels.
+constexpr double kBandWindow = 0.05;
 
 // Seconds of sound in a recording so far.
 inline double Recorded(const std::string& path) {

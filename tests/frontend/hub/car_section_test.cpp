@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int32_t kLeftButton = 255;
-
 class CarSection : public HubTest {
  protected:
   void SetUp() override {

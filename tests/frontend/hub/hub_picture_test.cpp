@@ -34,8 +34,6 @@ class HubPicture : public HubTest {
   }
 };
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-
 TEST_F(HubPicture, TheBackgroundCoversWhatTheScreenHeldBefore) {
   // The game's own hub: its pictures, texts, sample missions, and car in
   // its shaders under the hub's sky.

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int32_t kEscape = 1, kReturn = 28, kLeft = 203, kRight = 205, kPageUp = 201, kPageDown = 209, kDown = 208;
-
 std::vector<std::string> RowNames(qzNewListBox& list) {
   std::vector<std::string> names;
   for (qzNewListItem& item : list.items) names.push_back(qzWideToUtf8(item.text.GetText()));

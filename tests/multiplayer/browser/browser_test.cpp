@@ -16,10 +16,6 @@ namespace {
 constexpr sysIPv4 kHostA = 0x0701A8C0u;  // 192.168.1.7
 constexpr sysIPv4 kHostB = 0x0801A8C0u;  // 192.168.1.8
 
-std::string NarrowHex(const std::string& text) {
-  return Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 // A beacon as a host sends it: the game's identifier unless another is given.
 Bytes Beacon(int32_t hostId, int32_t port, const std::string& name, int32_t players, int32_t gameId = 0x022B00B2) {
   const Bytes block =

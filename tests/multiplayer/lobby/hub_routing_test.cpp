@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kEscape = 1, kRight = 205, kPageDown = 209;
-
 class HubRouting : public ScriptedLobbyTest {
  public:
   // What the table's rows reach through the fixture they are handed.

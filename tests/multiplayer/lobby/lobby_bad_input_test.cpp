@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string NarrowHex(const std::string& text) {
-  return Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 // The records the game writes itself were checked against the descriptions
 // (lobby_records_test.cpp); only texts no writer of the game makes are built
 // by hand here.

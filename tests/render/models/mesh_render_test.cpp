@@ -57,8 +57,6 @@ struct Scene : qzShaderParams {
   float sun[3] = {0.0f, 0.0f, -1.0f};  // shining down -z, as the test cameras look
 };
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-
 class MeshRenderTest : public ModelFolderTest {
  protected:
   void SetUp() override {

@@ -64,7 +64,7 @@ const char* kShaderFile = R"(<Shader>
   <Style Name="Fixed"><Technique><Pass><Fragment VShader="LitV.QZLS" PShader="LitP.QZLS" Culling="None"/></Pass></Technique></Style>
 </Shader>)";
 
-constexpr int kSize = 16;
+constexpr int kQuadSize = 16;
 
 // Position, normal and texture coordinates of a quad over the viewport, as
 // two triangles and as four corners with six indices.
@@ -85,9 +85,9 @@ class GLShaderDrawTest : public GameFolderTest {
     Write("Shaders/LitV.QZLS", kFixedVertex);
     Write("Shaders/LitP.QZLS", kFixedPixel);
     Write("Shaders/Lit.QZS", kShaderFile);
-    window_ = qzWindow::Create(u"gl shader test", qzIntRect{0, 0, kSize, kSize}, false);
+    window_ = qzWindow::Create(u"gl shader test", qzIntRect{0, 0, kQuadSize, kQuadSize}, false);
     video_.reset(static_cast<D3D9Video*>(CreateVideo()));
-    video_->CreateOrReset(window_, qzVideoSize{kSize, kSize}, nullptr);
+    video_->CreateOrReset(window_, qzVideoSize{kQuadSize, kQuadSize}, nullptr);
     ASSERT_TRUE(video_->IsDeviceCreated());
   }
   void TearDown() override {
@@ -196,8 +196,6 @@ class GLShaderDrawTest : public GameFolderTest {
   Scene scene_;
 };
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-
 }  // namespace
 
 TEST_F(GLShaderDrawTest, LitTexturedFoggedQuadThroughBothTechniques) {
@@ -212,9 +210,9 @@ TEST_F(GLShaderDrawTest, LitTexturedFoggedQuadThroughBothTechniques) {
                   {12, 12, 0.25f, 0.5f, 1.0f}};
   for (const char16_t* style : {u"Hlsl", u"Fixed"}) {
     const std::vector<uint32_t> pixels = Render(style);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kQuadSize * kQuadSize));
     for (const auto& e : expected) {
-      const uint32_t p = pixels[e.y * kSize + e.x];
+      const uint32_t p = pixels[e.y * kQuadSize + e.x];
       EXPECT_NEAR(Channel(p, 16), e.r * 255, 3) << qzWideToUtf8(style) << " at " << e.x << "," << e.y;
       EXPECT_NEAR(Channel(p, 8), e.g * 255, 3) << qzWideToUtf8(style) << " at " << e.x << "," << e.y;
       EXPECT_NEAR(Channel(p, 0), e.b * 255, 3) << qzWideToUtf8(style) << " at " << e.x << "," << e.y;
@@ -247,7 +245,7 @@ TEST_F(GLShaderDrawTest, OtherRasteriserAgrees) {
 }
 
 namespace {
-struct Probe : qzOcclusionQuery {
+struct QueryProbe : qzOcclusionQuery {
   void OnResult(bool occluded) override { results.push_back(occluded); }
   std::vector<bool> results;
 };
@@ -262,7 +260,7 @@ TEST_F(GLShaderDrawTest, OcclusionQueriesAndStatisticsOnHiddenAndVisibleQuads) {
   const int32_t world = InternShaderVariable(u"World");
   float nearWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1000, 0, 0, 0, 1};
   float farWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1000, 0, 0, 0, 1};
-  Probe front, hidden;
+  QueryProbe front, hidden;
   video_->AcquireQuery(&front);
   video_->AcquireQuery(&hidden);
   ASSERT_NE(front.deviceQuery, nullptr);
@@ -354,18 +352,18 @@ TEST_F(GLShaderDrawTest, PreTransformedVerticesCoverTheirPixelsInsideTheViewport
   video_->SetShader(instance, 0, 0);
   video_->Draw(qzRange{0, static_cast<int32_t>(vertices.size())}, sysPrimTriangleList);
   video_->EndScene();
-  video_->SetViewport(nullptr, qzRect{0, 0, kSize, kSize}, 0.0f, 1.0f);
+  video_->SetViewport(nullptr, qzRect{0, 0, kQuadSize, kQuadSize}, 0.0f, 1.0f);
   video_->Present();
   std::vector<uint32_t> pixels;
   ASSERT_TRUE(video_->ReadFrontBuffer(pixels));
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kQuadSize * kQuadSize));
   std::string wrong;
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
+  for (int y = 0; y < kQuadSize; ++y) {
+    for (int x = 0; x < kQuadSize; ++x) {
       const uint32_t expected = x >= 5 && x <= 9 && y >= 3 && y <= 6     ? 0xFF00FF00u
                                 : x >= 12 && x <= 13 && y >= 8 && y <= 9 ? 0xFFFF0000u
                                                                          : 0xFF000000u;
-      if ((pixels[y * kSize + x] | 0xFF000000u) != expected) {
+      if ((pixels[y * kQuadSize + x] | 0xFF000000u) != expected) {
         wrong += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
       }
     }
@@ -383,7 +381,7 @@ TEST_F(GLShaderDrawTest, DebugPrimitivesDrawWhereTheViewportsMatricesPutThem) {
   const float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   camera.SetMatrix(camera.AddVariable(u"View", qzShaderMatrix, false), view);
   camera.SetMatrix(camera.AddVariable(u"Proj", qzShaderMatrix, false), proj);
-  video_->SetViewport(&camera, qzRect{0, 0, kSize, kSize}, 0.0f, 1.0f);
+  video_->SetViewport(&camera, qzRect{0, 0, kQuadSize, kQuadSize}, 0.0f, 1.0f);
   video_->BeginScene();
   video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
   // Clip x = 2 x / 16 - 1 and y = 1 - 2 y / 16 for Direct3D pixel centre
@@ -398,7 +396,7 @@ TEST_F(GLShaderDrawTest, DebugPrimitivesDrawWhereTheViewportsMatricesPutThem) {
   video_->Present();
   std::vector<uint32_t> pixels;
   ASSERT_TRUE(video_->ReadFrontBuffer(pixels));
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kQuadSize * kQuadSize));
   const struct {
     int x, y;
     uint32_t colour;
@@ -406,6 +404,6 @@ TEST_F(GLShaderDrawTest, DebugPrimitivesDrawWhereTheViewportsMatricesPutThem) {
                   {2, 11, 0xFF00FF00u}, {8, 11, 0xFF00FF00u}, {13, 11, 0xFF00FF00u}, {8, 10, 0xFF000000u},
                   {8, 12, 0xFF000000u}, {12, 4, 0xFF0000FFu}, {12, 5, 0xFF000000u},  {11, 4, 0xFF000000u}};
   for (const auto& e : expected) {
-    EXPECT_EQ(pixels[e.y * kSize + e.x] | 0xFF000000u, e.colour) << e.x << "," << e.y;
+    EXPECT_EQ(pixels[e.y * kQuadSize + e.x] | 0xFF000000u, e.colour) << e.x << "," << e.y;
   }
 }

@@ -19,11 +19,6 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& path) {
-  const std::string text = ReadWholeFile(path);
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 // A TGA of 32-bit texels as the engine writes it: rows from the bottom.
 std::vector<uint8_t> Tga(int32_t width, int32_t height, const std::vector<uint32_t>& topDown) {
   std::vector<uint8_t> out(18, 0);

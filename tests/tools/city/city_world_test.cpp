@@ -22,11 +22,6 @@ namespace {
 
 std::string Env(const char* name) { return std::getenv(name) ? std::getenv(name) : ""; }
 
-std::vector<uint8_t> Bytes(const std::string& path) {
-  const std::string s = ReadWholeFile(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
 qzMeshFile Mesh(const std::string& path) {
   const std::string bytes = ReadWholeFile(path);
   qzMemoryReadStream stream(u"model", bytes.data(), static_cast<int32_t>(bytes.size()));

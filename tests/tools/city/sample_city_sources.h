@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/city/city_source.h"
 
@@ -16,6 +18,12 @@ inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The same file's bytes, as the readers under test take them.
+inline std::vector<uint8_t> Bytes(const std::string& path) {
+  const std::string text = ReadWholeFile(path);
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // In the build's order; a fatal failure when one is refused.

@@ -18,6 +18,7 @@
 #include "tests/effects/projectile_fixture.h"
 #include "tests/multiplayer/net/net_fixture.h"
 #include "tests/script/script_net_scenes.h"
+#include "tests/support/glm_values.h"
 #include "tests/support/log_capture.h"
 #include "vehicles/bosses/boss_records.h"
 #include "vehicles/bosses/chopper_boss.h"
@@ -74,8 +75,6 @@ class BossTest : public ProjectileTest {
   qzNetClientNode clientNode;
 };
 
-inline glm::vec3 G(const qzVector3& v) { return glm::vec3(v.x, v.y, v.z); }
-
 // A bare plane of ground (one surface, nothing under it), tilted about z so
 // that it falls towards +x.
 class GroundTest : public BossTest {
@@ -91,7 +90,7 @@ class GroundTest : public BossTest {
   }
   glm::vec3 Normal() const { return glm::vec3(std::sin(Tilt()), std::cos(Tilt()), 0.0f); }
   // The height of the rock's centre over the ground.
-  float Height(qzRockBoss* rock) const { return glm::dot(G(rock->body->GetPosition()), Normal()); }
+  float Height(qzRockBoss* rock) const { return glm::dot(Glm(rock->body->GetPosition()), Normal()); }
   // Put down touching the ground at x, off the ground's diagonal.
   qzRockBoss* PutDown(float x) {
     const float radius = qzRockBoss().sphere.GetRadius();

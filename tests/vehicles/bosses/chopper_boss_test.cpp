@@ -16,15 +16,15 @@
 
 namespace {
 
-glm::quat G(const qzQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }
-
 // Notes the deaths it is told of.
-class Listener : public qzEntity {
-  QZ_DECLARE_TYPE(Listener)
-  QZ_DECLARE_DISPATCH(Listener, qzEntity)
+class DeathListener : public qzEntity {
+  QZ_DECLARE_TYPE(DeathListener)
+  QZ_DECLARE_DISPATCH(DeathListener, qzEntity)
 
  public:
-  Listener() { QZ_REGISTER_HANDLER(s_messages, qzEntityKilledMessage.id, (qzForward<Listener, &Listener::Killed>)); }
+  DeathListener() {
+    QZ_REGISTER_HANDLER(s_messages, qzEntityKilledMessage.id, (qzForward<DeathListener, &DeathListener::Killed>));
+  }
   int32_t Killed(void* data) {
     heard.push_back(*static_cast<qzEntityKilled*>(data));
     return 1;
@@ -55,13 +55,13 @@ class Drifting : public qzEntity {
 };
 
 // A script node that stands for other entities.
-class Node : public qzEntity {
-  QZ_DECLARE_TYPE(Node)
-  QZ_DECLARE_DISPATCH(Node, qzEntity)
+class StandIn : public qzEntity {
+  QZ_DECLARE_TYPE(StandIn)
+  QZ_DECLARE_DISPATCH(StandIn, qzEntity)
 
  public:
-  explicit Node(std::vector<int32_t> ids) : standsFor(std::move(ids)) {
-    QZ_REGISTER_HANDLER(s_messages, qzGetTriggerTargetMessage.id, (qzForward<Node, &Node::OnGetTriggerTarget>));
+  explicit StandIn(std::vector<int32_t> ids) : standsFor(std::move(ids)) {
+    QZ_REGISTER_HANDLER(s_messages, qzGetTriggerTargetMessage.id, (qzForward<StandIn, &StandIn::OnGetTriggerTarget>));
   }
   int32_t OnGetTriggerTarget(void* data) {
     auto* out = static_cast<std::vector<int32_t>*>(data);
@@ -82,7 +82,7 @@ class ChopperTest : public BossTest {
   }
   // The direction the box's nose (its -z) points in the world.
   static glm::vec3 Nose(qzChopperBoss* chopper) {
-    return G(chopper->box.GetQuaternion()) * glm::vec3(0.0f, 0.0f, -1.0f);
+    return Glm(chopper->box.GetQuaternion()) * glm::vec3(0.0f, 0.0f, -1.0f);
   }
 };
 
@@ -114,8 +114,8 @@ TEST_F(ChopperTest, TheModelGivesTheBoxAndTheRotorsTurnTenRadiansAnUpdate) {
   const qzQuaternion back0 = node(u"Heli blades [back]").orientation;
   Step();
   Step(kStep / 10.0f);
-  const glm::quat main = G(node(u"Heli blades [main]").orientation) * glm::inverse(G(main0));
-  const glm::quat back = G(node(u"Heli blades [back]").orientation) * glm::inverse(G(back0));
+  const glm::quat main = Glm(node(u"Heli blades [main]").orientation) * glm::inverse(Glm(main0));
+  const glm::quat back = Glm(node(u"Heli blades [back]").orientation) * glm::inverse(Glm(back0));
   EXPECT_NEAR(std::fabs(glm::dot(main, glm::angleAxis(20.0f, glm::vec3(0, 1, 0)))), 1.0f, 1e-5f);
   EXPECT_NEAR(std::fabs(glm::dot(back, glm::angleAxis(20.0f, glm::vec3(1, 0, 0)))), 1.0f, 1e-5f);
   EXPECT_EQ(chopper->state, qzChopperBoss::FlyingIn) << "no target: no move";
@@ -216,17 +216,17 @@ TEST_F(ChopperTest, FarAwayItClosesInAtFiveHundredAndInsideTheRingItOnlyTurnsToF
     qzChopperBoss* chopper = SpawnChopper(row.start, {target->GetId()});
     Step();  // the side step into the attack
     const qzVector3 from = chopper->box.GetPosition();
-    const glm::vec3 d = glm::normalize(G(row.start) - G(target->Position()));
-    EXPECT_LT(glm::length(G(from) - G(row.start) - 250.0f * kStep * glm::vec3(d.z, 0.0f, -d.x)), 1e-3f)
+    const glm::vec3 d = glm::normalize(Glm(row.start) - Glm(target->Position()));
+    EXPECT_LT(glm::length(Glm(from) - Glm(row.start) - 250.0f * kStep * glm::vec3(d.z, 0.0f, -d.x)), 1e-3f)
         << "a side step across the line to the target";
     Steps(75);
-    const glm::vec3 moved = G(chopper->box.GetPosition()) - G(from);
+    const glm::vec3 moved = Glm(chopper->box.GetPosition()) - Glm(from);
     EXPECT_NEAR(glm::length(moved), row.moved, 0.5f);
     if (row.moved > 0.0f) {
-      EXPECT_GT(glm::dot(glm::normalize(moved), glm::normalize(G(target->Position()) - G(from))), 0.999f);
+      EXPECT_GT(glm::dot(glm::normalize(moved), glm::normalize(Glm(target->Position()) - Glm(from))), 0.999f);
     }
     Steps(75 * 5);
-    const glm::vec3 towards = glm::normalize(G(target->Position()) - G(chopper->box.GetPosition()));
+    const glm::vec3 towards = glm::normalize(Glm(target->Position()) - Glm(chopper->box.GetPosition()));
     EXPECT_GT(glm::dot(Nose(chopper), towards), 0.99f) << "its nose points at the target";
     GameReset();
   }
@@ -241,8 +241,8 @@ TEST_F(ChopperTest, ItTakesTheFirstTargetOfHighestWeightAmongWhatItsListStandsFo
   const int32_t heavy = add(new Drifting(qzVector3(300, 60, -300), {}, 3.0f));
   const int32_t alsoHeavy = add(new Drifting(qzVector3(0, 60, 300), {}, 3.0f));
   const int32_t unwanted = add(new Drifting(qzVector3(0, 60, 0), {}, 0.0f));
-  const int32_t node = add(new Node({light, heavy}));
-  const int32_t emptyNode = add(new Node({}));
+  const int32_t node = add(new StandIn({light, heavy}));
+  const int32_t emptyNode = add(new StandIn({}));
   const struct {
     std::vector<int32_t> targets;
     int32_t chosen;  // 0: none, the boss hangs still
@@ -286,9 +286,9 @@ TEST_F(ChopperTest, DamageCountsByKindAndDeathIsToldOnceToEachListenerBeforeTheF
   TestTarget* target = Hovering(qzVector3(-300, 60, -300));
   TestTarget* shooter = AddTarget(qzVector3(500, 10, 500), {5, 5, 5}, false);
   qzChopperBoss* chopper = SpawnChopper(qzVector3(-300, 450, 300), {target->GetId()});
-  auto* a = new Listener;
-  auto* b = new Listener;
-  auto* gone = new Listener;
+  auto* a = new DeathListener;
+  auto* b = new DeathListener;
+  auto* gone = new DeathListener;
   Scene().AddEntity(a);
   Scene().AddEntity(b);
   Scene().AddEntity(gone);
@@ -311,7 +311,7 @@ TEST_F(ChopperTest, DamageCountsByKindAndDeathIsToldOnceToEachListenerBeforeTheF
   SendDamageMessage(&Scene(), chopper->GetId(), &bullets, 0);
   EXPECT_EQ(chopper->health, 0.0f);
   EXPECT_EQ(chopper->state, qzChopperBoss::Falling);
-  for (Listener* listener : {a, b}) {
+  for (DeathListener* listener : {a, b}) {
     ASSERT_EQ(listener->heard.size(), 1u);
     EXPECT_EQ(listener->heard[0].killer, shooter->GetId());
     EXPECT_EQ(listener->heard[0].killed, chopper->GetId());
@@ -326,7 +326,7 @@ TEST_F(ChopperTest, DamageCountsByKindAndDeathIsToldOnceToEachListenerBeforeTheF
   EXPECT_NEAR(chopper->box.GetPosition().y, at.y - 100.0f, 0.01f);
   EXPECT_NEAR(chopper->box.GetPosition().x, at.x, 1e-3f);
   EXPECT_EQ(Shots(), shots);
-  EXPECT_LT(std::fabs(glm::dot(G(chopper->box.GetQuaternion()), G(turned))), 0.9f) << "spinning";
+  EXPECT_LT(std::fabs(glm::dot(Glm(chopper->box.GetQuaternion()), Glm(turned))), 0.9f) << "spinning";
 
   // Without a source the boss itself is the killer.
   qzChopperBoss* other = SpawnChopper(qzVector3(0, 300, 0), {});
@@ -403,7 +403,7 @@ TEST_F(ChopperTest, TheHostSendsItsPoseEverySecondAndEachShotLeadingTheTarget) {
   std::vector<Moment> moments;  // where each update started, and the frames sent by its end
   for (int i = 0; i < 75 * 12; ++i) {
     target->position = target->position + velocity * kStep;
-    const glm::vec3 boss = G(chopper->box.GetPosition()), aimed = G(target->position);
+    const glm::vec3 boss = Glm(chopper->box.GetPosition()), aimed = Glm(target->position);
     Step();
     moments.push_back({boss, aimed, connection->Sent().size()});
   }
@@ -427,7 +427,7 @@ TEST_F(ChopperTest, TheHostSendsItsPoseEverySecondAndEachShotLeadingTheTarget) {
       EXPECT_EQ(fields.at("target"), std::to_string(target->GetId()));
       qzChopperData record;
       ASSERT_TRUE(DecodeChopperData(frame.payload.data(), 32, record));
-      EXPECT_EQ(G(record.position), moment.boss);
+      EXPECT_EQ(Glm(record.position), moment.boss);
     } else {
       ASSERT_EQ(frame.messageId, qzChopperRocketMessage.id);
       ++rockets;
@@ -435,12 +435,12 @@ TEST_F(ChopperTest, TheHostSendsItsPoseEverySecondAndEachShotLeadingTheTarget) {
       ConstructParse("chopperrocket", frame.payload);  // its last four bytes must be 0
       qzChopperRocket shot;
       ASSERT_TRUE(DecodeChopperRocket(frame.payload.data(), 28, shot));
-      EXPECT_EQ(G(shot.position), moment.boss);
+      EXPECT_EQ(Glm(shot.position), moment.boss);
       // The aim leads the target by three seconds, with at most 0.02 of
       // jitter on each axis.
-      const glm::vec3 wanted = glm::normalize(moment.target + 3.0f * G(velocity) - moment.boss);
-      EXPECT_NEAR(glm::length(G(shot.direction)), 1.0f, 1e-5f);
-      EXPECT_LT(glm::length(G(shot.direction) - wanted), 0.02f * std::sqrt(3.0f) * 1.05f);
+      const glm::vec3 wanted = glm::normalize(moment.target + 3.0f * Glm(velocity) - moment.boss);
+      EXPECT_NEAR(glm::length(Glm(shot.direction)), 1.0f, 1e-5f);
+      EXPECT_LT(glm::length(Glm(shot.direction) - wanted), 0.02f * std::sqrt(3.0f) * 1.05f);
       EXPECT_GT(glm::length(glm::normalize(moment.target - moment.boss) - wanted), 0.05f)
           << "the lead is not the target's own place";
     }

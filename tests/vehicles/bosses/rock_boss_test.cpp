@@ -100,7 +100,7 @@ TEST_F(SlopeTest, DownATwentyDegreeSlopeItRollsWithoutSlippingOnItsSunkenContact
   const float radius = rock->sphere.GetRadius();
   const glm::vec3 down(std::cos(kSlope), -std::sin(kSlope), 0.0f);
   Steps(75);  // settled into the ground
-  const float v0 = glm::dot(G(rock->body->GetLinearVel()), down);
+  const float v0 = glm::dot(Glm(rock->body->GetLinearVel()), down);
   float heights = 0.0f, arms = 0.0f;
   for (int i = 0; i < 75; ++i) {
     Step();
@@ -108,12 +108,12 @@ TEST_F(SlopeTest, DownATwentyDegreeSlopeItRollsWithoutSlippingOnItsSunkenContact
     // Rolling, not sliding: v = w d, with d the distance from the centre to
     // where it grips the ground, which lies a little inside the ground's
     // surface (the contact of a sunken sphere).
-    const float v = glm::length(G(rock->body->GetLinearVel())), w = glm::length(G(rock->body->GetAngularVel()));
+    const float v = glm::length(Glm(rock->body->GetLinearVel())), w = glm::length(Glm(rock->body->GetAngularVel()));
     arms += v / w;
-    const glm::vec3 spin = glm::normalize(G(rock->body->GetAngularVel()));
+    const glm::vec3 spin = glm::normalize(Glm(rock->body->GetAngularVel()));
     EXPECT_GT(glm::dot(spin, glm::vec3(0, 0, -1)), 0.999f) << "it rolls down the slope";
   }
-  const float v1 = glm::dot(G(rock->body->GetLinearVel()), down);
+  const float v1 = glm::dot(Glm(rock->body->GetLinearVel()), down);
   const float h = heights / 75.0f, d = arms / 75.0f;
   EXPECT_NEAR(d, h, 0.03f * h) << "it grips the ground at its sunken contact";
   // The friction there turns the rock as much as it holds it back.
@@ -348,9 +348,9 @@ class RockIntoCarTest : public GroundTest {
   float Gap(qzRockBoss* rock) const {
     const qzVector3 at = Obstacle()->GetPosition();
     const qzQuaternion q = Obstacle()->GetQuaternion();
-    const glm::vec3 local = glm::inverse(glm::quat(q.w, q.x, q.y, q.z)) * (G(rock->body->GetPosition()) - G(at)) -
-                            (car ? G(type->boxCentre) : glm::vec3(0.0f));
-    const glm::vec3 out = glm::abs(local) - G(type->boxHalfSize);
+    const glm::vec3 local = glm::inverse(glm::quat(q.w, q.x, q.y, q.z)) * (Glm(rock->body->GetPosition()) - Glm(at)) -
+                            (car ? Glm(type->boxCentre) : glm::vec3(0.0f));
+    const glm::vec3 out = glm::abs(local) - Glm(type->boxHalfSize);
     const float outside = glm::length(glm::max(out, glm::vec3(0.0f)));
     const float inside = std::min(0.0f, std::max(out.x, std::max(out.y, out.z)));
     return outside + inside - rock->sphere.GetRadius();

@@ -19,14 +19,12 @@ namespace {
 
 using RockRecording = soundtest::SteppedRecording<GroundTest>;
 
-constexpr double kWindow = 0.05;
-
 std::vector<double> BandLevels(const std::string& recording, int low, int high) {
-  return soundtest::BandLevels(recording, low, high, kWindow);
+  return soundtest::BandLevels(recording, low, high, soundtest::kBandWindow);
 }
 
 double Level(const std::vector<double>& levels, double from, double to) {
-  return soundtest::BandLevel(levels, kWindow, from, to);
+  return soundtest::BandLevel(levels, soundtest::kBandWindow, from, to);
 }
 
 // Stretches in which the contact tones' band sounds, counted as separate
@@ -39,7 +37,8 @@ int ContactTones(const std::vector<double>& levels, double from, double to) {
   const double threshold = 0.25 * *std::max_element(levels.begin(), levels.end());
   int tones = 0;
   bool sounding = false;
-  for (size_t i = static_cast<size_t>(std::ceil(from / kWindow)); i < levels.size() && (i + 1) * kWindow <= to; ++i) {
+  for (size_t i = static_cast<size_t>(std::ceil(from / soundtest::kBandWindow));
+       i < levels.size() && (i + 1) * soundtest::kBandWindow <= to; ++i) {
     const bool now = levels[i] > threshold;
     if (now && !sounding) ++tones;
     sounding = now;
@@ -85,7 +84,8 @@ TEST_F(RockRecording, ItRumblesWhileRollingFastFadesAtRestAndThudsOncePerLanding
   double between = 0.0, loudest = 0.0;
   for (size_t i = 0; i < contacts.size(); ++i) {
     loudest = std::max(loudest, contacts[i]);
-    if (i * kWindow > pushed + kWindow && (i + 1) * kWindow < thrown) between = std::max(between, contacts[i]);
+    if (i * soundtest::kBandWindow > pushed + soundtest::kBandWindow && (i + 1) * soundtest::kBandWindow < thrown)
+      between = std::max(between, contacts[i]);
   }
   std::printf("the contact tones: up to %.0f, %.0f at most between the landings\n", loudest, between);
   const double quiet = Level(roll, start + 0.2, pushed);
@@ -103,7 +103,8 @@ TEST_F(RockRecording, ItRumblesWhileRollingFastFadesAtRestAndThudsOncePerLanding
                       std::to_string(pushed) + ", stopped " + std::to_string(stopped) + ", thrown " +
                       std::to_string(thrown) + "):";
     for (size_t i = 0; i < contacts.size(); ++i)
-      if (contacts[i] > 500.0) out += " " + std::to_string(i * kWindow) + "=" + std::to_string(int(contacts[i]));
+      if (contacts[i] > 500.0)
+        out += " " + std::to_string(i * soundtest::kBandWindow) + "=" + std::to_string(int(contacts[i]));
     return out;
   };
   EXPECT_EQ(ContactTones(contacts, start, pushed), 1) << sounding();

@@ -11,15 +11,12 @@
 
 #include "engine/physics/physics_geom.h"
 #include "engine/physics/physics_world.h"
+#include "tests/support/glm_values.h"
+#include "tests/support/step_constants.h"
 #include "world/session/frame_messages.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kStep = 1.0f / 75.0f;
-
-glm::quat Glm(const qzQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }
-glm::vec3 Glm(const qzVector3& v) { return glm::vec3(v.x, v.y, v.z); }
 qzQuaternion Qz(const glm::quat& q) { return qzQuaternion(q.x, q.y, q.z, q.w); }
 qzVector3 Qz(const glm::vec3& v) { return qzVector3(v.x, v.y, v.z); }
 

@@ -12,16 +12,16 @@ using namespace cartest;
 
 namespace {
 
-struct Node {
+struct ChassisNode {
   const char16_t* name;
   qzVector3 position;
   qzBox box;  // the node's group box, in the node's frame
 };
 
 // A chassis of bare nodes and tapes: the car type reads no geometry.
-std::vector<uint8_t> Chassis(const std::vector<Node>& nodes, const std::vector<qzTape>& tapes) {
+std::vector<uint8_t> Chassis(const std::vector<ChassisNode>& nodes, const std::vector<qzTape>& tapes) {
   qzMeshFile file;
-  for (const Node& n : nodes) {
+  for (const ChassisNode& n : nodes) {
     qzMeshFileGroup group;
     group.box = n.box;
     group.name = n.name;
@@ -37,7 +37,7 @@ std::vector<uint8_t> Chassis(const std::vector<Node>& nodes, const std::vector<q
   return WriteMeshFile(file);
 }
 
-std::vector<Node> Wheels() {
+std::vector<ChassisNode> Wheels() {
   const qzBox tyre{{0, 0, 0}, {1, 2.5f, 2.5f}};
   return {{u"WHEEL_1", {-7, 2, -9}, tyre},
           {u"Wheel_2", {7, 2, -9}, tyre},
@@ -61,7 +61,7 @@ class CarFolder : public CarFolderTest {
 }  // namespace
 
 TEST_F(CarFolder, ChassisNodesGiveTheBoxWheelsAndAxles) {
-  std::vector<Node> nodes = Wheels();
+  std::vector<ChassisNode> nodes = Wheels();
   nodes.push_back({u"CAR", {0, 0, 0}, {{0, 5, 0}, {6, 3, 12}}});
   nodes.push_back({u"car_roof", {0, 8, 0}, {{0, 1, 0}, {4, 1, 4}}});  // upper-cased, it begins with CAR
   nodes.push_back({u"SPOILER", {0, 30, 0}, {{0, 0, 0}, {1, 1, 1}}});  // no part of the box
@@ -86,11 +86,11 @@ TEST_F(CarFolder, ChassisNodesGiveTheBoxWheelsAndAxles) {
 TEST_F(CarFolder, ATypeWithoutBodyOrWheelNodesIsFlaggedAndNamed) {
   struct Case {
     const char* what;
-    std::vector<Node> nodes;
+    std::vector<ChassisNode> nodes;
     uint32_t faults;
     std::vector<std::string> lines;
   };
-  std::vector<Node> noThird = Wheels();
+  std::vector<ChassisNode> noThird = Wheels();
   noThird.erase(noThird.begin() + 2);
   noThird.push_back({u"CARBODY", {}, {{0, 5, 0}, {6, 3, 12}}});
   const std::vector<Case> cases = {
@@ -111,7 +111,7 @@ TEST_F(CarFolder, ATypeWithoutBodyOrWheelNodesIsFlaggedAndNamed) {
 }
 
 TEST_F(CarFolder, TapesMarkTheMountPoints) {
-  std::vector<Node> nodes = Wheels();
+  std::vector<ChassisNode> nodes = Wheels();
   nodes.push_back({u"CAR", {}, {{0, 5, 0}, {6, 3, 12}}});
   const std::vector<qzTape> tapes = {
       {u"Rocket_3", {1, 2, 3}, {1, 2, 1}},     {u"mine", {0, 1, 11}, {0, 1, 12}},
@@ -166,9 +166,9 @@ TEST_F(CarFolder, TapesMarkTheMountPoints) {
 TEST_F(CarFolder, OnlyTheFirstChassisFileMeasuresTheType) {
   // The damaged look carries the same tapes again, a wider body and a tape
   // of its own; none of it reaches the type, so no mount list doubles.
-  std::vector<Node> whole = Wheels();
+  std::vector<ChassisNode> whole = Wheels();
   whole.push_back({u"CAR", {}, {{0, 5, 0}, {6, 3, 12}}});
-  std::vector<Node> dented = Wheels();
+  std::vector<ChassisNode> dented = Wheels();
   dented.push_back({u"CAR", {}, {{0, 5, 0}, {9, 3, 15}}});
   const std::vector<qzTape> tapes = {
       {u"Flamer_L", {-3, 4, -12}, {-3, 4, -15}}, {u"Flamer_R", {3, 4, -12}, {3, 4, -15}},

@@ -24,7 +24,6 @@ namespace humantest {
 constexpr int32_t kUp = 200, kDown = 208, kLeft = 203, kRight = 205, kSpace = 57, kLeftCtrl = 29;
 constexpr int32_t kA = 30, kZ = 44, kH = 35, kL = 38, kC = 46, kB = 48;
 constexpr int32_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kScrollLock = 70;
-constexpr float kStep = 1.0f / 75.0f;
 constexpr size_t kActions = static_cast<size_t>(kBindableActions);
 
 // A car that keeps every control record it is sent, decoded.

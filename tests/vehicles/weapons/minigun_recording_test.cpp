@@ -19,11 +19,10 @@ namespace {
 
 using MiniGunRecording = soundtest::SteppedRecording<WeaponTest>;
 
-constexpr double kWindow = 0.05;
 constexpr int kTones[3] = {440, 880, 1320};  // start, fire, end
 
 std::vector<double> BandLevels(const std::string& recording, int hz) {
-  return soundtest::BandLevels(recording, hz - 60, hz + 60, kWindow);
+  return soundtest::BandLevels(recording, hz - 60, hz + 60, soundtest::kBandWindow);
 }
 
 // Each window named by the tones sounding in it: "S" start, "F" fire, "E"
@@ -44,13 +43,16 @@ std::vector<std::string> Names(const std::string& recording) {
 // The windows from..to (seconds), joined for a failure message.
 std::string Span(const std::vector<std::string>& names, double from, double to) {
   std::string out;
-  for (size_t i = static_cast<size_t>(from / kWindow); i < names.size() && i * kWindow < to; ++i) out += names[i] + " ";
+  for (size_t i = static_cast<size_t>(from / soundtest::kBandWindow);
+       i < names.size() && i * soundtest::kBandWindow < to; ++i)
+    out += names[i] + " ";
   return out;
 }
 
 // Whether any window from..to holds the tone letter.
 bool Heard(const std::vector<std::string>& names, char tone, double from, double to) {
-  for (size_t i = static_cast<size_t>(from / kWindow); i < names.size() && i * kWindow < to; ++i)
+  for (size_t i = static_cast<size_t>(from / soundtest::kBandWindow);
+       i < names.size() && i * soundtest::kBandWindow < to; ++i)
     if (names[i].find(tone) != std::string::npos) return true;
   return false;
 }
@@ -64,15 +66,15 @@ struct Sounding {
 Sounding Find(const std::vector<std::string>& names, char tone, double from) {
   Sounding h;
   int lacking = 0;
-  for (size_t i = static_cast<size_t>(from / kWindow); i < names.size(); ++i) {
+  for (size_t i = static_cast<size_t>(from / soundtest::kBandWindow); i < names.size(); ++i) {
     if (names[i].find(tone) == std::string::npos) {
       ++lacking;
       continue;
     }
-    if (h.first < 0.0) h.first = i * kWindow;
+    if (h.first < 0.0) h.first = i * soundtest::kBandWindow;
     else h.missing += lacking;
     lacking = 0;
-    h.end = (i + 1) * kWindow;
+    h.end = (i + 1) * soundtest::kBandWindow;
   }
   return h;
 }
@@ -137,13 +139,13 @@ TEST_F(MiniGunRecording, ATapSoundsTheStartOnlyAndABurstStartsLoopsTheFireAndEnd
   // Each edge of a tone is heard within the window where it is due (a band
   // filter spreads it by part of a window); a length, between two edges,
   // within a window and a half.
-  constexpr double kLength = 1.5 * kWindow;
-  EXPECT_NEAR(start.first, burst, kWindow) << all;
+  constexpr double kLength = 1.5 * soundtest::kBandWindow;
+  EXPECT_NEAR(start.first, burst, soundtest::kBandWindow) << all;
   EXPECT_NEAR(start.end - start.first, 0.5, kLength) << all;
-  EXPECT_NEAR(fire.first, crossedUp, kWindow) << all;
-  EXPECT_NEAR(fire.end, crossedDown, kWindow) << all;
+  EXPECT_NEAR(fire.first, crossedUp, soundtest::kBandWindow) << all;
+  EXPECT_NEAR(fire.end, crossedDown, soundtest::kBandWindow) << all;
   EXPECT_EQ(fire.missing, 0) << "looped: " << all;
-  EXPECT_NEAR(end.first, crossedDown, kWindow) << all;
+  EXPECT_NEAR(end.first, crossedDown, soundtest::kBandWindow) << all;
   EXPECT_NEAR(end.end - end.first, 0.5, kLength) << "once: " << all;
   EXPECT_EQ(end.missing, 0) << all;
 }

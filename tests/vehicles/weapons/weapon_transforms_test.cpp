@@ -16,15 +16,13 @@
 #include "effects/shells/shell.h"
 #include "render/models/mesh.h"
 #include "render/shaders/shader_params.h"
+#include "tests/support/glm_values.h"
 #include "tests/vehicles/weapons/weapon_fixture.h"
 #include "vehicles/weapons/flamer.h"
 #include "vehicles/weapons/launchers.h"
 #include "vehicles/weapons/minigun.h"
 
 namespace {
-
-glm::vec3 G(const qzVector3& v) { return glm::vec3(v.x, v.y, v.z); }
-glm::quat G(const qzQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }
 
 void ExpectNear(const glm::vec3& got, const glm::vec3& want, const std::string& what, float tolerance = 1e-3f) {
   EXPECT_LT(glm::length(got - want), tolerance)
@@ -71,7 +69,7 @@ void ExpectDrawnWith(qzMesh& model, const glm::mat4& want, const std::string& wh
 }
 
 glm::mat4 NodeMatrix(const qzMeshNode& node) {
-  return glm::translate(glm::mat4(1.0f), G(node.position)) * glm::mat4_cast(G(node.orientation));
+  return glm::translate(glm::mat4(1.0f), Glm(node.position)) * glm::mat4_cast(Glm(node.orientation));
 }
 
 class WeaponTransformsTest : public WeaponTest {
@@ -97,9 +95,9 @@ class WeaponTransformsTest : public WeaponTest {
     car->GetPosition(p);
     car->GetOrientation(q);
     car->GetVelocity(v);
-    at = G(p);
-    turn = G(q);
-    velocity = G(v);
+    at = Glm(p);
+    turn = Glm(q);
+    velocity = Glm(v);
   }
   glm::vec3 at, velocity;
   glm::quat turn;
@@ -121,15 +119,15 @@ TEST_F(WeaponTransformsTest, LaunchPointsHeadingsAndMineThrowsTurnWithTheCar) {
     for (qzRocket* one : after)
       if (std::find(before.begin(), before.end(), one) == before.end()) rocket = one;
     const std::string what = "tube " + std::to_string(tube);
-    ExpectNear(G(rocket->sphere.GetPosition()), at + turn * G(type->rockets[tube].point), what + " launch point");
-    ExpectNear(G(rocket->direction), turn * G(type->rockets[tube].direction), what + " heading");
+    ExpectNear(Glm(rocket->sphere.GetPosition()), at + turn * Glm(type->rockets[tube].point), what + " launch point");
+    ExpectNear(Glm(rocket->direction), turn * Glm(type->rockets[tube].direction), what + " heading");
   }
 
   static_cast<qzCarMissile*>(GiveMissileItem(car, 0))->Fire();
   ASSERT_EQ(InScene<qzMissile>().size(), 1u);
   const qzMissile* missile = InScene<qzMissile>()[0];
-  ExpectNear(G(missile->sphere.GetPosition()), at + turn * G(type->missilePoint), "missile launch point");
-  ExpectNear(G(missile->direction), turn * G(type->missileDirection), "missile heading");
+  ExpectNear(Glm(missile->sphere.GetPosition()), at + turn * Glm(type->missilePoint), "missile launch point");
+  ExpectNear(Glm(missile->direction), turn * Glm(type->missileDirection), "missile heading");
 
   // Mines leave backwards and upwards in the car's own axes, on top of the
   // car's own velocity.
@@ -141,8 +139,8 @@ TEST_F(WeaponTransformsTest, LaunchPointsHeadingsAndMineThrowsTurnWithTheCar) {
     for (qzMine* one : InScene<qzMine>())
       if (std::find(before.begin(), before.end(), one) == before.end()) mine = one;
     ASSERT_NE(mine, nullptr);
-    ExpectNear(G(mine->body->GetPosition()), at + turn * G(type->minePoint), "mine start");
-    const glm::vec3 own = glm::inverse(turn) * (G(mine->body->GetLinearVel()) - velocity);
+    ExpectNear(Glm(mine->body->GetPosition()), at + turn * Glm(type->minePoint), "mine start");
+    const glm::vec3 own = glm::inverse(turn) * (Glm(mine->body->GetLinearVel()) - velocity);
     EXPECT_NEAR(own.x, 0.0f, 1e-2f) << "mine " << n;
     EXPECT_NEAR(own.z, 150.0f, 1e-2f) << "mine " << n;
     EXPECT_GE(own.y, 26.0f - 1e-2f) << "mine " << n;
@@ -168,7 +166,7 @@ TEST_F(WeaponTransformsTest, TheMuzzleAndTheFlameSensorsSitWhereGlmPutsThem) {
     last = gun->shellSensor;
     ++made;
     Read();
-    ExpectNear(G(last->GetPosition()), at + turn * G(type->minigunEnd), "muzzle");
+    ExpectNear(Glm(last->GetPosition()), at + turn * Glm(type->minigunEnd), "muzzle");
   }
   EXPECT_EQ(made, 2);
   car->SetWeapon(nullptr);
@@ -183,19 +181,19 @@ TEST_F(WeaponTransformsTest, TheMuzzleAndTheFlameSensorsSitWhereGlmPutsThem) {
   Read();
   qzMesh* blade = qzCarFlamer::BladeModel();
   ASSERT_NE(blade, nullptr);
-  const glm::vec3 centre = G(blade->Bounds().centre), half = G(blade->Bounds().halfExtents);
+  const glm::vec3 centre = Glm(blade->Bounds().centre), half = Glm(blade->Bounds().halfExtents);
   ASSERT_EQ(flamer->sensors.size(), 2u);
   std::vector<std::unique_ptr<DamageSphere>> spheres;
   std::vector<bool> rawTouches;
   for (size_t i = 0; i < 2; ++i) {
-    const glm::vec3 mount = G(type->flamers[i].point);
+    const glm::vec3 mount = Glm(type->flamers[i].point);
     const glm::vec3 mirrored = mount.x < 0.0f ? glm::vec3(-centre.x, centre.y, centre.z) : centre;
     const glm::vec3 pose = at + turn * (mirrored + mount);
     const std::string what = "sensor " + std::to_string(i);
-    ExpectNear(G(flamer->sensors[i]->GetPosition()), pose, what + " position");
-    const glm::quat got = G(flamer->sensors[i]->GetQuaternion());
+    ExpectNear(Glm(flamer->sensors[i]->GetPosition()), pose, what + " position");
+    const glm::quat got = Glm(flamer->sensors[i]->GetQuaternion());
     EXPECT_NEAR(std::fabs(glm::dot(got, turn)), 1.0f, 1e-4f) << what << " turns with the car";
-    ExpectNear(G(flamer->sensors[i]->GetHalfExtents()), half, what + " size");
+    ExpectNear(Glm(flamer->sensors[i]->GetHalfExtents()), half, what + " size");
 
     // The raw box at GLM's pose, and spheres just inside and just outside
     // reach of each of its faces.
@@ -240,7 +238,7 @@ TEST_F(WeaponTransformsTest, TheGunAndTheFlameBladesAreDrawnWhereGlmPutsThem) {
   Draw(*gun);
   qzMesh* model = qzCarMiniGun::GunModel();
   ASSERT_NE(model, nullptr);
-  const glm::vec3 slid = G(type->minigunStart) + (G(type->minigunEnd) - G(type->minigunStart)) * 0.5f;
+  const glm::vec3 slid = Glm(type->minigunStart) + (Glm(type->minigunEnd) - Glm(type->minigunStart)) * 0.5f;
   ExpectDrawnWith(*model, onCar * glm::translate(glm::mat4(1.0f), slid) * NodeMatrix(model->Nodes().back()), "gun");
 
   // The last blade (j = 9) of the last mount; then of a lone mount at
@@ -254,7 +252,7 @@ TEST_F(WeaponTransformsTest, TheGunAndTheFlameBladesAreDrawnWhereGlmPutsThem) {
   const glm::mat4 ninth = glm::translate(glm::mat4(1.0f), at + back * 4.5f) * glm::mat4_cast(turn);
   for (bool left : {false, true}) {
     if (left) type->flamers = {type->flamers[0]};
-    const glm::vec3 mount = G(type->flamers.back().point);
+    const glm::vec3 mount = Glm(type->flamers.back().point);
     ASSERT_EQ(mount.x < 0.0f, left);
     const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), glm::vec3(left ? -1.0f : 1.0f, 1.0f, 1.0f));
     Draw(*flamer);

@@ -5,13 +5,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "tests/support/glm_values.h"
 #include "tests/world/session/devtools_fixture.h"
 
 namespace {
-
-constexpr float kStep = 1.0f / 75.0f;
-
-glm::quat Glm(const qzQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }
 
 class DebugCamerasTest : public DevToolsTest {
  protected:

@@ -9,6 +9,7 @@
 #include "effects/view_ray.h"
 #include "script/messages/orientation_message.h"
 #include "script/trigger_messages.h"
+#include "tests/support/glm_values.h"
 #include "tests/world/session/devtools_fixture.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
@@ -16,8 +17,6 @@
 #include "world/session/session_shared.h"
 
 namespace {
-
-constexpr float kStep = 1.0f / 75.0f;
 
 // A checkpoint that says where it stands.
 class Beacon : public qzEntity {
@@ -73,8 +72,6 @@ class DebugKeysTest : public DevToolsTest {
   // One input step of the session, as the fixed step runs it.
   void Step(float t = kStep) { engine.ProcessInput(t); }
 };
-
-glm::quat Glm(const qzQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }
 
 TEST_F(DebugKeysTest, ITakesTheCarToItsFirstCheckpointAndTTogglesTheCells) {
   qzCar* car = InCar();

@@ -14,16 +14,6 @@ namespace {
 
 using LightingCommandsTest = DevToolsTest;
 
-std::map<std::string, std::string> Fields(const std::string& line) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(line);
-  for (std::string pair; in >> pair;) {
-    const size_t equals = pair.find('=');
-    if (equals != std::string::npos) fields[pair.substr(0, equals)] = pair.substr(equals + 1);
-  }
-  return fields;
-}
-
 TEST_F(LightingCommandsTest, SetLightChoosesAnEntryOfTheTableAndPrintsItInBytes) {
   qzSkySet* sky = Sky();
   qzSkyLight& third = *sky->Light(2);

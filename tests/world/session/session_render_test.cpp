@@ -30,7 +30,7 @@ class Gizmo : public qzEntity {
   std::vector<qzCamera*> cameras;
 };
 
-class EditorScene : public qzScene {
+class EditorSceneFromZero : public qzScene {
  public:
   int32_t NewId() override { return nextId_++; }
 };
@@ -179,7 +179,7 @@ TEST_F(SessionFrameTest, ALostDeviceTakesTheBlurTargetsAndItsResetMakesThemAgain
 }
 
 TEST_F(SessionFrameTest, TheEditorsNodesDrawTheirGizmosInEveryPassWhileItRuns) {
-  EditorScene editor;
+  EditorSceneFromZero editor;
   auto* gizmo = new Gizmo;
   editor.AddEntity(gizmo);
   qzEditorScene = &editor;

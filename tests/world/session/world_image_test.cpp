@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 75.0f;
-
 // Flat patches on the ground: red near the +x end and green near the +z end
 // in pass 1, yellow in pass 0 only (the shadow casters).
 class Patches : public NotingEntity {

@@ -79,16 +79,6 @@ class LoggingGeometry : public qzWorldGeometry {
 };
 
 // A video that keeps the debug lines drawn.
-class LineVideo : public RecordingVideo {
- public:
-  void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& c) override { lines.push_back({a, b, c}); }
-  struct Line {
-    qzVector3 a, b;
-    qzColour colour;
-  };
-  std::vector<Line> lines;
-};
-
 class WorldSceneTest : public EngineTest {
  protected:
   WorldSceneTest() {

@@ -1,0 +1,179 @@
+// The driver figure's two costs, each against the work it stands for, in
+// alternating rounds (bench/support/rounds.h):
+// - "load_body": qzPlayerBody::Load of "Players\Olvek.QZC" (skeleton, joint
+//   entries, the three move tables and the animations they name) against a
+//   bare read of the same files' bytes plus a plain Expat parse of the same
+//   XML ("vs_bare", goal within 1.5x);
+// - "seated_update": sixteen seated figures' qzUpdate for one simulated
+//   second against the same skeleton blends and body moves done in a plain
+//   loop ("vs_plain_loop", goal within 1.3x).
+// On the recording device, counting calls only; no engine.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "bench/support/rounds.h"
+#include "characters/driver_figure.h"
+#include "characters/player_body.h"
+#include "engine/physics/physics_body.h"
+#include "engine/physics/physics_world.h"
+#include "render/models/animation.h"
+#include "render/models/skeleton.h"
+#include "tests/support/game_world.h"
+#include "tools/world/sample_worlds.h"
+#include "vehicles/car/car.h"
+#include "vehicles/car/car_type.h"
+#include "world/session/frame_messages.h"
+
+namespace {
+
+constexpr int kFigures = 16;
+constexpr int kSteps = 75;
+constexpr float kStep = 1.0f / 75.0f;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+struct World : GameWorld {
+  World() {
+    Open("corvantis_driver_bench", GroundWorld(4000.0f));
+    const std::filesystem::path game(CORVANTIS_GAME_DIR);
+    for (const char* folder : {"Players", "Moves", "Vehicles"})
+      std::filesystem::copy(
+          game / folder, folder,
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    type.Load(u"Scooter1.QZC", false);
+    for (int i = 0; i < kFigures; ++i) {
+      qzCar* car = qzCar::Create(&type, 1);
+      car->Spawn(qzVector3(-800.0f + 100.0f * i, 0.0f, 0.0f), qzQuaternion::Identity, qzVector3(), 0);
+      car->throttle = 1.0f;
+      car->steering = 0.5f;
+      auto body = std::make_unique<qzPlayerBody>();
+      body->Load(u"Olvek.QZC");
+      auto* figure = new qzAnimatedDriver(std::move(body), car);
+      session->Scene()->AddEntity(figure);
+      figures.push_back(figure);
+      // The plain loop's own skeleton, clips and bodies, the same files.
+      skeletons.push_back(std::make_unique<qzSkeleton>(u"Players\\Olvek\\Body.QZSK", nullptr));
+      for (const char* clip : {"SlowSteer", "Steer"}) {
+        qzWideString file;
+        qzFormat(file, "Players\\Olvek\\%hs.QZA", clip);
+        clips.push_back(std::make_unique<qzAnimation>(file, true));
+        skeletons.back()->AddAnimation(clips.back().get());
+      }
+      std::vector<std::unique_ptr<qzPhysicsBody>> own;
+      for (size_t b = 0; b < figure->Bones().size(); ++b) own.push_back(std::make_unique<qzPhysicsBody>(&Physics()));
+      bodies.push_back(std::move(own));
+    }
+    for (int s = 0; s < 20; ++s) Step(kStep);  // the cars settle on their wheels
+    for (const char* file :
+         {"Players/Olvek.QZC", "Players/Olvek/Body.QZSK", "Moves/HiPunch.xml", "Moves/LoPunch.xml", "Moves/HiKick.xml",
+          "Players/Olvek/HiPunch.QZA", "Players/Olvek/LoPunch.QZA", "Players/Olvek/HiKick.QZA"})
+      files.push_back(file);
+  }
+
+  qzPhysicsWorld& Physics() { return session->World().Physics(); }
+
+  void LoadBody() {
+    qzPlayerBody body;
+    body.Load(u"Olvek.QZC");
+    benchmark::DoNotOptimize(body.moves.size());
+  }
+
+  static void XMLCALL Start(void* user, const XML_Char*, const XML_Char** attributes) {
+    for (const XML_Char** a = attributes; *a; a += 2) ++*static_cast<int*>(user);
+  }
+
+  void BareLoad() {
+    int attributes = 0;
+    for (const std::string& file : files) {
+      const std::string bytes = Bytes(file);
+      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".xml") == 0) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, &attributes);
+        XML_SetStartElementHandler(parser, Start);
+        XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
+        XML_ParserFree(parser);
+      }
+      benchmark::DoNotOptimize(bytes.data());
+    }
+    benchmark::DoNotOptimize(attributes);
+  }
+
+  void SeatedUpdates() {
+    float dt = kStep;
+    for (int s = 0; s < kSteps; ++s)
+      for (qzAnimatedDriver* figure : figures) figure->HandleMessage(qzUpdateMessage.id, &dt, sizeof dt, 0);
+  }
+
+  void PlainLoop() {
+    for (int s = 0; s < kSteps; ++s) {
+      for (int i = 0; i < kFigures; ++i) {
+        qzAnimatedDriver& figure = *figures[static_cast<size_t>(i)];
+        qzSkeleton& skeleton = *skeletons[static_cast<size_t>(i)];
+        qzAnimation* slow = clips[static_cast<size_t>(2 * i)].get();
+        qzAnimation* fast = clips[static_cast<size_t>(2 * i + 1)].get();
+        skeleton.SetBlend(
+            {{slow, slow->GetDuration(true) * 0.75f, 0.3f}, {fast, fast->GetDuration(true) * 0.75f, 0.7f}});
+        skeleton.Advance(kStep);
+        const qzMatrix seat = figure.SeatFrame();
+        const auto& records = figure.Bones();
+        auto& own = bodies[static_cast<size_t>(i)];
+        for (size_t b = 0; b < records.size(); ++b) {
+          const qzMatrix toWorld = skeleton.BoneMatrix(records[b].bone->index) * seat;
+          const qzVector3 position = records[b].restCentre.Transform(toWorld);
+          qzQuaternion rotation;
+          rotation.FromMatrix(records[b].restBasis * toWorld);
+          const qzVector3 old = own[b]->GetPosition();
+          own[b]->SetPosition(position);
+          own[b]->SetQuaternion(rotation);
+          own[b]->SetLinearVel((position - old) / kStep);
+          own[b]->SetAngularVel(qzVector3());
+          own[b]->Disable();
+        }
+      }
+    }
+  }
+
+  qzCarType type;
+  std::vector<qzAnimatedDriver*> figures;
+  std::vector<std::unique_ptr<qzSkeleton>> skeletons;
+  std::vector<std::unique_ptr<qzAnimation>> clips;
+  std::vector<std::vector<std::unique_ptr<qzPhysicsBody>>> bodies;
+  std::vector<std::string> files;
+};
+
+World& TheWorld() {
+  static World* world = new World;
+  return *world;
+}
+
+void BM_LoadBody(benchmark::State& state) {
+  World& world = TheWorld();
+  world.LoadBody();
+  world.BareLoad();
+  state.counters["vs_bare"] = benchrounds::MedianRatio([&] { world.LoadBody(); }, [&] { world.BareLoad(); }, 9, 20);
+  for (auto _ : state) world.LoadBody();
+}
+BENCHMARK(BM_LoadBody)->Name("load_body")->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SeatedUpdate(benchmark::State& state) {
+  World& world = TheWorld();
+  world.SeatedUpdates();
+  world.PlainLoop();
+  state.counters["vs_plain_loop"] =
+      benchrounds::MedianRatio([&] { world.SeatedUpdates(); }, [&] { world.PlainLoop(); }, 7, 1);
+  for (auto _ : state) world.SeatedUpdates();
+}
+BENCHMARK(BM_SeatedUpdate)->Name("seated_update")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,12 @@
+// The engine's vectors and quaternions as glm's, for the tests that check
+// positions and turns against glm's own arithmetic.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/maths/quaternion.h"
+#include "engine/maths/vector3.h"
+
+inline glm::vec3 Glm(const qzVector3& v) { return glm::vec3(v.x, v.y, v.z); }
+inline glm::quat Glm(const qzQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }

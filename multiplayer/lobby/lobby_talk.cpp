@@ -1,5 +1,7 @@
 // qzNewCarMPSection's traffic besides the players: the chat, the host record
 // and the beacon's contents, the keep-alive pings, readiness and the start.
+#include <algorithm>
+
 #include "engine/core/format.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
@@ -23,6 +25,11 @@ constexpr size_t kChatToClientUnits = 1023;
 constexpr size_t kChatLines = 500;
 constexpr float kPingPeriod = 5.0f;
 constexpr float kPingSilence = -5.0f;
+// The most of one frame that counts as a peer's silence. A longer frame is
+// this machine stalling (loading, a busy processor): it read nothing during
+// the stall, and the peer's answer may be waiting unread in the socket.
+// Counting a whole stall dropped a player whose peer had answered at once.
+constexpr float kLongestHeardFrame = 1.0f;
 
 }  // namespace
 
@@ -113,8 +120,9 @@ void qzNewCarMPSection::OnServerMessage(void* payload, int32_t size, int32_t ext
 }
 
 void qzNewCarMPSection::Pings(float dt) {
+  const float heard = std::min(dt, kLongestHeardFrame);
   if (client && clientScene) {
-    pingCountdown -= dt;
+    pingCountdown -= heard;
     if (pingCountdown < 0.0f && !pingSent) {
       uint8_t ping = 0;
       SendToHost(qzLobbyPingMessageMessage, &ping, 1);
@@ -130,7 +138,7 @@ void qzNewCarMPSection::Pings(float dt) {
   std::vector<int32_t> silent;
   for (qzLobbyPlayer& player : players) {
     if (player.clientId == hostClientId) continue;
-    player.pingTimer -= dt;
+    player.pingTimer -= heard;
     if (player.pingTimer < kPingSilence) silent.push_back(player.clientId);
   }
   for (int32_t clientId : silent) {

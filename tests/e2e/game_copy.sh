@@ -4,6 +4,11 @@
 game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 x_game=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_game.sh
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# CORVANTIS_E2E_KEEP=1 keeps the folder (its logs) for a failure's post-mortem.
+if [ -n "${CORVANTIS_E2E_KEEP:-}" ]; then
+  echo "e2e: the game folder is kept in $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 cp -r "$(dirname "$game")"/. "$work"/
 cd "$work"

@@ -23,13 +23,16 @@ with socket.socket() as tcp, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as
 export CORVANTIS_NET_PORT CORVANTIS_NET_BROADCAST=127.255.255.255
 case "$CORVANTIS_NET_BROADCAST" in 127.*) ;; *) echo "e2e: beacons would leave the machine"; exit 1 ;; esac
 
-# The two games' folders, each a copy of the game with its own profile.
+# The two games' folders, each a copy of the game with its own profile. Both
+# stand at the first contact and owe nothing, so the hub's shot lists the
+# sample network mission as open.
 for player in Alpha Bravo; do
   mkdir "$player"
   find . -mindepth 1 -maxdepth 1 ! -name Alpha ! -name Bravo -exec cp -r {} "$player"/ \;
   rm -f "$player"/Misc/Config.OVS*
   $describe fixture v2 "$player/Misc/Config.OVS" careerStarted=1 "playerName=$player" "gameName=$player game" \
-    localBrowser=1 musicVolume=0 effectsVolume=0 currentCar=Scooter1 carColour=0 ownedCars=
+    localBrowser=1 musicVolume=0 effectsVolume=0 currentCar=Scooter1 carColour=0 ownedCars= \
+    lastContact=0 lastMission=0 money=0
 done
 export root=$PWD x_game pictures
 

@@ -309,6 +309,10 @@ class ScriptedLobbyTest : public LobbyTest {
     LobbyTest::Step(dt);
     Carry();
   }
+  // Seconds of play in half-second frames.
+  void Play(float seconds) {
+    for (; seconds > 0.0f; seconds -= 0.5f) Step(std::min(seconds, 0.5f));
+  }
 
   sysFakeSockets fake;
   int listener = -1;

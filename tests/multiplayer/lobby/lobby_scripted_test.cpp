@@ -113,19 +113,19 @@ TEST_F(ScriptedLobby, PingsKeepPlayersUntilFiveSecondsOfSilenceOnEitherSide) {
   Step(0.0f);
   EXPECT_EQ(Only(Take(bo), qzLobbyPingMessageMessage).size(), 1u) << "answered";
   Take(ana);
-  Step(4.9f);
+  Play(4.9f);
   EXPECT_EQ(host.players.size(), 3u);
   Step(0.2f);
   ASSERT_EQ(host.players.size(), 2u) << "Ana never pinged";
   EXPECT_FALSE(fake.Get(ana).open) << "her connection is closed";
   Step(0.0f);  // the next flush
   EXPECT_EQ(Only(Take(bo), qzDisconnectMessageMessage).size(), 1u) << "Bo hears she left";
-  Step(4.7f);
+  Play(4.7f);
   EXPECT_EQ(host.players.size(), 2u) << "Bo's ping holds for 10 s";
   Step(0.3f);
   EXPECT_EQ(host.players.size(), 1u);
   EXPECT_EQ(host.players[0].clientId, host.hostClientId);
-  for (int i = 0; i < 10; ++i) Step(5.0f);
+  Play(50.0f);
   EXPECT_EQ(host.players.size(), 1u) << "the host's own row stays";
 }
 
@@ -136,16 +136,48 @@ TEST_F(ScriptedLobby, AClientPingsAtOnceAndGivesTheHostUpFiveSecondsAfterAnUnans
   // An answer holds the client for 5 s more, then it pings again.
   Send(hostSocket, 1, qzLobbyPingMessageMessage, {0});
   Step(0.5f);
-  Step(4.5f);
+  Play(4.5f);
   EXPECT_TRUE(Only(Take(hostSocket), qzLobbyPingMessageMessage).empty());
   Step(0.5f);
   EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
   EXPECT_FLOAT_EQ(lobby.pingCountdown, -0.5f);
-  Step(4.5f);
+  Play(4.5f);
   EXPECT_FALSE(hubs[0]->Menu()->leaving) << "at -5 exactly the host still counts";
   Step(0.01f);
   EXPECT_TRUE(hubs[0]->Menu()->leaving);
   EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "back at the host browser";
+}
+
+TEST_F(ScriptedLobby, AStallOfTheClientsOwnMachineIsNotTheHostsSilence) {
+  // Eight seconds in one frame right after the ping went out: the client read
+  // nothing meanwhile, and the host's answer is in its socket. Counting the
+  // whole stall as silence sent the player back to the host browser.
+  qzNewCarMPSection& lobby = ClientLobby();
+  Step(0.5f);
+  ASSERT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
+  Send(hostSocket, 1, qzLobbyPingMessageMessage, {0});
+  Step(8.0f);
+  Step();
+  EXPECT_FALSE(hubs[0]->Menu()->leaving);
+  EXPECT_EQ(lobby.pingSent, 0) << "the answer was read";
+  // Truly silent, it still gives the host up after five seconds of play.
+  Play(5.0f);
+  EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
+  Play(5.5f);
+  EXPECT_TRUE(hubs[0]->Menu()->leaving);
+}
+
+TEST_F(ScriptedLobby, AStallOfTheHostsOwnMachineDropsNoPingingClient) {
+  qzNewCarMPSection& host = HostLobby(u"Olvek");
+  const int ana = Peer();
+  Send(ana, 0, qzLobbyPingMessageMessage, {0});
+  Step(0.0f);
+  Play(4.5f);
+  Send(ana, 0, qzLobbyPingMessageMessage, {0});  // sent on time, read after the stall
+  Step(12.0f);
+  Step();
+  EXPECT_EQ(host.players.size(), 2u);
+  EXPECT_TRUE(fake.Get(ana).open);
 }
 
 }  // namespace

@@ -11,19 +11,8 @@
 #include <string>
 
 #include "tests/characters/character_fixture.h"
-
+#include "tests/support/glm_values.h"
 namespace {
-
-glm::vec3 ToGlm(const qzVector3& v) { return {v.x, v.y, v.z}; }
-
-// Our matrices turn row vectors and GLM's column vectors, and GLM keeps its
-// columns where we keep rows: the same sixteen floats in the same places.
-glm::mat4 ToGlm(const qzMatrix& m) {
-  glm::mat4 g;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) g[r][c] = m.m[r][c];
-  return g;
-}
 
 glm::vec3 Apply(const glm::mat4& m, const glm::vec3& point) { return glm::vec3(m * glm::vec4(point, 1.0f)); }
 
@@ -36,8 +25,8 @@ void ExpectNear(const glm::vec3& a, const qzVector3& b, const std::string& what)
 // The box round every bone's head and tail at rest, as GLM sums it up.
 void RestBox(const qzBone& bone, glm::vec3& low, glm::vec3& high) {
   for (const qzVector3& p : {bone.head, bone.tail}) {
-    low = glm::min(low, ToGlm(p));
-    high = glm::max(high, ToGlm(p));
+    low = glm::min(low, Glm(p));
+    high = glm::max(high, Glm(p));
   }
   for (const qzBone& child : bone.children) RestBox(child, low, high);
 }
@@ -47,7 +36,7 @@ void RestBox(const qzBone& bone, glm::vec3& low, glm::vec3& high) {
 // up, moved to the position.
 glm::mat4 Model(const qzVector3& position, const qzQuaternion& rotation, float baseHeight, bool dead) {
   const float s = qzCharacterScale;
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), ToGlm(position));
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), Glm(position));
   m = glm::rotate(m, glm::pi<float>(), glm::vec3(0.0f, 1.0f, 0.0f));
   if (!dead) m = glm::translate(m, glm::vec3(0.0f, -s * baseHeight, 0.0f));
   m = m * glm::mat4_cast(glm::quat(rotation.w, rotation.x, rotation.y, rotation.z));
@@ -77,19 +66,19 @@ TEST_F(CharacterTest, BodyMuzzlesAndKickSphereSitWhereGlmPutsThem) {
   for (bool dead : {false, true}) {
     SCOPED_TRACE(dead ? "dead" : "alive");
     const glm::mat4 model = Model(c->position, c->rotation, baseHeight, dead);
-    const glm::mat4 ours = ToGlm(c->ModelMatrix());
+    const glm::mat4 ours = Glm(c->ModelMatrix());
     for (int col = 0; col < 4; ++col)
       for (int row = 0; row < 4; ++row) EXPECT_NEAR(ours[col][row], model[col][row], 1e-3f) << col << "," << row;
     for (const qzGunPosition& gun : c->gunPositions) {
       qzVector3 point, direction;
       c->Muzzle(gun, point, direction);
-      const glm::mat4 bone = ToGlm(c->Skeleton()->BoneMatrix(gun.bone->index));
-      ExpectNear(Apply(model * bone, ToGlm(gun.point)), point, "the muzzle of " + qzWideToUtf8(gun.bone->name));
+      const glm::mat4 bone = Glm(c->Skeleton()->BoneMatrix(gun.bone->index));
+      ExpectNear(Apply(model * bone, Glm(gun.point)), point, "the muzzle of " + qzWideToUtf8(gun.bone->name));
     }
     if (!dead) {
       const qzHitSphere& kick = c->hitSpheres[0];
-      const glm::mat4 bone = ToGlm(c->Skeleton()->BoneMatrix(kick.bone->index));
-      ExpectNear(Apply(Model(kickedFrom, c->rotation, baseHeight, false) * bone, ToGlm(kick.centre)),
+      const glm::mat4 bone = Glm(c->Skeleton()->BoneMatrix(kick.bone->index));
+      ExpectNear(Apply(Model(kickedFrom, c->rotation, baseHeight, false) * bone, Glm(kick.centre)),
                  kick.geom->GetPosition(), "the kick sphere");
     }
     qzExtDamageMessage lethal;
@@ -105,19 +94,19 @@ TEST_F(CharacterTest, BodyMuzzlesAndKickSphereSitWhereGlmPutsThem) {
 TEST_F(CharacterTest, TheFiringPosePointsTheMuzzlesWhereTheCharacterAims) {
   const glm::quat turn = glm::angleAxis(-1.2f, glm::vec3(0.0f, 1.0f, 0.0f));
   qzCharacter* c = AddCharacter(qzVector3(), qzQuaternion(turn.x, turn.y, turn.z, turn.w));
-  const glm::vec3 ahead = glm::vec3(ToGlm(c->Aim()).x, 0.0f, ToGlm(c->Aim()).z);
+  const glm::vec3 ahead = glm::vec3(Glm(c->Aim()).x, 0.0f, Glm(c->Aim()).z);
   // How far the muzzles point along the aim, the least of them, and how far
   // ahead of the body's axis they are.
   auto along = [&](float& pointing, float& reach) {
-    const glm::mat4 model = ToGlm(c->ModelMatrix());
+    const glm::mat4 model = Glm(c->ModelMatrix());
     pointing = reach = 1e9f;
     ASSERT_EQ(c->gunPositions.size(), 2u);
     for (const qzGunPosition& gun : c->gunPositions) {
       qzVector3 point, direction;
       c->Muzzle(gun, point, direction);
-      const glm::vec3 world = glm::normalize(glm::vec3(model * glm::vec4(ToGlm(direction), 0.0f)));
+      const glm::vec3 world = glm::normalize(glm::vec3(model * glm::vec4(Glm(direction), 0.0f)));
       pointing = std::min(pointing, glm::dot(world, glm::normalize(ahead)));
-      reach = std::min(reach, glm::dot(ToGlm(point - c->position), glm::normalize(ahead)));
+      reach = std::min(reach, glm::dot(Glm(point - c->position), glm::normalize(ahead)));
     }
   };
   struct Row {

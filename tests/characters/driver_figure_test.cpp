@@ -21,22 +21,14 @@
 #include "engine/physics/physics_messages.h"
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
+#include "tests/support/glm_values.h"
 #include "tests/support/log_capture.h"
 #include "tests/vehicles/car/car_world.h"
 #include "tests/vehicles/car/sample_car.h"
 #include "tools/models/qzsk_writer.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/drivers/player.h"
-
 namespace {
-
-glm::mat4 ToGlm(const qzMatrix& m) {
-  glm::mat4 g;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) g[r][c] = m.m[r][c];
-  return g;
-}
-glm::vec3 ToGlm(const qzVector3& v) { return {v.x, v.y, v.z}; }
 
 // A figure that notes, for each contact of two of its own bodies that a
 // hinge joins, whether the contact stayed accepted.
@@ -102,7 +94,7 @@ class DriverFigureTest : public cartest::CarWorldTest {
 
   // The seat frame as GLM builds it: the seat offset, then the car's chassis.
   glm::mat4 GlmSeat() const {
-    return ToGlm(car->GetDriverMatrix(true, true, false)) * glm::translate(glm::mat4(1.0f), ToGlm(type.driverSeat));
+    return Glm(car->GetDriverMatrix(true, true, false)) * glm::translate(glm::mat4(1.0f), Glm(type.driverSeat));
   }
 
   qzCarType type;
@@ -156,7 +148,7 @@ TEST_F(DriverFigureTest, TheSeatedFigureFollowsTheSeatThroughTurnsAndJumps) {
   for (int step = 1; step <= 75; ++step) {
     Step();
     const glm::vec3 seat = glm::vec3(GlmSeat()[3]);
-    ASSERT_NEAR(glm::length(seat - ToGlm(figure->seatPosition)), 0.0f, 1e-3f) << step;
+    ASSERT_NEAR(glm::length(seat - Glm(figure->seatPosition)), 0.0f, 1e-3f) << step;
     for (const qzDriverBone& b : figure->Bones()) {
       ASSERT_FALSE(b.body->IsEnabled()) << "seated bodies are carried, not simulated";
       const qzMatrix toWorld = figure->Skeleton()->BoneMatrix(b.bone->index) * figure->SeatFrame();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/hash.h"
+#include "engine/core/wide_string.h"
 #include "engine/files/folder_source.h"
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
@@ -25,8 +26,6 @@
 #include "tools/models/qzsk_writer.h"
 
 namespace {
-
-std::string Narrow(const qzWideString& s) { return std::string(s.begin(), s.end()); }
 
 std::string FormatScript() {
   const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
@@ -88,8 +87,8 @@ void ExpectDefaults(qzPlayerBody& body) {
   const char* expected[][3] = {
       {"Root", "Hips", "0"}, {"Hips", "Spine", "1"}, {"Spine", "Head", "2"}, {"Hips", "LeftArm", "1"}};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(Narrow(body.joints[i].parentName), expected[i][0]);
-    EXPECT_EQ(Narrow(body.joints[i].childName), expected[i][1]);
+    EXPECT_EQ(qzWideToUtf8(body.joints[i].parentName), expected[i][0]);
+    EXPECT_EQ(qzWideToUtf8(body.joints[i].childName), expected[i][1]);
     EXPECT_EQ(body.joints[i].depth, std::stoi(expected[i][2]));
     EXPECT_EQ(body.joints[i].mass, 10.0f);
     EXPECT_EQ(body.joints[i].valueB, 2u);
@@ -100,11 +99,11 @@ void ExpectDefaults(qzPlayerBody& body) {
 TEST_F(PlayerBodyTest, TheBodyNamesItsFolderAndBonesAndMakesOneDefaultEntryPerPair) {
   qzPlayerBody body;
   EXPECT_FALSE(body.Load(u"Rig.QZC")) << "no body file";
-  EXPECT_EQ(Narrow(body.name), "Rig");
-  EXPECT_EQ(Narrow(body.folder), "Players\\Rig");
+  EXPECT_EQ(qzWideToUtf8(body.name), "Rig");
+  EXPECT_EQ(qzWideToUtf8(body.folder), "Players\\Rig");
   EXPECT_EQ(body.nameHash, HashNameUpper(u"rig"));
   std::vector<std::string> bones;
-  for (const qzWideString& b : body.boneNames) bones.push_back(Narrow(b));
+  for (const qzWideString& b : body.boneNames) bones.push_back(qzWideToUtf8(b));
   EXPECT_EQ(bones, (std::vector<std::string>{"ROOT", "HIPS", "SPINE", "HEAD", "LEFTARM"}));
   ExpectDefaults(body);
   EXPECT_TRUE(body.moves.empty());
@@ -139,7 +138,7 @@ TEST_F(PlayerBodyTest, EveryVersionReadsItsValuesAndOnlyVersionTwoOnListsMoveFil
     EXPECT_EQ(e.jointValues[3], 4.0f);
     EXPECT_EQ(Joint(body, u"Hips", u"Spine")->mass, 10.0f) << "untouched pairs keep the defaults";
     const qzJointEntry& stray = body.joints.back();
-    EXPECT_EQ(Narrow(stray.parentName), "Tail");
+    EXPECT_EQ(qzWideToUtf8(stray.parentName), "Tail");
     EXPECT_EQ(stray.childName.size(), 300u);
     EXPECT_EQ(stray.mass, 2.0f);
     EXPECT_EQ(body.moves.size(), row.movesStored ? 1u : 0u);
@@ -315,9 +314,9 @@ TEST_F(MoveTableTest, EveryAttributeAppliesWhateverItsCaseAndElement) {
   EXPECT_EQ(move->damage, 12.5f);
   EXPECT_EQ(move->force, 300.0f);
   EXPECT_EQ(move->ragdollTime, 1.5f);
-  EXPECT_EQ(Narrow(move->beginSound), "Swing.WAV");
-  EXPECT_EQ(Narrow(move->hitSound), "Smack.WAV");
-  EXPECT_EQ(Narrow(move->endSound), "Grunt.WAV");
+  EXPECT_EQ(qzWideToUtf8(move->beginSound), "Swing.WAV");
+  EXPECT_EQ(qzWideToUtf8(move->hitSound), "Smack.WAV");
+  EXPECT_EQ(qzWideToUtf8(move->endSound), "Grunt.WAV");
   EXPECT_EQ(move->damageBones, (std::vector<int32_t>{3, 4})) << "HEAD and LEFTARM; an unknown bone adds nothing";
   EXPECT_EQ(Load("Moves\\Codes.xml"), nullptr) << "a missing file adds nothing";
   Write("Moves/Bare.xml", "<Move/>");

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "characters/character.h"
 #include "characters/pedestrian_type.h"
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
+#include "render/video/video.h"
 #include "tests/effects/projectile_fixture.h"
 
 inline void CopyFigures() {
@@ -46,6 +48,35 @@ class CharacterTestOn : public ProjectileTestOn<Base> {
   }
   // The soles: the box's bottom.
   static float Bottom(qzCharacter& c) { return c.GetPosition().y - c.GetHalfExtents().y; }
+
+  // The entity alone over grey, drawn by every render pass from the fixture's
+  // camera as it stands, read back from the front buffer (OpenGL fixtures).
+  std::vector<uint32_t> DrawAloneOverGrey(qzEntity& entity) {
+    qzWorldScene& world = this->session->World();
+    this->camera.Update();
+    this->video->BeginScene();
+    this->video->SetViewport(&world, qzRect{0, 0, 800, 600}, 0.0f, 1.0f);
+    this->video->Clear(qzClearTarget | qzClearDepth, qzColour{0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
+    world.SetViewAndProjection(this->camera.View(), this->camera.Projection());
+    for (int32_t pass = 1; pass < 32; ++pass) {
+      qzRender render(&this->camera, pass);
+      entity.HandleMessage(qzRenderMessage.id, &render, static_cast<int32_t>(sizeof render), 0);
+    }
+    this->video->EndScene();
+    this->video->Present();
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(this->video->ReadFrontBuffer(pixels));
+    return pixels;
+  }
+  // Pixels of the figures' blue (blue well above red and green).
+  static int Blue(const std::vector<uint32_t>& pixels) {
+    int n = 0;
+    for (uint32_t p : pixels) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n += b > 60 && b > 2 * r && b > g + 30;
+    }
+    return n;
+  }
 };
 
 using CharacterTest = CharacterTestOn<GuiTest>;

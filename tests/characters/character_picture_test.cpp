@@ -14,32 +14,9 @@ class CharacterPictureTest : public CharacterTestOn<GLGuiTest> {
  protected:
   // The character alone over grey, seen from 60 units in front, a little above.
   std::vector<uint32_t> Frame(qzCharacter& c) {
-    qzWorldScene& world = session->World();
     camera.SetPosition(c.position + qzVector3(0.0f, 5.0f, 60.0f));
     camera.SetOrientation(qzQuaternion::Identity);
-    camera.Update();
-    video->BeginScene();
-    video->SetViewport(&world, qzRect{0, 0, 800, 600}, 0.0f, 1.0f);
-    video->Clear(qzClearTarget | qzClearDepth, qzColour{0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
-    world.SetViewAndProjection(camera.View(), camera.Projection());
-    for (int32_t pass = 1; pass < 32; ++pass) {
-      qzRender render(&camera, pass);
-      c.HandleMessage(qzRenderMessage.id, &render, static_cast<int32_t>(sizeof render), 0);
-    }
-    video->EndScene();
-    video->Present();
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(video->ReadFrontBuffer(pixels));
-    return pixels;
-  }
-  // Pixels of the figure's blue (blue well above red and green).
-  static int Blue(const std::vector<uint32_t>& pixels) {
-    int n = 0;
-    for (uint32_t p : pixels) {
-      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      n += b > 60 && b > 2 * r && b > g + 30;
-    }
-    return n;
+    return DrawAloneOverGrey(c);
   }
 };
 

@@ -33,35 +33,13 @@ class DriverPictureTest : public CharacterTestOn<GLGuiTest> {
   // The figure alone over grey, seen from in front of the car and to its
   // side, above it.
   std::vector<uint32_t> Frame(qzAnimatedDriver& figure, const qzVector3& look) {
-    qzWorldScene& world = session->World();
     camera.SetPosition(look + qzVector3(-40.0f, 25.0f, -40.0f));
     const qzQuaternion turn = qzQuaternion::FromAxisAngle(qzVector3(0.0f, 1.0f, 0.0f), 2.3561945f);
     const qzQuaternion tilt = qzQuaternion::FromAxisAngle(qzVector3(1.0f, 0.0f, 0.0f), -0.35f);
     qzQuaternion both;
     tilt.Multiply(turn, both);
     camera.SetOrientation(both);
-    camera.Update();
-    video->BeginScene();
-    video->SetViewport(&world, qzRect{0, 0, 800, 600}, 0.0f, 1.0f);
-    video->Clear(qzClearTarget | qzClearDepth, qzColour{0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
-    world.SetViewAndProjection(camera.View(), camera.Projection());
-    for (int32_t pass = 1; pass < 32; ++pass) {
-      qzRender render(&camera, pass);
-      figure.HandleMessage(qzRenderMessage.id, &render, static_cast<int32_t>(sizeof render), 0);
-    }
-    video->EndScene();
-    video->Present();
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(video->ReadFrontBuffer(pixels));
-    return pixels;
-  }
-  static int Blue(const std::vector<uint32_t>& pixels) {
-    int n = 0;
-    for (uint32_t p : pixels) {
-      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      n += b > 60 && b > 2 * r && b > g + 30;
-    }
-    return n;
+    return DrawAloneOverGrey(figure);
   }
 
   qzCarType type;

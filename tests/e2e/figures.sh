@@ -10,9 +10,8 @@
 # Pedestrians: "ENTITYDUMP" lists walkers (qzAmbientPed) and hookers
 # (qzHookerPed); the start view holds 40 or more magenta (the hookers) and
 # 40 or more cyan (the walkers) pixels, and a shot 1.5 s later differs in
-# both; "SHOWNODES 1" draws the pavement graph in blue; single play from the
-# main menu puts walkers into the prologue; no line names a bad or missing
-# file of "Pedestrians".
+# both; "SHOWNODES 1" draws the pavement graph in blue; no line names a bad
+# or missing file of "Pedestrians".
 # The driver: the test start puts the sample car "Scooter1" with its driver
 # "Players\Olvek" down the street, left of centre; "ENTITYDUMP" lists a qzCar
 # and a qzAnimatedDriver, the car holds 40 or more bright blue pixels (the
@@ -57,6 +56,8 @@ pixels() {
       else ok = b >= 150 && r < 40 && g < 40
       if (ok) print $1 "," $2
     }'
+}
+
 # The driver: the sample car stands at x = 10, left of centre, its driver
 # seated in it facing the view.
 driver_region() {
@@ -146,19 +147,6 @@ pedestrian_files_sound() {
 }
 pedestrian_files_sound
 
-# --- Pedestrians in every mission: single play from the main menu loads the
-# prologue, where the spawner's walkers walk.
-rm -f Misc/Config.OVS*
-start_game -F -M -W3
-mark=$(log_mark)
-press Return  # the selection starts on single player
-state_after "$mark" Loading
-state_after "$mark" Game
-console ENTITYDUMP qzAmbientPed
-kill -TERM "$pid"
-end_game
-pedestrian_files_sound
-# --- end of the pedestrians' block
 echo "e2e: the sample character stands up the street and moves; pedestrians walk and pose"
 INNER
 

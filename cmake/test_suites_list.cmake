@@ -87,8 +87,8 @@ function(corvantis_list_suites)
       math(EXPR at "${at} + 1")
       list(GET CORVANTIS_SUITE_PARTS ${at} parts)
     endif()
-    # The entry names and filters: the whole suite but what runs alone, or
-    # for a suite in parts, every parts-th of its other tests in each part.
+    # The entry names and filters: the whole suite but what runs alone, or,
+    # for a suite split N ways, every Nth of its other tests in each entry.
     set(entries "")
     if(parts GREATER 1)
       foreach(part RANGE 1 ${parts})

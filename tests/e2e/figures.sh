@@ -34,14 +34,18 @@ im=$(command -v convert-im6.q16 || command -v convert)
 # x = -8: looking along -z, -x lies right of centre), as text, of a shot in
 # fractions of its size; and its bright blue pixels (the windows' blue is
 # far darker).
-region() {
+# crop <shot> <width> <height> <left> <top>: the "r g b" of each pixel of a
+# part of the shot given in fractions of its size.
+crop() {
   local geometry
   geometry=$("$im" "$1" -auto-orient -format '%w %h' info: |
-    awk '{ printf "%dx%d+%d+%d", 0.23 * $1, 0.33 * $2, 0.45 * $1, 0.42 * $2 }')
+    awk -v w="$2" -v h="$3" -v x="$4" -v y="$5" '{ printf "%dx%d+%d+%d", w * $1, h * $2, x * $1, y * $2 }')
   "$im" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
     sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
 }
-blue() { region "$1" | awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }'; }
+region() { crop "$1" 0.23 0.33 0.45 0.42; }
+bright_blue() { awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }'; }
+blue() { region "$1" | bright_blue; }
 
 # The pedestrians' pixels of a whole shot, one "x,y" a line: magenta (the
 # hookers, red and blue well above green) or cyan (the walkers, green and
@@ -60,16 +64,10 @@ pixels() {
 
 # The driver: the sample car stands at x = 10, left of centre, its driver
 # seated in it facing the view.
-driver_region() {
-  local geometry
-  geometry=$("$im" "$1" -auto-orient -format '%w %h' info: |
-    awk '{ printf "%dx%d+%d+%d", 0.12 * $1, 0.18 * $2, 0.38 * $1, 0.50 * $2 }')
-  "$im" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
-    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
-}
+driver_region() { crop "$1" 0.12 0.18 0.38 0.50; }
 driver_checks() {
   local n
-  n=$(driver_region first.TGA | awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }')
+  n=$(driver_region first.TGA | bright_blue)
   echo "e2e: $n bright blue pixels where the driver sits"
   [ "$n" -ge 40 ] || fail "the driver does not show up in the sample car ($n bright blue pixels)"
   local mark

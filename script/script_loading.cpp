@@ -3,6 +3,7 @@
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "frontend/settings.h"
+#include "script/entity_events.h"
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
 #include "script/script_nesting.h"
@@ -10,6 +11,7 @@
 #include "script/serialize.h"
 #include "script/start_trigger.h"
 #include "script/trigger_target.h"
+#include "script/volume_trigger.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -35,10 +37,14 @@ void BuildScriptFactoryList() {
   Add<qzCountTrigger>();
   Add<qzDummyTrigger>();
   Add<qzKeyTrigger>();
+  Add<qzVolumeTrigger>();
   Add<qzRandomTrigger>();
   Add<qzDelayTrigger>();
   Add<qzTimeTrigger>();
   Add<qzStartTrigger>();
+  Add<qzEnterEvent>();
+  Add<qzLeaveEvent>();
+  Add<qzEntityKilledEvent>();
   Add<qzTriggerTarget>();
   Add<qzControlItem>();
   Add<qzScriptLink>();

@@ -46,6 +46,8 @@ class qzSerializeSave {
 
   // A reference: its serial index, and the object inline the first time.
   void WriteObjectRef(int32_t id);
+  // A count followed by a reference for each ID, as ReadObjectRefList reads.
+  void WriteObjectRefList(const std::vector<int32_t>& list);
   // A count, then the low byte of each character.
   void WriteString(const qzWideString& text);
 

@@ -40,6 +40,11 @@ bool qzSerializeSave::SaveFile(const qzWideString& path, const std::vector<int32
 
 bool qzSerializeSave::SaveObject(const qzWideString& path, int32_t id) { return SaveFile(path, {id}); }
 
+void qzSerializeSave::WriteObjectRefList(const std::vector<int32_t>& list) {
+  WriteInt(static_cast<int32_t>(list.size()));
+  for (int32_t id : list) WriteObjectRef(id);
+}
+
 void qzSerializeSave::WriteObjectRef(int32_t id) {
   auto known = indexOf_.find(id);
   if (known != indexOf_.end()) {

@@ -11,11 +11,12 @@ namespace {
 TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
-  const char* const names[] = {"qzEnableTrigger",   "qzDisableTrigger", "qzCountTrigger",   "qzDummyTrigger",
-                               "qzKeyTrigger",      "qzRandomTrigger",  "qzDelayTrigger",   "qzTimeTrigger",
-                               "qzStartTrigger",    "qzTriggerTarget",  "qzControlItem",    "qzScriptLink",
-                               "qzScriptClean",     "qzTimeScalar",     "qzCompareTrigger", "qzTextNote",
-                               "qzScriptParameter", "qzEntityCache"};
+  const char* const names[] = {"qzEnableTrigger",     "qzDisableTrigger", "qzCountTrigger",   "qzDummyTrigger",
+                               "qzKeyTrigger",        "qzVolumeTrigger",  "qzRandomTrigger",  "qzDelayTrigger",
+                               "qzTimeTrigger",       "qzStartTrigger",   "qzEnterEvent",     "qzLeaveEvent",
+                               "qzEntityKilledEvent", "qzTriggerTarget",  "qzControlItem",    "qzScriptLink",
+                               "qzScriptClean",       "qzTimeScalar",     "qzCompareTrigger", "qzTextNote",
+                               "qzScriptParameter",   "qzEntityCache"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];

@@ -64,6 +64,26 @@ const std::map<std::string, std::vector<Field>> kClasses = {
       {"rotation", Kind::Rotation, "0 0 0 1", 15},
       {"parent", Kind::Ref, "null", 0}}},
     {"qzEntityCache", {}},
+    {"qzVolumeTrigger",
+     {{"volumeType", Kind::Int, "0", 0},
+      {"position", Kind::Vector, "0 0 0", 0},
+      {"radius", Kind::Float, "10", 0},
+      {"autoDestroy", Kind::Byte, "1", 0},
+      {"rect", Kind::Rect, "0 0 0 0", 0},
+      {"enterEvents", Kind::RefList, "", 0},
+      {"leaveEvents", Kind::RefList, "", 0},
+      {"watched", Kind::RefList, "", 0},
+      {"carriers", Kind::RefList, "", 0}}},
+    {"qzEnterEvent", {{"mode", Kind::Int, "0", 0}}},
+    {"qzLeaveEvent", {{"mode", Kind::Int, "0", 0}}},
+    {"qzEntityKilledEvent", {{"referToKiller", Kind::Int, "0", 0}, {"checkForAll", Kind::Int, "0", 0}}},
+    {"qzNearEvent", {{"referToTarget", Kind::Int, "0", 0}}},
+    {"qzPlayerCarTrigger",
+     {{"rect", Kind::Rect, "0 0 0 0", 0},
+      {"enterList", Kind::RefList, "", 0},
+      {"leaveList", Kind::RefList, "", 0},
+      {"nearList", Kind::RefList, "", 0},
+      {"targets", Kind::RefList, "", 0}}},
     {"qzScriptParameter", {{"name", Kind::String, "\"\"", 0}}},
     {"qzScriptClean", {{"cleanWorld", Kind::Byte, "1", 0}, {"destroyNodes", Kind::Byte, "1", 0}}},
     {"qzScriptLink", {{"scriptName", Kind::String, "\"\"", 0}}},
@@ -74,6 +94,10 @@ const std::map<std::string, std::vector<Field>> kClasses = {
       {"wait", Kind::Float, "10", 0},
       {"fadeOut", Kind::Float, "0.5", 0}}},
 };
+
+// Entities that mirror a node's layout without being one: their table holds
+// the whole record, with no trigger part after it.
+const std::set<std::string> kWithoutTriggerPart = {"qzVolumeTrigger", "qzPlayerCarTrigger"};
 
 // A record is bytes with references in between; references are resolved
 // while writing, so a definition lands inline at its first reference.
@@ -327,7 +351,8 @@ class Writer {
       for (const Field& f : table->second) names.insert(f.name);
       for (const auto& given : node.fields)
         if (!names.count(given.first)) return Fail(node.className + " has no field " + given.first);
-      if (!Fields(node, table->second) || !Fields(node, kTriggerPart)) return false;
+      if (!Fields(node, table->second)) return false;
+      if (!kWithoutTriggerPart.count(node.className) && !Fields(node, kTriggerPart)) return false;
     }
     Current().insert(Current().end(), node.tail.begin(), node.tail.end());
     return true;

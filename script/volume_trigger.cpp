@@ -114,7 +114,7 @@ void qzVolumeTrigger::OnTriggerRender(qzTriggerRender* render) {
     qzMatrix world;
     world.Scale(qzVector3(radius, radius, radius));
     world.Translate(at);
-    sphere->Render(world, render->pass, 0);
+    sphere->DrawWithMatrices(&world, render->pass, 0);
   };
   if (carriers.empty()) {
     draw(position);

@@ -6,17 +6,21 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 
 #include "engine/physics/physics_world.h"
+#include "render/models/mesh.h"
 #include "script/logic_triggers.h"
+#include "script/trigger_target.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/glm_values.h"
 #include "tests/vehicles/car/test_car.h"
 #include "vehicles/car/car.h"
+#include "world/session/session_shared.h"
 
 namespace {
 
@@ -347,6 +351,66 @@ TEST_F(VolumeTriggerTest, AMissionsVolumeFiresItsEventsTargets) {
                                            {"qzDummyTrigger", Node<qzTrigger>(out)->targets[0], out}}));
   EXPECT_EQ(AskEntities(&scene, in), std::vector<int32_t>{inside});
   EXPECT_TRUE(AskEntities(&scene, out).empty()) << "mode 1 stands for the carrier, none here";
+}
+
+// The shared unit sphere, noting where it is asked to draw.
+class NotedSphere : public qzMesh {
+ public:
+  NotedSphere() : qzMesh(u"Models\\UnitSphere.QZM", u"") {}
+  void DrawWithMatrices(const qzMatrix* matrices, int32_t pass, int32_t) override {
+    draws.push_back({matrices[0], pass});
+  }
+  std::vector<std::pair<qzMatrix, int32_t>> draws;
+};
+
+class VolumePreview : public VolumeTriggerTest {
+ protected:
+  void SetUp() override {
+    VolumeTriggerTest::SetUp();
+    previous_ = qzShared.unitSphere;
+    qzShared.unitSphere = &sphere;
+  }
+  void TearDown() override {
+    qzShared.unitSphere = previous_;
+    VolumeTriggerTest::TearDown();
+  }
+  void Render(qzVolumeTrigger* volume, int32_t pass) {
+    qzTriggerRender render{nullptr, pass, 1 << pass};
+    volume->HandleMessage(qzTriggerRenderMessage.id, &render, sizeof render, 0);
+  }
+  static void ExpectSphere(const std::pair<qzMatrix, int32_t>& draw, float radius, const glm::vec3& centre,
+                           int32_t pass) {
+    const glm::mat4 expected = glm::translate(glm::mat4(1.0f), centre) * glm::scale(glm::mat4(1.0f), glm::vec3(radius));
+    const glm::mat4 drawn = Glm(draw.first);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) EXPECT_NEAR(drawn[c][r], expected[c][r], 1e-4f) << c << "," << r;
+    EXPECT_EQ(draw.second, pass);
+  }
+
+  NotedSphere sphere;
+
+ private:
+  qzMesh* previous_ = nullptr;
+};
+
+TEST_F(VolumePreview, TheSphereIsDrawnScaledAtTheVolumeOrOnEachCarrierThatAnswers) {
+  qzVolumeTrigger* fixed = Volume(4.0f);
+  fixed->position = qzVector3(1.0f, 2.0f, 3.0f);
+  Render(fixed, 3);
+  ASSERT_EQ(sphere.draws.size(), 1u);
+  ExpectSphere(sphere.draws[0], 4.0f, glm::vec3(1, 2, 3), 3);
+
+  auto* place = new qzTriggerTarget;
+  scene.AddEntity(place);
+  place->position = qzVector3(10.0f, 0.0f, 0.0f);
+  place->rotation = qzQuaternion::FromAxisAngle(qzVector3(0.0f, 1.0f, 0.0f), float(M_PI / 2));
+  qzVolumeTrigger* carried = Volume(2.0f);
+  carried->position = qzVector3(0.0f, 0.0f, 5.0f);
+  carried->carriers = {AddProbe()->GetId(), place->GetId()};
+  sphere.draws.clear();
+  Render(carried, 0);
+  ASSERT_EQ(sphere.draws.size(), 1u) << "a carrier that does not answer has no sphere";
+  ExpectSphere(sphere.draws[0], 2.0f, Glm(place->position) + Glm(place->rotation) * glm::vec3(0, 0, 5), 0);
 }
 
 // The events' records carry no version gates: the oldest and the newest

@@ -88,19 +88,6 @@ void qzNearEvent::Load(qzSerializeLoad* reader) {
   qzTrigger::Load(reader);
 }
 
-namespace {
-
-// The same report to every entity of the list, under the script nesting
-// guard: a list may lead back to the node that forwards it.
-void Forward(qzScene* scene, std::vector<int32_t> list, int32_t message, const qzVolumeEnter& report) {
-  for (int32_t id : list) {
-    qzVolumeEnter copy = report;
-    qzScriptSend(scene, id, message, &copy, static_cast<int32_t>(sizeof copy));
-  }
-}
-
-}  // namespace
-
 qzPlayerCarTrigger::qzPlayerCarTrigger() {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,
                       (qzForwardRecord<qzPlayerCarTrigger, int32_t, &qzPlayerCarTrigger::OnTriggerMessage>));
@@ -119,15 +106,15 @@ qzPlayerCarTrigger::qzPlayerCarTrigger() {
 void qzPlayerCarTrigger::OnTriggerMessage(int32_t*) {}
 
 void qzPlayerCarTrigger::OnVolumeEnter(qzVolumeEnter* report) {
-  Forward(GetScene(), enterList, qzVolumeEnterMessage.id, *report);
+  PassVolumeReport(GetScene(), enterList, qzVolumeEnterMessage.id, *report);
 }
 
 void qzPlayerCarTrigger::OnVolumeNear(qzVolumeNear* report) {
-  Forward(GetScene(), nearList, qzVolumeNearMessage.id, *report);
+  PassVolumeReport(GetScene(), nearList, qzVolumeNearMessage.id, *report);
 }
 
 void qzPlayerCarTrigger::OnVolumeLeave(qzVolumeLeave* report) {
-  Forward(GetScene(), leaveList, qzVolumeLeaveMessage.id, *report);
+  PassVolumeReport(GetScene(), leaveList, qzVolumeLeaveMessage.id, *report);
 }
 
 void qzPlayerCarTrigger::Save(qzSerializeSave* writer) {

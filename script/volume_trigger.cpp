@@ -29,15 +29,6 @@ qzVector3 InFrame(const qzVector3& p, const qzVector3& at, const qzQuaternion& t
 
 bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The reports go to every event of the list that still exists, in order; the
-// list is copied, as an event's targets may change the volume.
-void Pass(qzScene* scene, std::vector<int32_t> events, int32_t message, qzVolumeEnter report) {
-  for (int32_t id : events) {
-    qzVolumeEnter copy = report;
-    qzScriptSend(scene, id, message, &copy, static_cast<int32_t>(sizeof copy));
-  }
-}
-
 }  // namespace
 
 qzVolumeTrigger::qzVolumeTrigger() {
@@ -129,11 +120,11 @@ void qzVolumeTrigger::OnTriggerRender(qzTriggerRender* render) {
 }
 
 void qzVolumeTrigger::OnVolumeEnter(qzVolumeEnter* report) {
-  Pass(GetScene(), enterEvents, qzVolumeEnterMessage.id, *report);
+  PassVolumeReport(GetScene(), enterEvents, qzVolumeEnterMessage.id, *report);
 }
 
 void qzVolumeTrigger::OnVolumeLeave(qzVolumeLeave* report) {
-  Pass(GetScene(), leaveEvents, qzVolumeLeaveMessage.id, *report);
+  PassVolumeReport(GetScene(), leaveEvents, qzVolumeLeaveMessage.id, *report);
 }
 
 void qzVolumeTrigger::Save(qzSerializeSave* writer) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/scene.h"
 
@@ -27,3 +28,6 @@ static_assert(sizeof(qzVolumeEnter) == 8, "a volume report is two 32-bit entity 
 // 0 when the scene is missing, the ID is 0 or no entity has it.
 int32_t SendVolumeEnter(qzScene* scene, int32_t id, qzVolumeEnter* message, int32_t extra);
 int32_t SendVolumeLeave(qzScene* scene, int32_t id, qzVolumeLeave* message, int32_t extra);
+// The same report to every entity of a list that exists, in order, under the
+// script nesting guard (a list may lead back to the node passing it on).
+void PassVolumeReport(qzScene* scene, std::vector<int32_t> list, int32_t message, const qzVolumeEnter& report);

@@ -20,6 +20,16 @@ function(corvantis_library target folder)
     # answers its hooks when a test program links the library instead.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+  if(CORVANTIS_SANITIZE_OPTIMISE AND (CORVANTIS_SANITIZE OR CORVANTIS_FUZZ))
+    # The game's code runs the tests; optimised a little it runs them in
+    # about half the time and, under clang, compiles in no more. The test
+    # programs themselves stay at -O0: their GoogleTest macros compile about
+    # three times slower optimised and run little. UBSan's object-size check,
+    # which only works in optimised code, stays off: AddressSanitizer already
+    # catches every access past an object, and the check stops the standard
+    # containers' accessors from being inlined.
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:Debug>:-O1;-fno-sanitize=object-size>")
+  endif()
 endfunction()
 
 # corvantis_game_libraries(<target> ...)

@@ -256,7 +256,9 @@ void sysFontFace::Draw(char32_t character, int32_t x, int32_t y, uint8_t* surfac
     for (int32_t column = 0; column < static_cast<int32_t>(bitmap.width); ++column) {
       const int32_t tx = left + column;
       if (tx < 0 || tx >= width) continue;
-      target[tx] = std::max<uint8_t>(target[tx], source[column]);
+      // A plain comparison: every covered pixel of every font passes here,
+      // and the debug build would call an unoptimised std::max for each.
+      if (source[column] > target[tx]) target[tx] = source[column];
     }
   }
 }

@@ -14,16 +14,23 @@ uint32_t ColourBytes(const qzColour& c, uint32_t alpha) {
 }
 
 // The texels' extent: the largest column and row that hold a visible texel.
+// The texel loops here and below go through raw pointers and plain
+// comparisons: in the sanitised build the standard containers' accessors and
+// std::max are not inlined, and the linker may call their unoptimised copies
+// from other files, which made these loops most of a game session's start.
 void MeasureExtent(qzGlyphPage& page) {
-  page.imageWidth = page.imageHeight = 0;
+  int32_t width = 0, height = 0;
+  const uint32_t* texels = page.texels.data();
   for (int32_t y = 0; y < page.height; ++y) {
-    const uint32_t* row = &page.texels[static_cast<size_t>(y) * page.width];
+    const uint32_t* row = texels + static_cast<size_t>(y) * page.width;
     for (int32_t x = 0; x < page.width; ++x) {
       if ((row[x] >> 24) == 0) continue;
-      page.imageWidth = std::max(page.imageWidth, x);
-      page.imageHeight = std::max(page.imageHeight, y);
+      if (x > width) width = x;
+      height = y;
     }
   }
+  page.imageWidth = width;
+  page.imageHeight = height;
 }
 
 struct PlacedGlyph {
@@ -52,9 +59,9 @@ void Blur(uint8_t* alpha, int32_t width, int32_t height, float& amount) {
   for (int32_t pass = 0; pass < passes; ++pass) {
     const float l = std::min(amount, 1.0f);
     for (int32_t y = 0; y < height; ++y) {
-      const int32_t up = std::max(y - 1, 0), down = std::min(y + 1, height - 1);
+      const int32_t up = y > 0 ? y - 1 : 0, down = y + 1 < height ? y + 1 : height - 1;
       for (int32_t x = 0; x < width; ++x) {
-        const int32_t left = std::max(x - 1, 0), right = std::min(x + 1, width - 1);
+        const int32_t left = x > 0 ? x - 1 : 0, right = x + 1 < width ? x + 1 : width - 1;
         const size_t at = static_cast<size_t>(y) * width + x;
         const int32_t sum = alpha[static_cast<size_t>(up) * width + x] + alpha[static_cast<size_t>(down) * width + x] +
                             alpha[static_cast<size_t>(y) * width + left] +
@@ -106,6 +113,7 @@ void Outline(const uint8_t* alpha, int32_t width, int32_t height, const qzGlyphS
     weight[static_cast<size_t>(d2)] = static_cast<uint32_t>(std::lround(j * 255.0f));
   }
   const uint32_t borderColour = ColourBytes(style.border, 0);
+  const uint32_t* weightOf = weight.data();
   for (int32_t y0 = 0; y0 < height; ++y0) {
     const uint8_t* row = &alpha[static_cast<size_t>(y0) * width];
     for (int32_t x0 = 0; x0 < width; ++x0) {
@@ -127,9 +135,10 @@ void Outline(const uint8_t* alpha, int32_t width, int32_t height, const qzGlyphS
         for (int32_t x = xa; x <= xb; ++x) {
           const int32_t d2 = (x - x0) * (x - x0) + dy2;
           if (d2 > farthest || alpha[base + x] != 0) continue;
-          const uint32_t spread = weight[static_cast<size_t>(d2)] * a / 255;
+          const uint32_t spread = weightOf[d2] * a / 255;
           uint32_t& texel = out[base + x];
-          texel = borderColour | (std::max(texel >> 24, spread) << 24);
+          const uint32_t alphaNow = texel >> 24;
+          texel = borderColour | ((alphaNow > spread ? alphaNow : spread) << 24);
         }
       }
     }
@@ -224,7 +233,10 @@ void RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters, cons
     qzGlyphPage page;
     page.height = GlyphPageHeight(layout.usedHeight);
     page.texels = std::move(t_scratch.spare);
-    page.texels.assign(static_cast<size_t>(kGlyphPageWidth) * page.height, empty);
+    const size_t pageTexels = static_cast<size_t>(kGlyphPageWidth) * page.height;
+    page.texels.resize(pageTexels);
+    uint32_t* fill = page.texels.data();
+    for (size_t i = 0; i < pageTexels; ++i) fill[i] = empty;
     for (size_t i = 0; i < layout.placed.size(); ++i) {
       const PlacedGlyph& placed = layout.placed[i];
       qzGlyphCell& cell = layout.cells[i];

@@ -8,8 +8,7 @@
 
 #include "sys/video/device.h"
 #include "sys/video/gl_functions.h"
-
-class sysMemorySurface;
+#include "sys/video/memory_surface.h"
 class sysGLDevice;
 class sysGLTexture;
 class sysGLIndexBuffer;
@@ -88,8 +87,8 @@ class sysGLDevice : public sysVideoDevice {
   // Memory for the process-memory copy of a locked level, kept from the
   // locks before: every texture load locks its levels, and fresh memory
   // costs a page fault per page.
-  std::vector<uint8_t> TakeStagingBytes();
-  void GiveStagingBytes(std::vector<uint8_t>&& bytes);
+  sysSurfaceBytes TakeStagingBytes();
+  void GiveStagingBytes(sysSurfaceBytes&& bytes);
   bool DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);
   // Deletes the programs and buffers of the draw path (before the context goes).
   void FreeShaderState();
@@ -196,7 +195,7 @@ class sysGLDevice : public sysVideoDevice {
   GLuint gammaTexture_ = 0;
   GLint windowSizeLocation_ = -1;
   bool inScene_ = false;
-  std::vector<std::vector<uint8_t>> spareStaging_;
+  std::vector<sysSurfaceBytes> spareStaging_;
 
   // Resource bindings (gl_resource_state.cpp).
   sysGLTexture* textures_[sysMaxTextureStages] = {};

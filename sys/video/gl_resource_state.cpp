@@ -106,14 +106,14 @@ sysResult sysGLDevice::SetTexture(uint32_t stage, sysVideoTexture* texture) {
   return sysOk;
 }
 
-std::vector<uint8_t> sysGLDevice::TakeStagingBytes() {
+sysSurfaceBytes sysGLDevice::TakeStagingBytes() {
   if (spareStaging_.empty()) return {};
-  std::vector<uint8_t> bytes = std::move(spareStaging_.back());
+  sysSurfaceBytes bytes = std::move(spareStaging_.back());
   spareStaging_.pop_back();
   return bytes;
 }
 
-void sysGLDevice::GiveStagingBytes(std::vector<uint8_t>&& bytes) {
+void sysGLDevice::GiveStagingBytes(sysSurfaceBytes&& bytes) {
   // One copy serves the locks, which come one after another; up to the size
   // of a 2048 x 2048 level of four bytes a texel (a glyph page).
   constexpr size_t kLargestKept = size_t{2048} * 2048 * 4;

@@ -8,7 +8,7 @@ sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t for
     : sysMemorySurface(width, height, format, pool, usage, depth, {}, true) {}
 
 sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
-                                   uint32_t depth, std::vector<uint8_t>&& storage, bool zeroed) {
+                                   uint32_t depth, sysSurfaceBytes&& storage, bool zeroed) {
   desc_.format = format;
   desc_.usage = usage;
   desc_.pool = pool;
@@ -24,8 +24,12 @@ sysMemorySurface::sysMemorySurface(uint32_t width, uint32_t height, uint32_t for
   bytesPerPixel_ = sysFormatIsBlockCompressed(format) ? 0 : sysFormatBitsPerPixel(format) / 8;
   pitch_ = static_cast<int32_t>(pitch);
   slicePitch_ = static_cast<int32_t>(pitch * rows);
-  bytes_ = std::move(storage);
   const size_t size = static_cast<size_t>(slicePitch_) * depth;
+  if (storage.capacity() == 0) {
+    bytes_.resize(size);  // fresh from calloc: zero already
+    return;
+  }
+  bytes_ = std::move(storage);
   if (zeroed) bytes_.assign(size, 0);
   else bytes_.resize(size);
 }

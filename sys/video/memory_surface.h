@@ -4,9 +4,49 @@
 // the other.
 #pragma once
 
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "sys/video/device.h"
+
+// Storage for surface bytes that comes zeroed from calloc, which hands large
+// blocks over as fresh pages without writing them: a new surface costs no
+// pass over its bytes, and a level that is written whole right away (a glyph
+// page, a texture being loaded) touches its memory once instead of twice.
+// Growing within a vector's capacity does not zero again, so a surface that
+// reuses storage zeroes it itself.
+template <class T>
+struct sysZeroedAllocator {
+  using value_type = T;
+  sysZeroedAllocator() = default;
+  template <class U>
+  sysZeroedAllocator(const sysZeroedAllocator<U>&) {}
+  T* allocate(size_t count) {
+    if (void* p = std::calloc(count, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  // Value-initialising an element of fresh storage would write the zero
+  // calloc already gave it.
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Arguments>
+  void construct(U* p, Arguments&&... arguments) {
+    ::new (static_cast<void*>(p)) U(std::forward<Arguments>(arguments)...);
+  }
+  template <class U>
+  bool operator==(const sysZeroedAllocator<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const sysZeroedAllocator<U>&) const {
+    return false;
+  }
+};
+using sysSurfaceBytes = std::vector<uint8_t, sysZeroedAllocator<uint8_t>>;
 
 class sysMemorySurface : public sysVideoSurface {
  public:
@@ -16,10 +56,10 @@ class sysMemorySurface : public sysVideoSurface {
   // no fresh memory is faulted in; zeroed, or left as it was when the caller
   // fills every byte itself.
   sysMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage, uint32_t depth,
-                   std::vector<uint8_t>&& storage, bool zeroed);
+                   sysSurfaceBytes&& storage, bool zeroed);
   bool IsValid() const { return !bytes_.empty(); }
   // The bytes, for another surface to reuse; this one is left empty.
-  std::vector<uint8_t> ReleaseBytes() { return std::move(bytes_); }
+  sysSurfaceBytes ReleaseBytes() { return std::move(bytes_); }
 
   sysSurfaceDesc GetDesc() const override { return desc_; }
   // A DXT rectangle starts on a block corner.
@@ -48,7 +88,7 @@ class sysMemorySurface : public sysVideoSurface {
   int bytesPerPixel_ = 0;
   int32_t pitch_ = 0;
   int32_t slicePitch_ = 0;
-  std::vector<uint8_t> bytes_;
+  sysSurfaceBytes bytes_;
   bool locked_ = false;
 };
 

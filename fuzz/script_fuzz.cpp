@@ -1,12 +1,17 @@
 // Mission files from arbitrary bytes: loaded into a game session's scene with
 // the game's node factories, the roots started, ten fixed steps of the
 // session run under a bound on deliveries, the graph saved and the saved
-// bytes loaded again.
+// bytes loaded again. The session stands on the projectile tests' ground
+// with the sample figures and the car catalogue, so the nodes make real
+// characters, pedestrians and cars.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
+#include "characters/pedestrian_type.h"
 #include "engine/core/scene.h"
 #include "engine/files/read_stream.h"
 #include "engine/files/write_stream.h"
@@ -14,6 +19,9 @@
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
+#include "tests/support/game_world.h"
+#include "tools/world/sample_worlds.h"
+#include "vehicles/car/car_catalogue.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 #include "world/session/world_scene.h"
@@ -31,9 +39,33 @@ class FuzzScene : public qzScene {
   int32_t NewId() override { return nextId_++; }
 };
 
-// One session for the whole run (building one takes seconds), kept for the
-// process's life; the entities the session made itself.
+// The ground, the figures and the cars, loaded once.
+struct World : GameWorld {
+  World() {
+    Open("corvantis_script_fuzz", GroundWorld(1000.0f));
+    namespace fs = std::filesystem;
+    for (const char* folder : {"Pedestrians", "Player", "Vehicles"})
+      fs::copy(fs::path(CORVANTIS_GAME_DIR) / folder, folder,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories("Models");
+    fs::copy_file(fs::path(CORVANTIS_GAME_DIR) / "Models" / "PlayerFlame.QZM", "Models/PlayerFlame.QZM",
+                  fs::copy_options::overwrite_existing);
+    LoadPedestrianTypes();
+    LoadCarCatalogue(false);
+    KeepProjectilePools();
+    folder = std::filesystem::current_path();
+    std::filesystem::current_path(previousFolder);
+  }
+  // The game folder: the nodes read figures from it while a run lasts; the
+  // fuzzer's own paths are relative to where it started.
+  std::filesystem::path folder;
+};
+
+// One world for the whole run (loading one takes seconds); the entities the
+// session made itself. A world whose session lost one of them is put aside,
+// still reachable, and a new one loaded.
 qzGameSession* g_session = nullptr;
+World* g_world = nullptr;
 std::vector<int32_t> g_sessionOwn;
 
 bool SessionWhole() {
@@ -45,13 +77,12 @@ bool SessionWhole() {
 // The session as a new game finds it: only its own objects in the scene,
 // nothing held, no network, normal time.
 qzGameSession& FreshSession() {
-  if (g_session && !SessionWhole()) {
-    delete g_session;
-    g_session = nullptr;
-  }
-  if (!g_session) {
+  static std::vector<std::unique_ptr<World>>& worlds = *new std::vector<std::unique_ptr<World>>;
+  if (!g_session || !SessionWhole()) {
     qzSetSimulationRate(75.0f);
-    g_session = new qzGameSession;
+    worlds.push_back(std::make_unique<World>());
+    g_world = worlds.back().get();
+    g_session = g_world->session;
     g_sessionOwn.clear();
     for (const auto& entry : g_session->Scene()->Entities()) g_sessionOwn.push_back(entry.first);
   }
@@ -71,6 +102,8 @@ void EndRun(qzGameSession& session) {
     if (std::find(g_sessionOwn.begin(), g_sessionOwn.end(), entry.first) == g_sessionOwn.end())
       made.push_back(entry.second);
   for (qzEntity* entity : made) scene.DeleteEntity(entity);
+  session.SendGameReset();
+  scene.DeletePending();
   session.timeScale = 1.0f;
   session.paused = false;
   session.waitingForKey = false;
@@ -96,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   BuildScriptFactoryList();
   qzGameSession& session = FreshSession();
+  std::filesystem::current_path(g_world->folder);
   qzScene& scene = *session.Scene();
   qzScriptParameterList.clear();
   qzSetScriptDeliveryBudget(20000);
@@ -119,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   EndRun(session);
   qzSetScriptDeliveryBudget(-1);
+  std::filesystem::current_path(g_world->previousFolder);
   return 0;
 }

@@ -118,9 +118,14 @@ struct World : GameWorld {
     if (!WriteMission(kMission, mission, error)) std::abort();
     BuildScriptFactoryList();
     for (const auto& entry : clientScene->Entities()) own.push_back(entry.first);
+    folder = std::filesystem::current_path();
+    std::filesystem::current_path(previousFolder);
   }
 
   std::vector<int32_t> own;  // what the session made itself
+  // The game folder: the nodes read figures from it while a run lasts; the
+  // fuzzer's own paths are relative to where it started.
+  std::filesystem::path folder;
 
   // Loads the mission with its nodes numbered from the host's ID, as a
   // client does, then numbers its own entities from the top bit.
@@ -193,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1024) return 0;
   static World* world = new World;
   World& w = *world;
+  std::filesystem::current_path(w.folder);
   qzSetScriptDeliveryBudget(20000);
   const int32_t firstNode = w.LoadMission();
   sysFakeSockets fake;
@@ -201,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzNetClient client;
     w.clientScene->SetConnection(&client);
     if (client.Connect(u"127.0.0.1", 24958)) {
-      fake.Feed(client.Socket(), Frames(data, size, firstNode));
+      const std::vector<uint8_t> frames = Frames(data, size, firstNode);
+      if (!frames.empty()) fake.Feed(client.Socket(), frames);
       for (int i = 0; i < 64 && !fake.Get(client.Socket()).incoming.empty() && client.IsConnected(); ++i)
         client.Poll(0.01f, true);
     }
@@ -216,5 +223,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sysSetNet(nullptr);
   w.EndRun();
   qzSetScriptDeliveryBudget(-1);
+  std::filesystem::current_path(w.previousFolder);
   return 0;
 }

@@ -7,21 +7,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "characters/pedestrian_type.h"
 #include "engine/core/scene.h"
 #include "engine/files/read_stream.h"
 #include "engine/files/write_stream.h"
+#include "fuzz/fuzz_script_world.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
-#include "tests/support/game_world.h"
-#include "tools/world/sample_worlds.h"
-#include "vehicles/car/car_catalogue.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 #include "world/session/world_scene.h"
@@ -39,33 +35,11 @@ class FuzzScene : public qzScene {
   int32_t NewId() override { return nextId_++; }
 };
 
-// The ground, the figures and the cars, loaded once.
-struct World : GameWorld {
-  World() {
-    Open("corvantis_script_fuzz", GroundWorld(1000.0f));
-    namespace fs = std::filesystem;
-    for (const char* folder : {"Pedestrians", "Player", "Vehicles"})
-      fs::copy(fs::path(CORVANTIS_GAME_DIR) / folder, folder,
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::create_directories("Models");
-    fs::copy_file(fs::path(CORVANTIS_GAME_DIR) / "Models" / "PlayerFlame.QZM", "Models/PlayerFlame.QZM",
-                  fs::copy_options::overwrite_existing);
-    LoadPedestrianTypes();
-    LoadCarCatalogue(false);
-    KeepProjectilePools();
-    folder = std::filesystem::current_path();
-    std::filesystem::current_path(previousFolder);
-  }
-  // The game folder: the nodes read figures from it while a run lasts; the
-  // fuzzer's own paths are relative to where it started.
-  std::filesystem::path folder;
-};
-
 // One world for the whole run (loading one takes seconds); the entities the
 // session made itself. A world whose session lost one of them is put aside,
 // still reachable, and a new one loaded.
 qzGameSession* g_session = nullptr;
-World* g_world = nullptr;
+ScriptFuzzWorld* g_world = nullptr;
 std::vector<int32_t> g_sessionOwn;
 
 bool SessionWhole() {
@@ -77,10 +51,10 @@ bool SessionWhole() {
 // The session as a new game finds it: only its own objects in the scene,
 // nothing held, no network, normal time.
 qzGameSession& FreshSession() {
-  static std::vector<std::unique_ptr<World>>& worlds = *new std::vector<std::unique_ptr<World>>;
+  static std::vector<std::unique_ptr<ScriptFuzzWorld>>& worlds = *new std::vector<std::unique_ptr<ScriptFuzzWorld>>;
   if (!g_session || !SessionWhole()) {
     qzSetSimulationRate(75.0f);
-    worlds.push_back(std::make_unique<World>());
+    worlds.push_back(std::make_unique<ScriptFuzzWorld>("corvantis_script_fuzz"));
     g_world = worlds.back().get();
     g_session = g_world->session;
     g_sessionOwn.clear();
@@ -129,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   BuildScriptFactoryList();
   qzGameSession& session = FreshSession();
-  std::filesystem::current_path(g_world->folder);
+  ScriptFuzzWorld::Run inFolder(*g_world);
   qzScene& scene = *session.Scene();
   qzScriptParameterList.clear();
   qzSetScriptDeliveryBudget(20000);
@@ -153,6 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   EndRun(session);
   qzSetScriptDeliveryBudget(-1);
-  std::filesystem::current_path(g_world->previousFolder);
   return 0;
 }

@@ -9,12 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "characters/pedestrian_type.h"
 #include "engine/files/read_stream.h"
+#include "fuzz/fuzz_script_world.h"
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_records.h"
@@ -25,10 +24,7 @@
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
 #include "sys/net_fake_sockets.h"
-#include "tests/support/game_world.h"
 #include "tools/script/mission_writer.h"
-#include "tools/world/sample_worlds.h"
-#include "vehicles/car/car_catalogue.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 
@@ -88,23 +84,12 @@ constexpr int kMessageCount = static_cast<int>(sizeof(kMessages) / sizeof(kMessa
 // pedestrian, which reads its folder.
 constexpr int kMostFrames = 24;
 
-struct World : GameWorld {
+struct World : ScriptFuzzWorld {
   qzCamera camera;
   qzNetClientNode* clientScene = nullptr;
   std::vector<uint8_t> mission;
 
-  World() {
-    Open("corvantis_script_net_fuzz", GroundWorld(1000.0f));
-    namespace fs = std::filesystem;
-    for (const char* folder : {"Pedestrians", "Player", "Vehicles"})
-      fs::copy(fs::path(CORVANTIS_GAME_DIR) / folder, folder,
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::create_directories("Models");
-    fs::copy_file(fs::path(CORVANTIS_GAME_DIR) / "Models" / "PlayerFlame.QZM", "Models/PlayerFlame.QZM",
-                  fs::copy_options::overwrite_existing);
-    LoadPedestrianTypes();
-    LoadCarCatalogue(false);
-    KeepProjectilePools();
+  World() : ScriptFuzzWorld("corvantis_script_net_fuzz") {
     camera.SetViewport(0, 0, 64, 48);
     camera.SetFarClip(4000.0f);
     camera.Update();
@@ -118,14 +103,9 @@ struct World : GameWorld {
     if (!WriteMission(kMission, mission, error)) std::abort();
     BuildScriptFactoryList();
     for (const auto& entry : clientScene->Entities()) own.push_back(entry.first);
-    folder = std::filesystem::current_path();
-    std::filesystem::current_path(previousFolder);
   }
 
   std::vector<int32_t> own;  // what the session made itself
-  // The game folder: the nodes read figures from it while a run lasts; the
-  // fuzzer's own paths are relative to where it started.
-  std::filesystem::path folder;
 
   // Loads the mission with its nodes numbered from the host's ID, as a
   // client does, then numbers its own entities from the top bit.
@@ -198,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1024) return 0;
   static World* world = new World;
   World& w = *world;
-  std::filesystem::current_path(w.folder);
+  ScriptFuzzWorld::Run inFolder(w);
   qzSetScriptDeliveryBudget(20000);
   const int32_t firstNode = w.LoadMission();
   sysFakeSockets fake;
@@ -223,6 +203,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sysSetNet(nullptr);
   w.EndRun();
   qzSetScriptDeliveryBudget(-1);
-  std::filesystem::current_path(w.previousFolder);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "script/character_actions.h"
 
+#include <algorithm>
+
 #include "characters/character.h"
 #include "characters/pedestrian_type.h"
 #include "characters/script_ped.h"
@@ -16,24 +18,25 @@
 
 namespace {
 
-// A pedestrian's skeleton holds the node's animation by its address, and a
-// pedestrian may outlive the node (its deletion deferred, or a changed one
-// that no node owns): once given to one, the animation stays until the exit.
-void KeepIfGiven(std::unique_ptr<qzAnimation>& animation, const std::vector<int32_t>& given) {
-  static std::vector<std::unique_ptr<qzAnimation>>& kept = *new std::vector<std::unique_ptr<qzAnimation>>;
-  if (animation && !given.empty()) kept.push_back(std::move(animation));
-}
-
 // Loads the node's animation from the type's folder the first time one is
 // asked for.
-qzAnimation* NodeAnimation(std::unique_ptr<qzAnimation>& animation, const qzWideString& name,
+qzAnimation* NodeAnimation(std::shared_ptr<qzAnimation>& animation, const qzWideString& name,
                            const qzPedestrianType& type) {
   if (!animation && !name.empty()) {
     qzWideString path;
     qzFormat(path, "Pedestrians\\%s\\%s", type.name, name);
-    animation = std::make_unique<qzAnimation>(path, true);
+    animation = std::make_shared<qzAnimation>(path, true);
   }
   return animation.get();
+}
+
+// The skeleton holds the animation by its address, and the node may go
+// before the pedestrian: the pedestrian keeps a share of it.
+void AddNodeAnimation(qzScriptPed& ped, const std::shared_ptr<qzAnimation>& animation) {
+  if (!animation) return;
+  auto& held = ped.scriptAnimations;
+  if (std::find(held.begin(), held.end(), animation) == held.end()) held.push_back(animation);
+  ped.Skeleton()->AddAnimation(animation.get());
 }
 
 void SendPedScript(qzScriptPed& ped, const qzPedScript& script) {
@@ -140,8 +143,6 @@ qzCreatePed::qzCreatePed() {
                       (qzForwardRecord<qzCreatePed, qzSerializeSave, &qzCreatePed::Save>));
 }
 
-qzCreatePed::~qzCreatePed() { KeepIfGiven(animation, created); }
-
 void qzCreatePed::Release(uint8_t* unused) {
   qzScene* game = g_gameSession ? g_gameSession->Scene() : nullptr;
   for (int32_t id : created)
@@ -173,7 +174,7 @@ void qzCreatePed::OnCreatePedMessage(qzCreatePedMessage*) {
   if (!type) return;
   qzAnimation* clip = NodeAnimation(animation, animationName, *type);
   auto* ped = new qzScriptPed(type);
-  if (clip) ped->Skeleton()->AddAnimation(clip);
+  AddNodeAnimation(*ped, animation);
   const int32_t target = LastAnswered(GetScene(), targetSource);
   ped->Place(position, rotation);
   ped->priority = priority;
@@ -236,8 +237,6 @@ qzModifyPed::qzModifyPed() {
                       (qzForwardRecord<qzModifyPed, qzSerializeSave, &qzModifyPed::Save>));
 }
 
-qzModifyPed::~qzModifyPed() { KeepIfGiven(animation, modified); }
-
 void qzModifyPed::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
   qzScene* scene = GetScene();
@@ -251,7 +250,7 @@ void qzModifyPed::OnTriggerMessage(int32_t* activator) {
   for (qzScriptPed* ped : peds) {
     if (ped->IsDead()) continue;
     qzAnimation* clip = ped->type ? NodeAnimation(animation, animationName, *ped->type) : animation.get();
-    if (clip) ped->Skeleton()->AddAnimation(clip);
+    AddNodeAnimation(*ped, animation);
     ped->priority = priority;
     const int32_t target = LastAnswered(scene, targetSource);
     SendPedScript(*ped, qzPedScript{setMode, mode, setAnimation, clip, 1, health, 1, maxHealth, target});

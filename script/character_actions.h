@@ -66,7 +66,6 @@ class qzCreatePed : public qzTrigger {
 
  public:
   qzCreatePed();
-  ~qzCreatePed() override;
   void Release(uint8_t* unused) override;
   virtual void OnCreatePedMessage(qzCreatePedMessage* message);
   virtual void OnTriggerMessage(int32_t* activator);
@@ -86,7 +85,7 @@ class qzCreatePed : public qzTrigger {
   int32_t targetSource = 0;  // answers the pedestrian's target
   float priority = 0.35f;
   std::vector<int32_t> created;
-  std::unique_ptr<qzAnimation> animation;  // loaded once, by the first type that needs it
+  std::shared_ptr<qzAnimation> animation;  // loaded once, by the first type that needs it
 };
 
 class qzModifyPed : public qzTrigger {
@@ -95,7 +94,6 @@ class qzModifyPed : public qzTrigger {
 
  public:
   qzModifyPed();
-  ~qzModifyPed() override;
   virtual void OnTriggerMessage(int32_t* activator);
   virtual void OnGetTriggerTarget(std::vector<int32_t>* out);
   void Save(qzSerializeSave* writer) override;
@@ -116,5 +114,5 @@ class qzModifyPed : public qzTrigger {
   uint8_t setPriority = 0;
   float priority = 0.35f;
   std::vector<int32_t> modified;
-  std::unique_ptr<qzAnimation> animation;
+  std::shared_ptr<qzAnimation> animation;
 };

@@ -173,6 +173,36 @@ TEST_F(ScriptCityActions, ModifyPedChangesWhatItsActivatorAnswersSkippingTheDead
   EXPECT_EQ(Node<qzScriptPed>(peds[2])->health, 13.0f);
 }
 
+// A pedestrian's skeleton holds the animation by its address: when the node
+// that gave it goes first, the pedestrian keeps the animation, and it goes
+// with the last pedestrian that holds it.
+TEST_F(ScriptCityActions, ANodesAnimationLivesAsLongAsAPedestrianHoldsIt) {
+  const auto roots = LoadMission(
+      "roots p m\nnode p qzCreatePed\n type \"BOB\"\n position 20 -15 -60\n animation \"Wave.QZA\"\n"
+      "node m qzModifyPed\n setAnimation 1\n animation \"Pray.QZA\"\n subjects p");
+  auto* create = Node<qzCreatePed>(roots.at(0));
+  auto* modify = Node<qzModifyPed>(roots.at(1));
+  ASSERT_TRUE(create && modify);
+  Trigger(create, 1);
+  Trigger(modify, 1);
+  const int32_t ped = AskEntities(&Scene(), create->GetId()).at(0);
+  std::weak_ptr<qzAnimation> wave = create->animation, pray = modify->animation;
+  ASSERT_FALSE(wave.expired());
+  ASSERT_FALSE(pray.expired());
+  uint8_t unused = 0;
+  modify->HandleMessage(qzTriggerDestroyMessage.id, &unused, 1, 0);
+  Scene().DeletePending();
+  ASSERT_EQ(Scene().FindEntity(roots[1]), nullptr);
+  EXPECT_FALSE(pray.expired()) << "held by the pedestrian it plays on";
+  EXPECT_EQ(Node<qzScriptPed>(ped)->customAnimation, pray.lock().get());
+  for (int i = 0; i < 5; ++i) Step();
+  create->HandleMessage(qzTriggerDestroyMessage.id, &unused, 1, 0);
+  Scene().DeletePending();
+  EXPECT_EQ(Scene().FindEntity(ped), nullptr);
+  EXPECT_TRUE(wave.expired());
+  EXPECT_TRUE(pray.expired());
+}
+
 struct GiveCase {
   int32_t kind;
   const char* weapon;  // what the car carries after it, "none" for nothing

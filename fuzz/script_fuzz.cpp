@@ -14,6 +14,8 @@
 #include "engine/files/read_stream.h"
 #include "engine/files/write_stream.h"
 #include "fuzz/fuzz_script_world.h"
+#include "script/character_actions.h"
+#include "script/entity_actions.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
@@ -65,6 +67,21 @@ qzGameSession& FreshSession() {
   return *g_session;
 }
 
+// The nodes that make or change characters, pedestrians, cars and their
+// items read folders and build bodies each time: a graph that fires them in
+// a loop would do it thousands of times an input. After this many, the run
+// delivers nothing more.
+constexpr int kMostMakings = 32;
+int g_makings = 0;
+
+void CountMakings(const qzEntity* receiver, int32_t message, const void*, int32_t) {
+  if (message != qzTriggerMessageMessage.id) return;
+  const int32_t type = receiver->GetTypeId();
+  for (int32_t making : {qzCreateCharacter::kType.id, qzCreatePed::kType.id, qzModifyPed::kType.id,
+                         qzGiveItem::kType.id, qzHurtEntity::kType.id, qzDestroyEntity::kType.id})
+    if (type == making && ++g_makings >= kMostMakings) qzSetScriptDeliveryBudget(0);
+}
+
 void EndRun(qzGameSession& session) {
   qzScene& scene = *session.Scene();
   // A clean node started as a root may leave deletions deferred; the next
@@ -107,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzScene& scene = *session.Scene();
   qzScriptParameterList.clear();
   qzSetScriptDeliveryBudget(20000);
+  g_makings = 0;
+  qzSetScriptDeliveryObserver(CountMakings);
   const std::vector<int32_t> roots = Load(scene, data, size);
   for (int32_t root : roots) {
     int32_t activator = root;
@@ -125,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzScene again;
     Load(again, saved.Bytes().data(), saved.Bytes().size());
   }
+  qzSetScriptDeliveryObserver(nullptr);
   EndRun(session);
   qzSetScriptDeliveryBudget(-1);
   return 0;

@@ -86,6 +86,9 @@ class qzScriptPed : public qzSmartPed {
   int32_t mode = kModeStand;
   bool customAnimationFlag = false;
   qzAnimation* customAnimation = nullptr;
+  // The animations script nodes added to its skeleton, kept while it lives:
+  // the skeleton holds them by address, and the node may go first.
+  std::vector<std::shared_ptr<qzAnimation>> scriptAnimations;
   float priority = 0.1f;
   qzDetector alertDetector;
   std::vector<int32_t> listeners;

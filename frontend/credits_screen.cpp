@@ -11,5 +11,7 @@ void qzCreditsScreen::HandleInput() {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!input) return;
   const bool confirm = input->Pressed(kKeyNumpadEnter) || input->Pressed(kKeyReturn) || input->Pressed(kKeySpace);
-  if (confirm || input->Pressed(kKeyEscape)) g_engine->PushMLP(GetMainMenu(), true);
+  if (!confirm && !input->Pressed(kKeyEscape)) return;
+  gameEnded = 0;
+  g_engine->PushMLP(GetMainMenu(), true);
 }

@@ -1,15 +1,21 @@
 // Mission files from arbitrary bytes: loaded into a game session's scene with
 // the game's node factories, the roots started, ten fixed steps of the
 // session run under a bound on deliveries, the graph saved and the saved
-// bytes loaded again.
+// bytes loaded again. The session stands on the projectile tests' ground
+// with the sample figures and the car catalogue, so the nodes make real
+// characters, pedestrians and cars.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/files/read_stream.h"
 #include "engine/files/write_stream.h"
+#include "fuzz/fuzz_script_world.h"
+#include "script/character_actions.h"
+#include "script/entity_actions.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
@@ -31,9 +37,11 @@ class FuzzScene : public qzScene {
   int32_t NewId() override { return nextId_++; }
 };
 
-// One session for the whole run (building one takes seconds), kept for the
-// process's life; the entities the session made itself.
+// One world for the whole run (loading one takes seconds); the entities the
+// session made itself. A world whose session lost one of them is put aside,
+// still reachable, and a new one loaded.
 qzGameSession* g_session = nullptr;
+ScriptFuzzWorld* g_world = nullptr;
 std::vector<int32_t> g_sessionOwn;
 
 bool SessionWhole() {
@@ -45,19 +53,33 @@ bool SessionWhole() {
 // The session as a new game finds it: only its own objects in the scene,
 // nothing held, no network, normal time.
 qzGameSession& FreshSession() {
-  if (g_session && !SessionWhole()) {
-    delete g_session;
-    g_session = nullptr;
-  }
-  if (!g_session) {
+  static std::vector<std::unique_ptr<ScriptFuzzWorld>>& worlds = *new std::vector<std::unique_ptr<ScriptFuzzWorld>>;
+  if (!g_session || !SessionWhole()) {
     qzSetSimulationRate(75.0f);
-    g_session = new qzGameSession;
+    worlds.push_back(std::make_unique<ScriptFuzzWorld>("corvantis_script_fuzz"));
+    g_world = worlds.back().get();
+    g_session = g_world->session;
     g_sessionOwn.clear();
     for (const auto& entry : g_session->Scene()->Entities()) g_sessionOwn.push_back(entry.first);
   }
   g_session->Scene()->SetNextId(kFirstId);
   qzSetStepAccumulator(0.0f);
   return *g_session;
+}
+
+// The nodes that make or change characters, pedestrians, cars and their
+// items read folders and build bodies each time: a graph that fires them in
+// a loop would do it thousands of times an input. After this many, the run
+// delivers nothing more.
+constexpr int kMostMakings = 32;
+int g_makings = 0;
+
+void CountMakings(const qzEntity* receiver, int32_t message, const void*, int32_t) {
+  if (message != qzTriggerMessageMessage.id) return;
+  const int32_t type = receiver->GetTypeId();
+  for (int32_t making : {qzCreateCharacter::kType.id, qzCreatePed::kType.id, qzModifyPed::kType.id,
+                         qzGiveItem::kType.id, qzHurtEntity::kType.id, qzDestroyEntity::kType.id})
+    if (type == making && ++g_makings >= kMostMakings) qzSetScriptDeliveryBudget(0);
 }
 
 void EndRun(qzGameSession& session) {
@@ -71,6 +93,8 @@ void EndRun(qzGameSession& session) {
     if (std::find(g_sessionOwn.begin(), g_sessionOwn.end(), entry.first) == g_sessionOwn.end())
       made.push_back(entry.second);
   for (qzEntity* entity : made) scene.DeleteEntity(entity);
+  session.SendGameReset();
+  scene.DeletePending();
   session.timeScale = 1.0f;
   session.paused = false;
   session.waitingForKey = false;
@@ -96,9 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   BuildScriptFactoryList();
   qzGameSession& session = FreshSession();
+  ScriptFuzzWorld::Run inFolder(*g_world);
   qzScene& scene = *session.Scene();
   qzScriptParameterList.clear();
   qzSetScriptDeliveryBudget(20000);
+  g_makings = 0;
+  qzSetScriptDeliveryObserver(CountMakings);
   const std::vector<int32_t> roots = Load(scene, data, size);
   for (int32_t root : roots) {
     int32_t activator = root;
@@ -117,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzScene again;
     Load(again, saved.Bytes().data(), saved.Bytes().size());
   }
+  qzSetScriptDeliveryObserver(nullptr);
   EndRun(session);
   qzSetScriptDeliveryBudget(-1);
   return 0;

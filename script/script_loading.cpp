@@ -3,6 +3,8 @@
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "frontend/settings.h"
+#include "script/character_actions.h"
+#include "script/entity_actions.h"
 #include "script/entity_events.h"
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
@@ -32,6 +34,9 @@ void Add() {
 // between.
 void BuildScriptFactoryList() {
   if (!g_factories.empty()) return;
+  Add<qzCreatePed>();
+  Add<qzDestroyEntity>();
+  Add<qzResetTrigger>();
   Add<qzEnableTrigger>();
   Add<qzDisableTrigger>();
   Add<qzCountTrigger>();
@@ -41,15 +46,21 @@ void BuildScriptFactoryList() {
   Add<qzRandomTrigger>();
   Add<qzDelayTrigger>();
   Add<qzTimeTrigger>();
+  Add<qzEndGame>();
   Add<qzStartTrigger>();
   Add<qzEnterEvent>();
   Add<qzLeaveEvent>();
   Add<qzEntityKilledEvent>();
   Add<qzTriggerTarget>();
+  Add<qzGiveItem>();
   Add<qzControlItem>();
   Add<qzScriptLink>();
   Add<qzScriptClean>();
   Add<qzTimeScalar>();
+  Add<qzHurtEntity>();
+  Add<qzModifyPed>();
+  Add<qzCreateCharacter>();
+  Add<qzModifyCharacter>();
   Add<qzCompareTrigger>();
   Add<qzTextNote>();
   Add<qzScriptParameter>();

@@ -2,7 +2,6 @@
 #include "script/script_standin.h"
 
 #include "characters/ambient_ped.h"
-#include "characters/character.h"
 #include "characters/driver_figure.h"
 #include "characters/pedestrian_type.h"
 #include "characters/player_body.h"
@@ -32,23 +31,6 @@ void qzLoadSky::Run(const qzWideString& folder) {
   session->World().SetSkySet(nullptr);
   session->World().SetSkySet(new qzSkySet(folder));
   session->environmentMapRequest = true;
-}
-
-void qzCreateCharacter::Run(const qzWideString& name, const qzVector3& position, const qzQuaternion& rotation) {
-  qzGameSession* session = g_gameSession;
-  if (!session) return;
-  qzWideString folder;
-  qzFormat(folder, "Player\\%s", name);
-  auto* character = new qzCharacter(folder);
-  character->health = character->maxHealth = 150.0f;
-  character->weaponTypes[0] = character->weaponTypes[1] = 0;
-  session->Scene()->AddEntity(character);
-  character->Place(position, rotation, true);
-}
-
-void qzCreateCharacter::RunSample() {
-  // Turned half round: it faces +z, back down the street to the start view.
-  Run(kSampleName, qzVector3(-8.0f, -25.0f, -150.0f), qzQuaternion(0.0f, 1.0f, 0.0f, 0.0f));
 }
 
 void qzSpawnPedestrians::Run(int32_t count) {

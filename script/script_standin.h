@@ -1,8 +1,8 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the rush-mode node lists, the character node's creation, the sky node's
-// one effect and the pedestrian spawner's walkers. They note what they are
-// asked. The rush-mode, character, sky and spawner nodes replace this file.
+// the rush-mode node lists, the car node's creation, the sky node's one
+// effect and the pedestrian spawner's walkers. They note what they are
+// asked. The rush-mode, car, sky and spawner nodes replace this file.
 #pragma once
 
 #include <cstdint>
@@ -50,18 +50,6 @@ extern std::vector<qzFinish*> qzFinishList;
 extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;
-
-// The character node: a character of the folder "Player\<name>" with full
-// health and no weapon, added to the game scene and placed. Until the node
-// exists, the script game's mission start makes the sample character "Olvek"
-// in test mode.
-class qzCreateCharacter {
- public:
-  static constexpr const char16_t* kSampleName = u"Olvek";
-  static void Run(const qzWideString& name, const qzVector3& position, const qzQuaternion& rotation);
-  // Where the sample stands: up the street from the start view, facing it.
-  static void RunSample();
-};
 
 // The create-car node: a car of the named type and colour placed and
 // spawned under a fresh ID and, given a driver body name, its driver figure

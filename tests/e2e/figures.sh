@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Meets the sample character as a new user would, under a virtual X server:
-# the test start (windowed, no movies, verbose log) stands "Player\Olvek" up
-# the street from the start view, facing it. "ENTITYDUMP" lists a
+# the test start (windowed, no movies, verbose log) runs the mission whose
+# character node stands "Player\Olvek" up the street from the start view,
+# facing it. "ENTITYDUMP" lists a
 # qzCharacter; a shot has 40 or more bright blue pixels (the city's windows
 # are dark blue) below the horizon just right of centre, and a shot 4 s later
 # differs there (the figure breathes and then fidgets); no line names a bad

@@ -11,12 +11,14 @@ namespace {
 TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
-  const char* const names[] = {"qzEnableTrigger",     "qzDisableTrigger", "qzCountTrigger",   "qzDummyTrigger",
-                               "qzKeyTrigger",        "qzVolumeTrigger",  "qzRandomTrigger",  "qzDelayTrigger",
-                               "qzTimeTrigger",       "qzStartTrigger",   "qzEnterEvent",     "qzLeaveEvent",
-                               "qzEntityKilledEvent", "qzTriggerTarget",  "qzControlItem",    "qzScriptLink",
-                               "qzScriptClean",       "qzTimeScalar",     "qzCompareTrigger", "qzTextNote",
-                               "qzScriptParameter",   "qzEntityCache"};
+  const char* const names[] = {"qzCreatePed",       "qzDestroyEntity",     "qzResetTrigger",    "qzEnableTrigger",
+                               "qzDisableTrigger",  "qzCountTrigger",      "qzDummyTrigger",    "qzKeyTrigger",
+                               "qzVolumeTrigger",   "qzRandomTrigger",     "qzDelayTrigger",    "qzTimeTrigger",
+                               "qzEndGame",         "qzStartTrigger",      "qzEnterEvent",      "qzLeaveEvent",
+                               "qzEntityKilledEvent", "qzTriggerTarget",   "qzGiveItem",        "qzControlItem",
+                               "qzScriptLink",      "qzScriptClean",       "qzTimeScalar",      "qzHurtEntity",
+                               "qzModifyPed",       "qzCreateCharacter",   "qzModifyCharacter", "qzCompareTrigger",
+                               "qzTextNote",        "qzScriptParameter",   "qzEntityCache"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];
@@ -95,11 +97,15 @@ TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
   EXPECT_EQ(Nodes().size(), 1u);
 }
 
-// The sample mission of the game folder: a note and a timer restarted three
-// times by a counter, and then nothing more; nothing ends the game.
+// The sample mission of the game folder: the sample character, a note and a
+// timer restarted three times by a counter, and then nothing more; nothing
+// ends the game.
 TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   const char* game = std::getenv("CORVANTIS_GAME_DIR");
   ASSERT_NE(game, nullptr);
+  for (const char* folder : {"Player", "Models"})
+    std::filesystem::copy(std::filesystem::path(game) / folder, std::filesystem::path(dir_.Path()) / folder,
+                          std::filesystem::copy_options::recursive);
   std::ifstream in(std::string(game) + "/Scripts/Autoload.qzScript", std::ios::binary);
   ASSERT_TRUE(in.good());
   WriteFile("Scripts/Autoload.qzScript",
@@ -107,14 +113,16 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   LogCapture log;
   LoadAndStartScript(u"Scripts\\Autoload.qzScript");
   Step(75 * 30);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.lines.empty()) << log.All();
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
-  EXPECT_EQ(order, (std::vector<std::string>{"qzStartTrigger", "qzTextNote", "qzTimeTrigger", "qzCountTrigger",
-                                             "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger",
-                                             "qzTimeTrigger", "qzCountTrigger"}));
-  EXPECT_EQ(Nodes().size(), 4u);
-  EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 3)->count, 4);
+  EXPECT_EQ(order, (std::vector<std::string>{"qzStartTrigger", "qzCreateCharacter", "qzTextNote", "qzTimeTrigger",
+                                             "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger",
+                                             "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger"}));
+  EXPECT_EQ(Nodes().size(), 6u) << "five nodes and the character";
+  EXPECT_EQ(AskEntities(&scene, kFirstId + 1).size(), 1u);
+  ASSERT_NE(Node<qzCountTrigger>(kFirstId + 4), nullptr);
+  EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 4)->count, 4);
 }
 
 }  // namespace

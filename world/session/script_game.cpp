@@ -80,11 +80,10 @@ void qzScriptGame::StartMission() {
   }
   // A client's own entities are numbered apart from the host's.
   if (session->client && session->clientScene) session->clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
-  // Where a mission's sky and character nodes would run, after the loading
+  // Where a mission's sky and car nodes would run, after the loading
   // screen's default set.
   if (qzTestMode) {
     qzLoadSky::Run();
-    if (session->IsLoaded()) qzCreateCharacter::RunSample();
     if (session->IsLoaded()) qzCreateCar::RunSample();
   }
   // Where a mission's spawner nodes would put walkers on its pavements.

@@ -1,0 +1,207 @@
+// What a host may send the nodes of a client's mission: frames of any
+// target, size and content carrying the pedestrian creation and relayed
+// triggers, through the client's real receive path (the wire table refuses
+// and logs what it must) into a client session whose scene holds a mission
+// of creating, changing, hurting, arming, resetting, destroying and ending
+// nodes, on the projectile tests' ground with the sample figures and cars;
+// then ten fixed steps. Nothing may crash or abort the physics library.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/files/read_stream.h"
+#include "fuzz/fuzz_script_world.h"
+#include "multiplayer/net/net_client.h"
+#include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/net_records.h"
+#include "render/models/camera.h"
+#include "script/messages/create_ped_message.h"
+#include "script/script_loading.h"
+#include "script/script_nesting.h"
+#include "script/serialize.h"
+#include "script/trigger_messages.h"
+#include "sys/net_fake_sockets.h"
+#include "tools/script/mission_writer.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
+
+namespace {
+
+// The client's mission: every node a host's frames may reach, and what they
+// answer and act on.
+const char* const kMission = R"(roots p
+node p qzCreatePed
+ type "BOB"
+ position 10 0 10
+ animation "Wave.QZA"
+ target q
+ targets m
+node q qzCreatePed
+ type "NOBODY"
+ position -10 0 10
+ rotation 0 1 0 0
+node m qzModifyPed
+ setMode 1
+ mode 4
+ setAnimation 1
+ animation "Pray.QZA"
+ subjects p q
+ targets c
+node c qzCreateCharacter
+ name "Olvek"
+ position 0 0 40
+ spawn 1
+ targets h
+node h qzHurtEntity
+ subjects p c
+ source q
+ damage 30
+ targets g
+node g qzGiveItem
+ subjects p c
+ kind 10
+node r qzResetTrigger
+ targets k p
+node k qzCountTrigger
+ limit 2
+ targets d
+node d qzDestroyEntity
+ targets p q c
+node e qzEndGame
+ targets r
+)";
+const char* const kNodes = "pqmchgrkde";
+
+// The messages a frame carries: the node messages a host sends, then one
+// the input names. The car creation joins the list when its node lands.
+const int32_t kMessages[] = {qzCreatePedMessageMessage.id, qzTriggerMessageMessage.id};
+constexpr int kMessageCount = static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0]));
+
+// At most this many frames an input: each may make a character or a
+// pedestrian, which reads its folder.
+constexpr int kMostFrames = 24;
+
+struct World : ScriptFuzzWorld {
+  qzCamera camera;
+  qzNetClientNode* clientScene = nullptr;
+  std::vector<uint8_t> mission;
+
+  World() : ScriptFuzzWorld("corvantis_script_net_fuzz") {
+    camera.SetViewport(0, 0, 64, 48);
+    camera.SetFarClip(4000.0f);
+    camera.Update();
+    session->World().camera = &camera;
+    // A client's network scene is its entity scene.
+    auto scene = std::make_unique<qzNetClientNode>();
+    clientScene = scene.get();
+    session->ReplaceScene(std::move(scene));
+    session->clientScene = clientScene;
+    std::string error;
+    if (!WriteMission(kMission, mission, error)) std::abort();
+    BuildScriptFactoryList();
+    for (const auto& entry : clientScene->Entities()) own.push_back(entry.first);
+  }
+
+  std::vector<int32_t> own;  // what the session made itself
+
+  // Loads the mission with its nodes numbered from the host's ID, as a
+  // client does, then numbers its own entities from the top bit.
+  int32_t LoadMission() {
+    constexpr int32_t kHostNext = 4000;
+    clientScene->SetNextId(kHostNext);
+    qzMemoryReadStream stream(u"Scripts\\Net.qzScript", mission.data(), static_cast<int32_t>(mission.size()));
+    qzSerializeLoad reader;
+    reader.scene = clientScene;
+    RegisterScriptFactories(reader);
+    std::vector<int32_t> roots;
+    reader.LoadStream(stream, roots, true);
+    clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
+    return kHostNext;
+  }
+
+  void EndRun() {
+    while (clientScene->BroadcastDepth() > 0) clientScene->LowerBroadcastDepth();
+    clientScene->DeletePending();
+    uint8_t unused = 0;
+    clientScene->Broadcast(qzTriggerDestroyMessage.id, &unused, 1, 0);
+    clientScene->DeletePending();
+    std::vector<qzEntity*> made;
+    for (const auto& entry : clientScene->Entities())
+      if (std::find(own.begin(), own.end(), entry.first) == own.end()) made.push_back(entry.second);
+    for (qzEntity* entity : made) clientScene->DeleteEntity(entity);
+    session->SendGameReset();
+    clientScene->DeletePending();
+    qzScriptParameterList.clear();
+  }
+};
+
+void PutInt(std::vector<uint8_t>& out, int32_t value) {
+  uint8_t bytes[4];
+  WriteWireInt(bytes, value);
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+// Frames from the input: a target byte (a node of the mission, or an ID the
+// next four bytes give), a message byte (the list's, or an ID from the
+// input), a size byte and that many payload bytes as they come.
+std::vector<uint8_t> Frames(const uint8_t* data, size_t size, int32_t firstNode) {
+  std::vector<uint8_t> stream;
+  size_t at = 0;
+  auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+  auto word = [&]() -> int32_t {
+    int32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<int32_t>(static_cast<uint32_t>(byte()) << (8 * i));
+    return v;
+  };
+  const int32_t nodeCount = static_cast<int32_t>(std::string(kNodes).size());
+  for (int frame = 0; frame < kMostFrames && at < size; ++frame) {
+    const uint8_t t = byte();
+    const int32_t target = t < 240 ? firstNode + t % nodeCount : word();
+    const uint8_t m = byte();
+    const int32_t message = m < 250 ? kMessages[m % kMessageCount] : word();
+    const size_t length = std::min<size_t>(byte(), size - at);
+    PutInt(stream, target);
+    PutInt(stream, message);
+    PutInt(stream, static_cast<int32_t>(length) + 12);
+    stream.insert(stream.end(), data + at, data + at + length);
+    at += length;
+  }
+  return stream;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1024) return 0;
+  static World* world = new World;
+  World& w = *world;
+  ScriptFuzzWorld::Run inFolder(w);
+  qzSetScriptDeliveryBudget(20000);
+  const int32_t firstNode = w.LoadMission();
+  sysFakeSockets fake;
+  sysSetNet(&fake);
+  {
+    qzNetClient client;
+    w.clientScene->SetConnection(&client);
+    if (client.Connect(u"127.0.0.1", 24958)) {
+      const std::vector<uint8_t> frames = Frames(data, size, firstNode);
+      if (!frames.empty()) fake.Feed(client.Socket(), frames);
+      for (int i = 0; i < 64 && !fake.Get(client.Socket()).incoming.empty() && client.IsConnected(); ++i)
+        client.Poll(0.01f, true);
+    }
+    qzGameSession& session = *w.session;
+    for (int step = 0; step < 10; ++step) {
+      w.clientScene->DeletePending();
+      session.HandleInput();
+      if (!session.waitingForKey) session.World().FixedStep(nullptr, 1.0f / 75.0f);
+    }
+    w.clientScene->SetConnection(nullptr);
+  }
+  sysSetNet(nullptr);
+  w.EndRun();
+  qzSetScriptDeliveryBudget(-1);
+  return 0;
+}

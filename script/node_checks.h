@@ -1,0 +1,45 @@
+// Checks the nodes share on what they read: an entity another node answered
+// is used only when it is of the class the node acts on, and a placement read
+// from a mission file is used only when the physics library can take it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/maths/quaternion.h"
+#include "engine/maths/vector3.h"
+
+class qzSerializeLoad;
+struct qzTypeRecord;
+
+// The entity with that ID when it is in the scene and a T, else null: an
+// answer may name any entity, and a node that took a pedestrian for a car
+// would read it as one.
+template <class T>
+T* AnsweredAs(qzScene* scene, int32_t id) {
+  return scene ? dynamic_cast<T*>(scene->FindEntity(id)) : nullptr;
+}
+
+// The last entity the node with that ID answers, or 0.
+int32_t LastAnswered(qzScene* scene, int32_t source);
+
+// A creating node's answer: the listed IDs whose entities have left the
+// scene go, the rest are appended.
+void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_t>* out);
+
+// The placement fields of one record; null for those the class lacks.
+struct qzRecordPlacement {
+  qzVector3* position = nullptr;
+  qzQuaternion* rotation = nullptr;
+  qzVector3* velocity = nullptr;
+  float* radius = nullptr;
+  float radiusDefault = 1.0f;
+};
+
+// A rotation that is zero or not finite, a radius negative or not finite, a
+// position or velocity not finite becomes its default (the origin, no
+// rotation, at rest, the radius default), with one warning naming the file and the
+// class: the physics library aborts on such rotations and radii. True when
+// everything was usable.
+bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& type, const qzRecordPlacement& fields);

@@ -6,7 +6,7 @@
 #include "engine/maths/matrix.h"
 #include "engine/physics/physics_world.h"
 #include "render/models/mesh.h"
-#include "script/record_check.h"
+#include "script/node_checks.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "world/session/frame_messages.h"
@@ -143,11 +143,11 @@ void qzVolumeTrigger::Load(qzSerializeLoad* reader) {
   volumeType = reader->ReadInt();
   position = reader->ReadVector();
   radius = reader->ReadFloat();
-  {
-    qzRecordCheck check(reader, this);
-    check.Position(position, qzVector3());
-    check.Radius(radius, 10.0f);
-  }
+  qzRecordPlacement placement;
+  placement.position = &position;
+  placement.radius = &radius;
+  placement.radiusDefault = 10.0f;
+  CheckRecordPlacement(*reader, kType, placement);
   autoDestroy = reader->ReadByte();
   for (int32_t& value : rect) value = reader->ReadInt();
   reader->ReadObjectRefList(enterEvents);

@@ -473,7 +473,7 @@ TEST_P(BadVolumeRecords, FieldsThePhysicsCannotTakeBecomeTheDefaultsWithOneWarni
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->position, GetParam().position);
   EXPECT_EQ(volume->radius, GetParam().radius);
-  EXPECT_EQ(log.Count("Scripts\\Test.qzScript: a qzVolumeTrigger holds"), 1) << log.All();
+  EXPECT_EQ(log.Count("Scripts\\Test.qzScript: a qzVolumeTrigger record holds an unusable placement"), 1) << log.All();
   // The sphere reaches the physics library and tests its pair.
   Trigger(volume, Stands({Ball("b0", qzVector3())->GetId()})->GetId());
   Step();

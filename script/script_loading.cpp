@@ -3,6 +3,7 @@
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "frontend/settings.h"
+#include "script/car_actions.h"
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
 #include "script/script_nesting.h"
@@ -30,6 +31,10 @@ void Add() {
 // between.
 void BuildScriptFactoryList() {
   if (!g_factories.empty()) return;
+  Add<qzCreateAIDriver>();
+  Add<qzCreateCar>();
+  Add<qzCreateHumanDriver>();
+  Add<qzDestroyAIDriver>();
   Add<qzEnableTrigger>();
   Add<qzDisableTrigger>();
   Add<qzCountTrigger>();

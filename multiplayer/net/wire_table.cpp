@@ -2,6 +2,7 @@
 
 #include "engine/core/scene.h"
 #include "multiplayer/net/net_messages.h"
+#include "script/car_actions.h"
 #include "script/trigger_messages.h"
 #include "vehicles/bosses/boss_records.h"
 #include "vehicles/car/car_gadgets.h"
@@ -56,6 +57,7 @@ const Row kRows[] = {
     {qzSpecialMessageMessage, kNever, Exactly(Target::Entity, 1), false},
     {qzTriggerMessageMessage, kNever, Exactly(Target::Entity, 4), false},
     {qzScriptLinkMessageMessage, kNever, Exactly(Target::Entity, 8), false},
+    {qzCreateCarMessageMessage, kNever, Exactly(Target::Entity, 12), false},
     {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
     {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},
     {qzRockDataMessage, kNever, Exactly(Target::Entity, kRockDataSize), false},

@@ -85,7 +85,6 @@ void qzScriptGame::StartMission() {
   if (qzTestMode) {
     qzLoadSky::Run();
     if (session->IsLoaded()) qzCreateCharacter::RunSample();
-    if (session->IsLoaded()) qzCreateCar::RunSample();
   }
   // Where a mission's spawner nodes would put walkers on its pavements.
   if (session->IsLoaded()) qzSpawnPedestrians::Run();

@@ -23,6 +23,7 @@
 # a game under a heavy load is slow, not hung, and past the deadline the
 # failure says where it stood.
 # press <key ...>: each key handled in frames of its own; shot_now: a shot.
+# hold <key> <seconds>: the key held down for that much game time.
 # type_text <text>: typed into the open console, taken whole;
 # console <line> [answer]: a console line answered, the console closed again.
 # frames, frames_past <count>, run_for <seconds>, state_after <mark> <state>,
@@ -228,6 +229,15 @@ press() {
     xdotool key "$key"
     frames_past "$(($(frames) + 2))" "handling the key $key"
   done
+}
+# Holds the key down while the game runs the seconds of game time, then lets
+# it go; the frames on both sides read the key's new state.
+hold() {
+  xdotool keydown "$1"
+  frames_past "$(($(frames) + 2))" "pressing $1"
+  run_for "$2"
+  xdotool keyup "$1"
+  frames_past "$(($(frames) + 2))" "letting go of $1"
 }
 # A shot of the newest frame as Shot0001.TGA (earlier shots are removed: the
 # game names a shot by the first free number).

@@ -22,22 +22,6 @@ set -euo pipefail
 source "$1"
 im=$(command -v convert-im6.q16 || command -v convert)
 
-# The "r g b" of each pixel of a part of a shot given in fractions of its size.
-crop() {
-  local geometry
-  geometry=$("$im" "$1" -auto-orient -format '%w %h' info: |
-    awk -v w="$2" -v h="$3" -v x="$4" -v y="$5" '{ printf "%dx%d+%d+%d", w * $1, h * $2, x * $1, y * $2 }')
-  "$im" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
-    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
-}
-# The car's skin is ImageMagick's steelblue (70, 130, 180), lit and shaded:
-# blue well above red, green between them.
-steelblue() { awk '{ if ($3 >= 60 && $3 > 1.6 * $1 && $2 > 1.1 * $1 && $3 > 1.1 * $2) n++ } END { print n + 0 }'; }
-# The lower middle, just above where the bare start view shows street: the
-# chase camera looks over the car's tail there.
-car_box() { crop "$1" 0.2 0.12 0.4 0.5; }
-# The dashboard's speed dial, bottom left: its white ring and figures.
-dashboard() { crop "$1" 0.17 0.22 0.01 0.76 | awk '{ if ($1 > 235 && $2 > 235 && $3 > 235) n++ } END { print n + 0 }'; }
 camera_z() {
   console CAMLOC "Pos = " >/dev/null
   log_since "$mark" | grep -a "Pos = " | tail -n 1 | sed -E 's/.*Pos = [-0-9.]+, [-0-9.]+, ([-0-9.]+).*/\1/'
@@ -49,7 +33,7 @@ frames_past "$(($(frames) + 5))" "running the game"
 shot_now
 mv Shot0001.TGA car.TGA
 "$im" car.TGA -auto-orient "$pictures/test_start_car_e2e.png"
-n=$(car_box car.TGA | steelblue)
+n=$(car_skin_pixels car.TGA)
 echo "e2e: $n steelblue pixels in the lower middle"
 [ "$n" -ge 40 ] || fail "the player's car does not show in the lower middle ($n steelblue pixels)"
 
@@ -61,9 +45,9 @@ mv Shot0001.TGA nohud.TGA
 press Scroll_Lock
 shot_now
 mv Shot0001.TGA hud.TGA
-on=$(dashboard car.TGA)
-off=$(dashboard nohud.TGA)
-again=$(dashboard hud.TGA)
+on=$(dial_pixels car.TGA)
+off=$(dial_pixels nohud.TGA)
+again=$(dial_pixels hud.TGA)
 echo "e2e: $on white dial pixels, $off after Scroll Lock, $again after a second press"
 [ "$on" -ge 200 ] && [ "$off" -lt "$((on / 4))" ] || fail "Scroll Lock leaves the dashboard's corner as it was"
 [ "$again" -ge "$((on * 3 / 4))" ] || fail "a second Scroll Lock does not bring the dashboard back"

@@ -95,7 +95,9 @@ TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
 }
 
 // The sample mission of the game folder: a note and a timer restarted three
-// times by a counter, and then nothing more; nothing ends the game.
+// times by a counter, and the car and driver nodes, which here, without a
+// car catalogue, make nothing but pass their triggers on; nothing ends the
+// game.
 TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   const char* game = std::getenv("CORVANTIS_GAME_DIR");
   ASSERT_NE(game, nullptr);
@@ -109,10 +111,12 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   EXPECT_TRUE(log.lines.empty());
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
-  EXPECT_EQ(order, (std::vector<std::string>{"qzStartTrigger", "qzTextNote", "qzTimeTrigger", "qzCountTrigger",
-                                             "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger",
-                                             "qzTimeTrigger", "qzCountTrigger"}));
-  EXPECT_EQ(Nodes().size(), 4u);
+  EXPECT_EQ(order, (std::vector<std::string>{"qzStartTrigger", "qzTextNote", "qzTimeTrigger", "qzCreateCar",
+                                             "qzCreateCar", "qzCreateHumanDriver", "qzCreateCar", "qzCreateAIDriver",
+                                             "qzCreateCar", "qzCreateAIDriver", "qzCountTrigger", "qzTimeTrigger",
+                                             "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger",
+                                             "qzCountTrigger"}));
+  EXPECT_EQ(Nodes().size(), 12u) << "the nodes alone";
   EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 3)->count, 4);
 }
 

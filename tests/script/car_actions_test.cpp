@@ -600,6 +600,8 @@ TEST_F(CarActions, ACarMadeOnTheHostExistsOnBothClientsUnderTheSameIds) {
   for (const RelayedFrame& frame : sent)
     if (frame.messageId == qzCreateCarMessageMessage.id) creates.push_back(frame);
   ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(sent[0], creates[0]) << "the clients learn of the car before its own messages reach them";
+  EXPECT_GT(sent.size(), 1u);
   ASSERT_EQ(creates[0].payload.size(), 12u);
   EXPECT_EQ(creates[0].target, kFirstId);
   EXPECT_EQ(Word(creates[0].payload, 0), 1234);
@@ -615,10 +617,12 @@ TEST_F(CarActions, ACarMadeOnTheHostExistsOnBothClientsUnderTheSameIds) {
     Load(mission);
     auto* node = Nth<qzCreateCar>(0);
     ASSERT_NE(node, nullptr);
-    for (const RelayedFrame& frame : creates) {
+    // Every frame in the order sent: the car's own messages (its set-up,
+    // its special switched) find the copy the create message made.
+    for (const RelayedFrame& frame : sent) {
       const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, &scene, frame.target, frame.messageId,
                                                    static_cast<int32_t>(frame.payload.size()), 0);
-      ASSERT_EQ(verdict.refusal, qzWireRefusal::None);
+      ASSERT_EQ(verdict.refusal, qzWireRefusal::None) << frame;
       std::vector<uint8_t> payload = frame.payload;
       verdict.receiver->HandleMessage(frame.messageId, payload.data(), static_cast<int32_t>(payload.size()), 0);
     }

@@ -111,11 +111,11 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   EXPECT_TRUE(log.lines.empty());
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
-  EXPECT_EQ(order, (std::vector<std::string>{"qzStartTrigger", "qzTextNote", "qzTimeTrigger", "qzCreateCar",
-                                             "qzCreateCar", "qzCreateHumanDriver", "qzCreateCar", "qzCreateAIDriver",
-                                             "qzCreateCar", "qzCreateAIDriver", "qzCountTrigger", "qzTimeTrigger",
-                                             "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger",
-                                             "qzCountTrigger"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"qzStartTrigger", "qzTextNote", "qzTimeTrigger", "qzCreateCar", "qzCreateCar",
+                                      "qzCreateHumanDriver", "qzCreateCar", "qzCreateAIDriver", "qzCreateCar",
+                                      "qzCreateAIDriver", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger",
+                                      "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger"}));
   EXPECT_EQ(Nodes().size(), 12u) << "the nodes alone";
   EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 3)->count, 4);
 }

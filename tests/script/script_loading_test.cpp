@@ -11,10 +11,11 @@ namespace {
 TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
-  const char* const names[] = {"qzEnableTrigger",   "qzDisableTrigger", "qzCountTrigger",   "qzDummyTrigger",
-                               "qzKeyTrigger",      "qzRandomTrigger",  "qzDelayTrigger",   "qzTimeTrigger",
-                               "qzStartTrigger",    "qzTriggerTarget",  "qzControlItem",    "qzScriptLink",
-                               "qzScriptClean",     "qzTimeScalar",     "qzCompareTrigger", "qzTextNote",
+  const char* const names[] = {"qzCreateAIDriver",  "qzCreateCar",      "qzCreateHumanDriver", "qzDestroyAIDriver",
+                               "qzEnableTrigger",   "qzDisableTrigger", "qzCountTrigger",      "qzDummyTrigger",
+                               "qzKeyTrigger",      "qzRandomTrigger",  "qzDelayTrigger",      "qzTimeTrigger",
+                               "qzStartTrigger",    "qzTriggerTarget",  "qzControlItem",       "qzScriptLink",
+                               "qzScriptClean",     "qzTimeScalar",     "qzCompareTrigger",    "qzTextNote",
                                "qzScriptParameter", "qzEntityCache"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {

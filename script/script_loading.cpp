@@ -3,6 +3,7 @@
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "frontend/settings.h"
+#include "script/car_actions.h"
 #include "script/character_actions.h"
 #include "script/entity_actions.h"
 #include "script/entity_events.h"
@@ -34,7 +35,11 @@ void Add() {
 // between.
 void BuildScriptFactoryList() {
   if (!g_factories.empty()) return;
+  Add<qzCreateAIDriver>();
+  Add<qzCreateCar>();
+  Add<qzCreateHumanDriver>();
   Add<qzCreatePed>();
+  Add<qzDestroyAIDriver>();
   Add<qzDestroyEntity>();
   Add<qzResetTrigger>();
   Add<qzEnableTrigger>();

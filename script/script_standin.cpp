@@ -2,15 +2,11 @@
 #include "script/script_standin.h"
 
 #include "characters/ambient_ped.h"
-#include "characters/driver_figure.h"
 #include "characters/pedestrian_type.h"
-#include "characters/player_body.h"
 #include "engine/core/format.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
 #include "render/models/camera.h"
-#include "vehicles/car/car.h"
-#include "vehicles/car/car_catalogue.h"
 #include "world/city/path_graph.h"
 #include "world/environment/sky_set.h"
 #include "world/session/game_session.h"
@@ -63,32 +59,4 @@ void qzSpawnPedestrians::Run(int32_t count) {
   }
   LogVerbose(g_logHub, "qzSpawnPedestrians: %d walkers within 600 of (%.0f, %.0f, %.0f)", made, region.centre.x,
              region.centre.y, region.centre.z);
-}
-
-qzCar* qzCreateCar::Run(const qzWideString& type, int32_t skin, const qzWideString& driverBody,
-                        const qzVector3& position, const qzQuaternion& rotation) {
-  qzGameSession* session = g_gameSession;
-  if (!session) return nullptr;
-  qzScene* scene = session->Scene();
-  const qzCarType* carType = GetCarType(FindCarType(type, true));
-  if (!carType) return nullptr;
-  const int32_t carId = scene->NewId();
-  const int32_t driverId = scene->NewId();
-  qzCar* car = qzCar::Create(carType, skin);
-  if (!car) return nullptr;
-  car->Spawn(position, rotation, qzVector3(), carId);
-  if (driverBody.empty()) return car;
-  auto body = std::make_unique<qzPlayerBody>();
-  qzWideString file;
-  qzFormat(file, "%s.QZC", driverBody);
-  body->Load(file);
-  auto* figure = new qzAnimatedDriver(std::move(body), car);
-  scene->AddEntityWithId(figure, driverId);
-  car->figureId = figure->GetId();
-  return car;
-}
-
-qzCar* qzCreateCar::RunSample() {
-  // Turned half round, as the character: it faces back down the street.
-  return Run(kSampleType, 1, kSampleDriver, qzVector3(10.0f, -25.0f, -110.0f), qzQuaternion(0.0f, 1.0f, 0.0f, 0.0f));
 }

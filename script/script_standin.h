@@ -13,8 +13,6 @@
 #include "engine/maths/vector3.h"
 #include "script/script_parameter.h"
 
-class qzCar;
-
 // Tells a mission which players to create.
 class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
   QZ_DECLARE_TYPE(qzRushCreatePlayerParameter)
@@ -51,20 +49,6 @@ extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;
 
-// The create-car node: a car of the named type and colour placed and
-// spawned under a fresh ID and, given a driver body name, its driver figure
-// made from "Players\<body>.QZC" under the next ID. Until the node exists,
-// the script game's mission start makes the sample car "Scooter1" with the
-// driver "Olvek" in test mode.
-class qzCreateCar {
- public:
-  static constexpr const char16_t* kSampleType = u"Scooter1";
-  static constexpr const char16_t* kSampleDriver = u"Olvek";
-  // The car, or null when the catalogue has no usable type.
-  static qzCar* Run(const qzWideString& type, int32_t skin, const qzWideString& driverBody, const qzVector3& position,
-                    const qzQuaternion& rotation);
-  // Beside the sample character, facing the start view.
-  static qzCar* RunSample();
 };
 
 // The sky node: the game session's sky set is destroyed and replaced by the

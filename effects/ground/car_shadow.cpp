@@ -47,8 +47,15 @@ int32_t qzCarShadow::BeginFrame(void*) {
   return 1;
 }
 
+// A device reset between a frame's visibility test and its render (the game
+// left for a menu and came back) frees the locked memory and the buffer's
+// lock with it: what was written there is gone, and writing on would land in
+// freed memory.
+bool qzCarShadow::LockLost() const { return locked_ && !(vertices_->vertices && vertices_->vertices->IsLocked()); }
+
 void qzCarShadow::AddQuad(const qzVector3 corners[4]) {
   if (!vertices_) return;
+  if (LockLost()) locked_ = nullptr;
   if (!locked_) {
     locked_ = static_cast<qzGroundVertex*>(vertices_->Begin(kFrameVertices));
     if (!locked_) return;
@@ -69,6 +76,10 @@ void qzCarShadow::AddQuad(const qzVector3 corners[4]) {
 
 int32_t qzCarShadow::Render(void* data) {
   const qzRender& render = *static_cast<const qzRender*>(data);
+  if (LockLost()) {
+    locked_ = nullptr;
+    quads_ = 0;
+  }
   if (locked_) {
     vertices_->End();
     // The ring moves on by what was written, not by the whole frame's lock.

@@ -37,6 +37,8 @@ class qzCarShadow : public qzEntity, public qzShaderParams {
   qzStreamingBuffer* Ring() const { return vertices_.get(); }
 
  private:
+  bool LockLost() const;
+
   qzVideo* video_ = nullptr;
   std::unique_ptr<qzStreamingBuffer> vertices_;
   qzIndexBuffer* indices_ = nullptr;

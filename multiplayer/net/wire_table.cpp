@@ -2,6 +2,7 @@
 
 #include "engine/core/scene.h"
 #include "multiplayer/net/net_messages.h"
+#include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
 #include "script/trigger_messages.h"
 #include "vehicles/bosses/boss_records.h"
@@ -57,6 +58,7 @@ const Row kRows[] = {
     {qzSpecialMessageMessage, kNever, Exactly(Target::Entity, 1), false},
     {qzTriggerMessageMessage, kNever, Exactly(Target::Entity, 4), false},
     {qzScriptLinkMessageMessage, kNever, Exactly(Target::Entity, 8), false},
+    {qzCreateCarMessageMessage, kNever, Exactly(Target::Entity, 12), false},
     {qzCreatePedMessageMessage, kNever, Exactly(Target::Entity, kCreatePedMessageSize), false},
     {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
     {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},

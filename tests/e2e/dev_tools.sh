@@ -15,6 +15,8 @@ mkdir -p "$pictures"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 seeds=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 source "$(dirname "$0")/game_copy.sh" "$1"
+# The test start runs the bare streets (EmptyCity) in place of its Autoload: no car or driver of a mission.
+cp Scripts/EmptyCity.qzScript Scripts/Autoload.qzScript
 source "$x_game"
 
 # The sample city gives way to the small square world; its visibility file

@@ -24,6 +24,8 @@ pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
+# The test start runs CityView in place of its Autoload: the start view with its figures, which no player's car takes the camera from.
+cp Scripts/CityView.qzScript Scripts/Autoload.qzScript
 source "$x_game"
 
 cat > session.sh <<'INNER'
@@ -35,15 +37,6 @@ im=$(command -v convert-im6.q16 || command -v convert)
 # x = -8: looking along -z, -x lies right of centre), as text, of a shot in
 # fractions of its size; and its bright blue pixels (the windows' blue is
 # far darker).
-# crop <shot> <width> <height> <left> <top>: the "r g b" of each pixel of a
-# part of the shot given in fractions of its size.
-crop() {
-  local geometry
-  geometry=$("$im" "$1" -auto-orient -format '%w %h' info: |
-    awk -v w="$2" -v h="$3" -v x="$4" -v y="$5" '{ printf "%dx%d+%d+%d", w * $1, h * $2, x * $1, y * $2 }')
-  "$im" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
-    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
-}
 region() { crop "$1" 0.23 0.33 0.45 0.42; }
 bright_blue() { awk '{ if ($3 >= 80 && $3 > 2.5 * $1 && $3 > 2 * $2) n++ } END { print n + 0 }'; }
 blue() { region "$1" | bright_blue; }

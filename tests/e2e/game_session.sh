@@ -10,6 +10,8 @@ set -euo pipefail
 pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 source "$(dirname "$0")/game_copy.sh" "$1"
+# The test start runs CityView in place of its Autoload: the start view, which no player's car takes the camera from.
+cp Scripts/CityView.qzScript Scripts/Autoload.qzScript
 source "$x_game"
 # The session's own frames: the sample city's and its sky's wireframe would
 # cross the rows where the pause text is counted.

@@ -13,6 +13,8 @@ pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
+# The test start runs CityView in place of its Autoload: the start view, which no player's car takes the camera from.
+cp Scripts/CityView.qzScript Scripts/Autoload.qzScript
 source "$x_game"
 
 cat > session.sh <<'INNER'

@@ -2,11 +2,15 @@
 # Plays a new user into single play under a virtual X server: on a fresh
 # profile the single-player entry loads the prologue through the loading
 # screen and the game becomes the current state, as PRINTMLPSTACK tells in
-# the console; Escape shows the main menu
-# over it and a second Escape goes back into the game. The states are read
+# the console; its first shot shows the player's car (its steelblue skin)
+# and the dashboard's speed dial; Escape shows the main menu over it and a
+# second Escape goes back into the game. The states are read
 # from the verbose log's frame lines ("Using <state> for ...").
 # Usage: single_player.sh <path of the corvantis executable>
 set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 rm -f Misc/Config.OVS*
@@ -20,6 +24,14 @@ mark=$(log_mark)
 press Return  # the selection starts on single player
 state_after "$mark" Loading
 state_after "$mark" Game
+frames_past "$(($(frames) + 5))" "running the prologue"
+shot_now
+"$im_convert" Shot0001.TGA -auto-orient "$pictures/single_player_e2e_prologue.png"
+n=$(car_skin_pixels Shot0001.TGA)
+dial=$(dial_pixels Shot0001.TGA)
+echo "e2e: the prologue's first shot: $n steelblue pixels of the car, $dial white pixels of the dial"
+[ "$n" -ge 40 ] || fail "the prologue's first shot does not show the player's car"
+[ "$dial" -ge 200 ] || fail "the prologue's first shot has no dashboard"
 console PRINTMLPSTACK "MLPStack has"
 log_since "$mark" | grep -aE "[0-9]\. Game" > /dev/null || fail "PRINTMLPSTACK does not name Game"
 mark=$(log_mark)

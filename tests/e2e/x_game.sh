@@ -23,10 +23,14 @@
 # a game under a heavy load is slow, not hung, and past the deadline the
 # failure says where it stood.
 # press <key ...>: each key handled in frames of its own; shot_now: a shot.
+# hold <key> <seconds>: the key held down for that much game time.
 # type_text <text>: typed into the open console, taken whole;
 # console <line> [answer]: a console line answered, the console closed again.
 # frames, frames_past <count>, run_for <seconds>, state_after <mark> <state>,
 # log_mark, log_since <mark>: the frame lines and the log (below).
+# crop <shot> <width> <height> <left> <top>: a part of a shot as pixels;
+# car_skin_pixels <shot>, dial_pixels <shot>: the player's car and its
+# dashboard in a shot (below).
 # end_game: waits for the game to end by itself and checks its exit code 0.
 #
 # ImageMagick is called by its Debian names (convert-im6.q16, identify-im6.q16):
@@ -229,12 +233,42 @@ press() {
     frames_past "$(($(frames) + 2))" "handling the key $key"
   done
 }
+# Holds the key down while the game runs the seconds of game time, then lets
+# it go; the frames on both sides read the key's new state.
+hold() {
+  xdotool keydown "$1"
+  frames_past "$(($(frames) + 2))" "pressing $1"
+  run_for "$2"
+  xdotool keyup "$1"
+  frames_past "$(($(frames) + 2))" "letting go of $1"
+}
 # A shot of the newest frame as Shot0001.TGA (earlier shots are removed: the
 # game names a shot by the first free number).
 shot_now() {
   rm -f Shot*.TGA
   xdotool key Print
   until shot_complete Shot0001.TGA; do waiting "taking a shot"; done
+}
+
+# The "r g b" of each pixel of a part of a shot given in fractions of its size.
+crop() {
+  local geometry
+  geometry=$("$im_convert" "$1" -auto-orient -format '%w %h' info: |
+    awk -v w="$2" -v h="$3" -v x="$4" -v y="$5" '{ printf "%dx%d+%d+%d", w * $1, h * $2, x * $1, y * $2 }')
+  "$im_convert" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+# The player's car seen by the chase camera: pixels of its steelblue skin
+# ("C1": ImageMagick's steelblue lit and shaded, blue well above red, green
+# between) in the lower middle, over the car's tail.
+car_skin_pixels() {
+  crop "$1" 0.2 0.12 0.4 0.5 |
+    awk '{ if ($3 >= 60 && $3 > 1.6 * $1 && $2 > 1.1 * $1 && $3 > 1.1 * $2) n++ } END { print n + 0 }'
+}
+# The dashboard's speed dial, bottom left: the white pixels of its ring and
+# figures.
+dial_pixels() {
+  crop "$1" 0.17 0.22 0.01 0.76 | awk '{ if ($1 > 235 && $2 > 235 && $3 > 235) n++ } END { print n + 0 }'
 }
 
 # Waits for the game to end by itself (after it was asked to), bounded by the

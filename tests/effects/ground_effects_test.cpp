@@ -61,6 +61,29 @@ TEST_F(GroundEffectsTest, ShadowQuadsPastSixtyFourInAFrameAreNotDrawn) {
   EXPECT_TRUE(Primitives().empty()) << "the next update begins an empty frame";
 }
 
+// The game leaves for a menu between a frame's visibility test and its render
+// and the device is reset on the way back: the quads locked before are lost,
+// and the next ones go into a fresh lock, never into the freed memory.
+TEST_F(GroundEffectsTest, ShadowQuadsLockedBeforeADeviceResetAreDroppedAndTheNextOnesDrawn) {
+  qzCarShadow& shadow = *qzShared.carShadow;
+  const qzVector3 corners[4] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}};
+  shadow.AddQuad(corners);
+  shadow.AddQuad(corners);
+  video->CreateOrReset(window, qzVideoSize{Width(), Height()}, nullptr);
+  adapter_->ClearCalls();
+  shadow.AddQuad(corners);
+  EXPECT_EQ(shadow.Quads(), 1) << "the quads of the lost lock are not drawn";
+  EXPECT_EQ(CallsStarting("Lock ").size(), 1u) << "a fresh lock";
+  Render(2);
+  EXPECT_EQ(Primitives(), std::vector<int>{2});
+  Step(kStep);
+  shadow.AddQuad(corners);
+  video->CreateOrReset(window, qzVideoSize{Width(), Height()}, nullptr);
+  adapter_->ClearCalls();
+  Render(2);
+  EXPECT_TRUE(Primitives().empty()) << "a render after the reset draws nothing it lost";
+}
+
 TEST_F(GroundEffectsTest, ASkidStripStaysOpaqueTwentySecondsThenFadesAndGoesAtForty) {
   qzSkidMarks* marks = qzSkidMarks::Acquire();
   ASSERT_EQ(marks->GetScene(), session->Scene());

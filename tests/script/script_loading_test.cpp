@@ -11,14 +11,15 @@ namespace {
 TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
-  const char* const names[] = {"qzCreatePed",       "qzDestroyEntity",     "qzResetTrigger",    "qzEnableTrigger",
-                               "qzDisableTrigger",  "qzCountTrigger",      "qzDummyTrigger",    "qzKeyTrigger",
-                               "qzVolumeTrigger",   "qzRandomTrigger",     "qzDelayTrigger",    "qzTimeTrigger",
-                               "qzEndGame",         "qzStartTrigger",      "qzEnterEvent",      "qzLeaveEvent",
-                               "qzEntityKilledEvent", "qzTriggerTarget",   "qzGiveItem",        "qzControlItem",
-                               "qzScriptLink",      "qzScriptClean",       "qzTimeScalar",      "qzHurtEntity",
-                               "qzModifyPed",       "qzCreateCharacter",   "qzModifyCharacter", "qzCompareTrigger",
-                               "qzTextNote",        "qzScriptParameter",   "qzEntityCache"};
+  const char* const names[] = {"qzCreateAIDriver",    "qzCreateCar",       "qzCreateHumanDriver", "qzCreatePed",
+                               "qzDestroyAIDriver",   "qzDestroyEntity",   "qzResetTrigger",      "qzEnableTrigger",
+                               "qzDisableTrigger",    "qzCountTrigger",    "qzDummyTrigger",      "qzKeyTrigger",
+                               "qzVolumeTrigger",     "qzRandomTrigger",   "qzDelayTrigger",      "qzTimeTrigger",
+                               "qzEndGame",           "qzStartTrigger",    "qzEnterEvent",        "qzLeaveEvent",
+                               "qzEntityKilledEvent", "qzTriggerTarget",   "qzGiveItem",          "qzControlItem",
+                               "qzScriptLink",        "qzScriptClean",     "qzTimeScalar",        "qzHurtEntity",
+                               "qzModifyPed",         "qzCreateCharacter", "qzModifyCharacter",   "qzCompareTrigger",
+                               "qzTextNote",          "qzScriptParameter", "qzEntityCache"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];
@@ -98,8 +99,9 @@ TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
 }
 
 // The sample mission of the game folder: the sample character, a note and a
-// timer restarted three times by a counter, and then nothing more; nothing
-// ends the game.
+// timer restarted three times by a counter, and the car and driver nodes,
+// which here, without a car catalogue, make nothing but pass their triggers
+// on; nothing ends the game.
 TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   const char* game = std::getenv("CORVANTIS_GAME_DIR");
   ASSERT_NE(game, nullptr);
@@ -117,9 +119,11 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
   EXPECT_EQ(order, (std::vector<std::string>{"qzStartTrigger", "qzCreateCharacter", "qzTextNote", "qzTimeTrigger",
-                                             "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger",
-                                             "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger"}));
-  EXPECT_EQ(Nodes().size(), 6u) << "five nodes and the character";
+                                             "qzCreateCar", "qzCreateCar", "qzCreateHumanDriver", "qzCreateCar",
+                                             "qzCreateAIDriver", "qzCreateCar", "qzCreateAIDriver", "qzCountTrigger",
+                                             "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger",
+                                             "qzTimeTrigger", "qzCountTrigger"}));
+  EXPECT_EQ(Nodes().size(), 14u) << "thirteen nodes and the character";
   EXPECT_EQ(AskEntities(&scene, kFirstId + 1).size(), 1u);
   ASSERT_NE(Node<qzCountTrigger>(kFirstId + 4), nullptr);
   EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 4)->count, 4);

@@ -3,6 +3,7 @@
 // that holds them; the trigger part (editor rectangle, targets) follows.
 #include "tools/script/mission_writer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -19,6 +20,8 @@ struct Field {
   Kind kind;
   const char* fallback;  // the default, written as a description would
   int32_t since;
+  int32_t until = INT32_MAX;  // an old form: absent from this version on
+  int32_t except = -1;        // absent from this one version
 };
 
 const std::vector<Field> kTriggerPart = {{"rect", Kind::Rect, "0 0 0 0", 0}, {"targets", Kind::RefList, "", 0}};
@@ -64,6 +67,45 @@ const std::map<std::string, std::vector<Field>> kClasses = {
       {"rotation", Kind::Rotation, "0 0 0 1", 15},
       {"parent", Kind::Ref, "null", 0}}},
     {"qzEntityCache", {}},
+    {"qzCreateCar",
+     {{"type", Kind::String, "\"\"", 0},
+      {"position", Kind::Vector, "0 0 0", 0},
+      {"rotation", Kind::Rotation, "0 0 0 1", 0},
+      {"velocity", Kind::Vector, "0 0 0", 0},
+      {"health", Kind::Float, "1000", 3},
+      {"maxHealth", Kind::Float, "1000", 3},
+      {"horn", Kind::Byte, "0", 3},
+      {"lights", Kind::Byte, "0", 3},
+      {"driver", Kind::String, "\"\"", 8},
+      {"priority", Kind::Float, "0.5", 11},
+      {"colour", Kind::Int, "0", 26},
+      {"allowSpot", Kind::Byte, "0", 28},
+      {"boost", Kind::Float, "1", 30}}},
+    {"qzCreateAIDriver",
+     {{"carSource", Kind::Ref, "null", 0, 5},
+      {"carSources", Kind::RefList, "", 5},
+      {"weaponLevel", Kind::Int, "0", 0},
+      {"spawnNearTarget", Kind::Byte, "0", 0},
+      {"spawnRockets", Kind::Byte, "0", 0},
+      {"horn", Kind::Byte, "0", 0},
+      {"followPath", Kind::Byte, "0", 0},
+      {"firstPathNode", Kind::String, "\"\"", 0},
+      {"respawnNearTarget", Kind::Byte, "0", 3},
+      {"lights", Kind::Byte, "0", 3},
+      {"nonAggressive", Kind::Byte, "0", 3},
+      {"maxVelocity", Kind::Float, "1000000", 3},
+      {"maxAcceleration", Kind::Float, "1", 3},
+      {"aiTargets", Kind::RefList, "", 0},
+      {"allowWeapons", Kind::Byte, "1", 7},
+      {"allowBoost", Kind::Byte, "1", 7},
+      {"crushTraffic", Kind::Byte, "0", 20},
+      {"driver", Kind::String, "\"\"", 8},
+      {"priority", Kind::Float, "0.5", 11}}},
+    {"qzCreateHumanDriver",
+     {{"subject", Kind::Ref, "null", 0, 9},
+      {"subject2", Kind::Ref, "null", 0, 9, 1},
+      {"subjects", Kind::RefList, "", 9}}},
+    {"qzDestroyAIDriver", {{"keepCar", Kind::Byte, "0", 0}}},
     {"qzVolumeTrigger",
      {{"volumeType", Kind::Int, "0", 0},
       {"position", Kind::Vector, "0 0 0", 0},
@@ -365,7 +407,7 @@ class Writer {
 
   bool Fields(const qzMissionNode& node, const std::vector<Field>& fields) {
     for (const Field& field : fields) {
-      if (field.since > d_.version) continue;
+      if (field.since > d_.version || d_.version >= field.until || d_.version == field.except) continue;
       auto given = node.fields.find(field.name);
       if (!FieldValue(node, field, given == node.fields.end() ? Fallback(field) : given->second)) return false;
     }

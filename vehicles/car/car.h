@@ -217,6 +217,8 @@ class qzCar : public qzEntity {
   int32_t skin = 0;
   int32_t figureId = 0;
   qzWideString playerName;
+  // The model a mission names for the car's computer driver; nothing draws it.
+  std::unique_ptr<qzMesh> driverModel;
 
   std::vector<int32_t> listeners;
   std::vector<int32_t> checkpoints;

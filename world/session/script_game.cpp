@@ -84,7 +84,6 @@ void qzScriptGame::StartMission() {
   // screen's default set.
   if (qzTestMode) {
     qzLoadSky::Run();
-    if (session->IsLoaded()) qzCreateCar::RunSample();
   }
   // Where a mission's spawner nodes would put walkers on its pavements.
   if (session->IsLoaded()) qzSpawnPedestrians::Run();

@@ -89,6 +89,7 @@ LAUNCH = Struct("position" / Float32l[3], "rotation" / Float32l[4], "speed" / Fl
 MINE_FIRE = Struct("start" / Float32l[3], "velocity" / Float32l[3], "fuse" / Float32l, "zero" / Const(bytes(32)))
 MINIGUN_DATA = Struct("aimOrigin" / Float32l[3], "aimDirection" / Float32l[3])
 SCRIPT_LINK = Struct("nextId" / Int32sl, "activator" / Int32sl)
+CREATE_CAR = Struct("activator" / Int32sl, "carId" / Int32sl, "driverId" / Int32sl)
 CREATE_PED = Struct("activator" / Int32sl, "entityId" / Int32sl)
 CHOPPER_DATA = Struct("position" / Float32l[3], "rotation" / Float32l[4], "target" / Int32sl)
 CHOPPER_ROCKET = Struct("position" / Float32l[3], "direction" / Float32l[3], "zero" / Const(0, Int32ul))
@@ -99,7 +100,7 @@ KINDS = {
     "login": LOGIN, "host": HOST, "player": PLAYER, "startload": START_LOAD, "byte": ONE_BYTE,
     "chat": CHAT, "loading": LOADING, "loadscript": LOAD_SCRIPT, "carinput": CAR_INPUT,
     "cardata": CAR_DATA, "carinit": CAR_INIT, "carsetweapon": CAR_SET_WEAPON, "trigger": TRIGGER,
-    "scriptlink": SCRIPT_LINK, "chopperdata": CHOPPER_DATA, "chopperrocket": CHOPPER_ROCKET,
+    "scriptlink": SCRIPT_LINK, "createcar": CREATE_CAR, "chopperdata": CHOPPER_DATA, "chopperrocket": CHOPPER_ROCKET,
     "rockdata": ROCK_DATA, "airstrikefire": AIRSTRIKE_FIRE, "launch": LAUNCH, "minefire": MINE_FIRE,
     "minigundata": MINIGUN_DATA, "createped": CREATE_PED,
 }
@@ -128,6 +129,7 @@ ROWS = [
     ("qzSpecialMessage", ONE_BYTE, (1, 1), (1, 1), None, "entity"),
     ("qzTriggerMessage", TRIGGER, (4, 4), (4, 4), None, "entity"),
     ("qzScriptLinkMessage", SCRIPT_LINK, (8, 8), (8, 8), None, "entity"),
+    ("qzCreateCarMessage", CREATE_CAR, (12, 12), (12, 12), None, "entity"),
     ("qzCreatePedMessage", CREATE_PED, (8, 8), (8, 8), None, "entity"),
     ("qzChopperData", CHOPPER_DATA, (32, 32), (32, 32), None, "entity"),
     ("qzChopperRocket", CHOPPER_ROCKET, (28, 28), (28, 28), None, "entity"),

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Plays the test start as a new user would, under a virtual X server: the
+# test start (windowed, no movies, verbose log) puts the player at the wheel
+# of the sample car "Scooter1" at the west street's south end. A shot has the
+# car's steelblue skin ("C1") in the lower middle, just above where the bare
+# start view shows street; Scroll Lock takes the dashboard off its corner and a second
+# press brings it back; "ENTITYDUMP" lists three or more cars, the human
+# driver, the two computer drivers, the driver figures and the character;
+# Up held for 3 s of game time drives the car north, so "CAMLOC"'s z falls by
+# 100 or more; after "ROCKET" a rocket launcher is listed. SIGTERM ends the
+# game with 0. The shots are kept in test-pictures.
+# Usage: test_start_car.sh <path of the corvantis executable>
+set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+export pictures
+source "$(dirname "$0")/game_copy.sh" "$1"
+source "$x_game"
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+source "$1"
+im=$(command -v convert-im6.q16 || command -v convert)
+
+camera_z() {
+  console CAMLOC "Pos = " >/dev/null
+  log_since "$mark" | grep -a "Pos = " | tail -n 1 | sed -E 's/.*Pos = [-0-9.]+, [-0-9.]+, ([-0-9.]+).*/\1/'
+}
+
+start_game -F -M -W3 -TEST
+state_after 0 Game
+frames_past "$(($(frames) + 5))" "running the game"
+shot_now
+mv Shot0001.TGA car.TGA
+"$im" car.TGA -auto-orient "$pictures/test_start_car_e2e.png"
+n=$(car_skin_pixels car.TGA)
+echo "e2e: $n steelblue pixels in the lower middle"
+[ "$n" -ge 40 ] || fail "the player's car does not show in the lower middle ($n steelblue pixels)"
+
+# The dashboard goes and comes back.
+press Scroll_Lock
+shot_now
+mv Shot0001.TGA nohud.TGA
+"$im" nohud.TGA -auto-orient "$pictures/test_start_car_e2e_no_dashboard.png"
+press Scroll_Lock
+shot_now
+mv Shot0001.TGA hud.TGA
+on=$(dial_pixels car.TGA)
+off=$(dial_pixels nohud.TGA)
+again=$(dial_pixels hud.TGA)
+echo "e2e: $on white dial pixels, $off after Scroll Lock, $again after a second press"
+[ "$on" -ge 200 ] && [ "$off" -lt "$((on / 4))" ] || fail "Scroll Lock leaves the dashboard's corner as it was"
+[ "$again" -ge "$((on * 3 / 4))" ] || fail "a second Scroll Lock does not bring the dashboard back"
+echo "e2e: Scroll Lock takes the dashboard away and brings it back"
+
+# How many entities of the class the newest "ENTITYDUMP" lists (its name
+# line, then its count line).
+listed() {
+  log_since "$mark" | tr -d '\r' | sed 's/\\par$//; s/^\\cf[0-9]* //' |
+    awk -v name="$1" '$0 == "EntityType: Name = " name { take = 1; next }
+      take && /EntityType: Count = / { n = $NF; take = 0 } END { print n + 0 }'
+}
+console ENTITYDUMP "EntityDump stats"
+frames_past "$(($(frames) + 2))" "listing the entities"
+for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1"; do
+  set -- $row
+  n=$(listed "$1")
+  echo "e2e: ENTITYDUMP lists $n $1"
+  [ "$n" -ge "$2" ] || fail "ENTITYDUMP lists fewer than $2 $1"
+done
+echo "e2e: the cars, their drivers and the character are listed"
+
+# Before the drive, which may pick up another weapon on the way.
+console ROCKET
+console ENTITYDUMP "EntityDump stats"
+frames_past "$(($(frames) + 2))" "listing the entities"
+[ "$(listed qzCarRocket)" -ge 1 ] || fail "after ROCKET, ENTITYDUMP lists no qzCarRocket"
+echo "e2e: ROCKET gives the car a rocket launcher"
+
+before=$(camera_z)
+hold Up 3
+after=$(camera_z)
+echo "e2e: the camera's z went from $before to $after with Up held for 3 s"
+awk -v a="$before" -v b="$after" 'BEGIN { exit !(a - b >= 100) }' || fail "Up does not drive the car north ($before, then $after)"
+shot_now
+"$im" Shot0001.TGA -auto-orient "$pictures/test_start_car_e2e_driven.png"
+
+
+kill -TERM "$pid"
+end_game
+echo "e2e: the player drives the sample car with its dashboard among the computer cars"
+INNER
+
+in_fresh_x session.sh

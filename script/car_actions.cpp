@@ -12,6 +12,7 @@
 #include "engine/physics/physics_messages.h"
 #include "multiplayer/net/net_host_node.h"
 #include "render/models/mesh.h"
+#include "script/node_checks.h"
 #include "script/serialize.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
@@ -24,39 +25,6 @@
 #include "world/session/game_session.h"
 
 namespace {
-
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// The physics aborts on a rotation that is no rotation at all.
-bool UsableRotation(const qzQuaternion& q) {
-  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) return false;
-  return q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 0.0f;
-}
-
-// Mission files are outside input: a placement the physics cannot take
-// becomes the default, with one warning for the record.
-void KeepPlacementUsable(qzSerializeLoad* reader, const char* className, qzVector3& position, qzQuaternion& rotation,
-                         qzVector3& velocity) {
-  bool mended = false;
-  if (!Finite(position)) {
-    position = qzVector3();
-    mended = true;
-  }
-  if (!UsableRotation(rotation)) {
-    rotation = qzQuaternion::Identity;
-    mended = true;
-  }
-  if (!Finite(velocity)) {
-    velocity = qzVector3();
-    mended = true;
-  }
-  if (mended)
-    LogWarning(g_logHub, "%s in %s: a position, rotation or velocity the physics cannot take becomes the default",
-               className, reader->Stream()->Name());
-}
-
-// Only cars are driven: an answered entity of any other class is passed over.
-qzCar* CarOf(qzScene* scene, int32_t id) { return dynamic_cast<qzCar*>(scene ? scene->FindEntity(id) : nullptr); }
 
 // The previews of the editor, one model per car type and colour, kept for
 // the whole run.
@@ -227,7 +195,7 @@ void qzCreateCar::OnTriggerRender(qzTriggerRender* render) {
 void qzCreateCar::Release(uint8_t* unused) {
   qzScene* scene = GetScene();
   for (int32_t id : created_) {
-    qzCar* car = CarOf(scene, id);
+    qzCar* car = AnsweredAs<qzCar>(scene, id);
     if (!car) continue;
     // A driver takes its player, and the player its car, with it.
     if (qzDriver* driver = car->GetDriver()) driver->Release();
@@ -272,7 +240,11 @@ void qzCreateCar::Load(qzSerializeLoad* reader) {
   if (version >= 26) colour = reader->ReadInt();
   if (version >= 28) allowSpot = reader->ReadByte();
   if (version >= 30) boost = reader->ReadFloat();
-  KeepPlacementUsable(reader, "qzCreateCar", position, rotation, velocity);
+  qzRecordPlacement placement;
+  placement.position = &position;
+  placement.rotation = &rotation;
+  placement.velocity = &velocity;
+  CheckRecordPlacement(*reader, kType, placement);
   qzTrigger::Load(reader);
 }
 
@@ -298,7 +270,7 @@ void qzCreateAIDriver::OnTriggerMessage(int32_t* activator) {
   for (int32_t subject : subjects) {
     const std::vector<int32_t> answer = AskEntities(scene, subject);
     if (answer.empty()) continue;
-    qzCar* car = CarOf(scene, answer.back());
+    qzCar* car = AnsweredAs<qzCar>(scene, answer.back());
     if (!car) continue;
     driven_.push_back(car->GetId());
     auto* driver = new qzAIDriver;
@@ -484,7 +456,7 @@ void qzDestroyAIDriver::OnTriggerMessage(int32_t*) {
   const std::vector<int32_t> subjects = targets;
   for (int32_t subject : subjects) {
     for (int32_t id : AskEntities(scene, subject)) {
-      qzCar* car = CarOf(scene, id);
+      qzCar* car = AnsweredAs<qzCar>(scene, id);
       qzDriver* driver = car ? car->GetDriver() : nullptr;
       if (!driver) continue;
       if (keepCar) driver->SetCar(nullptr);

@@ -1,8 +1,8 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the rush-mode node lists, the car node's creation, the sky node's one
-// effect and the pedestrian spawner's walkers. They note what they are
-// asked. The rush-mode, car, sky and spawner nodes replace this file.
+// the rush-mode node lists, the sky node's one effect and the pedestrian
+// spawner's walkers. They note what they are asked. The rush-mode, sky and
+// spawner nodes replace this file.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +48,6 @@ extern std::vector<qzFinish*> qzFinishList;
 extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;
-
-};
 
 // The sky node: the game session's sky set is destroyed and replaced by the
 // set of the folder, and the reflection map is asked for again. Until the

@@ -520,7 +520,8 @@ TEST_F(CarActions, AnUnusablePlacementLoadsAsTheDefaultWithOneWarning) {
     Load(std::string("roots c\nnode c qzCreateCar\n type \"Scooter1\"\n") + row.fields);
     auto* n = Nth<qzCreateCar>(0);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(log.Count("qzCreateCar in Scripts\\Test.qzScript"), row.mended ? 1 : 0) << log.All();
+    EXPECT_EQ(log.Count("Scripts\\Test.qzScript: a qzCreateCar record holds an unusable placement"), row.mended ? 1 : 0)
+        << log.All();
     for (float f : {n->position.x, n->position.y, n->position.z, n->velocity.x, n->velocity.y, n->velocity.z,
                     n->rotation.x, n->rotation.y, n->rotation.z, n->rotation.w})
       EXPECT_TRUE(std::isfinite(f));

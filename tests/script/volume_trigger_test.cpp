@@ -14,6 +14,7 @@
 
 #include "engine/physics/physics_world.h"
 #include "render/models/mesh.h"
+#include "script/entity_events.h"
 #include "script/logic_triggers.h"
 #include "script/trigger_target.h"
 #include "tests/script/script_fixture.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "characters/character.h"
@@ -96,6 +97,28 @@ class CarActions : public ScriptFolderTest {
   // A host's frames in the order sent, each admitted by the wire table.
   void DeliverAsClient(const std::vector<RelayedFrame>& frames) {
     for (const RelayedFrame& frame : frames) ASSERT_TRUE(::DeliverAsClient(&scene, frame)) << frame;
+  }
+  // What the host sent both clients while playing a mission whose first
+  // node makes a car (triggered by 1234), then whatever `more` does there;
+  // and the car it made, with its figure.
+  struct HostPlay {
+    std::vector<RelayedFrame> sent;
+    int32_t car = 0, figure = 0;
+  };
+  void PlayOnHost(const std::string& mission, HostPlay& out, const std::function<void()>& more = {}) {
+    auto* host = static_cast<qzNetHostNode*>(session->Scene());
+    RelayingConnection net(*host);
+    session->hostScene = host;
+    Load(mission);
+    auto* node = Nth<qzCreateCar>(0);
+    ASSERT_NE(node, nullptr);
+    Trigger(node, 1234);
+    ASSERT_EQ(node->Created().size(), 1u);
+    out.car = node->Created()[0];
+    out.figure = Car(out.car)->figureId;
+    if (more) ASSERT_NO_FATAL_FAILURE(more());
+    out.sent = net.Sent();
+    session->hostScene = nullptr;
   }
   // The mission loaded in a client's role, in a fresh scene numbered as the
   // host's was, so its nodes have the host's IDs.
@@ -595,22 +618,10 @@ int32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
 TEST_F(CarActions, ACarMadeOnTheHostExistsOnBothClientsUnderTheSameIds) {
   const std::string mission =
       "roots c\nnode c qzCreateCar\n type \"Scooter1\"\n colour 1\n driver \"Olvek\"\n position 0 0 50\n";
-  auto* host = static_cast<qzNetHostNode*>(session->Scene());
-  std::vector<RelayedFrame> sent;
-  int32_t hostCar = 0, hostFigure = 0;
-  {
-    RelayingConnection net(*host);
-    session->hostScene = host;
-    Load(mission);
-    auto* node = Nth<qzCreateCar>(0);
-    ASSERT_NE(node, nullptr);
-    Trigger(node, 1234);
-    ASSERT_EQ(node->Created().size(), 1u);
-    hostCar = node->Created()[0];
-    hostFigure = Car(hostCar)->figureId;
-    sent = net.Sent();  // the same frames to both clients
-    session->hostScene = nullptr;
-  }
+  HostPlay host;
+  ASSERT_NO_FATAL_FAILURE(PlayOnHost(mission, host));
+  const std::vector<RelayedFrame>& sent = host.sent;  // the same frames to both clients
+  const int32_t hostCar = host.car, hostFigure = host.figure;
   std::vector<RelayedFrame> creates;
   for (const RelayedFrame& frame : sent)
     if (frame.messageId == qzCreateCarMessageMessage.id) creates.push_back(frame);
@@ -653,27 +664,16 @@ TEST_F(CarActions, AHostsDestroyRelayTakesTheCarCopiesOnBothClients) {
   const std::string mission =
       "roots c d\nnode c qzCreateCar\n type \"Scooter1\"\n driver \"Olvek\"\n position 0 0 50\n"
       "node d qzDestroyEntity\n targets c\n";
-  auto* host = static_cast<qzNetHostNode*>(session->Scene());
-  std::vector<RelayedFrame> sent;
-  int32_t hostCar = 0, hostFigure = 0;
-  {
-    RelayingConnection net(*host);
-    session->hostScene = host;
-    Load(mission);
-    auto* create = Nth<qzCreateCar>(0);
+  HostPlay host;
+  ASSERT_NO_FATAL_FAILURE(PlayOnHost(mission, host, [&] {
     auto* destroy = Nth<qzDestroyEntity>(1);
-    ASSERT_NE(create, nullptr);
     ASSERT_NE(destroy, nullptr);
-    Trigger(create, 1234);
-    ASSERT_EQ(create->Created().size(), 1u);
-    hostCar = create->Created()[0];
-    hostFigure = Car(hostCar)->figureId;
     Trigger(destroy, 1234);
     scene.DeletePending();
-    EXPECT_EQ(Car(hostCar), nullptr) << "the host's own car goes too";
-    sent = net.Sent();  // the same frames to both clients
-    session->hostScene = nullptr;
-  }
+    EXPECT_EQ(Car(host.car), nullptr) << "the host's own car goes too";
+  }));
+  const std::vector<RelayedFrame>& sent = host.sent;
+  const int32_t hostCar = host.car, hostFigure = host.figure;
   const auto relay = std::find_if(sent.begin(), sent.end(), [](const RelayedFrame& frame) {
     return frame.target == kFirstId + 1 && frame.messageId == qzTriggerMessageMessage.id;
   });

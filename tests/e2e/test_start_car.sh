@@ -5,8 +5,9 @@
 # car's steelblue skin ("C1") in the lower middle, just above where the bare
 # start view shows street; Scroll Lock takes the dashboard off its corner and a second
 # press brings it back; "ENTITYDUMP" lists three or more cars, the human
-# driver, the two computer drivers, the driver figures, the character, the
-# player's rock and the chaser's minigun;
+# driver, the two computer drivers, the driver figures, the character and
+# the player's rock (not the chaser's minigun, which may be fired empty by
+# then);
 # Up held for 3 s of game time drives the car north, so "CAMLOC"'s z falls by
 # 100 or more; after "ROCKET" a rocket launcher is listed; "LOADSCRIPT
 # Test_Cars" ends the game with the credits. SIGTERM ends the game with 0.
@@ -64,13 +65,13 @@ listed() {
 }
 console ENTITYDUMP "EntityDump stats"
 frames_past "$(($(frames) + 2))" "listing the entities"
-for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1" "qzCarMiniGun 1"; do
+for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1"; do
   set -- $row
   n=$(listed "$1")
   echo "e2e: ENTITYDUMP lists $n $1"
   [ "$n" -ge "$2" ] || fail "ENTITYDUMP lists fewer than $2 $1"
 done
-echo "e2e: the cars, their drivers, the character, the player's rock and the chaser's minigun are listed"
+echo "e2e: the cars, their drivers, the character and the player's rock are listed"
 
 # Before the drive, which may pick up another weapon on the way.
 console ROCKET

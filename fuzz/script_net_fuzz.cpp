@@ -1,9 +1,9 @@
 // What a host may send the nodes of a client's mission: frames of any
-// target, size and content carrying the pedestrian creation and relayed
-// triggers, through the client's real receive path (the wire table refuses
+// target, size and content carrying the pedestrian and car creations and
+// relayed triggers, through the client's real receive path (the wire table refuses
 // and logs what it must) into a client session whose scene holds a mission
-// of creating, changing, hurting, arming, resetting, destroying and ending
-// nodes, on the projectile tests' ground with the sample figures and cars;
+// of creating, changing, hurting, arming, driving, resetting, destroying and
+// ending nodes, on the projectile tests' ground with the sample figures and cars;
 // then ten fixed steps. Nothing may crash or abort the physics library.
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_records.h"
 #include "render/models/camera.h"
+#include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
@@ -31,8 +32,9 @@
 namespace {
 
 // The client's mission: every node a host's frames may reach, and what they
-// answer and act on.
-const char* const kMission = R"(roots p
+// answer and act on. The writer writes only what the roots reach, so each
+// node no other node names is a root.
+const char* const kMission = R"(roots p r e a
 node p qzCreatePed
  type "BOB"
  position 10 0 10
@@ -72,16 +74,28 @@ node d qzDestroyEntity
  targets p q c
 node e qzEndGame
  targets r
+node a qzCreateCar
+ type "Scooter1"
+ position 0 0 60
+ colour 1
+ driver "Olvek"
+ targets v
+node v qzCreateAIDriver
+ aiTargets c
+ allowWeapons 1
 )";
-const char* const kNodes = "pqmchgrkde";
+// In the order the writer numbers them (depth first from the roots): the
+// car nodes come last, so older seeds still name the nodes they were
+// written for.
+const char* const kNodes = "pqmchgrkdeav";
 
 // The messages a frame carries: the node messages a host sends, then one
-// the input names. The car creation joins the list when its node lands.
-const int32_t kMessages[] = {qzCreatePedMessageMessage.id, qzTriggerMessageMessage.id};
+// the input names.
+const int32_t kMessages[] = {qzCreatePedMessageMessage.id, qzTriggerMessageMessage.id, qzCreateCarMessageMessage.id};
 constexpr int kMessageCount = static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0]));
 
-// At most this many frames an input: each may make a character or a
-// pedestrian, which reads its folder.
+// At most this many frames an input: each may make a character, a
+// pedestrian or a car, which reads its folder.
 constexpr int kMostFrames = 24;
 
 struct World : ScriptFuzzWorld {

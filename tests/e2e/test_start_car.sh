@@ -5,10 +5,13 @@
 # car's steelblue skin ("C1") in the lower middle, just above where the bare
 # start view shows street; Scroll Lock takes the dashboard off its corner and a second
 # press brings it back; "ENTITYDUMP" lists three or more cars, the human
-# driver, the two computer drivers, the driver figures and the character;
+# driver, the two computer drivers, the driver figures, the character and
+# the player's rock (not the chaser's minigun, which may be fired empty by
+# then);
 # Up held for 3 s of game time drives the car north, so "CAMLOC"'s z falls by
-# 100 or more; after "ROCKET" a rocket launcher is listed. SIGTERM ends the
-# game with 0. The shots are kept in test-pictures.
+# 100 or more; after "ROCKET" a rocket launcher is listed; "LOADSCRIPT
+# Test_Cars" ends the game with the credits. SIGTERM ends the game with 0.
+# The shots are kept in test-pictures.
 # Usage: test_start_car.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -62,13 +65,13 @@ listed() {
 }
 console ENTITYDUMP "EntityDump stats"
 frames_past "$(($(frames) + 2))" "listing the entities"
-for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1"; do
+for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1"; do
   set -- $row
   n=$(listed "$1")
   echo "e2e: ENTITYDUMP lists $n $1"
   [ "$n" -ge "$2" ] || fail "ENTITYDUMP lists fewer than $2 $1"
 done
-echo "e2e: the cars, their drivers and the character are listed"
+echo "e2e: the cars, their drivers, the character and the player's rock are listed"
 
 # Before the drive, which may pick up another weapon on the way.
 console ROCKET
@@ -85,6 +88,11 @@ awk -v a="$before" -v b="$after" 'BEGIN { exit !(a - b >= 100) }' || fail "Up do
 shot_now
 "$im" Shot0001.TGA -auto-orient "$pictures/test_start_car_e2e_driven.png"
 
+# The car check: its computer car drives into the volume, is hurt to a wreck
+# and the wreck ends the game, which shows the credits.
+console "LOADSCRIPT Test_Cars"
+state_after "$mark" Credits
+echo "e2e: the wrecked computer car ends the game with the credits"
 
 kill -TERM "$pid"
 end_game

@@ -3,15 +3,18 @@
 // driver, the old file forms, bad records and the network copy of a car.
 #include "script/car_actions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "characters/character.h"
 #include "characters/driver_figure.h"
 #include "engine/physics/physics_messages.h"
 #include "multiplayer/net/wire_table.h"
+#include "script/entity_actions.h"
 #include "script/logic_triggers.h"
 #include "tests/script/script_fixture.h"
 #include "vehicles/car/car.h"
@@ -90,6 +93,40 @@ class CarActions : public ScriptFolderTest {
     source->answers = true;
     source->stands = std::move(ids);
     return source;
+  }
+  // A host's frames in the order sent, each admitted by the wire table.
+  void DeliverAsClient(const std::vector<RelayedFrame>& frames) {
+    for (const RelayedFrame& frame : frames) ASSERT_TRUE(::DeliverAsClient(&scene, frame)) << frame;
+  }
+  // What the host sent both clients while playing a mission whose first
+  // node makes a car (triggered by 1234), then whatever `more` does there;
+  // and the car it made, with its figure.
+  struct HostPlay {
+    std::vector<RelayedFrame> sent;
+    int32_t car = 0, figure = 0;
+  };
+  void PlayOnHost(const std::string& mission, HostPlay& out, const std::function<void()>& more = {}) {
+    auto* host = static_cast<qzNetHostNode*>(session->Scene());
+    RelayingConnection net(*host);
+    session->hostScene = host;
+    Load(mission);
+    auto* node = Nth<qzCreateCar>(0);
+    ASSERT_NE(node, nullptr);
+    Trigger(node, 1234);
+    ASSERT_EQ(node->Created().size(), 1u);
+    out.car = node->Created()[0];
+    out.figure = Car(out.car)->figureId;
+    if (more) ASSERT_NO_FATAL_FAILURE(more());
+    out.sent = net.Sent();
+    session->hostScene = nullptr;
+  }
+  // The mission loaded in a client's role, in a fresh scene numbered as the
+  // host's was, so its nodes have the host's IDs.
+  void LoadAsClient(qzNetClientNode& clientScene, const std::string& mission) {
+    Wipe();
+    scene.SetNextId(kFirstId);
+    session->clientScene = &clientScene;
+    Load(mission);
   }
 };
 
@@ -581,22 +618,10 @@ int32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
 TEST_F(CarActions, ACarMadeOnTheHostExistsOnBothClientsUnderTheSameIds) {
   const std::string mission =
       "roots c\nnode c qzCreateCar\n type \"Scooter1\"\n colour 1\n driver \"Olvek\"\n position 0 0 50\n";
-  auto* host = static_cast<qzNetHostNode*>(session->Scene());
-  std::vector<RelayedFrame> sent;
-  int32_t hostCar = 0, hostFigure = 0;
-  {
-    RelayingConnection net(*host);
-    session->hostScene = host;
-    Load(mission);
-    auto* node = Nth<qzCreateCar>(0);
-    ASSERT_NE(node, nullptr);
-    Trigger(node, 1234);
-    ASSERT_EQ(node->Created().size(), 1u);
-    hostCar = node->Created()[0];
-    hostFigure = Car(hostCar)->figureId;
-    sent = net.Sent();  // the same frames to both clients
-    session->hostScene = nullptr;
-  }
+  HostPlay host;
+  ASSERT_NO_FATAL_FAILURE(PlayOnHost(mission, host));
+  const std::vector<RelayedFrame>& sent = host.sent;  // the same frames to both clients
+  const int32_t hostCar = host.car, hostFigure = host.figure;
   std::vector<RelayedFrame> creates;
   for (const RelayedFrame& frame : sent)
     if (frame.messageId == qzCreateCarMessageMessage.id) creates.push_back(frame);
@@ -611,22 +636,13 @@ TEST_F(CarActions, ACarMadeOnTheHostExistsOnBothClientsUnderTheSameIds) {
 
   for (int client = 0; client < 2; ++client) {
     SCOPED_TRACE(client);
-    Wipe();
-    scene.SetNextId(kFirstId);
     OwningNetScene<qzNetClientNode> clientScene;
-    session->clientScene = &clientScene;
-    Load(mission);
+    LoadAsClient(clientScene, mission);
     auto* node = Nth<qzCreateCar>(0);
     ASSERT_NE(node, nullptr);
     // Every frame in the order sent: the car's own messages (its set-up,
     // its special switched) find the copy the create message made.
-    for (const RelayedFrame& frame : sent) {
-      const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, &scene, frame.target, frame.messageId,
-                                                   static_cast<int32_t>(frame.payload.size()), 0);
-      ASSERT_EQ(verdict.refusal, qzWireRefusal::None) << frame;
-      std::vector<uint8_t> payload = frame.payload;
-      verdict.receiver->HandleMessage(frame.messageId, payload.data(), static_cast<int32_t>(payload.size()), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(DeliverAsClient(sent));
     qzCar* copy = Car(hostCar);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->skin, 1);
@@ -634,6 +650,45 @@ TEST_F(CarActions, ACarMadeOnTheHostExistsOnBothClientsUnderTheSameIds) {
     EXPECT_NE(dynamic_cast<qzAnimatedDriver*>(scene.FindEntity(hostFigure)), nullptr);
     EXPECT_EQ(Answer(node), (std::vector<int32_t>{hostCar}));
     Send1(node, qzTriggerDestroyMessage);
+    scene.DeletePending();
+    EXPECT_EQ(scene.FindEntity(hostCar), nullptr);
+    EXPECT_EQ(scene.FindEntity(hostFigure), nullptr);
+    session->clientScene = nullptr;
+  }
+}
+
+// The host's destroy node wrecks nothing on the clients by itself: its relay
+// must reach each client's node, which takes that client's copy of the car
+// (and the figure with it). Without the relay the copies would drive on.
+TEST_F(CarActions, AHostsDestroyRelayTakesTheCarCopiesOnBothClients) {
+  const std::string mission =
+      "roots c d\nnode c qzCreateCar\n type \"Scooter1\"\n driver \"Olvek\"\n position 0 0 50\n"
+      "node d qzDestroyEntity\n targets c\n";
+  HostPlay host;
+  ASSERT_NO_FATAL_FAILURE(PlayOnHost(mission, host, [&] {
+    auto* destroy = Nth<qzDestroyEntity>(1);
+    ASSERT_NE(destroy, nullptr);
+    Trigger(destroy, 1234);
+    scene.DeletePending();
+    EXPECT_EQ(Car(host.car), nullptr) << "the host's own car goes too";
+  }));
+  const std::vector<RelayedFrame>& sent = host.sent;
+  const int32_t hostCar = host.car, hostFigure = host.figure;
+  const auto relay = std::find_if(sent.begin(), sent.end(), [](const RelayedFrame& frame) {
+    return frame.target == kFirstId + 1 && frame.messageId == qzTriggerMessageMessage.id;
+  });
+  ASSERT_NE(relay, sent.end()) << "the destroy node relays its trigger";
+  EXPECT_EQ(relay->payload, (std::vector<uint8_t>{0xD2, 0x04, 0, 0})) << "with its activator, 1234";
+  const std::vector<RelayedFrame> before(sent.begin(), relay);
+
+  for (int client = 0; client < 2; ++client) {
+    SCOPED_TRACE(client);
+    OwningNetScene<qzNetClientNode> clientScene;
+    LoadAsClient(clientScene, mission);
+    ASSERT_NO_FATAL_FAILURE(DeliverAsClient(before));
+    scene.DeletePending();
+    ASSERT_NE(Car(hostCar), nullptr) << "the copy stands until the relay comes";
+    ASSERT_NO_FATAL_FAILURE(DeliverAsClient({*relay}));
     scene.DeletePending();
     EXPECT_EQ(scene.FindEntity(hostCar), nullptr);
     EXPECT_EQ(scene.FindEntity(hostFigure), nullptr);

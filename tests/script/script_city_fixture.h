@@ -77,14 +77,7 @@ class ScriptCityTest : public PedestrianTest {
   }
   // A frame from the host as a client's connection hands it on: refused
   // unless the wire table admits it.
-  bool DeliverAsClient(const RelayedFrame& frame) {
-    std::vector<uint8_t> payload = frame.payload;
-    const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, &Scene(), frame.target, frame.messageId,
-                                                 static_cast<int32_t>(payload.size()), 0);
-    if (verdict.refusal != qzWireRefusal::None || !verdict.receiver) return false;
-    verdict.receiver->HandleMessage(frame.messageId, payload.data(), static_cast<int32_t>(payload.size()), 0);
-    return true;
-  }
+  bool DeliverAsClient(const RelayedFrame& frame) { return ::DeliverAsClient(&Scene(), frame); }
 
   std::vector<Delivery> deliveries;
 };

@@ -14,6 +14,7 @@
 #include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
 #include "multiplayer/net/net_records.h"
+#include "multiplayer/net/wire_table.h"
 #include "sys/net_fake_sockets.h"
 
 // A network scene of either side that deletes the entities it still holds;
@@ -41,6 +42,17 @@ inline std::ostream& operator<<(std::ostream& out, const RelayedFrame& frame) {
   out << "{" << frame.target << ", " << frame.messageId << ",";
   for (uint8_t byte : frame.payload) out << " " << int(byte);
   return out << "}";
+}
+
+// A frame from the host as a client's connection hands it on: refused
+// unless the wire table admits it.
+inline bool DeliverAsClient(qzScene* scene, const RelayedFrame& frame) {
+  std::vector<uint8_t> payload = frame.payload;
+  const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, scene, frame.target, frame.messageId,
+                                               static_cast<int32_t>(payload.size()), 0);
+  if (verdict.refusal != qzWireRefusal::None || !verdict.receiver) return false;
+  verdict.receiver->HandleMessage(frame.messageId, payload.data(), static_cast<int32_t>(payload.size()), 0);
+  return true;
 }
 
 // A real host connection over the scripted sockets, attached to a host

@@ -20,6 +20,9 @@
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
+#include "vehicles/car/car.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/player.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 #include "world/session/world_scene.h"
@@ -88,11 +91,23 @@ void EndRun(qzGameSession& session) {
   // game starts with none.
   while (scene.BroadcastDepth() > 0) scene.LowerBroadcastDepth();
   scene.DeletePending();
-  std::vector<qzEntity*> made;
+  // Drivers take their players, players their cars and cars their figures
+  // and specials with them: owners go first, each looked up again by ID, so
+  // nothing another deletion already took is deleted twice.
+  std::vector<int32_t> made;
   for (const auto& entry : scene.Entities())
     if (std::find(g_sessionOwn.begin(), g_sessionOwn.end(), entry.first) == g_sessionOwn.end())
-      made.push_back(entry.second);
-  for (qzEntity* entity : made) scene.DeleteEntity(entity);
+      made.push_back(entry.first);
+  const auto deleteMade = [&](auto* kind) {
+    for (int32_t id : made) {
+      qzEntity* entity = scene.FindEntity(id);
+      if (entity && (!kind || dynamic_cast<decltype(kind)>(entity))) scene.DeleteEntity(entity);
+    }
+  };
+  deleteMade(static_cast<qzDriver*>(nullptr));
+  deleteMade(static_cast<qzPlayer*>(nullptr));
+  deleteMade(static_cast<qzCar*>(nullptr));
+  deleteMade(static_cast<qzEntity*>(nullptr));
   session.SendGameReset();
   scene.DeletePending();
   session.timeScale = 1.0f;

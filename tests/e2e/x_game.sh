@@ -28,7 +28,7 @@
 # console <line> [answer]: a console line answered, the console closed again.
 # frames, frames_past <count>, run_for <seconds>, state_after <mark> <state>,
 # log_mark, log_since <mark>: the frame lines and the log (below).
-# crop <shot> <width> <height> <left> <top>: a part of a shot as pixels;
+# crop <shot> <width> <height> <left> <top>: a region of a shot as pixels;
 # car_skin_pixels <shot>, dial_pixels <shot>: the player's car and its
 # dashboard in a shot (below).
 # end_game: waits for the game to end by itself and checks its exit code 0.
@@ -250,7 +250,7 @@ shot_now() {
   until shot_complete Shot0001.TGA; do waiting "taking a shot"; done
 }
 
-# The "r g b" of each pixel of a part of a shot given in fractions of its size.
+# The "r g b" of each pixel of a region of a shot given in fractions of its size.
 crop() {
   local geometry
   geometry=$("$im_convert" "$1" -auto-orient -format '%w %h' info: |

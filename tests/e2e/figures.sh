@@ -67,7 +67,7 @@ driver_checks() {
   local mark
   mark=$(log_mark)
   console ENTITYDUMP qzAnimatedDriver
-  log_since "$mark" | grep -aq qzCar || fail "ENTITYDUMP lists no qzCar"
+  logged_since "$mark" qzCar || fail "ENTITYDUMP lists no qzCar"
 }
 driver_files_checks() {
   if grep -a -E "Players|Moves" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable|contains errors|deep in combos"; then

@@ -198,6 +198,14 @@ state() {
 # Lines of the log so far; what came after such a mark.
 log_mark() { wc -l < Console.RTF; }
 log_since() { tail -n "+$(($1 + 1))" Console.RTF; }
+# Whether a line after the mark matches (grep arguments follow the mark). grep
+# reads to the end: "grep -q" would stop at its match, tail would then die of a
+# broken pipe, and under pipefail a line that is there would count as missing.
+logged_since() {
+  local mark=$1
+  shift
+  log_since "$mark" | grep -a "$@" > /dev/null
+}
 # Frames begun so far.
 frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
 # The time the game has spent in its current state, by its newest frame line.
@@ -218,7 +226,7 @@ run_for() {
 }
 # Waits until a frame line after the mark names the state.
 state_after() {
-  until log_since "$1" | grep -aq "qzEngine: Using $2 for "; do waiting "waiting for a frame of $2"; done
+  until logged_since "$1" "qzEngine: Using $2 for "; do waiting "waiting for a frame of $2"; done
 }
 
 # Presses the keys one at a time, each in frames of its own: two presses of

@@ -38,6 +38,8 @@
 
 im_convert=convert-im6.q16
 im_identify=identify-im6.q16
+# Pixels as text lines for awk (shot_rgb.py): ImageMagick writes them raw.
+shot_rgb=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/shot_rgb.py
 
 in_fresh_x() {
   local status=0 display="" xvfb
@@ -263,8 +265,7 @@ crop() {
   local geometry
   geometry=$("$im_convert" "$1" -auto-orient -format '%w %h' info: |
     awk -v w="$2" -v h="$3" -v x="$4" -v y="$5" '{ printf "%dx%d+%d+%d", w * $1, h * $2, x * $1, y * $2 }')
-  "$im_convert" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
-    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+  "$im_convert" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 rgb:- | /usr/bin/python3 "$shot_rgb"
 }
 # The player's car seen by the chase camera: pixels of its steelblue skin
 # ("C1": ImageMagick's steelblue lit and shaded, blue well above red, green

@@ -32,7 +32,8 @@ dial=$(dial_pixels Shot0001.TGA)
 echo "e2e: the prologue's first shot: $n steelblue pixels of the car, $dial white pixels of the dial"
 [ "$n" -ge 40 ] || fail "the prologue's first shot does not show the player's car"
 [ "$dial" -ge 200 ] || fail "the prologue's first shot has no dashboard"
-sky=$(sky_share Shot0001.TGA)
+# The street between the walls: the sky shows in a narrow middle.
+sky=$(sky_share Shot0001.TGA 0.06 0.47)
 echo "e2e: $sky of the prologue's top rows show the evening sky"
 awk -v s="$sky" 'BEGIN { exit !(s > 0.9) }' || fail "no evening sky in the prologue's top rows ($sky)"
 console PRINTMLPSTACK "MLPStack has"

@@ -40,7 +40,8 @@ mv Shot0001.TGA car.TGA
 n=$(car_skin_pixels car.TGA)
 echo "e2e: $n steelblue pixels in the lower middle"
 [ "$n" -ge 40 ] || fail "the player's car does not show in the lower middle ($n steelblue pixels)"
-sky=$(sky_share car.TGA)
+# The street between the walls: the sky shows in a narrow middle.
+sky=$(sky_share car.TGA 0.06 0.47)
 echo "e2e: $sky of the top rows show the evening sky"
 awk -v s="$sky" 'BEGIN { exit !(s > 0.9) }' || fail "no evening sky in the top rows ($sky)"
 

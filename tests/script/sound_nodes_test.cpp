@@ -136,8 +136,8 @@ TEST_F(SoundNodes, MusicFadesLinearlyAfterAReset) {
     ASSERT_NE(music->Instance(), nullptr);
     EXPECT_NEAR(music->Instance()->GetVolume(), expected, 1e-4f);
   }
-  float step = 0.2f;
-  music->OnUpdate(&step);
+  float last = 0.25f;
+  music->OnUpdate(&last);
   EXPECT_EQ(music->Instance(), nullptr);
   Fire(music);
   EXPECT_TRUE(music->Playing());

@@ -121,6 +121,27 @@ TEST_F(MediaNodeFields, AVersion35FileSavesBackByteForByte) {
   }
 }
 
+// On a network host each node relays its own trigger once, so every machine
+// shows, hears and films the same; disabled, it relays nothing.
+TEST_F(MediaNodeFields, EachNodeRelaysItsTriggerToTheClients) {
+  RelayingHostScene host;
+  g_gameSession->hostScene = &host;
+  const auto roots = Load(
+      "roots a b c d e f g h i\nnode a qzCreateTextMessage\nnode b qzCutSceneBars\nnode c qzScreenImage\n"
+      "node d qzHUDLink\nnode e qzCreateSound\nnode f qzDestroySound\nnode g qzPlayMusic\nnode h qzLoadSky\n"
+      "node i qzCreateCamera");
+  std::vector<RelayedFrame> expected;
+  int32_t activator = 20;
+  for (int32_t root : roots) {
+    Trigger(scene.FindEntity(root), activator);
+    expected.push_back({root, qzTriggerMessageMessage.id, {static_cast<uint8_t>(activator), 0, 0, 0}});
+    Send1(scene.FindEntity(root), qzTriggerDisableMessage);
+    Trigger(scene.FindEntity(root), ++activator);
+  }
+  EXPECT_EQ(host.Sent(), expected);
+  g_gameSession->hostScene = nullptr;
+}
+
 // ------------------------------------------------------------------- camera
 
 struct CurveCase {

@@ -9,11 +9,13 @@
 #include "engine/sound/sound_instance.h"
 #include "frontend/game_sound_group.h"
 #include "frontend/option_values.h"
+#include "script/message_nodes.h"
 #include "script/script_loading.h"
 #include "script/serialize.h"
 #include "script/trigger_target.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
+#include "world/session/game.h"
 
 namespace {
 
@@ -141,6 +143,25 @@ TEST_F(SoundNodes, MusicFadesLinearlyAfterAReset) {
   EXPECT_EQ(music->Instance(), nullptr);
   Fire(music);
   EXPECT_TRUE(music->Playing());
+}
+
+}  // namespace
+
+namespace {
+
+// The show mission's message: its language text, announced by its own sound.
+TEST_F(SoundNodes, ATextMessageShowsItsKeysTextAndPlaysItsAnnouncement) {
+  auto* game = new qzGame;
+  session->Scene()->AddEntity(game);
+  session->currentGame = game;
+  WriteSound("Audio/72901.WAV");
+  auto* node = Node<qzCreateTextMessage>(Load("roots m\nnode m qzCreateTextMessage\n key 72901")[0]);
+  ASSERT_NE(node, nullptr);
+  Fire(node);
+  ASSERT_EQ(game->messages.size(), 1u);
+  EXPECT_EQ(game->messages[0].text, EngineLanguageText(72901));
+  EXPECT_FALSE(game->messages[0].text.empty());
+  EXPECT_EQ(Audio().played, (std::vector<std::string>{"72901.WAV"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "script/camera_node.h"
 #include "script/message_nodes.h"
 #include "script/sound_nodes.h"
+#include "tests/engine/core/engine_fixture.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/glm_values.h"
 #include "vehicles/camera/entity_camera.h"
@@ -287,6 +288,76 @@ TEST_F(CameraNodeTest, AResetStopsTheShotWithoutItsTargets) {
   Send1(node, qzTriggerResetMessage);
   Update(node, 2.0f);
   EXPECT_TRUE(deliveries.empty());
+}
+
+// The editor's preview of a shot, as the video object is asked for it.
+class CameraLineVideo : public RecordingVideo {
+ public:
+  void DrawDebugLine(const qzVector3& a, const qzVector3& b, const qzColour& colour) override {
+    lines.push_back({a, b, colour});
+  }
+  struct Line {
+    qzVector3 from, to;
+    qzColour colour;
+  };
+  std::vector<Line> lines;
+};
+
+class CameraPreview : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    previous_ = g_engine;
+    g_engine = &engine_;
+    video = new CameraLineVideo;
+    engine_.Init(video, nullptr, &input_, u"English");  // the engine owns the video
+  }
+  void TearDown() override {
+    engine_.Shutdown();
+    g_engine = previous_;
+    ScriptTest::TearDown();
+  }
+  CameraLineVideo* video = nullptr;
+
+ private:
+  ManualClock clock_;
+  ScriptedInput input_;
+  qzEngine engine_{clock_};
+  qzEngine* previous_ = nullptr;
+};
+
+// At each key its third, second and first axes, ten long, in red, green and
+// blue, then one white line from the start to the end; the start key is
+// what the node answers as its place.
+TEST_F(CameraPreview, EachKeyShowsItsAxesAndAWhiteLineJoinsThem) {
+  const auto roots =
+      Load("roots c\nnode c qzCreateCamera\n startPosition 1 2 3\n startRotation 0 0.7071068 0 0.7071068\n"
+           " endPosition 10 2 3");
+  qzEntity* node = scene.FindEntity(roots[0]);
+  qzTriggerRender render{nullptr, 5, 1 << 5};
+  node->HandleMessage(qzTriggerRenderMessage.id, &render, sizeof(render), 0);
+  ASSERT_EQ(video->lines.size(), 7u);
+  const glm::quat turn(0.7071068f, 0, 0.7071068f, 0);
+  const glm::vec3 axes[3] = {turn * glm::vec3(0, 0, 10), turn * glm::vec3(0, 10, 0), turn * glm::vec3(10, 0, 0)};
+  const qzColour colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  for (int i = 0; i < 3; ++i) {
+    const auto& line = video->lines[static_cast<size_t>(i)];
+    EXPECT_NEAR(line.to.x - line.from.x, axes[i].x, 1e-4f) << i;
+    EXPECT_NEAR(line.to.y - line.from.y, axes[i].y, 1e-4f) << i;
+    EXPECT_NEAR(line.to.z - line.from.z, axes[i].z, 1e-4f) << i;
+    EXPECT_EQ(line.from, qzVector3(1, 2, 3));
+    EXPECT_EQ(line.colour.r, colours[i].r);
+    EXPECT_EQ(line.colour.b, colours[i].b);
+    EXPECT_EQ(video->lines[static_cast<size_t>(i + 3)].from, qzVector3(10, 2, 3));
+  }
+  EXPECT_EQ(video->lines[6].from, qzVector3(1, 2, 3));
+  EXPECT_EQ(video->lines[6].to, qzVector3(10, 2, 3));
+  EXPECT_EQ(video->lines[6].colour.g, 1.0f);
+  EXPECT_EQ(video->lines[6].colour.r, 1.0f);
+  qzOrientation place;
+  node->HandleMessage(qzTriggerOrientationMessage.id, &place, sizeof(place), 0);
+  EXPECT_EQ(place.position, qzVector3(1, 2, 3));
+  EXPECT_FLOAT_EQ(place.rotation.y, 0.7071068f);
 }
 
 // ------------------------------------------------------------- screen image

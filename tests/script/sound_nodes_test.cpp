@@ -15,6 +15,7 @@
 #include "script/trigger_target.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
+#include "vehicles/drivers/player.h"
 #include "world/session/game.h"
 
 namespace {
@@ -162,6 +163,41 @@ TEST_F(SoundNodes, ATextMessageShowsItsKeysTextAndPlaysItsAnnouncement) {
   EXPECT_EQ(game->messages[0].text, EngineLanguageText(72901));
   EXPECT_FALSE(game->messages[0].text.empty());
   EXPECT_EQ(Audio().played, (std::vector<std::string>{"72901.WAV"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The listener is what the trigger's activator answers: heard without a
+// place at the node's volume while it is what the local player drives, at
+// half of it from its place once the player has left it.
+TEST_F(SoundNodes, MusicFollowsItsListenerUnlessTheLocalPlayerIsInIt) {
+  auto* game = new qzGame;
+  session->Scene()->AddEntity(game);
+  session->currentGame = game;
+  const auto roots = Load(
+      "roots m t\nnode m qzPlayMusic\n music \"Loop.WAV\"\n volume 0.8\nnode t qzTriggerTarget\n position 30 0 -40");
+  auto* music = Node<qzPlayMusic>(roots[0]);
+  const int32_t car = roots[1];
+  qzPlayer* player = game->LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  player->carId = car;
+  player->inCar = 1;
+  Fire(music, car);
+  float step = 1.0f / 75.0f;
+  music->OnUpdate(&step);
+  qzSoundInstance* track = music->Instance();
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->Positional(), nullptr);
+  EXPECT_FLOAT_EQ(track->GetVolume(), 0.8f);
+  player->inCar = 0;
+  music->OnUpdate(&step);
+  ASSERT_NE(track->Positional(), nullptr);
+  EXPECT_FLOAT_EQ(track->GetVolume(), 0.4f);
+  EXPECT_EQ(track->Positional()->position, qzVector3(30, 0, -40));
+  EXPECT_FLOAT_EQ(track->Positional()->minDistance, 100.0f);
+  EXPECT_FLOAT_EQ(track->Positional()->maxDistance, 1000.0f);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // white screen: the cut-scene bars with a three-line message as subtitle,
 // a black screen image at half its fade, and a HUD link's text in the top
 // right corner. The pictures are kept in test-pictures.
+#include <algorithm>
+
+#include "effects/messages/entity_messages.h"
 #include "script/message_nodes.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/script/script_fixture.h"
@@ -24,9 +27,10 @@ class OverlayPictures : public GLGuiTest {
     GLGuiTest::TearDown();
   }
   // What the entity draws in its pass over white, as 800 x 600 pixels.
-  std::vector<uint32_t> Shot(qzEntity& entity, int32_t pass, const char* picture) {
+  std::vector<uint32_t> Shot(qzEntity& entity, int32_t pass, const char* picture, bool minimap = false) {
     video->BeginScene();
-    video->Clear(qzClearTarget, qzColour{1, 1, 1, 1}, 1.0f, 0);
+    video->Clear(qzClearTarget | qzClearStencil, qzColour{1, 1, 1, 1}, 1.0f, 0);
+    if (minimap) DrawMinimapWindow();
     qzRender render;
     render.pass = pass;
     render.passBit = 1u << pass;
@@ -43,6 +47,17 @@ class OverlayPictures : public GLGuiTest {
   T& Add(T* entity) {
     session->Scene()->AddEntity(entity);
     return *entity;
+  }
+  // The minimap's mask, as the HUD draws it before its markers: it opens the
+  // window the markers' shader draws in.
+  void DrawMinimapWindow() {
+    qzTexture* mask = game->MapMaskTexture();
+    ASSERT_NE(mask, nullptr);
+    const qzVector2 size = mask->GetSize();
+    Batcher().SetVirtualResolution(800.0f, 600.0f);
+    Batcher().DrawSpriteAligned(mask, mask->GetFullRect(), 18, qzVector2{800.0f - size.x / 2.0f, 600.0f - size.y / 2.0f},
+                                9, qzColour{1, 1, 1, 1}, game->mapMaskShader);
+    Batcher().ResetVirtualResolution();
   }
   static bool Black(uint32_t p) { return (p & 0xFFFFFF) == 0; }
   // Pixels of rows [top, bottom) and columns [left, right) that pass.
@@ -135,6 +150,56 @@ TEST_F(OverlayPictures, AHudLinksTextStandsRightAlignedInItsSpace) {
   shot = Shot(link, kOverlayPass, "hud_link_space2");
   EXPECT_GT(Counted(shot, 600, 60, 790, 100, dark), 0);
   EXPECT_EQ(Counted(shot, 0, 0, 800, 55, dark), 0);
+}
+
+// A target whose health the test sets: what the map icons are drawn for.
+class MapTarget : public qzEntity {
+  QZ_DECLARE_TYPE(MapTarget)
+
+ public:
+  bool CanHandle(int32_t id) override { return id == qzTargetMessageMessage.id || id == qzGetTriggerTargetMessage.id; }
+  int32_t HandleMessage(int32_t id, void* data, int32_t, int32_t) override {
+    if (id == qzGetTriggerTargetMessage.id) {
+      static_cast<std::vector<int32_t>*>(data)->push_back(GetId());
+      return 1;
+    }
+    if (id != qzTargetMessageMessage.id) return 0;
+    static_cast<qzTargetMessage*>(data)->health = health;
+    return 1;
+  }
+  float health = 50.0f;
+};
+
+// "Map" draws the icon at each living answered entity's point on the
+// minimap, inside the window its mask opened;
+// a dead one, "Weapon" and "Arrow" draw nothing.
+TEST_F(OverlayPictures, AHudLinksMapIconStandsForEachLivingTarget) {
+  auto& target = Add(new MapTarget);
+  auto& link = Add(new qzHUDLink);
+  link.imageName = u"Dot.QZT";  // missing: the checkerboard stands in
+  link.colour = qzColour{0, 0, 1, 1};
+  int32_t activator = target.GetId();
+  link.HandleMessage(qzTriggerMessageMessage.id, &activator, 4, 0);
+  ASSERT_NE(link.Texture(), nullptr);
+  const auto blue = [](uint32_t p) { return (p & 0xFF) > 100 && ((p >> 16) & 0xFF) < 60; };
+  std::vector<uint32_t> shot = Shot(link, kOverlayPass, "hud_link_map", true);
+  ASSERT_EQ(shot.size(), 800u * 600u);
+  qzVector2 at;
+  MinimapScreenPosition(at, qzVector3());
+  const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+  EXPECT_GT(Counted(shot, std::max(x - 40, 0), std::max(y - 40, 0), std::min(x + 40, 800), std::min(y + 40, 600), blue),
+            100);
+  EXPECT_EQ(Counted(shot, 0, 0, 800, 600, blue), Counted(shot, std::max(x - 40, 0), std::max(y - 40, 0),
+                                                          std::min(x + 40, 800), std::min(y + 40, 600), blue));
+  target.health = 0.0f;
+  shot = Shot(link, kOverlayPass, "hud_link_map_dead", true);
+  EXPECT_EQ(Counted(shot, 0, 0, 800, 600, blue), 0);
+  target.health = 50.0f;
+  for (int32_t kind : {qzHUDLink::kWeapon, qzHUDLink::kArrow}) {
+    link.kind = kind;
+    shot = Shot(link, kOverlayPass, "hud_link_weapon", true);
+    EXPECT_EQ(Counted(shot, 0, 0, 800, 600, blue), 0) << kind;
+  }
 }
 
 }  // namespace

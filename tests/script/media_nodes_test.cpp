@@ -330,9 +330,9 @@ class CameraPreview : public ScriptTest {
 // blue, then one white line from the start to the end; the start key is
 // what the node answers as its place.
 TEST_F(CameraPreview, EachKeyShowsItsAxesAndAWhiteLineJoinsThem) {
-  const auto roots =
-      Load("roots c\nnode c qzCreateCamera\n startPosition 1 2 3\n startRotation 0 0.7071068 0 0.7071068\n"
-           " endPosition 10 2 3");
+  const auto roots = Load(
+      "roots c\nnode c qzCreateCamera\n startPosition 1 2 3\n startRotation 0 0.7071068 0 0.7071068\n"
+      " endPosition 10 2 3");
   qzEntity* node = scene.FindEntity(roots[0]);
   qzTriggerRender render{nullptr, 5, 1 << 5};
   node->HandleMessage(qzTriggerRenderMessage.id, &render, sizeof(render), 0);

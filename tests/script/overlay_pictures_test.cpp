@@ -55,8 +55,9 @@ class OverlayPictures : public GLGuiTest {
     ASSERT_NE(mask, nullptr);
     const qzVector2 size = mask->GetSize();
     Batcher().SetVirtualResolution(800.0f, 600.0f);
-    Batcher().DrawSpriteAligned(mask, mask->GetFullRect(), 18, qzVector2{800.0f - size.x / 2.0f, 600.0f - size.y / 2.0f},
-                                9, qzColour{1, 1, 1, 1}, game->mapMaskShader);
+    Batcher().DrawSpriteAligned(mask, mask->GetFullRect(), 18,
+                                qzVector2{800.0f - size.x / 2.0f, 600.0f - size.y / 2.0f}, 9, qzColour{1, 1, 1, 1},
+                                game->mapMaskShader);
     Batcher().ResetVirtualResolution();
   }
   static bool Black(uint32_t p) { return (p & 0xFFFFFF) == 0; }
@@ -190,7 +191,7 @@ TEST_F(OverlayPictures, AHudLinksMapIconStandsForEachLivingTarget) {
   EXPECT_GT(Counted(shot, std::max(x - 40, 0), std::max(y - 40, 0), std::min(x + 40, 800), std::min(y + 40, 600), blue),
             100);
   EXPECT_EQ(Counted(shot, 0, 0, 800, 600, blue), Counted(shot, std::max(x - 40, 0), std::max(y - 40, 0),
-                                                          std::min(x + 40, 800), std::min(y + 40, 600), blue));
+                                                         std::min(x + 40, 800), std::min(y + 40, 600), blue));
   target.health = 0.0f;
   shot = Shot(link, kOverlayPass, "hud_link_map_dead", true);
   EXPECT_EQ(Counted(shot, 0, 0, 800, 600, blue), 0);

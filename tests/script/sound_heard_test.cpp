@@ -12,6 +12,7 @@
 #include "script/sound_nodes.h"
 #include "script/trigger_target.h"
 #include "tests/engine/sound/sound_test_util.h"
+#include "tests/script/mission_loading.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
 
@@ -44,20 +45,10 @@ class SoundHeard : public soundtest::SteppedRecording<SessionTest> {
 };
 
 TEST_F(SoundHeard, ACarriedLoopIsLouderOnItsCarriersSideAndFollowsIt) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(WriteMission(
+  const std::vector<int32_t> roots = LoadMissionInto(
+      session->Scene(),
       "roots s\nnode s qzCreateSound\n sound \"Loop.WAV\"\n looped 1\n spatial 1\n near 5\n far 1000\n attach t\n"
-      "node t qzTriggerTarget\n position 30 0 0",
-      bytes, error))
-      << error;
-  BuildScriptFactoryList();
-  qzMemoryReadStream stream(u"Scripts\\Heard.qzScript", bytes.data(), static_cast<int32_t>(bytes.size()));
-  qzSerializeLoad reader;
-  reader.scene = session->Scene();
-  RegisterScriptFactories(reader);
-  std::vector<int32_t> roots;
-  reader.LoadStream(stream, roots, true);
+      "node t qzTriggerTarget\n position 30 0 0");
   auto* node = dynamic_cast<qzCreateSound*>(session->Scene()->FindEntity(roots.at(0)));
   ASSERT_NE(node, nullptr);
   auto* carrier = dynamic_cast<qzTriggerTarget*>(session->Scene()->FindEntity(node->attachSource));

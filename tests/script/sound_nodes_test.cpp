@@ -13,6 +13,7 @@
 #include "script/script_loading.h"
 #include "script/serialize.h"
 #include "script/trigger_target.h"
+#include "tests/script/mission_loading.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
 #include "vehicles/drivers/player.h"
@@ -33,19 +34,7 @@ class SoundNodes : public SessionTest {
   }
   NotingAudio& Audio() { return *static_cast<NotingAudio*>(audio); }
   // The roots of a mission loaded into the session's scene.
-  std::vector<int32_t> Load(const std::string& description) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
-    BuildScriptFactoryList();
-    qzMemoryReadStream stream(u"Scripts\\Sound.qzScript", bytes.data(), static_cast<int32_t>(bytes.size()));
-    qzSerializeLoad reader;
-    reader.scene = session->Scene();
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
-    return roots;
-  }
+  std::vector<int32_t> Load(const std::string& description) { return LoadMissionInto(session->Scene(), description); }
   template <class T>
   T* Node(int32_t id) {
     return dynamic_cast<T*>(session->Scene()->FindEntity(id));

@@ -34,7 +34,7 @@ namespace {
 // The client's mission: every node a host's frames may reach, and what they
 // answer and act on. The writer writes only what the roots reach, so each
 // node no other node names is a root.
-const char* const kMission = R"(roots p r e a
+const char* const kMission = R"(roots p r e a x
 node p qzCreatePed
  type "BOB"
  position 10 0 10
@@ -83,11 +83,38 @@ node a qzCreateCar
 node v qzCreateAIDriver
  aiTargets c
  allowWeapons 1
+node x qzCreateTextMessage
+ key 72001
+ targets y
+node y qzCutSceneBars
+ targets z
+node z qzScreenImage
+ wait 0.05
+ targets w
+node w qzHUDLink
+ kind 2
+ sources a
+ targets o
+node o qzCreateSound
+ sound "Hit_*.WAV"
+ spatial 1
+ looped 1
+ attach a
+ targets u n l t
+node u qzDestroySound
+ targets o
+node n qzPlayMusic
+ music "Intro.OGG"
+node l qzLoadSky
+ sky "Night1"
+node t qzCreateCamera
+ target a
+ fovTime 0.05
 )";
 // In the order the writer numbers them (depth first from the roots): the
-// car nodes come last, so older seeds still name the nodes they were
-// written for.
-const char* const kNodes = "pqmchgrkdeav";
+// car nodes, then the screen, sound, sky and camera nodes come last, so older
+// seeds still name the nodes they were written for.
+const char* const kNodes = "pqmchgrkdeavxyzwounlt";
 
 // The messages a frame carries: the node messages a host sends, then one
 // the input names.

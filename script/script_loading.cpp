@@ -3,15 +3,18 @@
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "frontend/settings.h"
+#include "script/camera_node.h"
 #include "script/car_actions.h"
 #include "script/character_actions.h"
 #include "script/entity_actions.h"
 #include "script/entity_events.h"
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
+#include "script/message_nodes.h"
 #include "script/script_nesting.h"
 #include "script/script_parameter.h"
 #include "script/serialize.h"
+#include "script/sound_nodes.h"
 #include "script/start_trigger.h"
 #include "script/trigger_target.h"
 #include "script/volume_trigger.h"
@@ -36,9 +39,11 @@ void Add() {
 void BuildScriptFactoryList() {
   if (!g_factories.empty()) return;
   Add<qzCreateAIDriver>();
+  Add<qzCreateCamera>();
   Add<qzCreateCar>();
   Add<qzCreateHumanDriver>();
   Add<qzCreatePed>();
+  Add<qzCreateSound>();
   Add<qzDestroyAIDriver>();
   Add<qzDestroyEntity>();
   Add<qzResetTrigger>();
@@ -51,14 +56,19 @@ void BuildScriptFactoryList() {
   Add<qzRandomTrigger>();
   Add<qzDelayTrigger>();
   Add<qzTimeTrigger>();
+  Add<qzCreateTextMessage>();
   Add<qzEndGame>();
+  Add<qzDestroySound>();
   Add<qzStartTrigger>();
   Add<qzEnterEvent>();
   Add<qzLeaveEvent>();
   Add<qzEntityKilledEvent>();
+  Add<qzCutSceneBars>();
+  Add<qzScreenImage>();
   Add<qzTriggerTarget>();
   Add<qzGiveItem>();
   Add<qzControlItem>();
+  Add<qzHUDLink>();
   Add<qzScriptLink>();
   Add<qzScriptClean>();
   Add<qzTimeScalar>();
@@ -68,6 +78,8 @@ void BuildScriptFactoryList() {
   Add<qzModifyCharacter>();
   Add<qzCompareTrigger>();
   Add<qzTextNote>();
+  Add<qzPlayMusic>();
+  Add<qzLoadSky>();
   Add<qzScriptParameter>();
   Add<qzEntityCache>();
 }

@@ -8,7 +8,6 @@
 #include "engine/maths/random.h"
 #include "render/models/camera.h"
 #include "world/city/path_graph.h"
-#include "world/environment/sky_set.h"
 #include "world/session/game_session.h"
 
 std::vector<qzFinish*> qzFinishList;
@@ -19,15 +18,6 @@ std::vector<std::string> qzRushNodeLog;
 void qzFinish::ResetRace() { qzRushNodeLog.push_back("ResetRace"); }
 void qzRushCreatePlayer::TriggerSelf() { qzRushNodeLog.push_back("TriggerSelf"); }
 void qzRushStart::StartNow() { qzRushNodeLog.push_back("StartNow"); }
-
-void qzLoadSky::Run(const qzWideString& folder) {
-  qzGameSession* session = g_gameSession;
-  if (!session) return;
-  // The old set goes before the new one loads its sky model.
-  session->World().SetSkySet(nullptr);
-  session->World().SetSkySet(new qzSkySet(folder));
-  session->environmentMapRequest = true;
-}
 
 void qzSpawnPedestrians::Run(int32_t count) {
   qzGameSession* session = g_gameSession;

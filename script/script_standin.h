@@ -1,8 +1,7 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the rush-mode node lists, the sky node's one effect and the pedestrian
-// spawner's walkers. They note what they are asked. The rush-mode, sky and
-// spawner nodes replace this file.
+// the rush-mode node lists and the pedestrian spawner's walkers. They note
+// what they are asked. The rush-mode and spawner nodes replace this file.
 #pragma once
 
 #include <cstdint>
@@ -48,15 +47,6 @@ extern std::vector<qzFinish*> qzFinishList;
 extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;
-
-// The sky node: the game session's sky set is destroyed and replaced by the
-// set of the folder, and the reflection map is asked for again. Until the
-// node exists, the script game's mission start runs it in test mode.
-class qzLoadSky {
- public:
-  static constexpr const char16_t* kFolder = u"Skies\\Evening1";
-  static void Run(const qzWideString& folder = kFolder);
-};
 
 // The pedestrian spawner: walkers of the ordinary types in turn, each on a
 // pavement node within 600 units of the game camera (every other one in its

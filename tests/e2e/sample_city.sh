@@ -42,11 +42,7 @@ share() {
     awk -v test="$test" '
       {
         r = $1 + 0; g = $2 + 0; b = $3 + 0; n++
-        if (test == "sky") {
-          t = (r - 26) / (240 - 26); if (t < 0) t = 0; if (t > 1) t = 1
-          dg = 36 + t * (160 - 36) - g; db = 80 + t * (96 - 80) - b
-          ok = dg < 25 && dg > -25 && db < 25 && db > -25
-        } else if (test == "street") {
+        if (test == "street") {
           ok = r < 150 && r >= b && r - b < 45 && r - g < 30 && g - r < 30
         } else {
           ok = r - b > 30 || (b > r && r + g + b < 240)
@@ -56,7 +52,7 @@ share() {
       END { printf "%.3f", n ? hits / n : 0 }'
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-sky=$(share 0.375 0.017 0.625 0.083 sky)
+sky=$(sky_share Shot0001.TGA)
 street=$(share 0.36 0.8 0.44 0.86 street)
 left=$(share 0.18 0.42 0.3 0.58 wall)
 right=$(share 0.7 0.42 0.82 0.58 wall)

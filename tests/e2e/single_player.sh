@@ -2,8 +2,8 @@
 # Plays a new user into single play under a virtual X server: on a fresh
 # profile the single-player entry loads the prologue through the loading
 # screen and the game becomes the current state, as PRINTMLPSTACK tells in
-# the console; its first shot shows the player's car (its steelblue skin)
-# and the dashboard's speed dial; Escape shows the main menu over it and a
+# the console; its first shot shows the player's car (its steelblue skin),
+# the dashboard's speed dial and the evening sky in its top rows; Escape shows the main menu over it and a
 # second Escape goes back into the game. The states are read
 # from the verbose log's frame lines ("Using <state> for ...").
 # Usage: single_player.sh <path of the corvantis executable>
@@ -32,6 +32,10 @@ dial=$(dial_pixels Shot0001.TGA)
 echo "e2e: the prologue's first shot: $n steelblue pixels of the car, $dial white pixels of the dial"
 [ "$n" -ge 40 ] || fail "the prologue's first shot does not show the player's car"
 [ "$dial" -ge 200 ] || fail "the prologue's first shot has no dashboard"
+# The street between the walls: the sky shows in a narrow middle.
+sky=$(sky_share Shot0001.TGA 0.06 0.47)
+echo "e2e: $sky of the prologue's top rows show the evening sky"
+awk -v s="$sky" 'BEGIN { exit !(s > 0.9) }' || fail "no evening sky in the prologue's top rows ($sky)"
 console PRINTMLPSTACK "MLPStack has"
 log_since "$mark" | grep -aE "[0-9]\. Game" > /dev/null || fail "PRINTMLPSTACK does not name Game"
 mark=$(log_mark)

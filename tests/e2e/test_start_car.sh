@@ -11,7 +11,8 @@
 # Up held for 3 s of game time drives the car north, so "CAMLOC"'s z falls by
 # 100 or more; after "ROCKET" a rocket launcher is listed; "LOADSCRIPT
 # Test_Cars" ends the game with the credits. SIGTERM ends the game with 0.
-# The shots are kept in test-pictures.
+# The first shot's top rows show the evening sky the mission's first node
+# loads. The shots are kept in test-pictures.
 # Usage: test_start_car.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -39,6 +40,10 @@ mv Shot0001.TGA car.TGA
 n=$(car_skin_pixels car.TGA)
 echo "e2e: $n steelblue pixels in the lower middle"
 [ "$n" -ge 40 ] || fail "the player's car does not show in the lower middle ($n steelblue pixels)"
+# The street between the walls: the sky shows in a narrow middle.
+sky=$(sky_share car.TGA 0.06 0.47)
+echo "e2e: $sky of the top rows show the evening sky"
+awk -v s="$sky" 'BEGIN { exit !(s > 0.9) }' || fail "no evening sky in the top rows ($sky)"
 
 # The dashboard goes and comes back.
 press Scroll_Lock

@@ -30,7 +30,9 @@
 # log_mark, log_since <mark>: the frame lines and the log (below).
 # crop <shot> <width> <height> <left> <top>: a region of a shot as pixels;
 # car_skin_pixels <shot>, dial_pixels <shot>: the player's car and its
-# dashboard in a shot (below).
+# dashboard in a shot (below); sky_share <shot> [width left]: how much of the
+# top rows' middle (a quarter of the width, or the given fractions) shows the
+# evening sky.
 # end_game: waits for the game to end by itself and checks its exit code 0.
 #
 # ImageMagick is called by its Debian names (convert-im6.q16, identify-im6.q16):
@@ -278,6 +280,18 @@ car_skin_pixels() {
 # figures.
 dial_pixels() {
   crop "$1" 0.17 0.22 0.01 0.76 | awk '{ if ($1 > 235 && $2 > 235 && $3 > 235) n++ } END { print n + 0 }'
+}
+
+# The share of the pixels of the top rows' middle that lie on the evening
+# sky's gradient (its green and blue follow its red from the deep blue zenith
+# to the orange horizon); the loading screen's empty sky set leaves it black.
+sky_share() {
+  crop "$1" "${2:-0.25}" 0.066 "${3:-0.375}" 0.017 |
+    awk '{ r = $1 + 0; g = $2 + 0; b = $3 + 0; n++
+           t = (r - 26) / (240 - 26); if (t < 0) t = 0; if (t > 1) t = 1
+           dg = 36 + t * (160 - 36) - g; db = 80 + t * (96 - 80) - b
+           hits += dg < 25 && dg > -25 && db < 25 && db > -25 }
+         END { printf "%.3f", n ? hits / n : 0 }'
 }
 
 # Waits for the game to end by itself (after it was asked to), bounded by the

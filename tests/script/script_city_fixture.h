@@ -12,6 +12,7 @@
 #include "script/script_loading.h"
 #include "script/serialize.h"
 #include "tests/characters/pedestrian_fixture.h"
+#include "tests/script/mission_loading.h"
 #include "tests/script/script_fixture.h"
 #include "tools/script/mission_writer.h"
 #include "vehicles/car/car.h"
@@ -40,19 +41,7 @@ class ScriptCityTest : public PedestrianTest {
 
   // Loads the mission the description describes into the game scene; the
   // roots, not started.
-  std::vector<int32_t> LoadMission(const std::string& description) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
-    BuildScriptFactoryList();
-    qzMemoryReadStream stream(u"Scripts\\City.qzScript", bytes.data(), static_cast<int32_t>(bytes.size()));
-    qzSerializeLoad reader;
-    reader.scene = &Scene();
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
-    return roots;
-  }
+  std::vector<int32_t> LoadMission(const std::string& description) { return LoadMissionInto(&Scene(), description); }
   template <class T>
   T* Node(int32_t id) {
     return dynamic_cast<T*>(Scene().FindEntity(id));

@@ -12,13 +12,15 @@ TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
   const char* const names[] = {
-      "qzCreateAIDriver",    "qzCreateCar",      "qzCreateHumanDriver", "qzCreatePed",       "qzDestroyAIDriver",
-      "qzDestroyEntity",     "qzResetTrigger",   "qzEnableTrigger",     "qzDisableTrigger",  "qzCountTrigger",
-      "qzDummyTrigger",      "qzKeyTrigger",     "qzVolumeTrigger",     "qzRandomTrigger",   "qzDelayTrigger",
-      "qzTimeTrigger",       "qzEndGame",        "qzStartTrigger",      "qzEnterEvent",      "qzLeaveEvent",
-      "qzEntityKilledEvent", "qzTriggerTarget",  "qzGiveItem",          "qzControlItem",     "qzScriptLink",
-      "qzScriptClean",       "qzTimeScalar",     "qzHurtEntity",        "qzModifyPed",       "qzCreateCharacter",
-      "qzModifyCharacter",   "qzCompareTrigger", "qzTextNote",          "qzScriptParameter", "qzEntityCache"};
+      "qzCreateAIDriver", "qzCreateCamera",    "qzCreateCar",       "qzCreateHumanDriver", "qzCreatePed",
+      "qzCreateSound",    "qzDestroyAIDriver", "qzDestroyEntity",   "qzResetTrigger",      "qzEnableTrigger",
+      "qzDisableTrigger", "qzCountTrigger",    "qzDummyTrigger",    "qzKeyTrigger",        "qzVolumeTrigger",
+      "qzRandomTrigger",  "qzDelayTrigger",    "qzTimeTrigger",     "qzCreateTextMessage", "qzEndGame",
+      "qzDestroySound",   "qzStartTrigger",    "qzEnterEvent",      "qzLeaveEvent",        "qzEntityKilledEvent",
+      "qzCutSceneBars",   "qzScreenImage",     "qzTriggerTarget",   "qzGiveItem",          "qzControlItem",
+      "qzHUDLink",        "qzScriptLink",      "qzScriptClean",     "qzTimeScalar",        "qzHurtEntity",
+      "qzModifyPed",      "qzCreateCharacter", "qzModifyCharacter", "qzCompareTrigger",    "qzTextNote",
+      "qzPlayMusic",      "qzLoadSky",         "qzScriptParameter", "qzEntityCache"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];
@@ -118,15 +120,16 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
   EXPECT_EQ(order,
-            (std::vector<std::string>{
-                "qzStartTrigger",   "qzCreateCharacter",   "qzTextNote",       "qzTimeTrigger",  "qzCreateCar",
-                "qzCreateCar",      "qzCreateHumanDriver", "qzGiveItem",       "qzCreateCar",    "qzGiveItem",
-                "qzCreateAIDriver", "qzCreateCar",         "qzCreateAIDriver", "qzCountTrigger", "qzTimeTrigger",
-                "qzCountTrigger",   "qzTimeTrigger",       "qzCountTrigger",   "qzTimeTrigger",  "qzCountTrigger"}));
-  EXPECT_EQ(Nodes().size(), 16u) << "fifteen nodes and the character";
-  EXPECT_EQ(AskEntities(&scene, kFirstId + 1).size(), 1u);
-  ASSERT_NE(Node<qzCountTrigger>(kFirstId + 4), nullptr);
-  EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 4)->count, 4);
+            (std::vector<std::string>{"qzStartTrigger", "qzLoadSky",        "qzCreateCharacter", "qzTextNote",
+                                      "qzTimeTrigger",  "qzCreateCar",      "qzCreateCar",       "qzCreateHumanDriver",
+                                      "qzGiveItem",     "qzCreateCar",      "qzGiveItem",        "qzCreateAIDriver",
+                                      "qzCreateCar",    "qzCreateAIDriver", "qzCountTrigger",    "qzTimeTrigger",
+                                      "qzCountTrigger", "qzTimeTrigger",    "qzCountTrigger",    "qzTimeTrigger",
+                                      "qzCountTrigger"}));
+  EXPECT_EQ(Nodes().size(), 17u) << "sixteen nodes and the character";
+  EXPECT_EQ(AskEntities(&scene, kFirstId + 2).size(), 1u);
+  ASSERT_NE(Node<qzCountTrigger>(kFirstId + 5), nullptr);
+  EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 5)->count, 4);
 }
 
 }  // namespace

@@ -3,23 +3,10 @@
 #include "script/start_trigger.h"
 
 #include "render/video/sprite_batcher.h"
+#include "script/message_nodes.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/script/script_fixture.h"
 #include "world/session/game.h"
-
-// The presentation node's class ID is all the start trigger looks at.
-class qzScreenImage : public qzEntity {
-  QZ_DECLARE_TYPE(qzScreenImage)
-
- public:
-  bool CanHandle(int32_t id) override { return id == qzTriggerMessageMessage.id; }
-  int32_t HandleMessage(int32_t id, void*, int32_t, int32_t) override {
-    if (id != qzTriggerMessageMessage.id) return 0;
-    ++fired;
-    return 1;
-  }
-  int fired = 0;
-};
 
 namespace {
 
@@ -38,8 +25,9 @@ TEST_F(StartTrigger, PauseOnStartListsTheScreenImagesAfterFiringEveryTarget) {
   g_gameSession->waitingEntities = {5};
   Send1(start, qzTriggerDisableMessage);  // the start trigger ignores its flag
   Trigger(start, 42);
-  EXPECT_EQ(first->fired, 1);
-  EXPECT_EQ(second->fired, 1);
+  // A fired image starts its fade-in.
+  EXPECT_EQ(first->Elapsed(), 0.0f);
+  EXPECT_EQ(second->Elapsed(), 0.0f);
   EXPECT_EQ(deliveries, (std::vector<Delivery>{{action->GetId(), 42}}));
   EXPECT_TRUE(g_gameSession->waitingForKey);
   EXPECT_EQ(g_gameSession->waitingEntities, (std::vector<int32_t>{5, first->GetId(), second->GetId()}));

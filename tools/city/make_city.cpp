@@ -3,14 +3,18 @@
 // "Skies\Evening1". A source line it cannot use stops it naming file and
 // line, before anything is written. The large mode generates a grid of
 // blocks x blocks city blocks in place of street, building and lamp lines
-// (the sources then give the sky).
+// (the sources then give the sky). The sky mode writes only the settings
+// files of another sky folder from a source of sky lines.
 //   make_city [--large blocks] game-folder LampPost.QZM LightPole.QZM source.txt...
+//   make_city --sky folder game-folder sky.txt
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/files/read_stream.h"
 #include "tools/city/city_large.h"
@@ -27,6 +31,38 @@ bool ReadText(const std::string& path, std::string& text) {
   return true;
 }
 
+bool SaveAll(const std::string& game, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& outputs) {
+  for (const auto& [path, bytes] : outputs) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(game + "/" + path).parent_path(), ignored);
+    if (!SaveBytes(game + "/" + path, bytes)) {
+      std::fprintf(stderr, "make_city: %s/%s cannot be written\n", game.c_str(), path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// "Skies/<folder>/..." from the sky lines of one source.
+int MakeSky(const std::string& folder, const std::string& game, const std::string& path) {
+  std::string text, error;
+  qzCitySource source;
+  if (!ReadText(path, text)) {
+    std::fprintf(stderr, "make_city: %s cannot be read\n", path.c_str());
+    return 1;
+  }
+  if (!ReadCitySource(path.substr(path.find_last_of('/') + 1), text, source, error)) {
+    std::fprintf(stderr, "make_city: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string dir = "Skies/" + folder + "/";
+  return SaveAll(game, {{dir + "Flare.OVS", FlareFileBytes(source)},
+                        {dir + "Lighting.OVS", LightingFileBytes(source, false)},
+                        {dir + "DynamicLighting.OVS", LightingFileBytes(source, true)}})
+             ? 0
+             : 1;
+}
+
 bool ReadMesh(const std::string& path, qzMeshFile& mesh) {
   std::string bytes;
   if (!ReadText(path, bytes)) return false;
@@ -37,6 +73,7 @@ bool ReadMesh(const std::string& path, qzMeshFile& mesh) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--sky") return MakeSky(argv[2], argv[3], argv[4]);
   int first = 1;
   long blocks = 0;
   if (argc > 2 && std::string(argv[1]) == "--large") {
@@ -49,7 +86,9 @@ int main(int argc, char** argv) {
     first = 3;
   }
   if (argc < first + 4) {
-    std::fprintf(stderr, "usage: make_city [--large blocks] game-folder LampPost.QZM LightPole.QZM source.txt...\n");
+    std::fprintf(stderr,
+                 "usage: make_city [--large blocks] game-folder LampPost.QZM LightPole.QZM source.txt...\n"
+                 "       make_city --sky folder game-folder sky.txt\n");
     return 2;
   }
   const std::string game = argv[first];
@@ -77,21 +116,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_city: %s\n", error.c_str());
     return 1;
   }
-  const struct {
-    std::string path;
-    std::vector<uint8_t> bytes;
-  } outputs[] = {{"Maps/World.QZW", WriteWorldFile(BuildCityWorld(source, lamp, pole))},
-                 {"Models/Sky.QZM", WriteMeshFile(BuildSkyMesh(20000.0f))},
-                 {"Skies/Evening1/Flare.OVS", FlareFileBytes(source)},
-                 {"Skies/Evening1/Lighting.OVS", LightingFileBytes(source, false)},
-                 {"Skies/Evening1/DynamicLighting.OVS", LightingFileBytes(source, true)}};
-  for (const auto& out : outputs) {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(game + "/" + out.path).parent_path(), ignored);
-    if (!SaveBytes(game + "/" + out.path, out.bytes)) {
-      std::fprintf(stderr, "make_city: %s/%s cannot be written\n", game.c_str(), out.path.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return SaveAll(game, {{"Maps/World.QZW", WriteWorldFile(BuildCityWorld(source, lamp, pole))},
+                        {"Models/Sky.QZM", WriteMeshFile(BuildSkyMesh(20000.0f))},
+                        {"Skies/Evening1/Flare.OVS", FlareFileBytes(source)},
+                        {"Skies/Evening1/Lighting.OVS", LightingFileBytes(source, false)},
+                        {"Skies/Evening1/DynamicLighting.OVS", LightingFileBytes(source, true)}})
+             ? 0
+             : 1;
 }

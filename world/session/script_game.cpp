@@ -2,7 +2,6 @@
 // car back on the road.
 #include "world/session/script_game.h"
 
-#include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "multiplayer/net/net_client_node.h"
@@ -80,11 +79,6 @@ void qzScriptGame::StartMission() {
   }
   // A client's own entities are numbered apart from the host's.
   if (session->client && session->clientScene) session->clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
-  // Where a mission's sky and car nodes would run, after the loading
-  // screen's default set.
-  if (qzTestMode) {
-    qzLoadSky::Run();
-  }
   // Where a mission's spawner nodes would put walkers on its pavements.
   if (session->IsLoaded()) qzSpawnPedestrians::Run();
 }

@@ -164,4 +164,22 @@ TEST_F(MakeCityTest, TheLargeModeBuildsItsGridWithTheSkyOfTheSources) {
   EXPECT_TRUE(std::filesystem::exists("out/Skies/Evening1/Lighting.OVS"));
 }
 
+// The sky mode writes a second sky set's three settings files, and nothing
+// else; a bad line stops it before anything is written.
+TEST_F(MakeCityTest, TheSkyModeWritesOnlyTheSettingsOfTheNamedSkySet) {
+  std::ofstream("night.txt") << "fog 1 0.05 0.07 0.15 1 1\nflare 0 1\n";
+  std::string output;
+  const std::string command = std::string(CORVANTIS_MAKE_CITY) + " --sky Night1 out night.txt 2>&1";
+  EXPECT_FALSE(ReadCommandOutput(command, &output));
+  EXPECT_EQ(output, "make_city: night.txt:2: flare takes 3 values, not 2\n");
+  EXPECT_FALSE(std::filesystem::exists("out"));
+  std::ofstream("night.txt") << "fog 1 0.05 0.07 0.15 1 1\nflare -0.2 0.8 0.4\n";
+  ASSERT_TRUE(ReadCommandOutput(command, &output)) << output;
+  EXPECT_EQ(std::filesystem::file_size("out/Skies/Night1/Lighting.OVS"), 235u);
+  EXPECT_EQ(std::filesystem::file_size("out/Skies/Night1/DynamicLighting.OVS"), 235u);
+  EXPECT_EQ(std::filesystem::file_size("out/Skies/Night1/Flare.OVS"), 19u);
+  EXPECT_FALSE(std::filesystem::exists("out/Maps"));
+  EXPECT_FALSE(std::filesystem::exists("out/Skies/Evening1"));
+}
+
 }  // namespace

@@ -403,16 +403,15 @@ TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {
 
 namespace {
 
-// Until missions carry their own sky node, a test-mode mission start loads
-// the evening sky over the loading screen's default set and asks for the
-// reflection map again; outside test mode the set stays.
-TEST_F(ScriptGameTestMode, TheMissionStartLoadsTheEveningSkyOverTheDefaultSet) {
-  session->World().SetSkySet(new qzSkySet);
+// The sky is the mission's own sky node's to load: a test-mode start, which
+// used to load the evening sky itself, keeps the set it finds.
+TEST_F(ScriptGameTestMode, TheMissionStartLeavesTheSkyToTheMission) {
+  auto* sky = new qzSkySet;
+  session->World().SetSkySet(sky);
   session->environmentMapRequest = false;
   game->StartMission();
-  ASSERT_NE(session->World().SkySet(), nullptr);
-  EXPECT_EQ(session->World().SkySet()->folder, u"Skies\\Evening1");
-  EXPECT_TRUE(session->environmentMapRequest);
+  EXPECT_EQ(session->World().SkySet(), sky);
+  EXPECT_FALSE(session->environmentMapRequest);
 }
 
 TEST_F(ScriptGameTest, OutsideTestModeTheMissionStartKeepsTheSky) {

@@ -12,6 +12,7 @@
 #include "script/script_nesting.h"
 #include "script/script_parameter.h"
 #include "script/serialize.h"
+#include "script/spawner_nodes.h"
 #include "script/start_trigger.h"
 #include "script/trigger_target.h"
 #include "script/volume_trigger.h"
@@ -68,6 +69,8 @@ void BuildScriptFactoryList() {
   Add<qzModifyCharacter>();
   Add<qzCompareTrigger>();
   Add<qzTextNote>();
+  Add<qzSpawnTraffic>();
+  Add<qzSpawnPedestrians>();
   Add<qzScriptParameter>();
   Add<qzEntityCache>();
 }

@@ -1,8 +1,7 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the rush-mode node lists, the sky node's one effect and the pedestrian
-// spawner's walkers. They note what they are asked. The rush-mode, sky and
-// spawner nodes replace this file.
+// the rush-mode node lists and the sky node's one effect. They note what
+// they are asked. The rush-mode and sky nodes replace this file.
 #pragma once
 
 #include <cstdint>
@@ -56,14 +55,4 @@ class qzLoadSky {
  public:
   static constexpr const char16_t* kFolder = u"Skies\\Evening1";
   static void Run(const qzWideString& folder = kFolder);
-};
-
-// The pedestrian spawner: walkers of the ordinary types in turn, each on a
-// pavement node within 600 units of the game camera (every other one in its
-// view), 5 to 10 units beside the lane. Until the spawner nodes exist, every
-// mission start with a loaded world runs it.
-class qzSpawnPedestrians {
- public:
-  static constexpr int32_t kCount = 16;
-  static void Run(int32_t count = kCount);
 };

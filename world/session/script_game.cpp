@@ -85,8 +85,6 @@ void qzScriptGame::StartMission() {
   if (qzTestMode) {
     qzLoadSky::Run();
   }
-  // Where a mission's spawner nodes would put walkers on its pavements.
-  if (session->IsLoaded()) qzSpawnPedestrians::Run();
 }
 
 void qzScriptGame::PlaceCarOnRoad(qzCar* car) {

@@ -9,6 +9,7 @@
 #include "script/entity_events.h"
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
+#include "script/model_boss_nodes.h"
 #include "script/script_nesting.h"
 #include "script/script_parameter.h"
 #include "script/serialize.h"
@@ -60,6 +61,7 @@ void BuildScriptFactoryList() {
   Add<qzTriggerTarget>();
   Add<qzGiveItem>();
   Add<qzControlItem>();
+  Add<qzShowModel>();
   Add<qzScriptLink>();
   Add<qzScriptClean>();
   Add<qzTimeScalar>();
@@ -71,6 +73,7 @@ void BuildScriptFactoryList() {
   Add<qzTextNote>();
   Add<qzSpawnTraffic>();
   Add<qzSpawnPedestrians>();
+  Add<qzSpawnBoss>();
   Add<qzScriptParameter>();
   Add<qzEntityCache>();
 }

@@ -159,7 +159,10 @@ void DropTrafficDriver(qzCar& car) {
   if (player) player->Release();
 }
 
-bool UsableId(qzScene* scene, int32_t id) { return id != 0 && id != 1 && scene && !scene->FindEntity(id); }
+// The host's IDs: 0 and 1 name the listeners, and a client numbers its own
+// entities from the top bit on, so a host's ID there would later be handed
+// out a second time.
+bool UsableId(qzScene* scene, int32_t id) { return id > 1 && scene && !scene->FindEntity(id); }
 
 bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

@@ -174,6 +174,32 @@ TEST_F(ModelBossCity, AShownModelDrawsOncePerSubjectFromItsTriggerToAReset) {
   EXPECT_EQ(draws(pass), 0);
 }
 
+// The editor's views: the model made on the first one and drawn at the
+// node's placement, then once for each subject node's placement; the boss
+// node's white line up from its place.
+TEST_F(ModelBossCity, ThePreviewsDrawTheModelAndTheBossLine) {
+  auto* node = new qzShowModel;
+  Scene().AddEntity(node);
+  const auto preview = [&](qzEntity* of) {
+    const int before = Count("DrawIndexedPrimitive") + Count("DrawPrimitiveUP 2 1 ");
+    qzTriggerRender render{&camera, 2, 1 << 2};
+    of->HandleMessage(qzTriggerRenderMessage.id, &render, sizeof render, 0);
+    return Count("DrawIndexedPrimitive") + Count("DrawPrimitiveUP 2 1 ") - before;
+  };
+  const int once = preview(node);
+  EXPECT_GT(once, 0);
+  ASSERT_NE(node->Model(), nullptr) << "made for the preview";
+  auto* first = new qzShowModel;
+  auto* second = new qzShowModel;
+  Scene().AddEntity(first);
+  Scene().AddEntity(second);
+  node->subjects = {first->GetId(), second->GetId()};
+  EXPECT_EQ(preview(node), 2 * once);
+  auto* boss = new qzSpawnBoss;
+  Scene().AddEntity(boss);
+  EXPECT_EQ(preview(boss), 1) << "one line";
+}
+
 // Each kind makes its boss (the tank of the catalogue's random type, as
 // there is no "T32"), remembered for the answer; a kind in another case
 // makes nothing, and the targets fire either way.
@@ -248,7 +274,11 @@ TEST_F(ModelBossCity, AHostsBossIsMadeOnItsClientsUnderItsId) {
   EXPECT_EQ(node->LastBoss(), hostBoss);
   LogCapture log;
   EXPECT_TRUE(DeliverAsClient(frames[0]));
-  EXPECT_EQ(log.Count("qzSpawnBossMessage refused"), 1) << log.All();
+  // From the top bit on a client numbers its own entities.
+  RelayedFrame clientRange = frames[0];
+  clientRange.payload[7] = 0x80;
+  EXPECT_TRUE(DeliverAsClient(clientRange));
+  EXPECT_EQ(log.Count("qzSpawnBossMessage refused"), 2) << log.All();
   int rocks = 0;
   for (const auto& entry : Scene().Entities()) rocks += dynamic_cast<qzRockBoss*>(entry.second) != nullptr;
   EXPECT_EQ(rocks, 1);

@@ -98,9 +98,10 @@ TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
 }
 
 // The sample mission of the game folder: the sample character, a note and a
-// timer restarted three times by a counter, and the car, driver and give-item nodes,
+// timer restarted three times by a counter, the car, driver and give-item nodes,
 // which here, without a car catalogue, make nothing but pass their triggers
-// on; nothing ends the game.
+// on, and the street spawners, fired after the start's chain as roots of their
+// own, with nobody to spawn; nothing ends the game.
 TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   const char* game = std::getenv("CORVANTIS_GAME_DIR");
   ASSERT_NE(game, nullptr);
@@ -118,12 +119,13 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
   EXPECT_EQ(order,
-            (std::vector<std::string>{
-                "qzStartTrigger",   "qzCreateCharacter",   "qzTextNote",       "qzTimeTrigger",  "qzCreateCar",
-                "qzCreateCar",      "qzCreateHumanDriver", "qzGiveItem",       "qzCreateCar",    "qzGiveItem",
-                "qzCreateAIDriver", "qzCreateCar",         "qzCreateAIDriver", "qzCountTrigger", "qzTimeTrigger",
-                "qzCountTrigger",   "qzTimeTrigger",       "qzCountTrigger",   "qzTimeTrigger",  "qzCountTrigger"}));
-  EXPECT_EQ(Nodes().size(), 16u) << "fifteen nodes and the character";
+            (std::vector<std::string>{"qzStartTrigger",   "qzCreateCharacter",  "qzTextNote",          "qzTimeTrigger",
+                                      "qzCreateCar",      "qzCreateCar",        "qzCreateHumanDriver", "qzGiveItem",
+                                      "qzCreateCar",      "qzGiveItem",         "qzCreateAIDriver",    "qzCreateCar",
+                                      "qzCreateAIDriver", "qzSpawnPedestrians", "qzSpawnTraffic",      "qzCountTrigger",
+                                      "qzTimeTrigger",    "qzCountTrigger",     "qzTimeTrigger",       "qzCountTrigger",
+                                      "qzTimeTrigger",    "qzCountTrigger"}));
+  EXPECT_EQ(Nodes().size(), 18u) << "seventeen nodes and the character";
   EXPECT_EQ(AskEntities(&scene, kFirstId + 1).size(), 1u);
   ASSERT_NE(Node<qzCountTrigger>(kFirstId + 4), nullptr);
   EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 4)->count, 4);

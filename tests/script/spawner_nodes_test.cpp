@@ -372,6 +372,8 @@ TEST_F(SpawnerCity, AClientRefusesTrafficRecordsThatNameWhatItDoesNotHold) {
   badPool.carId = 901;
   qzAddCarMessage usedId;
   usedId.carId = 900;
+  qzAddCarMessage clientRange;  // a client numbers its own entities from the top bit
+  clientRange.carId = static_cast<int32_t>(0x80000005u);
   qzAddCarMessage badRotation;
   badRotation.carId = 902;
   badRotation.rotation = qzQuaternion(0, 0, 0, 0);
@@ -393,6 +395,8 @@ TEST_F(SpawnerCity, AClientRefusesTrafficRecordsThatNameWhatItDoesNotHold) {
        "qzTrafficCarPool refused"},
       {"pool index", [&] { Send(node, qzAddCarMessageMessage, badPool); }, "qzAddCarMessage refused"},
       {"car ID in use", [&] { Send(node, qzAddCarMessageMessage, usedId); }, "qzAddCarMessage refused"},
+      {"car ID in the client's range", [&] { Send(node, qzAddCarMessageMessage, clientRange); },
+       "qzAddCarMessage refused"},
       {"rotation", [&] { Send(node, qzAddCarMessageMessage, badRotation); }, "qzAddCarMessage refused"},
       {"car not active", [&] { Send(node, qzDelCarMessageMessage, qzDelCarMessage{900}); }, "qzDelCarMessage refused"},
       {"parked index",

@@ -520,8 +520,7 @@ void qzSpawnTraffic::SpawnOne() {
   }
 }
 
-void qzSpawnTraffic::TakeOut(size_t activeIndex) {
-  qzCar* car = active_[activeIndex].member;
+void qzSpawnTraffic::TakeOut(qzCar* car) {
   if (qzNetHostNode* host = Host()) {
     qzDelCarMessage record{car->GetId()};
     host->SendReliable(GetId(), qzDelCarMessageMessage.id, &record, sizeof record, 0);
@@ -566,14 +565,15 @@ void qzSpawnTraffic::Update(qzUpdate*) {
   if (!started_) return;
   BuildZones();
   Prune();
-  for (size_t i = active_.size(); i-- > 0;) {
+  std::vector<qzSpawnedMember<qzCar>> kept;
+  for (const auto& entry : active_) {
     qzVector3 position;
-    active_[i].member->GetPosition(position);
-    const qzBox bounds{position, qzVector3(1.0f, 1.0f, 1.0f) * active_[i].member->Type()->boxHalfSize.Length()};
-    if (zones_.Keep(bounds, settings.remove)) continue;
-    TakeOut(i);
-    active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(i));
+    entry.member->GetPosition(position);
+    const qzBox bounds{position, qzVector3(1.0f, 1.0f, 1.0f) * entry.member->Type()->boxHalfSize.Length()};
+    if (zones_.Keep(bounds, settings.remove)) kept.push_back(entry);
+    else TakeOut(entry.member);
   }
+  active_ = std::move(kept);
   if (static_cast<int32_t>(active_.size()) < settings.count) SpawnOne();
   UpdateParked();
 }
@@ -668,9 +668,7 @@ void qzSpawnTraffic::OnDelCarMessage(qzDelCarMessage* record) {
     if (active_[i].id != record->carId) continue;
     qzCar* car = active_[i].member;
     active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(i));
-    DropTrafficDriver(*car);
-    car->RemoveFromScene();
-    pool_.push_back(car);
+    TakeOut(car);
     return;
   }
   LogWarning(g_logHub, "qzDelCarMessage refused: the car ID %d is not an active car of the node", record->carId);

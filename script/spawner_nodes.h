@@ -152,7 +152,9 @@ class qzSpawnTraffic : public qzTrigger {
   qzCar* MakeCar(int32_t typeIndex, int32_t colour);
   void BuildZones();
   void SpawnOne();
-  void TakeOut(size_t activeIndex);
+  // An active car back to the pool, without its driver; the caller drops it
+  // from the active list.
+  void TakeOut(qzCar* car);
   void Prune();
   void UpdateParked();
 

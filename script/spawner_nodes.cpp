@@ -298,10 +298,12 @@ void qzSpawnPedestrians::OnTriggerMessage(int32_t*) {
 void qzSpawnPedestrians::Update(qzUpdate*) {
   if (!started_) return;
   BuildZones(false);
-  Prune();
   qzScene* scene = GameScene();
   std::vector<qzSpawnedMember<qzAmbientPed>> kept;
+  kept.reserve(active_.size());
   for (const auto& entry : active_) {
+    // One the scene deleted (a game reset) is gone.
+    if (!scene || scene->FindEntity(entry.id) != entry.member) continue;
     const qzBox bounds{entry.member->GetPosition(), entry.member->type->size};
     if (zones_.Keep(bounds, settings.remove)) {
       kept.push_back(entry);
@@ -566,6 +568,7 @@ void qzSpawnTraffic::Update(qzUpdate*) {
   BuildZones();
   Prune();
   std::vector<qzSpawnedMember<qzCar>> kept;
+  kept.reserve(active_.size());
   for (const auto& entry : active_) {
     qzVector3 position;
     entry.member->GetPosition(position);

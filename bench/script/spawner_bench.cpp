@@ -188,7 +188,7 @@ void BM_Spawners(benchmark::State& state) {
   state.counters["walkers_in_world"] = static_cast<double>(world.walkerMembers.size());
   state.counters["cars_in_world"] = static_cast<double>(world.carMembers.size());
   state.counters["vs_plain_work"] =
-      benchrounds::MedianRatio([&] { world.Spawners(); }, [&] { world.PlainWork(); }, 5, 1);
+      benchrounds::MedianRatio([&] { world.Spawners(); }, [&] { world.PlainWork(); }, 9, 5);
   for (auto _ : state) world.Spawners();
 }
 BENCHMARK(BM_Spawners)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,13 +12,14 @@ TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
   const char* const names[] = {
-      "qzCreateAIDriver",    "qzCreateCar",      "qzCreateHumanDriver", "qzCreatePed",       "qzDestroyAIDriver",
-      "qzDestroyEntity",     "qzResetTrigger",   "qzEnableTrigger",     "qzDisableTrigger",  "qzCountTrigger",
-      "qzDummyTrigger",      "qzKeyTrigger",     "qzVolumeTrigger",     "qzRandomTrigger",   "qzDelayTrigger",
-      "qzTimeTrigger",       "qzEndGame",        "qzStartTrigger",      "qzEnterEvent",      "qzLeaveEvent",
-      "qzEntityKilledEvent", "qzTriggerTarget",  "qzGiveItem",          "qzControlItem",     "qzScriptLink",
-      "qzScriptClean",       "qzTimeScalar",     "qzHurtEntity",        "qzModifyPed",       "qzCreateCharacter",
-      "qzModifyCharacter",   "qzCompareTrigger", "qzTextNote",          "qzScriptParameter", "qzEntityCache"};
+      "qzCreateAIDriver",    "qzCreateCar",       "qzCreateHumanDriver", "qzCreatePed",      "qzDestroyAIDriver",
+      "qzDestroyEntity",     "qzResetTrigger",    "qzEnableTrigger",     "qzDisableTrigger", "qzCountTrigger",
+      "qzDummyTrigger",      "qzKeyTrigger",      "qzVolumeTrigger",     "qzRandomTrigger",  "qzDelayTrigger",
+      "qzTimeTrigger",       "qzEndGame",         "qzStartTrigger",      "qzEnterEvent",     "qzLeaveEvent",
+      "qzEntityKilledEvent", "qzTriggerTarget",   "qzGiveItem",          "qzControlItem",    "qzShowModel",
+      "qzScriptLink",        "qzScriptClean",     "qzTimeScalar",        "qzHurtEntity",     "qzModifyPed",
+      "qzCreateCharacter",   "qzModifyCharacter", "qzCompareTrigger",    "qzTextNote",       "qzSpawnTraffic",
+      "qzSpawnPedestrians",  "qzSpawnBoss",       "qzScriptParameter",   "qzEntityCache"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];

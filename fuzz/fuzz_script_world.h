@@ -5,16 +5,33 @@
 // where it started.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "characters/pedestrian_type.h"
+#include "engine/files/read_stream.h"
+#include "multiplayer/net/net_client_node.h"
+#include "render/models/camera.h"
+#include "script/script_loading.h"
+#include "script/serialize.h"
+#include "script/trigger_messages.h"
 #include "tests/support/game_world.h"
+#include "tools/script/mission_writer.h"
 #include "tools/world/sample_worlds.h"
+#include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/player.h"
+#include "world/session/game_session.h"
+#include "world/session/player_list.h"
 
 struct ScriptFuzzWorld : GameWorld {
-  explicit ScriptFuzzWorld(const char* name) {
-    Open(name, GroundWorld(1000.0f));
+  explicit ScriptFuzzWorld(const char* name, const qzWorldFile& world = GroundWorld(1000.0f)) {
+    Open(name, world);
     namespace fs = std::filesystem;
     for (const char* folder : {"Pedestrians", "Player", "Vehicles"})
       fs::copy(fs::path(CORVANTIS_GAME_DIR) / folder, folder,
@@ -44,4 +61,81 @@ struct ScriptFuzzWorld : GameWorld {
   };
 
   std::filesystem::path folder;
+};
+
+// The same world in a client's role: the session's scene is a client's
+// network scene, a small camera looks on, and a mission written from its
+// description loads numbered from the host's IDs.
+struct ClientScriptFuzzWorld : ScriptFuzzWorld {
+  qzCamera camera;
+  qzNetClientNode* clientScene = nullptr;
+  std::vector<uint8_t> mission;
+  std::vector<int32_t> own;  // what the session made itself
+
+  ClientScriptFuzzWorld(const char* name, const char* description, const qzWorldFile& world = GroundWorld(1000.0f))
+      : ScriptFuzzWorld(name, world) {
+    camera.SetViewport(0, 0, 64, 48);
+    camera.SetFarClip(4000.0f);
+    camera.Update();
+    session->World().camera = &camera;
+    // A client's network scene is its entity scene.
+    auto scene = std::make_unique<qzNetClientNode>();
+    clientScene = scene.get();
+    session->ReplaceScene(std::move(scene));
+    session->clientScene = clientScene;
+    std::string error;
+    if (!WriteMission(description, mission, error)) std::abort();
+    BuildScriptFactoryList();
+    for (const auto& entry : clientScene->Entities()) own.push_back(entry.first);
+  }
+
+  // Loads the mission with its nodes numbered from the host's ID, as a
+  // client does, then numbers its own entities from the top bit.
+  int32_t LoadMission() {
+    constexpr int32_t kHostNext = 4000;
+    clientScene->SetNextId(kHostNext);
+    qzMemoryReadStream stream(u"Scripts\\Net.qzScript", mission.data(), static_cast<int32_t>(mission.size()));
+    qzSerializeLoad reader;
+    reader.scene = clientScene;
+    RegisterScriptFactories(reader);
+    std::vector<int32_t> roots;
+    reader.LoadStream(stream, roots, true);
+    clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
+    return kHostNext;
+  }
+
+  // Deletes what the run made: drivers, players and cars first (each takes
+  // what it owns with it), every one looked up again.
+  void EndRun() {
+    while (clientScene->BroadcastDepth() > 0) clientScene->LowerBroadcastDepth();
+    clientScene->DeletePending();
+    uint8_t unused = 0;
+    clientScene->Broadcast(qzTriggerDestroyMessage.id, &unused, 1, 0);
+    clientScene->DeletePending();
+    std::vector<int32_t> made;
+    for (const auto& entry : clientScene->Entities())
+      if (std::find(own.begin(), own.end(), entry.first) == own.end()) made.push_back(entry.first);
+    const auto deleteMade = [&](auto* kind) {
+      for (int32_t id : made) {
+        qzEntity* entity = clientScene->FindEntity(id);
+        if (entity && (!kind || dynamic_cast<decltype(kind)>(entity))) clientScene->DeleteEntity(entity);
+      }
+    };
+    deleteMade(static_cast<qzDriver*>(nullptr));
+    deleteMade(static_cast<qzPlayer*>(nullptr));
+    deleteMade(static_cast<qzCar*>(nullptr));
+    deleteMade(static_cast<qzEntity*>(nullptr));
+    session->SendGameReset();
+    clientScene->DeletePending();
+    qzScriptParameterList.clear();
+  }
+
+  // Ten fixed steps of the session, as the game runs them.
+  void TenSteps() {
+    for (int step = 0; step < 10; ++step) {
+      clientScene->DeletePending();
+      session->HandleInput();
+      if (!session->waitingForKey) session->World().FixedStep(nullptr, 1.0f / 75.0f);
+    }
+  }
 };

@@ -125,58 +125,8 @@ constexpr int kMessageCount = static_cast<int>(sizeof(kMessages) / sizeof(kMessa
 // pedestrian or a car, which reads its folder.
 constexpr int kMostFrames = 24;
 
-struct World : ScriptFuzzWorld {
-  qzCamera camera;
-  qzNetClientNode* clientScene = nullptr;
-  std::vector<uint8_t> mission;
-
-  World() : ScriptFuzzWorld("corvantis_script_net_fuzz") {
-    camera.SetViewport(0, 0, 64, 48);
-    camera.SetFarClip(4000.0f);
-    camera.Update();
-    session->World().camera = &camera;
-    // A client's network scene is its entity scene.
-    auto scene = std::make_unique<qzNetClientNode>();
-    clientScene = scene.get();
-    session->ReplaceScene(std::move(scene));
-    session->clientScene = clientScene;
-    std::string error;
-    if (!WriteMission(kMission, mission, error)) std::abort();
-    BuildScriptFactoryList();
-    for (const auto& entry : clientScene->Entities()) own.push_back(entry.first);
-  }
-
-  std::vector<int32_t> own;  // what the session made itself
-
-  // Loads the mission with its nodes numbered from the host's ID, as a
-  // client does, then numbers its own entities from the top bit.
-  int32_t LoadMission() {
-    constexpr int32_t kHostNext = 4000;
-    clientScene->SetNextId(kHostNext);
-    qzMemoryReadStream stream(u"Scripts\\Net.qzScript", mission.data(), static_cast<int32_t>(mission.size()));
-    qzSerializeLoad reader;
-    reader.scene = clientScene;
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
-    clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
-    return kHostNext;
-  }
-
-  void EndRun() {
-    while (clientScene->BroadcastDepth() > 0) clientScene->LowerBroadcastDepth();
-    clientScene->DeletePending();
-    uint8_t unused = 0;
-    clientScene->Broadcast(qzTriggerDestroyMessage.id, &unused, 1, 0);
-    clientScene->DeletePending();
-    std::vector<qzEntity*> made;
-    for (const auto& entry : clientScene->Entities())
-      if (std::find(own.begin(), own.end(), entry.first) == own.end()) made.push_back(entry.second);
-    for (qzEntity* entity : made) clientScene->DeleteEntity(entity);
-    session->SendGameReset();
-    clientScene->DeletePending();
-    qzScriptParameterList.clear();
-  }
+struct World : ClientScriptFuzzWorld {
+  World() : ClientScriptFuzzWorld("corvantis_script_net_fuzz", kMission) {}
 };
 
 void PutInt(std::vector<uint8_t>& out, int32_t value) {
@@ -233,12 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < 64 && !fake.Get(client.Socket()).incoming.empty() && client.IsConnected(); ++i)
         client.Poll(0.01f, true);
     }
-    qzGameSession& session = *w.session;
-    for (int step = 0; step < 10; ++step) {
-      w.clientScene->DeletePending();
-      session.HandleInput();
-      if (!session.waitingForKey) session.World().FixedStep(nullptr, 1.0f / 75.0f);
-    }
+    w.TenSteps();
     w.clientScene->SetConnection(nullptr);
   }
   sysSetNet(nullptr);

@@ -11,10 +11,12 @@
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
 #include "script/message_nodes.h"
+#include "script/model_boss_nodes.h"
 #include "script/script_nesting.h"
 #include "script/script_parameter.h"
 #include "script/serialize.h"
 #include "script/sound_nodes.h"
+#include "script/spawner_nodes.h"
 #include "script/start_trigger.h"
 #include "script/trigger_target.h"
 #include "script/volume_trigger.h"
@@ -69,6 +71,7 @@ void BuildScriptFactoryList() {
   Add<qzGiveItem>();
   Add<qzControlItem>();
   Add<qzHUDLink>();
+  Add<qzShowModel>();
   Add<qzScriptLink>();
   Add<qzScriptClean>();
   Add<qzTimeScalar>();
@@ -78,8 +81,11 @@ void BuildScriptFactoryList() {
   Add<qzModifyCharacter>();
   Add<qzCompareTrigger>();
   Add<qzTextNote>();
+  Add<qzSpawnTraffic>();
+  Add<qzSpawnPedestrians>();
   Add<qzPlayMusic>();
   Add<qzLoadSky>();
+  Add<qzSpawnBoss>();
   Add<qzScriptParameter>();
   Add<qzEntityCache>();
 }

@@ -1,7 +1,7 @@
 // Temporary stand-in for the mission nodes still to come: the player
 // parameter the test start creates (a receiver that applies nothing yet),
-// the rush-mode node lists and the pedestrian spawner's walkers. They note
-// what they are asked. The rush-mode and spawner nodes replace this file.
+// and the rush-mode node lists. They note what they are asked. The rush-mode
+// nodes replace this file.
 #pragma once
 
 #include <cstdint>
@@ -47,13 +47,3 @@ extern std::vector<qzFinish*> qzFinishList;
 extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;
-
-// The pedestrian spawner: walkers of the ordinary types in turn, each on a
-// pavement node within 600 units of the game camera (every other one in its
-// view), 5 to 10 units beside the lane. Until the spawner nodes exist, every
-// mission start with a loaded world runs it.
-class qzSpawnPedestrians {
- public:
-  static constexpr int32_t kCount = 16;
-  static void Run(int32_t count = kCount);
-};

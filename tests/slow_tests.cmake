@@ -38,6 +38,7 @@ set(CORVANTIS_SUITE_COSTS
   Race/RaceEdges 120
   WorldImageTest 110
   WorldFileTest 110
+  SpawnerCity 110
   RaceTest 110
   WorldTest 110
   Rows/ComputerWeapons 110

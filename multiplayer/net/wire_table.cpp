@@ -4,6 +4,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
+#include "script/messages/spawner_messages.h"
 #include "script/trigger_messages.h"
 #include "vehicles/bosses/boss_records.h"
 #include "vehicles/car/car_gadgets.h"
@@ -60,6 +61,12 @@ const Row kRows[] = {
     {qzScriptLinkMessageMessage, kNever, Exactly(Target::Entity, 8), false},
     {qzCreateCarMessageMessage, kNever, Exactly(Target::Entity, 12), false},
     {qzCreatePedMessageMessage, kNever, Exactly(Target::Entity, kCreatePedMessageSize), false},
+    {qzSpawnBossMessageMessage, kNever, Exactly(Target::Entity, kSpawnBossMessageSize), false},
+    {qzTrafficCarPoolMessage, kNever, Exactly(Target::Entity, kTrafficCarPoolSize), false},
+    {qzAddCarMessageMessage, kNever, Exactly(Target::Entity, kAddCarMessageSize), false},
+    {qzDelCarMessageMessage, kNever, Exactly(Target::Entity, kDelCarMessageSize), false},
+    {qzAddParkedMessage, kNever, Exactly(Target::Entity, kAddParkedSize), false},
+    {qzDelParkedMessage, kNever, Exactly(Target::Entity, kDelParkedSize), false},
     {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
     {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},
     {qzRockDataMessage, kNever, Exactly(Target::Entity, kRockDataSize), false},

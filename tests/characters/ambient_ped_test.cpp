@@ -15,7 +15,6 @@
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
 #include "render/models/skinned_mesh.h"
-#include "script/script_standin.h"
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/support/command_output.h"
 #include "world/session/session_shared.h"
@@ -323,28 +322,6 @@ TEST_F(Tests, BurningAgainPutsOutOnlyAFireStillOnThisWalker) {
   EXPECT_EQ(fire->burning, second->GetId());
   EXPECT_NE(first->CurrentFire(), nullptr);
   EXPECT_NE(first->CurrentFire(), fire);
-}
-
-TEST_F(Tests, TheMissionStartPutsSixteenWalkersWithin600OfTheCameraHalfInItsView) {
-  qzSpawnPedestrians::Run();
-  std::vector<qzAmbientPed*> walkers;
-  for (qzAmbientPed* w : All<qzAmbientPed>())
-    if (!w->isHooker) walkers.push_back(w);
-  ASSERT_EQ(walkers.size(), 16u);
-  int inView = 0;
-  for (qzAmbientPed* w : walkers) {
-    EXPECT_EQ(w->type->kindFlags, qzPedOrdinary);
-    EXPECT_EQ(w->state, qzSmartPed::kWalk);
-    EXPECT_GE(w->laneOffset, 5.0f);
-    EXPECT_LE(w->laneOffset, 10.0f);
-    EXPECT_LT(Horizontal(w->fromNode->position, camera.Position()), 600.0f);
-    qzSpawnRegion view;
-    view.maxDistanceSq = 1e12f;
-    view.useFrustum = 1;
-    view.frustum = camera.Frustum();
-    inView += SpawnRegionContains(w->fromNode->position, view);
-  }
-  EXPECT_GE(inView, 8);
 }
 
 // The recorded calls of one draw of the pedestrian in a pass: how many

@@ -7,7 +7,7 @@
 # press brings it back; "ENTITYDUMP" lists three or more cars, the human
 # driver, the two computer drivers, the driver figures, the character and
 # the player's rock (not the chaser's minigun, which may be fired empty by
-# then);
+# then), and the street life: traffic drivers and walkers;
 # Up held for 3 s of game time drives the car north, so "CAMLOC"'s z falls by
 # 100 or more; after "ROCKET" a rocket launcher is listed; "LOADSCRIPT
 # Test_Cars" ends the game with the credits. SIGTERM ends the game with 0.
@@ -70,13 +70,14 @@ listed() {
 }
 console ENTITYDUMP "EntityDump stats"
 frames_past "$(($(frames) + 2))" "listing the entities"
-for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1"; do
+for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1" \
+  "qzTrafficDriver 1" "qzAmbientPed 1"; do
   set -- $row
   n=$(listed "$1")
   echo "e2e: ENTITYDUMP lists $n $1"
   [ "$n" -ge "$2" ] || fail "ENTITYDUMP lists fewer than $2 $1"
 done
-echo "e2e: the cars, their drivers, the character and the player's rock are listed"
+echo "e2e: the cars, their drivers, the character, the player's rock, the traffic and the walkers are listed"
 
 # Before the drive, which may pick up another weapon on the way.
 console ROCKET

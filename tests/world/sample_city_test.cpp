@@ -115,7 +115,8 @@ TEST_F(SampleCityLoadTest, TheCityLoadsWholeAndItsStartViewShowsSkyStreetAndWall
   std::vector<std::string> markers;
   for (const qzTape& t : contents.markers) markers.push_back(qzWideToUtf8(t.name));
   EXPECT_EQ(markers, (std::vector<std::string>{"WestNorth", "South", "DROPPOINT EastNorth", "SOUND_EVENING_Traffic",
-                                               "SOUND_Birds", "HOOKER_1", "HOOKER_2"}));
+                                               "SOUND_Birds", "HOOKER_1", "HOOKER_2", "PARKED_1", "PARKED_2",
+                                               "PARKED_3", "PARKED_4"}));
 
   // The lamps in view down the street are drawn with the frame: their flares
   // marked, their light pools queued; so are the junction's traffic lights.

@@ -79,8 +79,6 @@ void qzScriptGame::StartMission() {
   }
   // A client's own entities are numbered apart from the host's.
   if (session->client && session->clientScene) session->clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
-  // Where a mission's spawner nodes would put walkers on its pavements.
-  if (session->IsLoaded()) qzSpawnPedestrians::Run();
 }
 
 void qzScriptGame::PlaceCarOnRoad(qzCar* car) {

@@ -94,6 +94,13 @@ CREATE_PED = Struct("activator" / Int32sl, "entityId" / Int32sl)
 CHOPPER_DATA = Struct("position" / Float32l[3], "rotation" / Float32l[4], "target" / Int32sl)
 CHOPPER_ROCKET = Struct("position" / Float32l[3], "direction" / Float32l[3], "zero" / Const(0, Int32ul))
 ROCK_DATA = Struct("position" / Float32l[3], "velocity" / Float32l[3], "angular" / Float32l[3])
+# The street spawners' and the boss spawner's records.
+SPAWN_BOSS = Struct("activator" / Int32sl, "bossId" / Int32sl)
+TRAFFIC_CAR_POOL = Struct("typeIndex" / Int32sl, "colour" / Int32sl)
+ADD_CAR = Struct("poolIndex" / Int32sl, "carId" / Int32sl, "position" / Float32l[3], "rotation" / Float32l[4])
+DEL_CAR = Struct("carId" / Int32sl)
+ADD_PARKED = Struct("parkedIndex" / Int32sl, "entityId" / Int32sl)
+DEL_PARKED = Struct("parkedIndex" / Int32sl)
 
 KINDS = {
     "frame": FRAME, "beacon": BEACON, "block": GAME_BLOCK, "connect": CONNECT, "disconnect": DISCONNECT,
@@ -102,7 +109,9 @@ KINDS = {
     "cardata": CAR_DATA, "carinit": CAR_INIT, "carsetweapon": CAR_SET_WEAPON, "trigger": TRIGGER,
     "scriptlink": SCRIPT_LINK, "createcar": CREATE_CAR, "chopperdata": CHOPPER_DATA, "chopperrocket": CHOPPER_ROCKET,
     "rockdata": ROCK_DATA, "airstrikefire": AIRSTRIKE_FIRE, "launch": LAUNCH, "minefire": MINE_FIRE,
-    "minigundata": MINIGUN_DATA, "createped": CREATE_PED,
+    "minigundata": MINIGUN_DATA, "createped": CREATE_PED, "spawnboss": SPAWN_BOSS,
+    "trafficcarpool": TRAFFIC_CAR_POOL, "addcar": ADD_CAR, "delcar": DEL_CAR, "addparked": ADD_PARKED,
+    "delparked": DEL_PARKED,
 }
 
 # The messages peers may send each other: name, record, payload sizes, and
@@ -131,6 +140,12 @@ ROWS = [
     ("qzScriptLinkMessage", SCRIPT_LINK, (8, 8), (8, 8), None, "entity"),
     ("qzCreateCarMessage", CREATE_CAR, (12, 12), (12, 12), None, "entity"),
     ("qzCreatePedMessage", CREATE_PED, (8, 8), (8, 8), None, "entity"),
+    ("qzSpawnBossMessage", SPAWN_BOSS, (8, 8), (8, 8), None, "entity"),
+    ("qzTrafficCarPool", TRAFFIC_CAR_POOL, (8, 8), (8, 8), None, "entity"),
+    ("qzAddCarMessage", ADD_CAR, (36, 36), (36, 36), None, "entity"),
+    ("qzDelCarMessage", DEL_CAR, (4, 4), (4, 4), None, "entity"),
+    ("qzAddParked", ADD_PARKED, (8, 8), (8, 8), None, "entity"),
+    ("qzDelParked", DEL_PARKED, (4, 4), (4, 4), None, "entity"),
     ("qzChopperData", CHOPPER_DATA, (32, 32), (32, 32), None, "entity"),
     ("qzChopperRocket", CHOPPER_ROCKET, (28, 28), (28, 28), None, "entity"),
     ("qzRockData", ROCK_DATA, (36, 36), (36, 36), None, "entity"),

@@ -1,0 +1,93 @@
+// What a host may send a client's street spawners and boss nodes: the traffic
+// pool, car, parked-car and boss records, of any size and content, admitted
+// by the wire table as a client's connection admits them and handed to a
+// client-role session's nodes (a traffic node with three parked places,
+// walkers, and a boss node of each kind) on a ground with the sample cars;
+// then ten fixed steps. Nothing may crash; refusals are logged.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/fuzz_script_world.h"
+#include "multiplayer/net/wire_table.h"
+#include "script/messages/spawner_messages.h"
+#include "world/session/game.h"
+
+namespace {
+
+const char* const kMission = R"(roots t w c r k
+node t qzSpawnTraffic
+ count 4
+node w qzSpawnPedestrians
+ count 2
+node c qzSpawnBoss
+ kind "Chopper"
+ position 0 100 0
+node r qzSpawnBoss
+ kind "Rock"
+ position 20 30 0
+node k qzSpawnBoss
+ kind "Tank"
+)";
+constexpr int32_t kNodeCount = 5;  // numbered in the order of the roots
+
+const int32_t kMessages[] = {qzSpawnBossMessageMessage.id, qzTrafficCarPoolMessage.id, qzAddCarMessageMessage.id,
+                             qzDelCarMessageMessage.id,    qzAddParkedMessage.id,      qzDelParkedMessage.id};
+constexpr int kMessageCount = static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0]));
+
+// Each record may build or place a car: a few are enough to reach every state.
+constexpr int kMostRecords = 32;
+
+qzWorldFile ParkedGround() {
+  qzWorldFile world = GroundWorld(1000.0f);
+  world.markers.push_back({u"PARKED_1", {100, 0, 100}, {100, 0, 80}});
+  world.markers.push_back({u"PARKED_2", {-100, 0, 100}, {-80, 0, 100}});
+  world.markers.push_back({u"PARKED_3", {0, 0, -200}, {0, 0, -220}});
+  return world;
+}
+
+struct World : ClientScriptFuzzWorld {
+  World() : ClientScriptFuzzWorld("corvantis_spawner_records_fuzz", kMission, ParkedGround()) {
+    // The parked cars are asked of the game object; it makes its own camera.
+    auto* game = new qzGame;
+    clientScene->AddEntity(game);
+    session->currentGame = game;
+    session->World().camera = &camera;
+    own.clear();
+    for (const auto& entry : clientScene->Entities()) own.push_back(entry.first);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 2048) return 0;
+  static World* world = new World;
+  World& w = *world;
+  ScriptFuzzWorld::Run inFolder(w);
+  const int32_t firstNode = w.LoadMission();
+  // A record: the node (or, past 239, an ID the next four bytes give), the
+  // message, a size byte, then that many payload bytes as they come.
+  size_t at = 0;
+  auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+  for (int record = 0; record < kMostRecords && at < size; ++record) {
+    const uint8_t t = byte();
+    int32_t target = firstNode + t % kNodeCount;
+    if (t >= 240) {
+      target = 0;
+      for (int i = 0; i < 4; ++i) target |= static_cast<int32_t>(static_cast<uint32_t>(byte()) << (8 * i));
+    }
+    const int32_t message = kMessages[byte() % kMessageCount];
+    const size_t length = std::min<size_t>(byte(), size - at);
+    std::vector<uint8_t> payload(data + at, data + at + length);
+    at += length;
+    const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, w.clientScene, target, message,
+                                                 static_cast<int32_t>(payload.size()), 0);
+    if (verdict.refusal == qzWireRefusal::None && verdict.receiver)
+      verdict.receiver->HandleMessage(message, payload.data(), static_cast<int32_t>(payload.size()), 0);
+  }
+  w.TenSteps();
+  w.EndRun();
+  return 0;
+}

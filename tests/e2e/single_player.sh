@@ -3,9 +3,13 @@
 # profile the single-player entry loads the prologue through the loading
 # screen and the game becomes the current state, as PRINTMLPSTACK tells in
 # the console; its first shot shows the player's car (its steelblue skin)
-# and the dashboard's speed dial; Escape shows the main menu over it and a
-# second Escape goes back into the game. The states are read
-# from the verbose log's frame lines ("Using <state> for ...").
+# and the dashboard's speed dial; its "ENTITYDUMP" lists walkers
+# (qzAmbientPed), whom every mission start puts near the camera; Escape shows
+# the main menu over it and a second Escape goes back into the game. The
+# game is given "-TEST" twice: test mode, whose session has the console's
+# ENTITYDUMP, without the test start, so the main menu comes as for a user.
+# The states are read from the verbose log's frame lines ("Using <state> for
+# ...").
 # Usage: single_player.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -18,7 +22,7 @@ rm -f Misc/Config.OVS*
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
-start_game -F -M -W3
+start_game -F -M -W3 -TEST -TEST
 shoot
 mark=$(log_mark)
 press Return  # the selection starts on single player
@@ -34,6 +38,8 @@ echo "e2e: the prologue's first shot: $n steelblue pixels of the car, $dial whit
 [ "$dial" -ge 200 ] || fail "the prologue's first shot has no dashboard"
 console PRINTMLPSTACK "MLPStack has"
 log_since "$mark" | grep -aE "[0-9]\. Game" > /dev/null || fail "PRINTMLPSTACK does not name Game"
+console ENTITYDUMP "EntityDump complete"
+logged_since "$mark" "EntityType: Name = qzAmbientPed" || fail "the prologue's ENTITYDUMP lists no walker"
 mark=$(log_mark)
 press Escape
 state_after "$mark" Main

@@ -68,6 +68,9 @@ struct FuzzEngine {
     engine.Setup(0);
     window = qzWindow::Create(qzWideFromUtf8(name), qzIntRect{0, 0, 800, 600}, false);
     engine.SetWindow(window);
+    // The adapter copies the script: set before, its calls are counted, not
+    // logged, or the log would grow with every input of the run.
+    script.countOnly = true;
     video = new D3D9Video(std::make_unique<sysRecordingAdapter>(script));
     video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
     engine.Init(video, nullptr, &input, u"English");

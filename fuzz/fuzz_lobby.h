@@ -31,11 +31,10 @@ inline FuzzEngine* g_lobbyFuzz = nullptr;
 inline void StartLobbyFuzz(const char* name) {
   g_lobbyFuzz = new FuzzEngine(name, {"Misc/English.QZL", "Scripts", "Vehicles", "Menu"});
   std::atexit([] { qzMenuScreen::ReleaseShared(); });
-  // The adapter keeps its own copy of the script: its calls are counted, not
-  // logged (a log would grow with every input), and its clears skipped.
+  // The adapter keeps its own copy of the script (its calls already counted
+  // only, as for every engine target): its clears are skipped too.
   sysRecordingScript& script =
       static_cast<sysRecordingAdapter*>(static_cast<D3D9Video*>(g_lobbyFuzz->video)->Adapter())->Script();
-  script.countOnly = true;
   script.skipClears = true;
   InFolder here(g_lobbyFuzz->folder);
   BuildFrontEnd();

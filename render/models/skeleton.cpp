@@ -7,7 +7,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
+#include "engine/core/format.h"
 #include "engine/files/file_system.h"
 #include "engine/log/log_hub.h"
 #include "render/models/mesh.h"
@@ -29,6 +31,17 @@ qzVector3 ReadVector(qzReadStream& s) {
 void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& visit) {
   visit(bone);
   for (const qzBone& child : bone.children) ForEachBone(child, visit);
+}
+
+// The skinning shaders' bone matrix names, formatted once: every figure
+// binds all of them to each of its meshes.
+const qzWideString& WorldArrayName(int32_t bone) {
+  static const std::vector<qzWideString> names = [] {
+    std::vector<qzWideString> all(kMaxBones);
+    for (int32_t i = 0; i < kMaxBones; ++i) qzFormat(all[static_cast<size_t>(i)], "WorldArray[%d]", i);
+    return all;
+  }();
+  return names[static_cast<size_t>(bone)];
 }
 
 // One palette for every skeleton: it holds the matrices of the skeleton
@@ -61,11 +74,8 @@ qzSkeleton::~qzSkeleton() = default;
 
 void qzSkeleton::BindWorldArray(qzShaderParams* block) {
   worldArrayBlock_ = block;
-  for (int32_t i = 0; i < kMaxBones; ++i) {
-    qzWideString name;
-    qzFormat(name, "WorldArray[%d]", i);
-    worldArray_[i] = block ? block->AddVariable(name, qzShaderMatrix, false) : -1;
-  }
+  for (int32_t i = 0; i < kMaxBones; ++i)
+    worldArray_[i] = block ? block->AddVariable(WorldArrayName(i), qzShaderMatrix, false) : -1;
 }
 
 const qzMatrix* qzSkeleton::Palette() { return PaletteStorage(); }
@@ -75,11 +85,7 @@ void qzSkeleton::SetSecondMesh(qzSkinnableMesh* mesh) {
   if (!mesh) return;
   // Variable names are interned program-wide: the second block's IDs are
   // the ones the first block got.
-  for (int32_t i = 0; i < kMaxBones; ++i) {
-    qzWideString name;
-    qzFormat(name, "WorldArray[%d]", i);
-    worldArray_[i] = mesh->AddVariable(name, qzShaderMatrix, false);
-  }
+  for (int32_t i = 0; i < kMaxBones; ++i) worldArray_[i] = mesh->AddVariable(WorldArrayName(i), qzShaderMatrix, false);
 }
 
 uint32_t qzSkeleton::Draw(const qzMatrix& model, int32_t pass, int32_t styleId, bool second) {

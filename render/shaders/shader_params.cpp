@@ -3,18 +3,23 @@
 
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 struct NameEntry {
-  qzWideString name;
   int32_t id;
   int32_t references;
 };
 
 // Main thread only. IDs only grow, so a removed name's ID is never reused.
+// Hashed both ways: every skinned figure interns its hundred bone matrix
+// names twice, and a scan of the whole table per name made spawning a crowd
+// of pedestrians cost more than walking it.
 struct NameTable {
-  std::vector<NameEntry> entries;
+  std::unordered_map<qzWideString, NameEntry> byName;
+  std::unordered_map<int32_t, qzWideString> nameOf;
   int32_t nextId = 0;
 };
 
@@ -34,13 +39,13 @@ qzWideString WithoutZeroSuffix(const qzWideString& name) {
 }
 
 NameEntry& Intern(const qzWideString& name) {
-  const qzWideString key = WithoutZeroSuffix(name);
+  qzWideString key = WithoutZeroSuffix(name);
   NameTable& table = Names();
-  for (NameEntry& entry : table.entries) {
-    if (entry.name == key) return entry;
-  }
-  table.entries.push_back({key, table.nextId++, 1});
-  return table.entries.back();
+  auto found = table.byName.find(key);
+  if (found != table.byName.end()) return found->second;
+  const int32_t id = table.nextId++;
+  table.nameOf.emplace(id, key);
+  return table.byName.emplace(std::move(key), NameEntry{id, 1}).first->second;
 }
 
 }  // namespace
@@ -56,17 +61,15 @@ int32_t InternShaderVariable(const qzWideString& name) {
 }
 
 qzWideString ShaderVariableName(int32_t id) {
-  for (const NameEntry& entry : Names().entries) {
-    if (entry.id == id) return entry.name;
-  }
-  return qzWideString();
+  const NameTable& table = Names();
+  auto found = table.nameOf.find(id);
+  return found == table.nameOf.end() ? qzWideString() : found->second;
 }
 
 int32_t ShaderVariableReferences(int32_t id) {
-  for (const NameEntry& entry : Names().entries) {
-    if (entry.id == id) return entry.references;
-  }
-  return 0;
+  const NameTable& table = Names();
+  auto found = table.nameOf.find(id);
+  return found == table.nameOf.end() ? 0 : table.byName.at(found->second).references;
 }
 
 qzShaderParams::qzShaderParams() = default;
@@ -99,12 +102,13 @@ int32_t qzShaderParams::AddVariable(const qzWideString& name, int32_t kind, bool
 void qzShaderParams::RemoveVariable(int32_t id) {
   const int32_t index = FindIndex(id);
   if (index < 0) return;
-  std::vector<NameEntry>& entries = Names().entries;
-  for (size_t i = 0; i < entries.size();) {
-    if (entries[i].id == id && --entries[i].references <= 0) {
-      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
+  NameTable& table = Names();
+  auto name = table.nameOf.find(id);
+  if (name != table.nameOf.end()) {
+    auto entry = table.byName.find(name->second);
+    if (--entry->second.references <= 0) {
+      table.byName.erase(entry);
+      table.nameOf.erase(name);
     }
   }
   variables_.erase(variables_.begin() + index);

@@ -3,10 +3,13 @@
 // scream cooldown, wall hits, fire, and the hookers' places.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "effects/fire/fire.h"
@@ -44,6 +47,21 @@ void Hurt(qzSmartPed& ped, float amount, int32_t kind, const qzVector3& directio
   ped.HandleMessage(qzExtDamageMessageMessage.id, &hit, sizeof hit, 0);
 }
 
+// The city's building footprints {x1, z1, x2, z2}, read from the text the
+// city is built from, apart from the world file.
+std::vector<std::array<float, 4>> BuildingFootprints() {
+  const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
+  std::ifstream in(std::string(source ? source : ".") + "/content/city/buildings.txt");
+  std::vector<std::array<float, 4>> found;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    std::array<float, 4> box{};
+    if (words >> kind && kind == "building" && words >> box[0] >> box[1] >> box[2] >> box[3]) found.push_back(box);
+  }
+  return found;
+}
+
 using Tests = PedestrianTest;
 
 TEST_F(Tests, WalkersKeepToTheirLanesOnLinksOfThePavementGraphTheCityFileHolds) {
@@ -60,6 +78,9 @@ TEST_F(Tests, WalkersKeepToTheirLanesOnLinksOfThePavementGraphTheCityFileHolds) 
   std::istringstream in(listed);
   for (int32_t a, b; in >> a >> b;) links.insert({a, b});
   ASSERT_FALSE(links.empty());
+
+  const std::vector<std::array<float, 4>> buildings = BuildingFootprints();
+  ASSERT_FALSE(buildings.empty());
 
   std::vector<qzAmbientPed*> walkers;
   for (size_t i = 0; i < g_pathGraph.nodes.size(); i += 9) walkers.push_back(Walker(&g_pathGraph.nodes[i], 7.5f));
@@ -87,6 +108,13 @@ TEST_F(Tests, WalkersKeepToTheirLanesOnLinksOfThePavementGraphTheCityFileHolds) 
         ++turns;
       }
       EXPECT_LT(Aside(feet, a, b), 25.0f) << "walker " << i << " at step " << step;
+      // Walkers pass through walls (no wall is in their collision bits):
+      // one that cut a corner into a building vanished from the street.
+      for (const auto& box : buildings)
+        EXPECT_FALSE(feet.x > box[0] + 1.0f && feet.x < box[2] - 1.0f && feet.z > box[1] + 1.0f &&
+                     feet.z < box[3] - 1.0f)
+            << "walker " << i << " at step " << step << " walks inside the building at " << box[0] << " " << box[1]
+            << " (" << feet.x << " " << feet.z << ")";
       lastEnd[i] = b + RightOf(a, b) * w->laneOffset;
       lastTo[i] = w->toNode;
     }

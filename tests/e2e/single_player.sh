@@ -3,9 +3,13 @@
 # profile the single-player entry loads the prologue through the loading
 # screen and the game becomes the current state, as PRINTMLPSTACK tells in
 # the console; its first shot shows the player's car (its steelblue skin),
-# the dashboard's speed dial and the evening sky in its top rows; Escape shows the main menu over it and a
-# second Escape goes back into the game. The states are read
-# from the verbose log's frame lines ("Using <state> for ...").
+# the dashboard's speed dial and the evening sky in its top rows; its
+# "ENTITYDUMP" lists walkers (qzAmbientPed), whom the prologue's spawner node
+# puts near the camera; Escape shows the main menu over it and a second
+# Escape goes back into the game. The game is given "-TEST" twice: test mode,
+# whose session has the console's ENTITYDUMP, without the test start, so the
+# main menu comes as for a user. The states are read from the verbose log's
+# frame lines ("Using <state> for ...").
 # Usage: single_player.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -18,7 +22,7 @@ rm -f Misc/Config.OVS*
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
-start_game -F -M -W3
+start_game -F -M -W3 -TEST -TEST
 shoot
 mark=$(log_mark)
 press Return  # the selection starts on single player
@@ -38,6 +42,8 @@ echo "e2e: $sky of the prologue's top rows show the evening sky"
 awk -v s="$sky" 'BEGIN { exit !(s > 0.9) }' || fail "no evening sky in the prologue's top rows ($sky)"
 console PRINTMLPSTACK "MLPStack has"
 log_since "$mark" | grep -aE "[0-9]\. Game" > /dev/null || fail "PRINTMLPSTACK does not name Game"
+console ENTITYDUMP "EntityDump complete"
+logged_since "$mark" "EntityType: Name = qzAmbientPed" || fail "the prologue's ENTITYDUMP lists no walker"
 mark=$(log_mark)
 press Escape
 state_after "$mark" Main

@@ -6,8 +6,9 @@
 # message's white text in the lower one; the recording holds the mission
 # music's 880 Hz tone; O takes the bars away and R turns the sky to night:
 # with the camera held still by the mission's camera shot, the sky's rows of
-# a shot after R are darker than those of one just before it. SIGTERM ends
-# the game with 0. The shots are kept in test-pictures.
+# a shot after R are darker than those of one just before it; after the
+# camera shot "ENTITYDUMP" lists the chopper boss it spawned (qzChopperBoss).
+# SIGTERM ends the game with 0. The shots are kept in test-pictures.
 # Usage: script_show.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -79,6 +80,9 @@ evening=$(sky_brightness evening.TGA)
 night=$(sky_brightness night.TGA)
 echo "e2e: the sky's rows are $evening bright before R, $night after it"
 [ "$night" -lt $((evening - 20)) ] || fail "the night sky does not darken the sky's rows ($evening, then $night)"
+
+console ENTITYDUMP "EntityDump complete"
+logged_since "$mark" "EntityType: Name = qzChopperBoss" || fail "ENTITYDUMP lists no chopper boss after the camera shot"
 
 kill -TERM "$pid"
 end_game

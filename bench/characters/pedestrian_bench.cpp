@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/frame_clock.h"
 #include "bench/support/rounds.h"
 #include "characters/ambient_ped.h"
 #include "characters/pedestrian_type.h"
 #include "effects/decals/decal_renderer.h"
-#include "engine/core/timer.h"
 #include "engine/maths/random.h"
 #include "engine/physics/physics_world.h"
 #include "framework/core/engine.h"
@@ -43,18 +44,6 @@ constexpr int kWalkers = 64;
 constexpr int kSteps = 75;  // one second at 75 Hz
 constexpr float kStep = 1.0f / 75.0f;
 
-// The engine's clock, moved a step at a time: walkers advance their
-// skeletons by the engine's frame time.
-class StepClock : public qzClockSource {
- public:
-  uint32_t Milliseconds() override { return static_cast<uint32_t>(nanoseconds / 1000000); }
-  bool HasCounter() override { return true; }
-  int64_t Counter() override { return nanoseconds; }
-  double CounterFrequency() override { return 1e9; }
-  void Sleep(float) override {}
-  int64_t nanoseconds = 1000000000;
-};
-
 struct World : GameWorld {
   World() {
     const std::filesystem::path game(CORVANTIS_GAME_DIR);
@@ -69,14 +58,24 @@ struct World : GameWorld {
     camera.SetFarClip(4000.0f);
     camera.Update();  // the start view: at the origin, looking along -z
     session->World().camera = &camera;
-    // Nodes in the start view and nodes out of it, within 600 units.
+    // Nodes in the start view and nodes out of it, within 600 units. Out of
+    // view is behind the camera (which looks along -z) by more than four
+    // seconds at a run, so no walker comes into sight during its second:
+    // nodes merely outside the view's region could lie in sight beyond 600,
+    // or a few steps from its edge.
     for (size_t i = 0; i < g_pathGraph.nodes.size(); ++i) {
       qzSpawnRegion region;
       region.maxDistanceSq = 600.0f * 600.0f;
       region.useFrustum = 1;
       region.frustum = camera.Frustum();
+      const qzVector3& at = g_pathGraph.nodes[i].position;
       if (g_pathGraph.nodes[i].links.empty()) continue;
-      (SpawnRegionContains(g_pathGraph.nodes[i].position, region) ? inView : outOfView).push_back(i);
+      if (SpawnRegionContains(at, region)) inView.push_back(i);
+      else if (at.z > 4.0f * type->runSpeed && at.x * at.x + at.z * at.z < region.maxDistanceSq) outOfView.push_back(i);
+    }
+    if (inView.empty() || outOfView.empty()) {
+      std::fprintf(stderr, "pedestrian_bench: the city has no walk nodes in or behind the start view\n");
+      std::exit(1);
     }
     for (int i = 0; i < kWalkers; ++i) {
       body.push_back(std::make_unique<qzSkinnedMesh>(u"Pedestrians\\BOB\\Body.QZM"));
@@ -98,7 +97,7 @@ struct World : GameWorld {
   }
 
   void EngineFrame() {
-    clock.nanoseconds += 1000000000 / 75;
+    clock.Advance(75);
     engine.Frame();
   }
 
@@ -192,7 +191,7 @@ struct World : GameWorld {
     return seconds;
   }
 
-  StepClock clock;
+  benchrounds::FrameClock clock;  // moved a step at a time
   qzEngine engine{clock};
   qzCamera camera;
   const qzPedestrianType* type = nullptr;

@@ -169,7 +169,8 @@ class qzEditLabel {
   // Sets a line from a narrow printf format of numbers, widened byte for
   // byte, in the line's own storage: every node a mission opens builds its
   // label twice (made, then loaded), so the line is written without the
-  // general formatter's copies. Text arguments go through qzFormat instead.
+  // general formatter's copies. Text arguments go through qzFormat instead;
+  // the format is a literal, as it is known by its address.
   // The last text made with each list of argument types is kept with its
   // format and argument bytes: a node is made with its class's defaults, so
   // the same line comes again and again, and printing a float is slow.

@@ -265,6 +265,11 @@ void qzEditLabel::SetLine(qzWideString&& text, int32_t index) {
   if (&line != &text) line = std::move(text);
 }
 
+void qzEditLabel::Widen(qzWideString& line, const char* text, int length) {
+  line.resize(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = static_cast<unsigned char>(text[i]);
+}
+
 const qzWideString& qzEditLabel::GetLine(int32_t index) const {
   static const qzWideString kNone;
   if (index < 0 || index >= count_) return kNone;
@@ -297,7 +302,7 @@ void qzEditLabelNode::Draw(qzEditPainter& painter) {
 
 qzEditNodeIndex::qzEditNodeIndex(qzScene& scene) : scene_(scene) { scene.AddObserver(this); }
 
-qzEditLabelNode* qzEditNodeIndex::NodeOf(int32_t id) {
+qzEditLabelNode* qzEditNodeIndex::Lookup(int32_t id) {
   if (dirty_) Rebuild();
   if (!sparse_.empty()) {
     auto it = std::lower_bound(sparse_.begin(), sparse_.end(), id,

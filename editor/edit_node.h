@@ -7,7 +7,11 @@
 // and the links' entity IDs in its own fields.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "editor/edit_painter.h"
@@ -101,6 +105,16 @@ class qzEditNode {
   void BindLinkField(int32_t* field, int32_t kind);
   // False when the target's entity ID is already among the kind's IDs.
   bool IsNewLink(qzEditNode* target, int32_t kind) const;
+  // Ask the memory for what a PickLink of the node reads, a few nodes ahead:
+  // first its lists, then (once they have come) the IDs they hold.
+  void PrefetchLinkLists() const {
+    for (int32_t k = 0; k < kLinkKinds; ++k)
+      if (linkListCount[k] > 0) __builtin_prefetch(linkLists[k][0]);
+  }
+  void PrefetchLinkIds() const {
+    for (int32_t k = 0; k < kLinkKinds; ++k)
+      if (linkListCount[k] > 0) __builtin_prefetch(linkLists[k][0]->data());
+  }
   // The first link, kind by kind, whose line passes near the point.
   bool PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t& targetId, int32_t& kind) const;
   // Every ID of the kind, list by list, or the field's value.
@@ -152,11 +166,42 @@ class qzEditLabel {
   void SetLine(const qzWideString& text, int32_t index);
   void SetLine(qzWideString&& text, int32_t index);
   const qzWideString& GetLine(int32_t index) const;
+  // Sets a line from a narrow printf format of numbers, widened byte for
+  // byte, in the line's own storage: every node a mission opens builds its
+  // label twice (made, then loaded), so the line is written without the
+  // general formatter's copies. Text arguments go through qzFormat instead;
+  // the format is a literal, as it is known by its address.
+  // The last text made with each list of argument types is kept with its
+  // format and argument bytes: a node is made with its class's defaults, so
+  // the same line comes again and again, and printing a float is slow.
+  template <class... A>
+  void FormatLine(int32_t index, const char* format, A... numbers) {
+    static_assert(sizeof...(A) > 0 && (std::is_arithmetic_v<A> && ...), "FormatLine takes numbers only");
+    if (index < 0 || index >= count_) return;
+    struct Last {
+      const char* format = nullptr;
+      unsigned char key[(sizeof(A) + ...)] = {};
+      char text[256] = {};
+      int length = 0;
+    };
+    static thread_local Last last;
+    unsigned char key[sizeof last.key];
+    size_t at = 0;
+    ((std::memcpy(key + at, &numbers, sizeof numbers), at += sizeof numbers), ...);
+    if (last.format != format || std::memcmp(key, last.key, sizeof key) != 0) {
+      const int length = std::snprintf(last.text, sizeof last.text, format, numbers...);
+      last.length = length < 0 ? 0 : std::min(length, static_cast<int>(sizeof last.text) - 1);
+      last.format = format;
+      std::memcpy(last.key, key, sizeof key);
+    }
+    Widen(Line(index), last.text, last.length);
+  }
   int32_t GetLineCount() const { return count_; }
   void Draw(qzEditPainter& painter, const qzEditRect& rect, const qzEditFont& font, qzColorRef colour) const;
 
  private:
   static constexpr int32_t kInline = 2;
+  static void Widen(qzWideString& line, const char* text, int length);
   qzWideString& Line(int32_t index) { return index < kInline ? first_[index] : more_[index - kInline]; }
   const qzWideString& Line(int32_t index) const { return index < kInline ? first_[index] : more_[index - kInline]; }
 
@@ -184,7 +229,14 @@ class qzEditNodeIndex : public qzSceneObserver {
  public:
   explicit qzEditNodeIndex(qzScene& scene);
   // Null for an ID not in the scene or an entity that is no editor node.
-  qzEditLabelNode* NodeOf(int32_t id);
+  // Picking asks once per link of every node: the table lookup is inline.
+  qzEditLabelNode* NodeOf(int32_t id) {
+    if (!dirty_ && sparse_.empty()) {
+      const int64_t at = static_cast<int64_t>(id) - first_;
+      return at >= 0 && at < static_cast<int64_t>(dense_.size()) ? dense_[static_cast<size_t>(at)] : nullptr;
+    }
+    return Lookup(id);
+  }
 
   void EntityAdded(qzEntity*) override { dirty_ = true; }
   void EntityRemoved(qzEntity*) override { dirty_ = true; }
@@ -193,6 +245,7 @@ class qzEditNodeIndex : public qzSceneObserver {
 
  private:
   void Rebuild();
+  qzEditLabelNode* Lookup(int32_t id);
 
   qzScene& scene_;
   bool dirty_ = true;

@@ -13,6 +13,11 @@ namespace {
 // The scene whose node IDs qzEditorSelection holds.
 const qzScene* g_publishedScene = nullptr;
 
+// How far ahead a pick fetches a node, its link lists and their IDs.
+constexpr size_t kPrefetchNodes = 24;
+constexpr size_t kPrefetchLists = 12;
+constexpr size_t kPrefetchIds = 6;
+
 }  // namespace
 
 void ForgetPublishedSelection(const qzScene* scene) {
@@ -77,7 +82,15 @@ qzEditLabelNode* qzEditSelection::HitNode(int32_t x, int32_t y, bool exclusive) 
 
 bool qzEditSelection::PickLinkAt(int32_t x, int32_t y, bool exclusive) {
   if (document) {
-    for (qzEditLabelNode* node : document->nodes) {
+    // A pick walks every node, most of them far apart in memory: the nodes a
+    // few places ahead are fetched while this one is tested.
+    const std::vector<qzEditLabelNode*>& nodes = document->nodes;
+    const size_t count = nodes.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kPrefetchNodes < count) __builtin_prefetch(nodes[i + kPrefetchNodes]);
+      if (i + kPrefetchLists < count) nodes[i + kPrefetchLists]->PrefetchLinkLists();
+      if (i + kPrefetchIds < count) nodes[i + kPrefetchIds]->PrefetchLinkIds();
+      qzEditLabelNode* node = nodes[i];
       int32_t target = 0;
       int32_t kind = 0;
       if (!node->PickLink(document->Index(), x, y, target, kind)) continue;

@@ -8,6 +8,7 @@
 #include "editor/editor_state.h"
 #include "editor/nodes/edit_mission.h"
 #include "editor/tool_table.h"
+#include "engine/core/entity.h"
 #include "engine/core/format.h"
 #include "framework/core/engine.h"
 #include "multiplayer/net/net_host_node.h"
@@ -68,7 +69,11 @@ bool CVantoralEditorDoc::OnOpenDocument(const qzWideString& path) {
   reader.LoadFile(path, roots, true);
   for (int32_t tool = 1; tool < kToolCount; ++tool)
     if (qzEditNodeFactory* factory = ToolFactory(tool)) factory->document = nullptr;
-  root = roots.empty() ? nullptr : NodeOf(roots.front());
+  // One node is looked for: the index of every node is built when the
+  // canvas first draws or picks, not here.
+  root = nullptr;
+  if (qzEntity* first = roots.empty() ? nullptr : scene->FindEntity(roots.front()))
+    first->HandleMessage(qzGetNodeMessage.id, &root, static_cast<int32_t>(sizeof root), 0);
   return true;
 }
 

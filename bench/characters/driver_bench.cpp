@@ -1,9 +1,15 @@
 // The driver figure's two costs, each against the work it stands for, in
 // alternating rounds (bench/support/rounds.h):
-// - "load_body": qzPlayerBody::Load of "Players\Olvek.QZC" (skeleton, joint
-//   entries, the three move tables and the animations they name) against a
-//   bare read of the same files' bytes plus a plain Expat parse of the same
-//   XML ("vs_bare", goal within 1.5x);
+// - "load_body": loading the body file "Players\Olvek.QZC" and its move
+//   tables against a bare read of the same bytes plus a plain Expat parse of
+//   the same XML ("vs_bare", goal within 1.5x). qzPlayerBody::Load also reads
+//   the folder's skeleton and the animations the moves name, through the
+//   skeleton's and the animation's own loaders; the baseline makes the same
+//   skeleton and animations with the same loaders, so the ratio weighs the
+//   body file and the move tables alone. "load_ms" is the whole load, and
+//   "vs_bare_bytes" weighs it against a bare read of every file it reads
+//   plus the Expat parse (the skeleton and clips only read, not decoded), to
+//   show what the loaders cost;
 // - "seated_update": sixteen seated figures' qzUpdate for one simulated
 //   second against the same skeleton blends and body moves done in a plain
 //   loop ("vs_plain_loop", goal within 1.3x).
@@ -93,19 +99,39 @@ struct World : GameWorld {
     for (const XML_Char** a = attributes; *a; a += 2) ++*static_cast<int*>(user);
   }
 
+  // A bare read of the file, and an Expat parse of it when it is XML.
+  static void ReadAndParse(const std::string& file, int& attributes) {
+    const std::string bytes = Bytes(file);
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".xml") == 0) {
+      XML_Parser parser = XML_ParserCreate(nullptr);
+      XML_SetUserData(parser, &attributes);
+      XML_SetStartElementHandler(parser, Start);
+      XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
+      XML_ParserFree(parser);
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+
+  // The body file and the move tables read bare and parsed, and the skeleton
+  // and animations the load makes, made by their own loaders.
   void BareLoad() {
     int attributes = 0;
-    for (const std::string& file : files) {
-      const std::string bytes = Bytes(file);
-      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".xml") == 0) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &attributes);
-        XML_SetStartElementHandler(parser, Start);
-        XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
-        XML_ParserFree(parser);
-      }
-      benchmark::DoNotOptimize(bytes.data());
+    for (const char* file : {"Players/Olvek.QZC", "Moves/HiPunch.xml", "Moves/LoPunch.xml", "Moves/HiKick.xml"})
+      ReadAndParse(file, attributes);
+    qzSkeleton skeleton(u"Players\\Olvek\\Body.QZSK", nullptr);
+    for (const char16_t* clip :
+         {u"Players\\Olvek\\HiPunch.QZA", u"Players\\Olvek\\LoPunch.QZA", u"Players\\Olvek\\HiKick.QZA"}) {
+      qzAnimation animation(clip, true);
+      benchmark::DoNotOptimize(animation.KeyCount());
     }
+    benchmark::DoNotOptimize(skeleton.BoneCount());
+    benchmark::DoNotOptimize(attributes);
+  }
+
+  // Every file the load reads, read bare, the XML parsed.
+  void BareBytes() {
+    int attributes = 0;
+    for (const std::string& file : files) ReadAndParse(file, attributes);
     benchmark::DoNotOptimize(attributes);
   }
 
@@ -162,6 +188,9 @@ void BM_LoadBody(benchmark::State& state) {
   world.LoadBody();
   world.BareLoad();
   state.counters["vs_bare"] = benchrounds::MedianRatio([&] { world.LoadBody(); }, [&] { world.BareLoad(); }, 9, 20);
+  state.counters["vs_bare_bytes"] =
+      benchrounds::MedianRatio([&] { world.LoadBody(); }, [&] { world.BareBytes(); }, 9, 20);
+  state.counters["load_ms"] = benchrounds::SecondsOf([&] { world.LoadBody(); }, 20) * 1000.0;
   for (auto _ : state) world.LoadBody();
 }
 BENCHMARK(BM_LoadBody)->Name("load_body")->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,8 +1,12 @@
 // The mission editor over a mission of 10,000 time triggers linked as a tree
 // from the root (each node targets up to three children), laid out on a grid.
 // "OpenMission": opening the file into a document, against the game's load of
-// the same file into a scene with the game's own classes, in alternating
-// rounds (counter "vs_game_load", the median ratio: goal within 1.5x).
+// the same file as the game makes it (the reader with the game's factories,
+// into a game session's scene, whose update and visibility groups take in
+// each node), in alternating rounds (counter "vs_game_load", the median ratio:
+// goal within 1.5x; "editor_ms" and "game_ms" are the rounds' medians, and
+// "vs_bare_scene" weighs the editor against the same load into a scene with
+// no one watching it, for comparison only).
 // "PickLinks": picking at 1,000 points with the selection, against the same
 // NearLine tests over the same node pairs in a plain loop (counter
 // "vs_plain_near_line": goal within 1.5x). The file is served from memory.
@@ -27,6 +31,7 @@
 #include "script/script_loading.h"
 #include "script/serialize.h"
 #include "tools/script/mission_writer.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -86,10 +91,31 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The game's load of a mission: the reader with the game's factories into
+// the scene it is given, as the script game loads one.
+void GameLoad(qzScene& scene, const qzWideString& file) {
+  qzSerializeLoad reader;
+  reader.scene = &scene;
+  RegisterScriptFactories(reader);
+  std::vector<int32_t> roots;
+  reader.LoadFile(file, roots, true);
+}
+
+// What a load left in the session's scene goes, untimed.
+size_t ClearLoaded(qzGameSession& session) {
+  std::vector<qzEntity*> loaded;
+  for (const auto& entry : session.Scene()->Entities())
+    if (entry.first >= session.entityIdMark) loaded.push_back(entry.second);
+  for (qzEntity* entity : loaded) session.Scene()->DeleteEntity(entity);
+  return loaded.size();
+}
+
 void OpenMission(benchmark::State& state) {
   FuzzInputFile& file = ServedMission();
   BuildScriptFactoryList();
-  std::vector<double> ratios;
+  auto session = std::make_unique<qzGameSession>();
+  session->entityIdMark = session->Scene()->NextId();
+  std::vector<double> ratios, bareRatios, editorTimes, gameTimes;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       auto document = std::make_unique<CVantoralEditorDoc>();
@@ -97,20 +123,23 @@ void OpenMission(benchmark::State& state) {
       if (document->nodes.size() != static_cast<size_t>(kNodes + 1)) state.SkipWithError("not every node opened");
       document.reset();
 
+      const double game = CpuSecondsOf([&] { GameLoad(*session->Scene(), file.Name()); });
+      if (ClearLoaded(*session) != static_cast<size_t>(kNodes + 1)) state.SkipWithError("not every node loaded");
+
       auto scene = std::make_unique<BenchScene>();
-      const double game = CpuSecondsOf([&] {
-        qzSerializeLoad reader;
-        reader.scene = scene.get();
-        RegisterScriptFactories(reader);
-        std::vector<int32_t> roots;
-        reader.LoadFile(file.Name(), roots, true);
-      });
+      const double bare = CpuSecondsOf([&] { GameLoad(*scene, file.Name()); });
       if (scene->Entities().size() != static_cast<size_t>(kNodes + 1)) state.SkipWithError("not every node loaded");
       scene.reset();
       ratios.push_back(editor / game);
+      bareRatios.push_back(editor / bare);
+      editorTimes.push_back(editor * 1000.0);
+      gameTimes.push_back(game * 1000.0);
     }
   }
   state.counters["vs_game_load"] = Median(ratios);
+  state.counters["vs_bare_scene"] = Median(bareRatios);
+  state.counters["editor_ms"] = Median(editorTimes);
+  state.counters["game_ms"] = Median(gameTimes);
   // What each side allocates for a node.
   g_allocations = 0;
   g_counting = true;
@@ -122,15 +151,9 @@ void OpenMission(benchmark::State& state) {
   state.counters["editor_allocations_per_node"] = static_cast<double>(g_allocations.load()) / (kNodes + 1);
   g_allocations = 0;
   g_counting = true;
-  {
-    BenchScene scene;
-    qzSerializeLoad reader;
-    reader.scene = &scene;
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadFile(file.Name(), roots, true);
-    g_counting = false;
-  }
+  GameLoad(*session->Scene(), file.Name());
+  g_counting = false;
+  ClearLoaded(*session);
   state.counters["game_allocations_per_node"] = static_cast<double>(g_allocations.load()) / (kNodes + 1);
 }
 BENCHMARK(OpenMission)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/support/frame_clock.h"
 #include "bench/support/rounds.h"
 #include "engine/core/timer.h"
 #include "engine/files/file_system.h"
@@ -82,17 +83,6 @@ void __wrap__ZN15qzSpriteBatcher19DrawSpriteStretchedEP9qzTextureRK6qzRectS4_RK8
 
 namespace {
 
-// Time moves one sixtieth of a second per frame and the frame never sleeps.
-class FrameClock : public qzClockSource {
- public:
-  uint32_t Milliseconds() override { return static_cast<uint32_t>(nanoseconds / 1000000); }
-  bool HasCounter() override { return true; }
-  int64_t Counter() override { return nanoseconds; }
-  double CounterFrequency() override { return 1e9; }
-  void Sleep(float) override {}
-  int64_t nanoseconds = 1000000000;
-};
-
 class MainMenuScene {
  public:
   MainMenuScene() {
@@ -132,7 +122,7 @@ class MainMenuScene {
   }
 
   void EngineFrame() {
-    clock_.nanoseconds += 1000000000 / 60;
+    clock_.Advance(60);  // a sixtieth of a second a frame
     engine_.Frame();
   }
 
@@ -188,7 +178,7 @@ class MainMenuScene {
   }
 
   MLP idle_;  // current while the engine shuts down; outlives it
-  FrameClock clock_;
+  benchrounds::FrameClock clock_;
   qzEngine engine_{clock_};
   sysRecordingScript script_;
   GuiInput input_;

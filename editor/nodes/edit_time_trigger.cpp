@@ -1,7 +1,5 @@
 #include "editor/nodes/edit_time_trigger.h"
 
-#include "engine/core/format.h"
-
 namespace {
 
 const qzEditDialogSpec kTimeTriggerDialog = {166,
@@ -27,9 +25,7 @@ qzEditTimeTrigger::qzEditTimeTrigger() {
 }
 
 void qzEditTimeTrigger::UpdateLabel() {
-  qzWideString line;
-  qzFormat(line, "Time: %.2f", duration);
-  label.SetLine(std::move(line), 0);
+  label.FormatLine(0, "Time: %.2f", duration);
   SetSelectedBodyColour(qzRGB(255, 155, 0));
   SetBodyColour(qzRGB(255, 155, 155));
 }

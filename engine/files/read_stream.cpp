@@ -68,6 +68,26 @@ float qzReadStream::ReadFloat() {
   return value;
 }
 
+void qzReadStream::ReadFloats(float* out, int32_t count) {
+  if (count <= 0) return;
+  if (count > Remaining() / 4) {
+    for (int32_t i = 0; i < count; ++i) out[i] = ReadFloat();
+    return;
+  }
+  uint8_t bytes[256];
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min<int32_t>(count - done, static_cast<int32_t>(sizeof bytes / 4));
+    ReadExact(bytes, n * 4);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* b = bytes + 4 * i;
+      const uint32_t bits = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                            (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+      std::memcpy(&out[done + i], &bits, 4);
+    }
+    done += n;
+  }
+}
+
 int32_t* qzReadStream::ReadIntTo(int32_t* out) {
   *out = ReadInt();
   return out;
@@ -114,6 +134,8 @@ qzWideString qzReadStream::ReadWideString() {
 qzFileReadStream::qzFileReadStream(const qzWideString& path) : qzReadStream(path, -1) {
   file_ = sysOpenFile(qzWideToUtf8(path), "rb");
   if (!file_) return;
+  // The block below is the only buffer: the C library's would copy twice.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   long end = -1;
   if (std::fseek(file_, 0, SEEK_END) == 0) end = std::ftell(file_);
   if (end < 0 || end > std::numeric_limits<int32_t>::max() || std::fseek(file_, 0, SEEK_SET) != 0) {
@@ -132,6 +154,14 @@ int qzFileReadStream::Seek(int32_t offset, int origin) {
   if (!file_) return -1;
   const int64_t target = SeekTarget(offset, origin);
   if (target < 0 || target > std::numeric_limits<int32_t>::max()) return -1;
+  // Within the block read ahead: the file stays where it is.
+  const int64_t blockStart = static_cast<int64_t>(position_) - blockAt_;
+  if (target >= blockStart && target <= blockStart + blockEnd_) {
+    blockAt_ = static_cast<int32_t>(target - blockStart);
+    position_ = static_cast<int32_t>(target);
+    return 0;
+  }
+  blockAt_ = blockEnd_ = 0;
   if (std::fseek(file_, static_cast<long>(target), SEEK_SET) != 0) {
     // Where a failed seek leaves the file is the C library's to say.
     const long position = std::ftell(file_);
@@ -146,10 +176,31 @@ int32_t qzFileReadStream::Tell() { return position_; }
 
 int32_t qzFileReadStream::Read(void* buffer, int32_t byteCount) {
   if (!file_ || !buffer || byteCount <= 0) return 0;
-  const size_t got = std::fread(buffer, 1, static_cast<size_t>(byteCount), file_);
+  auto* out = static_cast<uint8_t*>(buffer);
+  int32_t done = 0;
+  while (done < byteCount) {
+    if (blockAt_ < blockEnd_) {
+      const int32_t n = std::min(byteCount - done, blockEnd_ - blockAt_);
+      std::memcpy(out + done, block_.data() + blockAt_, static_cast<size_t>(n));
+      blockAt_ += n;
+      done += n;
+      continue;
+    }
+    const int32_t left = byteCount - done;
+    if (left >= kBlockBytes) {
+      // A large read goes straight to the caller's buffer.
+      done += static_cast<int32_t>(std::fread(out + done, 1, static_cast<size_t>(left), file_));
+      blockAt_ = blockEnd_ = 0;
+      break;
+    }
+    block_.resize(kBlockBytes);
+    blockAt_ = 0;
+    blockEnd_ = static_cast<int32_t>(std::fread(block_.data(), 1, kBlockBytes, file_));
+    if (blockEnd_ == 0) break;
+  }
   position_ = static_cast<int32_t>(
-      std::min<int64_t>(position_ + static_cast<int64_t>(got), std::numeric_limits<int32_t>::max()));
-  return static_cast<int32_t>(got);
+      std::min<int64_t>(position_ + static_cast<int64_t>(done), std::numeric_limits<int32_t>::max()));
+  return done;
 }
 
 int qzEmptyReadStream::Seek(int32_t offset, int origin) { return SeekTarget(offset, origin) == 0 ? 0 : -1; }

@@ -69,6 +69,9 @@ class qzReadStream {
   int16_t ReadShort();
   int32_t ReadInt();
   float ReadFloat();
+  // count floats in a row, as count ReadFloat calls read them (a short
+  // stream refuses at the first float that is missing), in one Read.
+  void ReadFloats(float* out, int32_t count);
   int32_t* ReadIntTo(int32_t* out);
   // An 8-bit string: a 32-bit count N, then N bytes, each widened to the
   // character of the same value. A count below 0 or beyond the bytes left
@@ -114,10 +117,20 @@ class qzFileReadStream : public qzReadStream {
   int32_t Tell() override;
   int32_t Read(void* buffer, int32_t byteCount) override;
 
+  // Bytes read ahead at a time. Readers take most files four bytes at a
+  // time (an animation is thousands of floats), and each call into the C
+  // library takes the file's lock: small reads come from this block.
+  static constexpr int32_t kBlockBytes = 8192;
+
  private:
   FILE* file_ = nullptr;
   // Kept here: asking the C library costs a system call per typed read.
   int32_t position_ = 0;
+  // The block holds the file's bytes from position_ - blockAt_ on; the file
+  // itself stands at its end.
+  int32_t blockAt_ = 0;
+  int32_t blockEnd_ = 0;
+  std::vector<uint8_t> block_;
 };
 
 // The stream of a file nobody has: size -1, reads deliver nothing and zero

@@ -36,6 +36,12 @@ void qzHingeJoint::SetAnchor(const qzVector3& a) { dJointSetHingeAnchor(odeJoint
 
 void qzHingeJoint::SetAxis(float x, float y, float z) { dJointSetHingeAxis(odeJoint_, x, y, z); }
 
+qzVector3 qzHingeJoint::GetAxis() const {
+  dVector3 axis;
+  dJointGetHingeAxis(odeJoint_, axis);
+  return qzFromOde(axis);
+}
+
 void qzHingeJoint::SetLimits(const qzJointLimits& limits) {
   const float low = limits.enabled ? limits.low : -FLT_MAX;
   const float high = limits.enabled ? limits.high : FLT_MAX;

@@ -52,6 +52,8 @@ class qzHingeJoint : public qzPhysicsJoint {
   explicit qzHingeJoint(qzPhysicsWorld* world);
   void SetAnchor(const qzVector3& anchor);
   void SetAxis(float x, float y, float z);
+  // The axis in world space, as the bodies stand now.
+  qzVector3 GetAxis() const;
   // Without limits the stops go to the largest float either way.
   void SetLimits(const qzJointLimits& limits);
 };

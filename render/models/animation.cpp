@@ -2,6 +2,7 @@
 #include "render/models/animation.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "engine/files/file_system.h"
@@ -68,9 +69,10 @@ bool qzAnimation::ReadCurrent(qzReadStream& s) {
     if (!DurationIsSound(key.duration)) return s.Refuse("key %d lasts %g seconds", i, key.duration);
     key.samples.Assign(channels, qzAnimationSample());
     for (qzAnimationSample& sample : key.samples) {
+      float values[16];
+      s.ReadFloats(values, 16);
       qzMatrix m;
-      for (auto& row : m.m)
-        for (float& v : row) v = s.ReadFloat();
+      std::memcpy(m.m, values, sizeof values);
       sample.position = qzVector3(m.m[3][0], m.m[3][1], m.m[3][2]);
       sample.rotation.FromMatrix(m);
     }

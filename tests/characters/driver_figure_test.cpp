@@ -18,6 +18,7 @@
 #include "characters/player_body.h"
 #include "engine/physics/physics_body.h"
 #include "engine/physics/physics_geom.h"
+#include "engine/physics/physics_joint.h"
 #include "engine/physics/physics_messages.h"
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
@@ -136,6 +137,38 @@ TEST_F(DriverFigureTest, TheSampleFigureHasItsBonesClipsSoundsAndJoints) {
     }
   }
   EXPECT_EQ(hinges, static_cast<int>(figure->Bones().size()) - 1);
+}
+
+// Each hinge turns about the cross product of its parent's and its child's
+// bone directions ((0, 0, 1) for parallel bones), fixed in the parent's body:
+// GLM works the axis out from the skeleton and carries it from the parent's
+// rest rotation to where the seat has put the parent now.
+TEST_F(DriverFigureTest, EachHingeTurnsAboutTheCrossOfItsTwoBonesInTheParentsFrame) {
+  NotingFigure* figure = AddFigure(qzVector3(0.0f, 0.0f, 0.0f));
+  car->SetPlacement(qzVector3(30.0f, 0.0f, -40.0f), qzQuaternion(0.0f, 0.3826834f, 0.0f, 0.9238795f), qzVector3());
+  Run(0.2f);
+  ASSERT_FALSE(figure->Thrown());
+  const auto direction = [](const qzBone& bone) {
+    const glm::vec3 d = Glm(bone.tail) - Glm(bone.head);
+    return glm::length(d) > 0.0f ? glm::normalize(d) : glm::vec3(0.0f, 0.0f, 1.0f);
+  };
+  int checked = 0;
+  for (const qzDriverBone& parent : figure->Bones()) {
+    for (int32_t c : parent.children) {
+      const qzDriverBone& child = figure->Bones()[static_cast<size_t>(c)];
+      ASSERT_NE(child.hinge, nullptr);
+      glm::vec3 rest = glm::cross(direction(*parent.bone), direction(*child.bone));
+      rest = glm::length(rest) > 1e-6f ? glm::normalize(rest) : glm::vec3(0.0f, 0.0f, 1.0f);
+      const glm::mat3 restBasis(Glm(parent.restBasis));
+      const glm::mat3 now(Glm(parent.body->GetRotation()));
+      const glm::vec3 expected = now * (glm::transpose(restBasis) * rest);
+      const glm::vec3 axis = Glm(child.hinge->GetAxis());
+      EXPECT_NEAR(glm::length(axis - expected), 0.0f, 1e-4f)
+          << qzWideToUtf8(parent.bone->name) << " to " << qzWideToUtf8(child.bone->name);
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, static_cast<int>(figure->Bones().size()) - 1);
 }
 
 // Seated, every body rides with the seat, still (disabled) and at its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -274,3 +275,50 @@ TEST(ReadStream, TheEmptyStreamDeliversZeroes) {
 }
 
 }  // namespace
+
+// File streams read ahead a block at a time: reads and seeks that cross the
+// block's edges, land inside or outside it, or outgrow it deliver the file's
+// bytes at the right place.
+TEST(ReadStream, FileReadsAcrossTheReadAheadBlockDeliverTheFilesBytes) {
+  TempDir dir;
+  const std::string path = dir.File("blocks.bin");
+  const int32_t kBlock = qzFileReadStream::kBlockBytes;
+  std::string bytes(static_cast<size_t>(3 * kBlock + 123), '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  std::ofstream(path, std::ios::binary) << bytes;
+  const int32_t size = static_cast<int32_t>(bytes.size());
+
+  struct Step {
+    int32_t offset;
+    int origin;  // -1: no seek
+    int32_t read;
+    int32_t at;  // where the read starts
+  };
+  const Step steps[] = {
+      {0, -1, 3, 0},                    // from a fresh block
+      {0, -1, kBlock - 5, 3},           // to just short of its end
+      {0, -1, 10, kBlock - 2},          // across into the next block
+      {-20, 1, 7, kBlock - 12},         // back before the block
+      {0, -1, 2 * kBlock, kBlock - 5},  // larger than a block
+      {5, 0, 1, 5},                     // far back
+      {5, 0, 2, 5},                     // back inside the block
+      {kBlock + 1, 1, 4, kBlock + 8},   // ahead past the block
+      {-1, 2, 4, size - 1},             // the last byte only
+      {0, -1, 4, size},                 // nothing at the end
+  };
+  qzFileReadStream in(qzWideFromUtf8(path));
+  for (const Step& s : steps) {
+    if (s.origin >= 0) ASSERT_EQ(in.Seek(s.offset, s.origin), 0) << s.at;
+    ASSERT_EQ(in.Tell(), s.at);
+    std::string got(static_cast<size_t>(s.read), '\x5A');
+    const int32_t count = in.Read(got.data(), s.read);
+    const int32_t expected = std::min(s.read, size - s.at);
+    ASSERT_EQ(count, expected) << "at " << s.at;
+    EXPECT_EQ(got.substr(0, static_cast<size_t>(count)),
+              bytes.substr(static_cast<size_t>(s.at), static_cast<size_t>(count)))
+        << "at " << s.at;
+    EXPECT_EQ(got.substr(static_cast<size_t>(count)), std::string(static_cast<size_t>(s.read - count), '\x5A'))
+        << "what was not read stays as it was";
+    EXPECT_EQ(in.Tell(), s.at + count);
+  }
+}

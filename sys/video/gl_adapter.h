@@ -165,6 +165,9 @@ class sysGLDevice : public sysVideoDevice {
   void FreeResourceState();
   void ApplySampler(uint32_t stage);
   bool MakeFramebuffers(const sysPresentParameters& params);
+  // Binds the first back buffer and the depth surface and puts the viewport
+  // and the render and shader state back to a fresh device's.
+  bool ResetTargetsAndState(const sysPresentParameters& params);
   std::unique_ptr<sysGLSurface> MakeColourSurface(uint32_t width, uint32_t height, uint32_t format);
   void BindTargets();
   void DrawWindowPass(int& width, int& height);

@@ -62,7 +62,7 @@ GLuint sysGLBufferData::WithUnitW(uint32_t offset, uint32_t stride, const std::v
   if (unitW_ && unitWVersion_ == version_ && unitWOffset_ == offset && unitWStride_ == stride && unitWWords_ == words) {
     return unitW_;
   }
-  std::vector<uint8_t> copy = bytes_;
+  std::vector<uint8_t> copy(bytes_.begin(), bytes_.end());
   for (uint32_t word : words) {
     for (uint64_t at = static_cast<uint64_t>(offset) + word; at + 4 <= copy.size(); at += stride) {
       uint32_t value;

@@ -92,7 +92,9 @@ class sysGLBufferData {
   GLuint name = 0;
 
  private:
-  std::vector<uint8_t> bytes_;
+  // Calloc'd: a buffer made (at every device reset too) costs no pass over
+  // its bytes, and pages never written are never touched.
+  sysSurfaceBytes bytes_;
   uint32_t version_ = 0;  // counts unlocks that may have changed the bytes
   GLuint unitW_ = 0;
   uint32_t unitWVersion_ = 0;

@@ -71,6 +71,7 @@ sysGLDevice::~sysGLDevice() {
   if (adapter_->device_ == this) adapter_->device_ = nullptr;
   if (!context_) return;
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+  FreeSpares();
   FreeResourceState();
   FreeShaderState();
   backBuffers_.clear();
@@ -440,6 +441,7 @@ sysResult sysGLDevice::Present() {
   DrawWindowPass(width, height);
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
   RestoreAfterWindowPass();
+  FreeSpares();
   return sysOk;
 }
 

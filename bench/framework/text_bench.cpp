@@ -52,9 +52,12 @@ void RasteriseFontPages(benchmark::State& state, int32_t points, bool bold, floa
   style.padding = border;
   style.borderWidth = border;
   for (auto _ : state) {
-    float amount = blur;
-    const std::vector<qzGlyphPage> pages = RasteriseGlyphPages(*face, characters, style, amount);
-    benchmark::DoNotOptimize(pages.data());
+    // As a font does: each page's texels go back for the next page to fill.
+    for (const qzGlyphPageLayout& layout : LayoutGlyphPages(*face, characters, style)) {
+      qzGlyphPage page = DrawGlyphPage(*face, layout, style, blur);
+      benchmark::DoNotOptimize(page.texels.data());
+      qzRecycleGlyphTexels(std::move(page.texels));
+    }
   }
 }
 

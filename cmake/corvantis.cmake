@@ -30,6 +30,21 @@ function(corvantis_library target folder)
     # containers' accessors from being inlined.
     target_compile_options(${target} PRIVATE "$<$<CONFIG:Debug>:-O1;-fno-sanitize=object-size>")
   endif()
+  if(CORVANTIS_PCH)
+    # Most of a library file's compile time is parsing the same standard and
+    # engine headers as its neighbours; a library parses them once. Only the
+    # CI test tree uses it: the other builds compile each file alone, so a
+    # file that forgets an include still fails somewhere.
+    target_precompile_headers(${target} PRIVATE <algorithm> <cmath> <cstdint> <cstring> <functional> <map>
+                              <memory> <string> <unordered_map> <utility> <vector>)
+    if(folder MATCHES "^(world|vehicles|effects|characters|script|frontend|multiplayer|editor)$")
+      foreach(header world/session/game_session.h world/session/frame_messages.h framework/core/engine.h
+                     engine/core/scene.h engine/log/log_hub.h render/video/video.h render/models/mesh.h
+                     vehicles/car/car.h)
+        target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/${header})
+      endforeach()
+    endif()
+  endif()
 endfunction()
 
 # corvantis_game_libraries(<target> ...)

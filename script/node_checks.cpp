@@ -11,9 +11,12 @@ namespace {
 
 bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A rotation is used as a unit quaternion: its squared length must be a
+// number above zero in float, or normalising it makes infinities or no
+// numbers (a finite 1e35 squares past the float range, 1e-30 to zero).
 bool Usable(const qzQuaternion& q) {
-  const bool finite = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-  return finite && (q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 0.0f);
+  const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  return std::isfinite(lengthSquared) && lengthSquared > 0.0f;
 }
 
 }  // namespace

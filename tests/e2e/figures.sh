@@ -45,8 +45,8 @@ blue() { region "$1" | bright_blue; }
 # hookers, red and blue well above green) or cyan (the walkers, green and
 # blue well above red); and the pavement graph's pure blue lines.
 pixels() {
-  "$im" "$1" -auto-orient -alpha off -depth 8 txt:- |
-    sed -n 's/^\([0-9]*\),\([0-9]*\):[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+  "$im" "$1" -auto-orient -alpha off -depth 8 rgb:- |
+    /usr/bin/python3 "$shot_rgb" "$("$im" "$1" -auto-orient -format '%w' info:)" |
     awk -v kind="$2" '{
       r = $3; g = $4; b = $5
       if (kind == "magenta") ok = r >= 70 && b >= 60 && r > 2 * g && b > 2 * g
@@ -67,7 +67,7 @@ driver_checks() {
   local mark
   mark=$(log_mark)
   console ENTITYDUMP qzAnimatedDriver
-  log_since "$mark" | grep -aq qzCar || fail "ENTITYDUMP lists no qzCar"
+  logged_since "$mark" qzCar || fail "ENTITYDUMP lists no qzCar"
 }
 driver_files_checks() {
   if grep -a -E "Players|Moves" Console.RTF | grep -aE "not found|is not a|missing|cannot|not a usable|contains errors|deep in combos"; then

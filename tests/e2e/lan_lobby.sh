@@ -123,7 +123,7 @@ state_after "$mark_a" Hub
 as_bravo
 mark_b=$(log_mark)
 to_browser
-until log_since "$mark_b" | grep -aq "qzMPScreen_Local: listed Alpha game"; do waiting "Bravo hearing Alpha's game"; done
+until logged_since "$mark_b" "qzMPScreen_Local: listed Alpha game"; do waiting "Bravo hearing Alpha's game"; done
 # A click selects the row; then a double click joins. Both clicks of a
 # double click may fall in one frame of a loaded machine, which counts them
 # as one: the player clicks twice again then.
@@ -131,7 +131,7 @@ mark_b=$(log_mark)
 click_at 150 212
 for attempt in 1 2 3 4 5; do
   double_click_at 150 212
-  log_since "$mark_b" | grep -aq "qzEngine: Using Hub for " && break
+  logged_since "$mark_b" "qzEngine: Using Hub for " && break
 done
 state_after "$mark_b" Hub
 
@@ -150,8 +150,8 @@ frames_past "$(($(frames) + 2))" "typing the chat line"
 press Return
 click_at 710 495  # start: ready
 as_alpha
-until log_since "$mark_a" | grep -aq "chat from client [0-9]*: Bravo: hello"; do waiting "Alpha relaying the chat"; done
-until log_since "$mark_a" | grep -aq "qzNewCarMPSection: Bravo is ready"; do waiting "Alpha hearing Bravo ready"; done
+until logged_since "$mark_a" "chat from client [0-9]*: Bravo: hello"; do waiting "Alpha relaying the chat"; done
+until logged_since "$mark_a" "qzNewCarMPSection: Bravo is ready"; do waiting "Alpha hearing Bravo ready"; done
 
 # Alpha kicks Bravo: the second row, then the kick button.
 as_bravo
@@ -159,7 +159,7 @@ mark_b=$(log_mark)
 as_alpha
 click_at 400 257
 click_at 380 495
-until log_since "$mark_a" | grep -aq "kicked client"; do waiting "Alpha kicking Bravo"; done
+until logged_since "$mark_a" "kicked client"; do waiting "Alpha kicking Bravo"; done
 as_bravo
 state_after "$mark_b" MPMenu
 

@@ -37,8 +37,8 @@ share() {
   local geometry
   geometry=$("$im" Shot0001.TGA -auto-orient -format '%w %h' info: | awk -v a="$x0" -v b="$y0" -v c="$x1" -v d="$y1" \
     '{ printf "%dx%d+%d+%d", (c - a) * $1, (d - b) * $2, a * $1, b * $2 }')
-  "$im" Shot0001.TGA -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
-    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+  "$im" Shot0001.TGA -auto-orient -crop "$geometry" +repage -alpha off -depth 8 rgb:- |
+    /usr/bin/python3 "$shot_rgb" |
     awk -v test="$test" '
       {
         r = $1 + 0; g = $2 + 0; b = $3 + 0; n++

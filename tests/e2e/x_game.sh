@@ -38,6 +38,8 @@
 
 im_convert=convert-im6.q16
 im_identify=identify-im6.q16
+# Pixels as text lines for awk (shot_rgb.py): ImageMagick writes them raw.
+shot_rgb=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/shot_rgb.py
 
 in_fresh_x() {
   local status=0 display="" xvfb
@@ -198,6 +200,14 @@ state() {
 # Lines of the log so far; what came after such a mark.
 log_mark() { wc -l < Console.RTF; }
 log_since() { tail -n "+$(($1 + 1))" Console.RTF; }
+# Whether a line after the mark matches (grep arguments follow the mark). grep
+# reads to the end: "grep -q" would stop at its match, tail would then die of a
+# broken pipe, and under pipefail a line that is there would count as missing.
+logged_since() {
+  local mark=$1
+  shift
+  log_since "$mark" | grep -a "$@" > /dev/null
+}
 # Frames begun so far.
 frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
 # The time the game has spent in its current state, by its newest frame line.
@@ -218,7 +228,7 @@ run_for() {
 }
 # Waits until a frame line after the mark names the state.
 state_after() {
-  until log_since "$1" | grep -aq "qzEngine: Using $2 for "; do waiting "waiting for a frame of $2"; done
+  until logged_since "$1" "qzEngine: Using $2 for "; do waiting "waiting for a frame of $2"; done
 }
 
 # Presses the keys one at a time, each in frames of its own: two presses of
@@ -255,8 +265,7 @@ crop() {
   local geometry
   geometry=$("$im_convert" "$1" -auto-orient -format '%w %h' info: |
     awk -v w="$2" -v h="$3" -v x="$4" -v y="$5" '{ printf "%dx%d+%d+%d", w * $1, h * $2, x * $1, y * $2 }')
-  "$im_convert" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 txt:- |
-    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+  "$im_convert" "$1" -auto-orient -crop "$geometry" +repage -alpha off -depth 8 rgb:- | /usr/bin/python3 "$shot_rgb"
 }
 # The player's car seen by the chase camera: pixels of its steelblue skin
 # ("C1": ImageMagick's steelblue lit and shaded, blue well above red, green

@@ -535,8 +535,9 @@ TEST_F(CarActions, AMissionOfTheFourNodesSavesByteForByteAsItWasRead) {
 }
 
 // ODE aborts on a rotation of zero length and on positions that are no
-// numbers: such a record loads the default, with one warning naming the
-// file and the class.
+// numbers, and a finite rotation whose squared length leaves the float range
+// turned the car's velocity into no numbers on its first step: such a record
+// loads the default, with one warning naming the file and the class.
 TEST_F(CarActions, AnUnusablePlacementLoadsAsTheDefaultWithOneWarning) {
   const struct {
     const char* fields;
@@ -544,6 +545,8 @@ TEST_F(CarActions, AnUnusablePlacementLoadsAsTheDefaultWithOneWarning) {
   } rows[] = {
       {" rotation 0 0 0 0\n", true},
       {" rotation nan 0 0 1\n", true},
+      {" rotation -131333.4 1.66e35 0 0\n", true},
+      {" rotation 1e-30 0 0 0\n", true},
       {" position inf 0 0\n", true},
       {" velocity 0 nan 0\n", true},
       {" position 1 2 3\n rotation 0 0 0 0\n velocity nan 0 0\n", true},

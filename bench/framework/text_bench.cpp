@@ -1,6 +1,6 @@
 // Text on screen: creating the default font (all five sets at 12 points, bold,
-// blurred, bordered), a 40-point font and the session's 100-point bordered
-// one (fonts without a video measure only: the time is the rasteriser's);
+// blurred, bordered: its layout), drawing every page of it, of a 40-point font
+// and of the session's 100-point bordered one (the rasteriser's time alone);
 // and one frame of the open console full of 70-character log lines through
 // the sprite batcher. The console draws the rows that fit below the screen's
 // top, about 2,100 characters; "quads" counts what a frame really drew (the
@@ -23,8 +23,10 @@
 #include "framework/console/gui_console.h"
 #include "framework/core/engine.h"
 #include "render/text/font.h"
+#include "render/text/glyph_rasteriser.h"
 #include "render/video/d3d9_video.h"
 #include "render/video/sprite_batcher.h"
+#include "sys/font_face.h"
 #include "sys/video/gl_device.h"
 #include "sys/video/recording_device.h"
 
@@ -35,6 +37,31 @@ using benchrounds::SecondsOf;
 const qzColour kWhite{1, 1, 1, 1};
 const qzColour kBlack{0, 0, 0, 1};
 
+// Every page of a font drawn, as its first use of each page draws it (a font
+// lays its glyphs out when it is made and draws a page when text first needs it).
+void RasteriseFontPages(benchmark::State& state, int32_t points, bool bold, float blur, float border) {
+  // GDI's character height at 96 dots per inch, as the font asks its face.
+  std::unique_ptr<sysFontFace> face = sysFontFace::Open("DejaVu Sans", (points * 96 + 36) / 72, bold);
+  if (!face) {
+    state.SkipWithError("no DejaVu Sans");
+    return;
+  }
+  qzWideString characters;
+  for (uint32_t flag : {1u, 2u, 4u, 8u, 16u}) characters += qzFont::CharacterSet(flag);
+  qzGlyphStyle style;
+  style.padding = border;
+  style.borderWidth = border;
+  for (auto _ : state) {
+    // As a font does: each page's texels go back for the next page to fill.
+    for (const qzGlyphPageLayout& layout : LayoutGlyphPages(*face, characters, style)) {
+      qzGlyphPage page = DrawGlyphPage(*face, layout, style, blur);
+      benchmark::DoNotOptimize(page.texels.data());
+      qzRecycleGlyphTexels(std::move(page.texels));
+    }
+  }
+}
+
+// Creating a font: its glyphs laid out, no page drawn yet.
 void CreateDefaultFont(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<qzFont> font(qzFont::CreateWithSets(31, u"DejaVu Sans", 12, true, 0.25f, 2.0f, kWhite, kBlack));
@@ -43,22 +70,15 @@ void CreateDefaultFont(benchmark::State& state) {
 }
 BENCHMARK(CreateDefaultFont)->Unit(benchmark::kMillisecond);
 
-void CreateFortyPointFont(benchmark::State& state) {
-  for (auto _ : state) {
-    std::unique_ptr<qzFont> font(qzFont::CreateWithSets(31, u"DejaVu Sans", 40, false, 0.0f, 0.0f, kWhite, kBlack));
-    benchmark::DoNotOptimize(font->GlyphCount());
-  }
-}
-BENCHMARK(CreateFortyPointFont)->Unit(benchmark::kMillisecond);
+void RasteriseDefaultFont(benchmark::State& state) { RasteriseFontPages(state, 12, true, 0.25f, 2.0f); }
+BENCHMARK(RasteriseDefaultFont)->Unit(benchmark::kMillisecond);
+
+void RasteriseFortyPointFont(benchmark::State& state) { RasteriseFontPages(state, 40, false, 0.0f, 0.0f); }
+BENCHMARK(RasteriseFortyPointFont)->Unit(benchmark::kMillisecond);
 
 // The largest of the game session's fonts: 100 points, bold, a 10-texel border.
-void CreateHundredPointBorderedFont(benchmark::State& state) {
-  for (auto _ : state) {
-    std::unique_ptr<qzFont> font(qzFont::CreateWithSets(31, u"DejaVu Sans", 100, true, 0.0f, 10.0f, kWhite, kBlack));
-    benchmark::DoNotOptimize(font->GlyphCount());
-  }
-}
-BENCHMARK(CreateHundredPointBorderedFont)->Unit(benchmark::kMillisecond);
+void RasteriseHundredPointBorderedFont(benchmark::State& state) { RasteriseFontPages(state, 100, true, 0.0f, 10.0f); }
+BENCHMARK(RasteriseHundredPointBorderedFont)->Unit(benchmark::kMillisecond);
 
 // An engine with its console open over 128 lines, on either device.
 class ConsoleScene {

@@ -34,7 +34,7 @@ qzFont::qzFont(const qzWideString& faceName, int32_t size, bool bold)
     : faceName_(faceName), size_(size), bold_(bold ? 1 : 0) {}
 
 qzFont::~qzFont() {
-  for (qzTexture* page : pages_) delete page;
+  for (qzTexture* page : pages_) delete page;  // a page never made holds nothing
 }
 
 qzWideString qzFont::CharacterSet(uint32_t flag) {
@@ -95,9 +95,8 @@ sysFontFace* qzFont::Face() {
   return face_.get();
 }
 
-qzTexture* qzFont::MakePage(int32_t width, int32_t height, int32_t imageWidth, int32_t imageHeight,
+qzTexture* qzFont::MakePage(qzVideo* video, int32_t width, int32_t height, int32_t imageWidth, int32_t imageHeight,
                             const std::vector<uint32_t>* texels) {
-  qzVideo* video = qzTextVideo();
   if (!video) return nullptr;
   qzTextureDesc desc;
   desc.format = qzTextureFormatA8R8G8B8;
@@ -114,7 +113,6 @@ qzTexture* qzFont::MakePage(int32_t width, int32_t height, int32_t imageWidth, i
     page->LoadLevelFromMemory(qzIntRect{0, 0, width, height}, 0,
                               qzLockedLevel{const_cast<uint32_t*>(texels->data()), width * 4}, qzTextureFormatA8R8G8B8);
   }
-  pages_.push_back(page);
   return page;
 }
 
@@ -135,12 +133,59 @@ void qzFont::Rasterise(const qzWideString& characters, bool withOffsets) {
   const float padding = rasterised_ ? offsetX_ : (withOffsets ? borderWidth_ : 0.0f);
   offsetX_ = offsetY_ = padding;
   rasterised_ = true;
-  RasteriseGlyphPages(*face, characters, Style(), blurAmount_, [this](qzGlyphPage& image) {
-    qzTexture* page = MakePage(image.width, image.height, image.imageWidth, image.imageHeight, &image.texels);
-    for (const qzGlyphCell& cell : image.cells)
-      glyphs_.emplace(cell.character, qzGlyph{page, cell.x0, cell.y0, cell.x1, cell.y1, cell.advance});
-    qzRecycleGlyphTexels(std::move(image.texels));
-  });
+  const qzGlyphStyle style = Style();
+  std::vector<qzGlyphPageLayout> layouts = LayoutGlyphPages(*face, characters, style);
+  if (layouts.empty()) return;
+  // Every page of one rasterisation gets the same passes, which use the
+  // amount up now, whenever the pages are drawn.
+  const float blurGiven = blurAmount_;
+  std::vector<uint8_t> nothing;
+  BlurGlyphAlpha(nothing, 0, 0, blurAmount_);
+  // Without a video the font measures only: its glyphs have no page.
+  qzVideo* video = qzTextVideo();
+  for (qzGlyphPageLayout& layout : layouts) {
+    const int32_t index = video ? static_cast<int32_t>(laidOut_.size()) : -1;
+    for (const qzGlyphCell& cell : layout.cells) {
+      glyphs_.emplace(cell.character,
+                      GlyphEntry{qzGlyph{nullptr, cell.x0, cell.y0, cell.x1, cell.y1, cell.advance}, index});
+    }
+    if (!video) continue;
+    LaidOutPage laid;
+    laid.layout = std::move(layout);
+    laid.style = style;
+    laid.blurGiven = blurGiven;
+    laid.video = video;
+    laid.slot = pages_.size();
+    laidOut_.push_back(std::move(laid));
+    pages_.push_back(nullptr);
+    ++unmade_;
+  }
+}
+
+void qzFont::MakeLaidOutPage(size_t index) {
+  LaidOutPage& laid = laidOut_[index];
+  if (laid.made) return;
+  laid.made = true;
+  qzGlyphPage image = DrawGlyphPage(*face_, laid.layout, laid.style, laid.blurGiven);
+  qzTexture* page = MakePage(laid.video, image.width, image.height, image.imageWidth, image.imageHeight, &image.texels);
+  qzRecycleGlyphTexels(std::move(image.texels));
+  pages_[laid.slot] = page;
+  for (const qzGlyphCell& cell : laid.layout.cells) {
+    auto found = glyphs_.find(cell.character);
+    if (found == glyphs_.end() || found->second.laidOut != static_cast<int32_t>(index)) continue;
+    found->second.glyph.page = page;
+    found->second.laidOut = -1;
+  }
+  if (--unmade_ > 0) return;
+  // All made: no glyph names a laid-out page any more, and a page that could
+  // not be made leaves no gap.
+  laidOut_.clear();
+  pages_.erase(std::remove(pages_.begin(), pages_.end(), nullptr), pages_.end());
+}
+
+const std::vector<qzTexture*>& qzFont::Pages() {
+  for (size_t i = 0; i < laidOut_.size(); ++i) MakeLaidOutPage(i);
+  return pages_;
 }
 
 void qzFont::AddLateGlyph(char16_t character) {
@@ -163,7 +208,8 @@ void qzFont::AddLateGlyph(char16_t character) {
     latePageHeight_ = GlyphPageHeight(std::min(kGlyphPageWidth, 4 * (image.height + 2)));
     latePageHeight_ = std::max(latePageHeight_, image.height);
     const std::vector<uint32_t> clear(static_cast<size_t>(kGlyphPageWidth) * latePageHeight_, EmptyGlyphTexel(Style()));
-    latePage_ = MakePage(kGlyphPageWidth, latePageHeight_, kGlyphPageWidth, latePageHeight_, &clear);
+    latePage_ = MakePage(qzTextVideo(), kGlyphPageWidth, latePageHeight_, kGlyphPageWidth, latePageHeight_, &clear);
+    if (latePage_) pages_.push_back(latePage_);
     lateX_ = lateY_ = lateRow_ = 0.0f;
   }
   const int32_t x = static_cast<int32_t>(lateX_), y = static_cast<int32_t>(lateY_);
@@ -178,8 +224,8 @@ void qzFont::AddLateGlyph(char16_t character) {
       latePage_->UnlockLevel(0);
     }
   }
-  glyphs_.emplace(character, qzGlyph{latePage_, lateX_ + cell.x0, lateY_ + cell.y0, lateX_ + cell.x1, lateY_ + cell.y1,
-                                     cell.advance});
+  glyphs_.emplace(character, GlyphEntry{qzGlyph{latePage_, lateX_ + cell.x0, lateY_ + cell.y0, lateX_ + cell.x1,
+                                                lateY_ + cell.y1, cell.advance}});
   lateX_ += static_cast<float>(image.width) + 4.0f;
   lateRow_ = std::max(lateRow_, static_cast<float>(image.height));
 }
@@ -191,10 +237,15 @@ qzGlyph qzFont::GetGlyph(char16_t character) {
     found = glyphs_.find(character);
     if (found == glyphs_.end()) return qzGlyph{};
   }
-  return found->second;
+  if (found->second.laidOut >= 0) MakeLaidOutPage(static_cast<size_t>(found->second.laidOut));
+  return found->second.glyph;
 }
 
-float qzFont::GetAdvance(char16_t character) { return GetGlyph(character).advance; }
+// Measuring needs the advance only, which the layout knows: no page is made.
+float qzFont::GetAdvance(char16_t character) {
+  const auto found = glyphs_.find(character);
+  return found != glyphs_.end() ? found->second.glyph.advance : GetGlyph(character).advance;
+}
 
 float qzFont::MeasureRange(const qzWideString& text, const qzRange& range) {
   float width = -offsetX_;

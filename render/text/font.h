@@ -10,11 +10,11 @@
 
 #include "engine/core/wide_string.h"
 #include "engine/maths/small_types.h"
+#include "render/text/glyph_rasteriser.h"
 #include "render/video/video.h"
 
 class qzTexture;
 class sysFontFace;
-struct qzGlyphStyle;
 
 // The video fonts make their glyph pages on; the engine sets it when its video
 // starts and clears it at shut-down. Without one a font still measures.
@@ -48,7 +48,8 @@ class qzFont {
                                 float borderWidth, const qzColour& textColour, const qzColour& borderColour);
 
   // The glyph of the character, rasterised now when the font lacks it; an
-  // empty glyph (no page, advance 0) when even that fails.
+  // empty glyph (no page, advance 0) when even that fails. Its page is drawn
+  // and made the first time one of its glyphs is asked for here.
   qzGlyph GetGlyph(char16_t character);
   float GetAdvance(char16_t character);
   // Widths in pixels; "^^" measures one caret, "^" and another character nothing.
@@ -70,7 +71,8 @@ class qzFont {
   float OffsetY() const { return offsetY_; }
   float BlurAmount() const { return blurAmount_; }
   float BorderWidth() const { return borderWidth_; }
-  const std::vector<qzTexture*>& Pages() const { return pages_; }
+  // Every page, each drawn and made now if no glyph of it was asked for yet.
+  const std::vector<qzTexture*>& Pages();
   size_t GlyphCount() const { return glyphs_.size(); }
 
  private:
@@ -80,16 +82,39 @@ class qzFont {
   sysFontFace* Face();
   // One missing character into the font's page of late characters.
   void AddLateGlyph(char16_t character);
-  qzTexture* MakePage(int32_t width, int32_t height, int32_t imageWidth, int32_t imageHeight,
+  qzTexture* MakePage(qzVideo* video, int32_t width, int32_t height, int32_t imageWidth, int32_t imageHeight,
                       const std::vector<uint32_t>* texels);
+  // Draws the laid-out page and makes its texture, giving its glyphs the page.
+  void MakeLaidOutPage(size_t index);
 
-  std::map<char16_t, qzGlyph> glyphs_;
+  // A glyph whose page is laid out but not drawn yet names it (an index into
+  // laidOut_); a drawn one has its page.
+  struct GlyphEntry {
+    qzGlyph glyph;
+    int32_t laidOut = -1;
+  };
+  // Pages of the sets a font is created with: most are never drawn from in
+  // a run (a session's fifteen fonts, the menu's few texts), and drawing and
+  // making them was most of a session's start. The page order stays the
+  // rasterisations' order: each holds its place in pages_ until made.
+  struct LaidOutPage {
+    qzGlyphPageLayout layout;
+    qzGlyphStyle style;
+    float blurGiven = 0.0f;
+    qzVideo* video = nullptr;
+    size_t slot = 0;  // its place in pages_
+    bool made = false;
+  };
+
+  std::map<char16_t, GlyphEntry> glyphs_;
   qzWideString faceName_;
   int32_t size_;
   uint8_t bold_;
   float offsetX_ = 0.0f;
   float offsetY_ = 0.0f;
   std::vector<qzTexture*> pages_;
+  std::vector<LaidOutPage> laidOut_;
+  size_t unmade_ = 0;  // laid-out pages not made yet
   float blurAmount_ = 0.0f;
   float borderWidth_ = 0.0f;
   qzColour textColour_{1.0f, 1.0f, 1.0f, 1.0f};

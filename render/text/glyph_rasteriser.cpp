@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "sys/font_face.h"
 
@@ -32,17 +31,6 @@ void MeasureExtent(qzGlyphPage& page) {
   page.imageWidth = width;
   page.imageHeight = height;
 }
-
-struct PlacedGlyph {
-  char16_t character;
-  int32_t x, y;  // where the character is drawn
-};
-
-struct PageLayout {
-  std::vector<PlacedGlyph> placed;
-  std::vector<qzGlyphCell> cells;
-  int32_t usedHeight = 0;
-};
 
 }  // namespace
 
@@ -181,10 +169,11 @@ std::vector<uint32_t> OutlineGlyphImage(const std::vector<uint8_t>& alpha, int32
   return out;
 }
 
-void RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters, const qzGlyphStyle& style,
-                         float& blurAmount, const std::function<void(qzGlyphPage&)>& onPage) {
+std::vector<qzGlyphPageLayout> LayoutGlyphPages(sysFontFace& face, const qzWideString& characters,
+                                                const qzGlyphStyle& style) {
   const float p = style.padding;
-  std::vector<PageLayout> layouts(1);
+  std::vector<qzGlyphPageLayout> layouts(1);
+  std::vector<int32_t> usedHeights(1, 0);
   float x = style.borderWidth, y = style.borderWidth;
   for (char16_t c : characters) {
     const sysGlyphExtent extent = face.Extent(c);
@@ -199,10 +188,11 @@ void RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters, cons
     // A row that would end below the page goes to a fresh page instead.
     if (y + rowStep > kGlyphPageWidth && !layouts.back().placed.empty()) {
       layouts.emplace_back();
+      usedHeights.push_back(0);
       x = style.borderWidth;
       y = style.borderWidth;
     }
-    PageLayout& layout = layouts.back();
+    qzGlyphPageLayout& layout = layouts.back();
     layout.placed.push_back({c, static_cast<int32_t>(x), static_cast<int32_t>(y)});
     qzGlyphCell cell;
     cell.character = c;
@@ -212,71 +202,74 @@ void RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters, cons
     cell.y1 = cell.y0 + rowStep;
     cell.advance = cx;
     layout.cells.push_back(cell);
-    layout.usedHeight = static_cast<int32_t>(y + rowStep);
+    usedHeights.back() = static_cast<int32_t>(y + rowStep);
     x += cx + 2.0f * p + 4.0f;
   }
+  if (layouts.back().placed.empty()) layouts.pop_back();
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    qzGlyphPageLayout& layout = layouts[i];
+    layout.height = GlyphPageHeight(usedHeights[i]);
+    // A glyph larger than a page (a huge size, or a font that lies about
+    // its box) is cut at the page's edge: a cell never reaches past its texels.
+    for (qzGlyphCell& cell : layout.cells) {
+      cell.x1 = std::min(cell.x1, static_cast<float>(kGlyphPageWidth));
+      cell.y1 = std::min(cell.y1, static_cast<float>(layout.height));
+    }
+  }
+  return layouts;
+}
 
+qzGlyphPage DrawGlyphPage(sysFontFace& face, const qzGlyphPageLayout& layout, const qzGlyphStyle& style,
+                          float blurGiven) {
   // Each glyph is drawn, blurred and outlined alone, in an image around its
   // cell wide enough for the blur and the border to fade out, and only its
   // cell goes onto the page: ink that reaches past a glyph's cell (accents
   // above the face's ascent, overhangs) showed as specks in the glyph drawn
   // from the neighbouring cell. Texels outside every cell stay empty.
-  const float blurGiven = blurAmount;
   const int32_t passes = std::max(0, static_cast<int32_t>(blurGiven + 0.99f));
   const float border = style.borderWidth > 0.0f ? std::min(style.borderWidth, 1.0f * kGlyphPageWidth) : 0.0f;
   const int32_t reach = 4 * passes + static_cast<int32_t>(std::ceil(border)) + 2;
   const uint32_t empty = EmptyGlyphTexel(style);
-  bool drawn = false;
-  for (PageLayout& layout : layouts) {
-    if (layout.placed.empty()) continue;
-    drawn = true;
-    qzGlyphPage page;
-    page.height = GlyphPageHeight(layout.usedHeight);
-    page.texels = std::move(t_scratch.spare);
-    const size_t pageTexels = static_cast<size_t>(kGlyphPageWidth) * page.height;
-    page.texels.resize(pageTexels);
-    uint32_t* fill = page.texels.data();
-    for (size_t i = 0; i < pageTexels; ++i) fill[i] = empty;
-    for (size_t i = 0; i < layout.placed.size(); ++i) {
-      const PlacedGlyph& placed = layout.placed[i];
-      qzGlyphCell& cell = layout.cells[i];
-      // A glyph larger than a page (a huge size, or a font that lies about
-      // its box) is cut at the page's edge: a cell never reaches past its texels.
-      cell.x1 = std::min(cell.x1, static_cast<float>(kGlyphPageWidth));
-      cell.y1 = std::min(cell.y1, static_cast<float>(page.height));
-      // The texels the text drawer shows: the cell cut to whole texels.
-      const int32_t cx0 = std::max(0, static_cast<int32_t>(cell.x0)), cy0 = std::max(0, static_cast<int32_t>(cell.y0));
-      const int32_t cx1 = static_cast<int32_t>(cell.x1), cy1 = static_cast<int32_t>(cell.y1);
-      if (cx1 <= cx0 || cy1 <= cy0) continue;
-      const int32_t rx0 = std::max(0, cx0 - reach), ry0 = std::max(0, cy0 - reach);
-      const int32_t rx1 = std::min(kGlyphPageWidth, cx1 + reach), ry1 = std::min(page.height, cy1 + reach);
-      const int32_t rw = rx1 - rx0, rh = ry1 - ry0;
-      const size_t area = static_cast<size_t>(rw) * rh;
-      t_scratch.alpha.assign(area, 0);
-      face.Draw(placed.character, placed.x - rx0, placed.y - ry0, t_scratch.alpha.data(), rw, rh);
-      float amount = blurGiven;
-      Blur(t_scratch.alpha.data(), rw, rh, amount);
-      t_scratch.texels.resize(area);
-      if (style.borderWidth != 0.0f) Outline(t_scratch.alpha.data(), rw, rh, style, t_scratch.texels.data());
-      else Colour(t_scratch.alpha.data(), area, style.text, t_scratch.texels.data());
-      for (int32_t row = cy0; row < cy1; ++row) {
-        std::copy_n(&t_scratch.texels[static_cast<size_t>(row - ry0) * rw + (cx0 - rx0)], cx1 - cx0,
-                    &page.texels[static_cast<size_t>(row) * kGlyphPageWidth + cx0]);
-      }
+  qzGlyphPage page;
+  page.height = layout.height;
+  page.texels = std::move(t_scratch.spare);
+  // Written once: a resize would zero the new texels before the fill.
+  page.texels.assign(static_cast<size_t>(kGlyphPageWidth) * page.height, empty);
+  for (size_t i = 0; i < layout.placed.size(); ++i) {
+    const qzPlacedGlyph& placed = layout.placed[i];
+    const qzGlyphCell& cell = layout.cells[i];
+    // The texels the text drawer shows: the cell cut to whole texels.
+    const int32_t cx0 = std::max(0, static_cast<int32_t>(cell.x0)), cy0 = std::max(0, static_cast<int32_t>(cell.y0));
+    const int32_t cx1 = static_cast<int32_t>(cell.x1), cy1 = static_cast<int32_t>(cell.y1);
+    if (cx1 <= cx0 || cy1 <= cy0) continue;
+    const int32_t rx0 = std::max(0, cx0 - reach), ry0 = std::max(0, cy0 - reach);
+    const int32_t rx1 = std::min(kGlyphPageWidth, cx1 + reach), ry1 = std::min(page.height, cy1 + reach);
+    const int32_t rw = rx1 - rx0, rh = ry1 - ry0;
+    const size_t area = static_cast<size_t>(rw) * rh;
+    t_scratch.alpha.assign(area, 0);
+    face.Draw(placed.character, placed.x - rx0, placed.y - ry0, t_scratch.alpha.data(), rw, rh);
+    float amount = blurGiven;
+    Blur(t_scratch.alpha.data(), rw, rh, amount);
+    t_scratch.texels.resize(area);
+    if (style.borderWidth != 0.0f) Outline(t_scratch.alpha.data(), rw, rh, style, t_scratch.texels.data());
+    else Colour(t_scratch.alpha.data(), area, style.text, t_scratch.texels.data());
+    for (int32_t row = cy0; row < cy1; ++row) {
+      std::copy_n(&t_scratch.texels[static_cast<size_t>(row - ry0) * rw + (cx0 - rx0)], cx1 - cx0,
+                  &page.texels[static_cast<size_t>(row) * kGlyphPageWidth + cx0]);
     }
-    MeasureExtent(page);
-    page.cells = std::move(layout.cells);
-    onPage(page);
   }
-  // Every page of one rasterisation gets the same passes, which use the amount up.
-  if (drawn) Blur(nullptr, 0, 0, blurAmount);
+  MeasureExtent(page);
+  page.cells = layout.cells;
+  return page;
 }
 
 std::vector<qzGlyphPage> RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters,
                                              const qzGlyphStyle& style, float& blurAmount) {
   std::vector<qzGlyphPage> pages;
-  RasteriseGlyphPages(face, characters, style, blurAmount,
-                      [&pages](qzGlyphPage& page) { pages.push_back(std::move(page)); });
+  for (const qzGlyphPageLayout& layout : LayoutGlyphPages(face, characters, style))
+    pages.push_back(DrawGlyphPage(face, layout, style, blurAmount));
+  // Every page of one rasterisation gets the same passes, which use the amount up.
+  if (!pages.empty()) Blur(nullptr, 0, 0, blurAmount);
   return pages;
 }
 

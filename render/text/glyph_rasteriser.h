@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/core/wide_string.h"
@@ -45,10 +44,25 @@ struct qzGlyphStyle {
 // blur amount is consumed by the passes made.
 std::vector<qzGlyphPage> RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters,
                                              const qzGlyphStyle& style, float& blurAmount);
-// The same, handing each page over as it is made; a page's texels may be
-// moved out and given back through qzRecycleGlyphTexels.
-void RasteriseGlyphPages(sysFontFace& face, const qzWideString& characters, const qzGlyphStyle& style,
-                         float& blurAmount, const std::function<void(qzGlyphPage&)>& onPage);
+// Where the glyphs of one rasterisation go, page by page: the pen's walk over
+// the characters' extents alone, so a font knows every cell, advance and
+// page height before any glyph is drawn. Cells are already cut to their page.
+struct qzPlacedGlyph {
+  char16_t character;
+  int32_t x, y;  // where the character is drawn
+};
+struct qzGlyphPageLayout {
+  std::vector<qzPlacedGlyph> placed;
+  std::vector<qzGlyphCell> cells;
+  int32_t height = 0;  // the page's texel rows
+};
+std::vector<qzGlyphPageLayout> LayoutGlyphPages(sysFontFace& face, const qzWideString& characters,
+                                                const qzGlyphStyle& style);
+// Draws one laid-out page with the passes of the blur amount the whole
+// rasterisation was given; the amount itself is spent by the caller. The
+// texels come from the thread's recycled page (qzRecycleGlyphTexels).
+qzGlyphPage DrawGlyphPage(sysFontFace& face, const qzGlyphPageLayout& layout, const qzGlyphStyle& style,
+                          float blurGiven);
 // What a page holds where no glyph is: the text colour without alpha, or
 // nothing at all around bordered glyphs, as the texels around a glyph hold.
 // Filtering at a cell's edge reads it.

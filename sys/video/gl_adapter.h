@@ -89,6 +89,20 @@ class sysGLDevice : public sysVideoDevice {
   // costs a page fault per page.
   sysSurfaceBytes TakeStagingBytes();
   void GiveStagingBytes(sysSurfaceBytes&& bytes);
+  // The OpenGL objects of DEFAULT-pool resources released since the last
+  // Present, handed to the next resource made with the same description: a
+  // device reset releases every such resource and makes each again at once,
+  // and a new store was a pass of the driver over its memory. What they held
+  // is kept, as a new DEFAULT-pool resource holds nothing one may count on.
+  struct SpareTexture {
+    uint32_t type, width, height, depth, levels, usage, format;
+    GLuint name;
+  };
+  void ParkTexture(const SpareTexture& spare);
+  GLuint TakeSpareTexture(const SpareTexture& wanted);  // 0 when none fits
+  void ParkBuffer(GLuint name, bool dynamic, sysSurfaceBytes&& bytes);
+  GLuint TakeSpareBuffer(size_t length, bool dynamic, sysSurfaceBytes& bytes);
+  void FreeSpares();
   bool DrawBuiltIn(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);
   // Deletes the programs and buffers of the draw path (before the context goes).
   void FreeShaderState();
@@ -165,6 +179,9 @@ class sysGLDevice : public sysVideoDevice {
   void FreeResourceState();
   void ApplySampler(uint32_t stage);
   bool MakeFramebuffers(const sysPresentParameters& params);
+  // Binds the first back buffer and the depth surface and puts the viewport
+  // and the render and shader state back to a fresh device's.
+  bool ResetTargetsAndState(const sysPresentParameters& params);
   std::unique_ptr<sysGLSurface> MakeColourSurface(uint32_t width, uint32_t height, uint32_t format);
   void BindTargets();
   void DrawWindowPass(int& width, int& height);
@@ -196,6 +213,13 @@ class sysGLDevice : public sysVideoDevice {
   GLint windowSizeLocation_ = -1;
   bool inScene_ = false;
   std::vector<sysSurfaceBytes> spareStaging_;
+  struct SpareBuffer {
+    GLuint name;
+    bool dynamic;
+    sysSurfaceBytes bytes;
+  };
+  std::vector<SpareTexture> spareTextures_;
+  std::vector<SpareBuffer> spareBuffers_;
 
   // Resource bindings (gl_resource_state.cpp).
   sysGLTexture* textures_[sysMaxTextureStages] = {};

@@ -3,8 +3,10 @@
 
 #include "sys/video/gl_resources.h"
 
-sysGLBufferData::sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t length, bool dynamic)
-    : device(device), target(target), bytes_(length), dynamic_(dynamic) {
+sysGLBufferData::sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t length, bool dynamic, bool defaultPool)
+    : device(device), target(target), dynamic_(dynamic), defaultPool_(defaultPool) {
+  if (defaultPool && (name = device->TakeSpareBuffer(length, dynamic, bytes_)) != 0) return;
+  bytes_.resize(length);
   const sysGLFunctions& gl = device->GL();
   while (gl.GetError() != GL_NO_ERROR) {
   }
@@ -23,7 +25,8 @@ sysGLBufferData::sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t le
 sysGLBufferData::~sysGLBufferData() {
   if (!name && !unitW_) return;
   device->MakeCurrent();
-  if (name) device->GL().DeleteBuffers(1, &name);
+  if (name && defaultPool_) device->ParkBuffer(name, dynamic_, std::move(bytes_));
+  else if (name) device->GL().DeleteBuffers(1, &name);
   if (unitW_) device->GL().DeleteBuffers(1, &unitW_);
 }
 
@@ -62,7 +65,7 @@ GLuint sysGLBufferData::WithUnitW(uint32_t offset, uint32_t stride, const std::v
   if (unitW_ && unitWVersion_ == version_ && unitWOffset_ == offset && unitWStride_ == stride && unitWWords_ == words) {
     return unitW_;
   }
-  std::vector<uint8_t> copy = bytes_;
+  std::vector<uint8_t> copy(bytes_.begin(), bytes_.end());
   for (uint32_t word : words) {
     for (uint64_t at = static_cast<uint64_t>(offset) + word; at + 4 <= copy.size(); at += stride) {
       uint32_t value;

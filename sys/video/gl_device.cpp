@@ -71,6 +71,7 @@ sysGLDevice::~sysGLDevice() {
   if (adapter_->device_ == this) adapter_->device_ = nullptr;
   if (!context_) return;
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+  FreeSpares();
   FreeResourceState();
   FreeShaderState();
   backBuffers_.clear();
@@ -192,13 +193,33 @@ std::unique_ptr<sysGLSurface> sysGLDevice::MakeColourSurface(uint32_t width, uin
   return surface;
 }
 
+namespace {
+
+// Whether the back buffers, depth surface and front copy made for one set of
+// parameters serve another as they are.
+bool SameBuffers(const sysPresentParameters& a, const sysPresentParameters& b) {
+  return a.backBufferWidth == b.backBufferWidth && a.backBufferHeight == b.backBufferHeight &&
+         a.backBufferFormat == b.backBufferFormat && a.backBufferCount == b.backBufferCount &&
+         a.enableAutoDepthStencil == b.enableAutoDepthStencil && a.autoDepthStencilFormat == b.autoDepthStencilFormat;
+}
+
+}  // namespace
+
 bool sysGLDevice::MakeFramebuffers(const sysPresentParameters& params) {
+  const uint32_t width = params.backBufferWidth;
+  const uint32_t height = params.backBufferHeight;
+  // A reset to the buffers the device has keeps them (what they hold after a
+  // reset is undefined, as in Direct3D): the front end sets the same display
+  // up twice at start-up, and each new buffer was a pass over its memory.
+  if (!backBuffers_.empty() && front_ && (depth_ != nullptr) == params.enableAutoDepthStencil &&
+      SameBuffers(params_, params)) {
+    params_ = params;
+    return ResetTargetsAndState(params);
+  }
   backBuffers_.clear();
   depth_.reset();
   front_.reset();
   params_ = params;
-  const uint32_t width = params.backBufferWidth;
-  const uint32_t height = params.backBufferHeight;
   if (width == 0 || height == 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) {
     return false;
   }
@@ -219,6 +240,12 @@ bool sysGLDevice::MakeFramebuffers(const sysPresentParameters& params) {
   }
   front_ = MakeColourSurface(width, height, params.backBufferFormat);
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  return ResetTargetsAndState(params);
+}
+
+bool sysGLDevice::ResetTargetsAndState(const sysPresentParameters& params) {
+  const uint32_t width = params.backBufferWidth;
+  const uint32_t height = params.backBufferHeight;
   SDL_GL_SetSwapInterval(params.presentationInterval == sysPresentIntervalImmediate ? 0 : 1);
 
   renderTarget_ = backBuffers_[0].get();
@@ -414,6 +441,7 @@ sysResult sysGLDevice::Present() {
   DrawWindowPass(width, height);
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
   RestoreAfterWindowPass();
+  FreeSpares();
   return sysOk;
 }
 

@@ -122,6 +122,46 @@ void sysGLDevice::GiveStagingBytes(sysSurfaceBytes&& bytes) {
   else if (bytes.capacity() > spareStaging_.front().capacity()) spareStaging_.front() = std::move(bytes);
 }
 
+void sysGLDevice::ParkTexture(const SpareTexture& spare) { spareTextures_.push_back(spare); }
+
+GLuint sysGLDevice::TakeSpareTexture(const SpareTexture& wanted) {
+  for (auto it = spareTextures_.begin(); it != spareTextures_.end(); ++it) {
+    if (it->type == wanted.type && it->width == wanted.width && it->height == wanted.height &&
+        it->depth == wanted.depth && it->levels == wanted.levels && it->usage == wanted.usage &&
+        it->format == wanted.format) {
+      const GLuint name = it->name;
+      spareTextures_.erase(it);
+      return name;
+    }
+  }
+  return 0;
+}
+
+void sysGLDevice::ParkBuffer(GLuint name, bool dynamic, sysSurfaceBytes&& bytes) {
+  spareBuffers_.push_back(SpareBuffer{name, dynamic, std::move(bytes)});
+}
+
+GLuint sysGLDevice::TakeSpareBuffer(size_t length, bool dynamic, sysSurfaceBytes& bytes) {
+  for (auto it = spareBuffers_.begin(); it != spareBuffers_.end(); ++it) {
+    if (it->dynamic == dynamic && it->bytes.size() == length) {
+      const GLuint name = it->name;
+      bytes = std::move(it->bytes);
+      spareBuffers_.erase(it);
+      return name;
+    }
+  }
+  return 0;
+}
+
+void sysGLDevice::FreeSpares() {
+  if (spareTextures_.empty() && spareBuffers_.empty()) return;
+  MakeCurrent();
+  for (const SpareTexture& spare : spareTextures_) gl.DeleteTextures(1, &spare.name);
+  for (const SpareBuffer& spare : spareBuffers_) gl.DeleteBuffers(1, &spare.name);
+  spareTextures_.clear();
+  spareBuffers_.clear();
+}
+
 void sysGLDevice::Forget(const void* resource) {
   for (uint32_t stage = 0; stage < sysMaxTextureStages; ++stage) {
     if (textures_[stage] == resource) SetTexture(stage, nullptr);

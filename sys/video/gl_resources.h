@@ -75,7 +75,9 @@ class sysGLTexture : public sysVideoTexture {
 // out memory the engine may read back; Unlock sends the locked range.
 class sysGLBufferData {
  public:
-  sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t length, bool dynamic);
+  // A DEFAULT-pool buffer's store may come from, and go back to, the
+  // device's spares (sysGLDevice::ParkBuffer).
+  sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t length, bool dynamic, bool defaultPool);
   ~sysGLBufferData();
   bool IsValid() const { return name != 0; }
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
@@ -92,7 +94,9 @@ class sysGLBufferData {
   GLuint name = 0;
 
  private:
-  std::vector<uint8_t> bytes_;
+  // Calloc'd: a buffer made (at every device reset too) costs no pass over
+  // its bytes, and pages never written are never touched.
+  sysSurfaceBytes bytes_;
   uint32_t version_ = 0;  // counts unlocks that may have changed the bytes
   GLuint unitW_ = 0;
   uint32_t unitWVersion_ = 0;
@@ -100,6 +104,7 @@ class sysGLBufferData {
   uint32_t unitWStride_ = 0;
   std::vector<uint32_t> unitWWords_;
   bool dynamic_;
+  bool defaultPool_;
   bool locked_ = false;
   bool discard_ = false;
   uint32_t lockOffset_ = 0;
@@ -109,7 +114,8 @@ class sysGLBufferData {
 class sysGLVertexBuffer : public sysVertexBuffer {
  public:
   sysGLVertexBuffer(sysGLDevice* device, uint32_t length, uint32_t usage, uint32_t pool)
-      : sysVertexBuffer(length, usage, pool), data(device, GL_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0) {}
+      : sysVertexBuffer(length, usage, pool),
+        data(device, GL_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0, pool == sysPoolDefault) {}
   ~sysGLVertexBuffer() override { data.device->Forget(this); }
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     return data.Lock(offset, size, out, flags);
@@ -122,7 +128,7 @@ class sysGLIndexBuffer : public sysIndexBuffer {
  public:
   sysGLIndexBuffer(sysGLDevice* device, uint32_t length, uint32_t usage, uint32_t format, uint32_t pool)
       : sysIndexBuffer(length, usage, format, pool),
-        data(device, GL_ELEMENT_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0) {}
+        data(device, GL_ELEMENT_ARRAY_BUFFER, length, (usage & sysUsageDynamic) != 0, pool == sysPoolDefault) {}
   ~sysGLIndexBuffer() override { data.device->Forget(this); }
   sysResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     return data.Lock(offset, size, out, flags);

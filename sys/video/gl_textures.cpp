@@ -111,11 +111,28 @@ sysGLTexture::sysGLTexture(sysGLDevice* device, uint32_t type, uint32_t width, u
   written_.assign(static_cast<size_t>(faces) * levels, false);
 }
 
+namespace {
+
+// What a texture must match to take another's store.
+sysGLDevice::SpareTexture SpareOf(const sysGLTexture& texture) {
+  const sysSurfaceDesc top = texture.LevelDesc(0);
+  return {texture.Type(), top.width, top.height, top.depth, texture.LevelCount(), texture.Usage(), texture.Format(), 0};
+}
+
+}  // namespace
+
 sysGLTexture::~sysGLTexture() {
   device->MakeCurrent();
   device->Forget(this);
   levels_.clear();
-  if (name) device->GL().DeleteTextures(1, &name);
+  if (!name) return;
+  if (Pool() == sysPoolDefault) {
+    sysGLDevice::SpareTexture spare = SpareOf(*this);
+    spare.name = name;
+    device->ParkTexture(spare);
+  } else {
+    device->GL().DeleteTextures(1, &name);
+  }
 }
 
 bool sysGLTexture::Init() {
@@ -123,7 +140,8 @@ bool sysGLTexture::Init() {
   const sysGLFunctions& gl = device->GL();
   while (gl.GetError() != GL_NO_ERROR) {
   }
-  gl.GenTextures(1, &name);
+  const bool spare = Pool() == sysPoolDefault && (name = device->TakeSpareTexture(SpareOf(*this))) != 0;
+  if (!spare) gl.GenTextures(1, &name);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(bindTarget, name);
   gl.TexParameteri(bindTarget, GL_TEXTURE_BASE_LEVEL, 0);
@@ -133,7 +151,7 @@ bool sysGLTexture::Init() {
   const bool compressed = sysFormatIsBlockCompressed(Format());
   const uint32_t faces = Type() == sysRtypeCubeTexture ? sysCubeFaceCount : 1;
   std::vector<uint8_t> zeros;
-  for (uint32_t level = 0; level < LevelCount(); ++level) {
+  for (uint32_t level = 0; !spare && level < LevelCount(); ++level) {
     const sysSurfaceDesc desc = LevelDesc(level);
     const GLsizei w = static_cast<GLsizei>(desc.width);
     const GLsizei h = static_cast<GLsizei>(desc.height);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/text/glyph_rasteriser.h"
 #include "render/video/texture.h"
 #include "sys/font_face.h"
 #include "tests/engine/gui/gui_fixture.h"
@@ -108,6 +109,72 @@ TEST_F(FontTest, MissingCharactersShareOnePageOfLateGlyphs) {
       covered += (texels[static_cast<size_t>(y) * width + x] >> 24) > 128;
   EXPECT_GT(covered, 30);
   delete cjk;
+}
+
+// A font lays its glyphs out when it is made and draws a page the first time
+// text needs one of its glyphs. Whatever order the pages are first asked for
+// in, each must hold what drawing the whole font at once gives, texel for
+// texel: text must not change with what was drawn before it.
+TEST_F(FontTest, PagesDrawnAtFirstUseHoldWhatTheWholeFontDrawnAtOnceHolds) {
+  struct Case {
+    int32_t points;
+    int32_t pixels;  // the face's height at 96 dots per inch
+    bool bold;
+    float blur, border;
+  };
+  // Three pages, bordered; and the blurred default font, whose passes are
+  // spent at creation though nothing is drawn yet.
+  for (const Case& c : {Case{100, 133, true, 0.0f, 10.0f}, Case{12, 16, true, 1.5f, 2.0f}}) {
+    SCOPED_TRACE(c.points);
+    const int before = Count("CreateTexture");
+    std::unique_ptr<qzFont> made(
+        qzFont::CreateWithSets(31, u"DejaVu Sans", c.points, c.bold, c.blur, c.border, kWhite, kBlack));
+    EXPECT_GT(made->Measure(u"Corvantis"), 0.0f);
+    EXPECT_EQ(Count("CreateTexture"), before) << "made and measured, no page drawn";
+
+    std::unique_ptr<sysFontFace> face = sysFontFace::Open("DejaVu Sans", c.pixels, c.bold);
+    ASSERT_NE(face, nullptr);
+    qzWideString characters;
+    for (uint32_t flag : {1u, 2u, 4u, 8u, 16u}) characters += qzFont::CharacterSet(flag);
+    qzGlyphStyle style;
+    style.padding = style.borderWidth = c.border;
+    float amount = c.blur;
+    const std::vector<qzGlyphPage> whole = RasteriseGlyphPages(*face, characters, style, amount);
+    EXPECT_EQ(made->BlurAmount(), amount);
+    ASSERT_FALSE(whole.empty());
+
+    // The last page first: its glyph comes with its page and its own cell.
+    const qzGlyphCell& lastCell = whole.back().cells.back();
+    const qzGlyph last = made->GetGlyph(lastCell.character);
+    ASSERT_NE(last.page, nullptr);
+    EXPECT_EQ(Count("CreateTexture"), before + 1);
+    EXPECT_EQ(last.x0, lastCell.x0);
+    EXPECT_EQ(last.y1, lastCell.y1);
+    EXPECT_EQ(made->GetGlyph(lastCell.character).page, last.page) << "one page, made once";
+
+    const std::vector<qzTexture*> pages = made->Pages();
+    ASSERT_EQ(pages.size(), whole.size());
+    EXPECT_EQ(pages.back(), last.page) << "pages keep the order they were laid out in";
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const qzGlyphPage& expected = whole[i];
+      ASSERT_EQ(pages[i]->GetHeight(), static_cast<float>(expected.height)) << i;
+      ASSERT_EQ(pages[i]->GetImageWidth(), static_cast<float>(expected.imageWidth)) << i;
+      ASSERT_EQ(pages[i]->GetImageHeight(), static_cast<float>(expected.imageHeight)) << i;
+      // The whole level, as the page was loaded.
+      const qzLockedLevel locked = pages[i]->LockLevel(nullptr, 0);
+      ASSERT_NE(locked.bits, nullptr) << i;
+      int differ = 0;
+      for (int32_t y = 0; y < expected.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
+                                                            static_cast<size_t>(y) * locked.pitch);
+        for (int32_t x = 0; x < kGlyphPageWidth; ++x)
+          differ += row[x] != expected.texels[static_cast<size_t>(y) * kGlyphPageWidth + x];
+      }
+      pages[i]->UnlockLevel(0);
+      EXPECT_EQ(differ, 0) << "page " << i;
+    }
+    EXPECT_EQ(Count("CreateTexture"), before + static_cast<int>(whole.size()));
+  }
 }
 
 TEST_F(FontTest, FortyPointTextIsTallerAndWider) {

@@ -364,24 +364,48 @@ TEST_F(GLResourceTest, ResetMakesDefaultPoolResourcesAgainAndTheyStillDraw) {
   std::unique_ptr<qzTexture> managed(video_->CreateTexture(&desc));
   managed->LoadLevelFromMemory(qzIntRect{0, 0, 4, 4}, 0, {const_cast<uint32_t*>(texels.data()), 16},
                                qzTextureFormatA8R8G8B8);
-  std::unique_ptr<qzTexture> target = RenderTarget(8, 8);
-  std::unique_ptr<qzDepthStencil> depth(video_->CreateDepthStencil({8, 8}, qzTextureFormatD16, true, target.get()));
-  DrawQuad(managed.get(), 0, 0, 4, 4);  // makes the streaming buffer
+  // New back buffers; then the same again, which the device keeps, its
+  // released resources made again from their old stores.
+  for (const qzVideoSize size : {qzVideoSize{32, 32}, qzVideoSize{32, 32}}) {
+    std::unique_ptr<qzTexture> target = RenderTarget(8, 8);
+    std::unique_ptr<qzDepthStencil> depth(video_->CreateDepthStencil({8, 8}, qzTextureFormatD16, true, target.get()));
+    DrawQuad(managed.get(), 0, 0, 4, 4);  // makes the streaming buffer
 
-  video_->CreateOrReset(nullptr, qzVideoSize{32, 32}, nullptr);
-  EXPECT_NE(stream_->vertices->DeviceBuffer(), nullptr);
-  EXPECT_TRUE(target->IsValid());
-  EXPECT_NE(static_cast<qzDepthStencilSurface*>(depth.get())->surface, nullptr);
-  video_->SetRenderTarget(target.get());
-  video_->SetDepthStencil(depth.get());
-  video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
-  DrawQuad(managed.get(), 2, 2, 4, 4);
-  video_->SetDepthStencil(nullptr);
+    video_->CreateOrReset(nullptr, size, nullptr);
+    EXPECT_EQ(video_->BackBufferWidth(), size.width);
+    EXPECT_NE(stream_->vertices->DeviceBuffer(), nullptr);
+    EXPECT_TRUE(target->IsValid());
+    EXPECT_NE(static_cast<qzDepthStencilSurface*>(depth.get())->surface, nullptr);
+    video_->SetRenderTarget(target.get());
+    video_->SetDepthStencil(depth.get());
+    video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
+    DrawQuad(managed.get(), 2, 2, 4, 4);
+    video_->SetDepthStencil(nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(video_->ReadTexture(target.get(), pixels));
+    EXPECT_EQ(pixels[2 * 8 + 2], texels[0]) << "the managed texture kept its texels";
+    EXPECT_EQ(pixels[5 * 8 + 5], texels[15]);
+    EXPECT_EQ(pixels[0], 0xFF000000u);
+    video_->SetRenderTarget(nullptr);
+  }
+}
+
+// A reset releases every DEFAULT-pool resource and makes each again, and the
+// device hands the released stores to the new ones: two alike must still get
+// one each, or drawing into one would show in the other.
+TEST_F(GLResourceTest, TwoTargetsMadeAgainAtAResetKeepTheirOwnPixels) {
+  std::unique_ptr<qzTexture> red = RenderTarget(8, 8), green = RenderTarget(8, 8);
+  video_->CreateOrReset(nullptr, qzVideoSize{64, 48}, nullptr);
+  video_->SetRenderTarget(red.get());
+  video_->Clear(qzClearTarget, qzColour{1, 0, 0, 1}, 1.0f, 0);
+  video_->SetRenderTarget(green.get());
+  video_->Clear(qzClearTarget, qzColour{0, 1, 0, 1}, 1.0f, 0);
+  video_->SetRenderTarget(nullptr);
   std::vector<uint32_t> pixels;
-  ASSERT_TRUE(video_->ReadTexture(target.get(), pixels));
-  EXPECT_EQ(pixels[2 * 8 + 2], texels[0]) << "the managed texture kept its texels";
-  EXPECT_EQ(pixels[5 * 8 + 5], texels[15]);
-  EXPECT_EQ(pixels[0], 0xFF000000u);
+  ASSERT_TRUE(video_->ReadTexture(red.get(), pixels));
+  EXPECT_EQ(pixels, std::vector<uint32_t>(64, 0xFFFF0000u));
+  ASSERT_TRUE(video_->ReadTexture(green.get(), pixels));
+  EXPECT_EQ(pixels, std::vector<uint32_t>(64, 0xFF00FF00u));
 }
 
 TEST_F(GLResourceTest, ALevelSavesAsABmpFile) {

@@ -12,7 +12,16 @@ TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
   const char* const names[] = {
-      "qzCreateAIDriver", "qzCreateCamera", "qzCreateCar", "qzCreateHumanDriver", "qzCreatePed", "qzCreateSound", "qzDestroyAIDriver", "qzDestroyEntity", "qzResetTrigger", "qzEnableTrigger", "qzDisableTrigger", "qzCountTrigger", "qzDummyTrigger", "qzKeyTrigger", "qzVolumeTrigger", "qzRandomTrigger", "qzDelayTrigger", "qzTimeTrigger", "qzCreateTextMessage", "qzEndGame", "qzDestroySound", "qzStartTrigger", "qzEnterEvent", "qzLeaveEvent", "qzEntityKilledEvent", "qzCutSceneBars", "qzScreenImage", "qzTriggerTarget", "qzGiveItem", "qzControlItem", "qzHUDLink", "qzShowModel", "qzScriptLink", "qzScriptClean", "qzTimeScalar", "qzHurtEntity", "qzModifyPed", "qzCreateCharacter", "qzModifyCharacter", "qzCompareTrigger", "qzTextNote", "qzSpawnTraffic", "qzSpawnPedestrians", "qzPlayMusic", "qzLoadSky", "qzSpawnBoss", "qzScriptParameter", "qzEntityCache"};
+      "qzCreateAIDriver", "qzCreateCamera",    "qzCreateCar",        "qzCreateHumanDriver", "qzCreatePed",
+      "qzCreateSound",    "qzDestroyAIDriver", "qzDestroyEntity",    "qzResetTrigger",      "qzEnableTrigger",
+      "qzDisableTrigger", "qzCountTrigger",    "qzDummyTrigger",     "qzKeyTrigger",        "qzVolumeTrigger",
+      "qzRandomTrigger",  "qzDelayTrigger",    "qzTimeTrigger",      "qzCreateTextMessage", "qzEndGame",
+      "qzDestroySound",   "qzStartTrigger",    "qzEnterEvent",       "qzLeaveEvent",        "qzEntityKilledEvent",
+      "qzCutSceneBars",   "qzScreenImage",     "qzTriggerTarget",    "qzGiveItem",          "qzControlItem",
+      "qzHUDLink",        "qzShowModel",       "qzScriptLink",       "qzScriptClean",       "qzTimeScalar",
+      "qzHurtEntity",     "qzModifyPed",       "qzCreateCharacter",  "qzModifyCharacter",   "qzCompareTrigger",
+      "qzTextNote",       "qzSpawnTraffic",    "qzSpawnPedestrians", "qzPlayMusic",         "qzLoadSky",
+      "qzSpawnBoss",      "qzScriptParameter", "qzEntityCache"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];
@@ -113,7 +122,12 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
   EXPECT_EQ(order,
-            (std::vector<std::string>{"qzStartTrigger", "qzLoadSky", "qzCreateCharacter", "qzTextNote", "qzTimeTrigger", "qzCreateCar", "qzCreateCar", "qzCreateHumanDriver", "qzGiveItem", "qzCreateCar", "qzGiveItem", "qzCreateAIDriver", "qzCreateCar", "qzCreateAIDriver", "qzSpawnPedestrians", "qzSpawnTraffic", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger", "qzTimeTrigger", "qzCountTrigger"}));
+            (std::vector<std::string>{"qzStartTrigger", "qzLoadSky",        "qzCreateCharacter",  "qzTextNote",
+                                      "qzTimeTrigger",  "qzCreateCar",      "qzCreateCar",        "qzCreateHumanDriver",
+                                      "qzGiveItem",     "qzCreateCar",      "qzGiveItem",         "qzCreateAIDriver",
+                                      "qzCreateCar",    "qzCreateAIDriver", "qzSpawnPedestrians", "qzSpawnTraffic",
+                                      "qzCountTrigger", "qzTimeTrigger",    "qzCountTrigger",     "qzTimeTrigger",
+                                      "qzCountTrigger", "qzTimeTrigger",    "qzCountTrigger"}));
   EXPECT_EQ(Nodes().size(), 19u) << "eighteen nodes and the character";
   EXPECT_EQ(AskEntities(&scene, kFirstId + 2).size(), 1u);
   ASSERT_NE(Node<qzCountTrigger>(kFirstId + 5), nullptr);

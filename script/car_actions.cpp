@@ -157,8 +157,7 @@ void qzCreateCar::OnTriggerMessage(int32_t* activator) {
 void qzCreateCar::OnCreateCarMessage(qzCreateCarData* data) {
   qzScene* scene = GetScene();
   if (!scene) return;
-  const bool inUse = scene->FindEntity(data->carId) || scene->FindEntity(data->driverId);
-  if (data->carId == 0 || data->driverId == 0 || data->carId == data->driverId || inUse) {
+  if (!FreshHostId(scene, data->carId) || !FreshHostId(scene, data->driverId) || data->carId == data->driverId) {
     LogWarning(g_logHub, "qzCreateCarMessage refused: car ID %d and driver ID %d are not two fresh IDs", data->carId,
                data->driverId);
     return;

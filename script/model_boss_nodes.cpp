@@ -187,11 +187,9 @@ void qzSpawnBoss::OnTriggerMessage(int32_t* activator) {
   FireTargets(false);
 }
 
-// Two entities under one ID would make the scene lose one of them: the ID
-// must be free and below the top bit, from where a client numbers its own.
 void qzSpawnBoss::OnSpawnBossMessage(qzSpawnBossMessage* record) {
   qzScene* scene = GetScene();
-  if (!scene || record->bossId <= 1 || scene->FindEntity(record->bossId)) {
+  if (!FreshHostId(scene, record->bossId)) {
     LogWarning(g_logHub, "qzSpawnBossMessage refused: the boss ID %d is not a fresh ID", record->bossId);
     return;
   }

@@ -21,6 +21,8 @@ bool Usable(const qzQuaternion& q) {
 
 }  // namespace
 
+bool FreshHostId(qzScene* scene, int32_t id) { return id > 1 && scene && !scene->FindEntity(id); }
+
 int32_t LastAnswered(qzScene* scene, int32_t source) {
   const std::vector<int32_t> answer = AskEntities(scene, source);
   return answer.empty() ? 0 : answer.back();

@@ -21,6 +21,12 @@ T* AnsweredAs(qzScene* scene, int32_t id) {
   return scene ? dynamic_cast<T*>(scene->FindEntity(id)) : nullptr;
 }
 
+// Whether a host's message may make an entity under this ID on a client: 0
+// and 1 name the listeners, a client numbers its own entities from the top
+// bit on (a host's ID there would later be handed out a second time), and an
+// ID in use would make the scene lose one of its two entities.
+bool FreshHostId(qzScene* scene, int32_t id);
+
 // The last entity the node with that ID answers, or 0.
 int32_t LastAnswered(qzScene* scene, int32_t source);
 

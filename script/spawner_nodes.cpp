@@ -159,11 +159,6 @@ void DropTrafficDriver(qzCar& car) {
   if (player) player->Release();
 }
 
-// The host's IDs: 0 and 1 name the listeners, and a client numbers its own
-// entities from the top bit on, so a host's ID there would later be handed
-// out a second time.
-bool UsableId(qzScene* scene, int32_t id) { return id > 1 && scene && !scene->FindEntity(id); }
-
 bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool UsableRotation(const qzQuaternion& q) {
@@ -648,7 +643,7 @@ void qzSpawnTraffic::OnAddCarMessage(qzAddCarMessage* record) {
                static_cast<int32_t>(pool_.size()));
     return;
   }
-  if (!UsableId(scene, record->carId)) {
+  if (!FreshHostId(scene, record->carId)) {
     LogWarning(g_logHub, "qzAddCarMessage refused: the car ID %d is not a fresh ID", record->carId);
     return;
   }
@@ -691,7 +686,7 @@ void qzSpawnTraffic::OnAddParked(qzAddParked* record) {
     LogWarning(g_logHub, "qzAddParked refused: the parked car %d is placed already or gone", index);
     return;
   }
-  if (!UsableId(scene, record->entityId)) {
+  if (!FreshHostId(scene, record->entityId)) {
     LogWarning(g_logHub, "qzAddParked refused: the ID %d is not a fresh ID", record->entityId);
     return;
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -574,7 +575,9 @@ TEST_F(CarActions, AnUnusablePlacementLoadsAsTheDefaultWithOneWarning) {
 }
 
 // A client makes the car of the host's message under the host's IDs, and
-// refuses IDs that are missing, shared or taken.
+// refuses IDs that are missing, shared or taken, or lie in the client's own
+// numbering (from the top bit), where the client would later hand the same
+// ID to an entity of its own and the scene would lose one of the two.
 TEST_F(CarActions, AClientRefusesCreateCarMessagesWhoseIdsAreNotTwoFreshOnes) {
   OwningNetScene<qzNetClientNode> client;
   session->clientScene = &client;
@@ -584,8 +587,9 @@ TEST_F(CarActions, AClientRefusesCreateCarMessagesWhoseIdsAreNotTwoFreshOnes) {
   const struct {
     int32_t car, driver;
     bool made;
-  } rows[] = {{0, 9001, false},     {9001, 0, false},     {9001, 9001, false},
-              {taken, 9001, false}, {9001, taken, false}, {9001, 9002, true}};
+  } rows[] = {{0, 9001, false},     {9001, 0, false}, {9001, 9001, false},          {taken, 9001, false},
+              {9001, taken, false}, {1, 9001, false}, {INT32_MIN + 5, 9001, false}, {9001, -2, false},
+              {9001, 9002, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.car) + " " + std::to_string(row.driver));
     LogCapture log;

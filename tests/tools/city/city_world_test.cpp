@@ -136,7 +136,8 @@ TEST_F(SampleCityTest, TheWorldHoldsWhatItsSourcesSay) {
   std::vector<std::string> markers;
   for (const qzTape& t : w.markers) markers.push_back(qzWideToUtf8(t.name));
   EXPECT_EQ(markers, (std::vector<std::string>{"DROPPOINT", "DROPPOINT", "DROPPOINT EastNorth", "SOUND_EVENING_Traffic",
-                                               "SOUND_Birds", "HOOKER_1", "HOOKER_2"}));
+                                               "SOUND_Birds", "HOOKER_1", "HOOKER_2", "PARKED_1", "PARKED_2",
+                                               "PARKED_3", "PARKED_4"}));
 }
 
 TEST_F(SampleCityTest, TheFormatDescriptionsReadTheBuiltFiles) {
@@ -151,7 +152,7 @@ TEST_F(SampleCityTest, TheFormatDescriptionsReadTheBuiltFiles) {
   EXPECT_EQ(counts.substr(0, want.size()), want);
   EXPECT_NE(
       counts.find(" objects=" + std::to_string(w.objects.size()) + " dynamics=" + std::to_string(w.dynamics.size()) +
-                  " boxes=" + std::to_string(w.dynamics.size() - source.bonuses.size()) + " markers=7\n"),
+                  " boxes=" + std::to_string(w.dynamics.size() - source.bonuses.size()) + " markers=11\n"),
       std::string::npos)
       << counts;
 

@@ -79,6 +79,9 @@ driver_files_checks() {
 start_game -F -M -W3 -TEST
 state_after 0 Game
 frames_past "$(($(frames) + 5))" "running the game"
+# The mission's spawner brings its walkers into the view one a step: a few
+# seconds of game time fill it, however fast the frames come.
+run_for 3
 # --- Pedestrians: walkers on the pavements, hookers posing at their markers.
 shot_now
 mv Shot0001.TGA peds_first.TGA

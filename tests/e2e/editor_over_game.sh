@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Tries the mission editor over the running game as a mission author would,
+# under a virtual X server: the test start (-TEST), "MISSIONEDITOR" in the
+# console opens "VantoralEditor" and its palette "Mission editor" with the
+# test start's Autoload shown (a shot by ImageMagick's import); the game keeps
+# running while its window is in front. A Time Trigger placed by a click,
+# linked from the mission node with the normal link tool, its dialog opened
+# by a double-click and set to 5 seconds; Ctrl+S saves ("Mission saved",
+# Return); Ctrl+R hands the mission to the game, which restarts it (a shot of
+# the game by Print); the saved file, parsed, holds the mission node and the
+# trigger. "EXIT" in the game's console closes the editor and the game ends
+# with 0.
+# Usage: editor_over_game.sh <corvantis executable>
+set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/game_copy.sh" "$1"
+export qzscript_format="$source_dir/tests/editor/qzscript_format.py"
+source "$x_game"
+# The editor keeps its recent files under HOME.
+export HOME=$PWD/home
+mkdir -p "$HOME"
+
+cat > editor.sh <<'INNER'
+set -euo pipefail
+source "$1"
+
+# A window by its exact title, waited for.
+find_window() {
+  local found=""
+  until found=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$found" ]; do
+    waiting "waiting for the window $1"
+  done
+  echo "$found"
+}
+# The editor's windows take keys only while they have the focus; the game
+# runs only while its own has it.
+to_editor() { xdotool windowraise "$editor" windowfocus --sync "$editor"; }
+to_game() { xdotool windowraise "$window" windowfocus --sync "$window"; }
+screen_shot() { import -window root "$1"; }
+# Where a canvas point (at the starting zoom of 80 %) lies on the screen: the
+# canvas's top-left corner is found once from the start node's colour.
+canvas_click() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
+}
+
+start_game -F -M -W3 -TEST
+state_after 0 Game
+run_for 0.5
+
+mark=$(log_mark)
+press grave
+type_text MISSIONEDITOR
+xdotool key Return
+editor=$(find_window VantoralEditor)
+palette=$(find_window "Mission editor")
+# Back in front, the game runs its frames from the editor's idle turns.
+to_game
+frames_past "$(($(frames) + 3))" "running under the editor"
+press grave
+
+to_editor
+screen_shot editor_open.png
+# The mission node (dark red, at 50, 50 of the canvas: 40, 40 on screen at
+# 80 %) shows where the canvas lies.
+read -r canvas_x canvas_y < <(/usr/bin/python3 - editor_open.png <<'PY'
+import subprocess, sys
+raw = subprocess.run(["convert-im6.q16", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+w, h = map(int, subprocess.run(["identify-im6.q16", "-format", "%w %h", sys.argv[1]],
+                               capture_output=True, text=True).stdout.split())
+xs, ys = [], []
+for i in range(0, len(raw), 3):
+    if raw[i] == 128 and raw[i + 1] == 0 and raw[i + 2] == 0:
+        xs.append((i // 3) % w); ys.append((i // 3) // w)
+print(min(xs) - 41, min(ys) - 41) if xs else print("none none")
+PY
+)
+[ "$canvas_x" != none ] || fail "the Autoload's mission node is not on the screen"
+
+# A Time Trigger (tool 8, the Basic group's second row) placed at 400, 300.
+palette_button() { xdotool mousemove --window "$palette" "$1" "$2" click 1; }
+palette_button 22 189
+canvas_click 400 300
+# A normal link (tool 2) dragged from the mission node to the trigger.
+palette_button 82 77
+xdotool mousemove $((canvas_x + 100 * 4 / 5)) $((canvas_y + 70 * 4 / 5)) mousedown 1
+xdotool mousemove $((canvas_x + 300 * 4 / 5)) $((canvas_y + 200 * 4 / 5))
+xdotool mousemove $((canvas_x + 450 * 4 / 5)) $((canvas_y + 320 * 4 / 5)) mouseup 1
+# The right button brings the select arrow back; a double-click opens the
+# trigger's dialog, set to 5 seconds.
+canvas_click 700 600 3
+xdotool mousemove $((canvas_x + 420 * 4 / 5)) $((canvas_y + 320 * 4 / 5)) click --repeat 2 --delay 80 1
+dialog=$(find_window "Time Trigger")
+xdotool windowfocus --sync "$dialog" key ctrl+a type 5
+xdotool key Return
+while xdotool search --name '^Time Trigger$' > /dev/null 2>&1; do waiting "closing the Time Trigger dialog"; done
+screen_shot editor_placed.png
+
+# Saved: "Mission saved" in a box, closed with Return.
+to_editor
+xdotool key ctrl+s
+saved=""
+until [ -n "$saved" ]; do
+  for w in $(xdotool search --name '^Ostravel$' 2>/dev/null || true); do saved=$w; done
+  [ -n "$saved" ] || waiting "waiting for the box Mission saved"
+done
+xdotool windowfocus --sync "$saved" key Return
+while xdotool search --name '^Ostravel$' > /dev/null 2>&1; do waiting "closing the box"; done
+
+# Run mission: the game restarts with the edited mission.
+to_editor
+mark=$(log_mark)
+xdotool key ctrl+r
+to_game
+until [ -f Temp.qzScript ]; do waiting "handing the mission over"; done
+run_for 1
+shot_now
+"$im_convert" Shot0001.TGA game_after.png
+
+/usr/bin/python3 "$qzscript_format" outline Scripts/Autoload.qzScript > saved.outline ||
+  fail "the saved mission does not parse"
+grep -q "qzTimeTrigger" saved.outline || fail "the saved mission lacks the time trigger: $(cat saved.outline)"
+
+mark=$(log_mark)
+press grave
+type_text EXIT
+xdotool key Return
+end_game
+echo "e2e: the editor opened over the game, placed, linked and set a time trigger, saved and ran the mission"
+INNER
+
+status=0
+in_fresh_x editor.sh || status=$?
+for f in editor_open editor_placed game_after; do
+  [ -f $f.png ] && cp $f.png "$pictures/editor_over_game_$f.png"
+done
+exit "$status"

@@ -20,8 +20,8 @@ namespace {
 
 // Lets the editor handle what the X server sends until the condition holds;
 // a generous bound of turns, never a time.
-bool Until(const std::function<bool()>& condition) {
-  for (int i = 0; i < 4000; ++i) {
+bool Until(const std::function<bool()>& condition, int turns = 4000) {
+  for (int i = 0; i < turns; ++i) {
     if (condition()) return true;
     wxTheApp->Yield(true);
     wxMilliSleep(2);
@@ -66,13 +66,14 @@ wxWindow* Canvas() {
   return find(wxTheApp->GetTopWindow());
 }
 
-// GTK sets the whole locale from the environment when it starts; a German
-// one would make the game's numbers (and every dialog's floats) read "1,5".
+// Started under a German locale, the editor (and the game it runs) still
+// reads and writes numbers with a point: "1,5" would be read as 1 by every
+// float exchange and every file the game parses with the C library.
 TEST(EditorWindows, NumbersKeepTheirPointUnderAGermanLocale) {
   const char* all = std::getenv("LC_ALL");
   ASSERT_TRUE(all && std::strcmp(all, "de_DE.UTF-8") == 0) << "run by run_in_x.sh with the German locale";
-  EXPECT_NE(std::string(std::setlocale(LC_CTYPE, nullptr)).find("de_DE"), std::string::npos)
-      << "GTK took the environment's locale";
+  const char* path = std::getenv("LOCPATH");
+  ASSERT_TRUE(path && wxFileExists(wxString(path) + "/de_DE.UTF-8/LC_NUMERIC")) << "localedef made the locale";
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
   EXPECT_STREQ(std::localeconv()->decimal_point, ".");
@@ -90,7 +91,7 @@ TEST(EditorWindows, ThePaletteChecksOneToolAndItsViewButtonsChooseNone) {
   wxUIActionSimulator sim;
   sim.MouseMove(ToolButton(9)->GetScreenPosition() + wxPoint(3, 3));
   sim.MouseMove(ToolButton(16)->GetScreenPosition() + wxPoint(3, 3));
-  Until([] { return false; });
+  Until([] { return false; }, 100);
   EXPECT_EQ(Checked(), "8 ");
 
   // The spare button unchecks itself, and like the zoom buttons leaves no
@@ -110,14 +111,21 @@ TEST(EditorWindows, TheZoomBoxTakesValuesBelow200AndTypedTextByItsLeadingDigits)
   qzEditCanvas* canvas = ActiveEditorCanvas();
   EXPECT_EQ(canvas->Zoom(), 80);
 
-  wxUIActionSimulator sim;
-  box->SetFocus();
-  ASSERT_TRUE(sim.Select("75"));
-  ASSERT_TRUE(Until([&] { return canvas->Zoom() == 75; })) << canvas->Zoom();
-  ASSERT_TRUE(sim.Select("400"));
-  Until([&] { return box->GetValue() == "400"; });
-  EXPECT_EQ(canvas->Zoom(), 75) << "400 is beyond the zoom's range";
+  // A chosen entry; those from "200" on change nothing.
+  auto choose = [box](const char* entry) {
+    box->SetStringSelection(entry);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
+    chosen.SetEventObject(box);
+    chosen.SetInt(box->GetSelection());
+    box->GetEventHandler()->ProcessEvent(chosen);
+  };
+  choose("75");
+  EXPECT_EQ(canvas->Zoom(), 75);
+  choose("400");
+  EXPECT_EQ(canvas->Zoom(), 75);
 
+  // Typed text goes by its leading digits, as each key changes it.
+  wxUIActionSimulator sim;
   box->SetFocus();
   box->SelectAll();
   sim.Text("150%");

@@ -41,12 +41,14 @@ qzEditorIdle EditorIdleTurn() {
   qzWindow* window = g_engine ? g_engine->Window() : nullptr;
   if (!window) return qzEditorIdle::Alone;
   if (!g_engine->IsRunning()) return qzEditorIdle::GameQuit;
+  // The game window learns that it came back in front, and takes its keys,
+  // only from its own messages: they are pumped every turn, frame or not.
+  window->PumpMessages();
+  if (!g_engine->IsRunning()) return qzEditorIdle::GameQuit;
   qzSoundSystem* sound = g_engine->Sound();
   if (window->HasFocus()) {
     if (sound) sound->SetFocusVolume(1.0f);
     g_engine->Frame();
-    // The engine's own loop pumps after each frame; SDL's queue drains only here.
-    if (g_engine->Window()) g_engine->Window()->PumpMessages();
     return qzEditorIdle::Frame;
   }
   if (sound) sound->SetFocusVolume(0.0f);

@@ -207,6 +207,7 @@ static CToolPalette& Palette() {
   if (!g_palette) {
     g_palette = new CToolPalette;
     g_palette->Show();
+    g_palette->Move(10, 60);
   }
   return *g_palette;
 }
@@ -352,7 +353,7 @@ class qzMissionDocument : public wxDocument {
     mission->OnOpenDocument(Wide(file));
     SetFilename(file, true);
     Modify(false);
-    SetDocumentSaved(true);
+    hasFile_ = true;
     UpdateAllViews();
     return true;
   }
@@ -360,9 +361,14 @@ class qzMissionDocument : public wxDocument {
     if (!mission || !mission->OnSaveDocument(Wide(file))) return false;
     SetFilename(file, true);
     Modify(false);
-    SetDocumentSaved(true);
+    hasFile_ = true;
     return true;
   }
+  // Save always writes (and says so), changed or not; a new document asks
+  // for its name first. The manager's own Save skips a document it thinks
+  // unchanged and greys the command: the document never tells it it was
+  // saved.
+  bool Save() override { return hasFile_ ? OnSaveDocument(GetFilename()) : SaveAs(); }
   bool IsModified() const override { return false; }
   bool DeleteContents() override {
     // The views' selections let go of the nodes before the document goes.
@@ -374,6 +380,9 @@ class qzMissionDocument : public wxDocument {
   ~qzMissionDocument() override { DeleteContents(); }
 
   std::unique_ptr<CVantoralEditorDoc> mission;
+
+ private:
+  bool hasFile_ = false;
 };
 
 wxMenu* FileMenu(bool withDocument) {
@@ -721,6 +730,7 @@ CToolPalette::CToolPalette()
     }
   }
   SetClientSize(kPaletteW, y + kMargin);
+  Move(10, 60);
   UpdateToolButtons();
 }
 

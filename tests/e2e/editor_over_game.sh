@@ -26,19 +26,33 @@ cat > editor.sh <<'INNER'
 set -euo pipefail
 source "$1"
 
-# A window by its exact title, waited for.
+# A window by its exact title, waited for: the widest shown one (wx keeps a
+# small leader window under the application's title too; dialogs are
+# wider than 100 pixels).
 find_window() {
   local found=""
-  until found=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$found" ]; do
-    waiting "waiting for the window $1"
+  until [ -n "$found" ]; do
+    found=$(for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      echo "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') $w"
+    done | awk '$1 > 100' | sort -n | tail -n 1 | cut -d" " -f2)
+    [ -n "$found" ] || waiting "waiting for the window $1"
   done
   echo "$found"
 }
 # The editor's windows take keys only while they have the focus; the game
 # runs only while its own has it.
-to_editor() { xdotool windowraise "$editor" windowfocus --sync "$editor"; }
+to_editor() { xdotool windowraise "$editor" windowraise "$palette" windowfocus --sync "$editor"; }
 to_game() { xdotool windowraise "$window" windowfocus --sync "$window"; }
-screen_shot() { import -window root "$1"; }
+# A shot of the screen once the editor has drawn its mission node again
+# (dark red, or bright red selected): a raised window repaints a moment
+# after it comes up, and until then the screen shows what lay on top.
+screen_shot() {
+  until import -window root "$1" &&
+    [ "$("$im_convert" "$1" -alpha off -depth 8 rgb:- | /usr/bin/python3 "$shot_rgb" |
+      awk '$2 == 0 && $3 == 0 && ($1 == 128 || $1 == 255) { n++ } END { print n + 0 }')" -gt 500 ]; do
+    waiting "waiting for the editor to draw its mission node"
+  done
+}
 # Where a canvas point (at the starting zoom of 80 %) lies on the screen: the
 # canvas's top-left corner is found once from the start node's colour.
 canvas_click() {
@@ -55,6 +69,9 @@ type_text MISSIONEDITOR
 xdotool key Return
 editor=$(find_window VantoralEditor)
 palette=$(find_window "Mission editor")
+# Without a window manager nothing arranges the windows: the palette moves to
+# the screen's right, clear of the canvas's nodes.
+xdotool windowmove "$palette" 820 40
 # Back in front, the game runs its frames from the editor's idle turns.
 to_game
 frames_past "$(($(frames) + 3))" "running under the editor"
@@ -62,21 +79,23 @@ press grave
 
 to_editor
 screen_shot editor_open.png
-# The mission node (dark red, at 50, 50 of the canvas: 40, 40 on screen at
-# 80 %) shows where the canvas lies.
+# The mission node (its body dark red, its box at 50, 50 of the canvas: 40,
+# 40 of the window at 80 %) shows where the canvas lies: from its body's
+# first pixel, up and left to the box's outline.
 read -r canvas_x canvas_y < <(/usr/bin/python3 - editor_open.png <<'PY'
 import subprocess, sys
-raw = subprocess.run(["convert-im6.q16", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
 w, h = map(int, subprocess.run(["identify-im6.q16", "-format", "%w %h", sys.argv[1]],
                                capture_output=True, text=True).stdout.split())
-xs, ys = [], []
-for i in range(0, len(raw), 3):
-    if raw[i] == 128 and raw[i + 1] == 0 and raw[i + 2] == 0:
-        xs.append((i // 3) % w); ys.append((i // 3) // w)
-print(min(xs) - 41, min(ys) - 41) if xs else print("none none")
+raw = subprocess.run(["convert-im6.q16", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+px = lambda x, y: tuple(raw[3 * (y * w + x):3 * (y * w + x) + 3])
+body = next(((i // 3) % w, (i // 3) // w) for i in range(0, len(raw), 3) if raw[i:i + 3] == bytes((128, 0, 0)))
+x, y = body
+while y > 0 and px(x + 2, y - 1) != (255, 255, 255): y -= 1
+while x > 0 and px(x - 1, y + 2) != (255, 255, 255): x -= 1
+print(x - 40, y - 40)
 PY
-)
-[ "$canvas_x" != none ] || fail "the Autoload's mission node is not on the screen"
+) || true
+[ -n "${canvas_y:-}" ] || fail "the Autoload's mission node is not on the screen"
 
 # A Time Trigger (tool 8, the Basic group's second row) placed at 400, 300.
 palette_button() { xdotool mousemove --window "$palette" "$1" "$2" click 1; }
@@ -94,7 +113,7 @@ xdotool mousemove $((canvas_x + 420 * 4 / 5)) $((canvas_y + 320 * 4 / 5)) click 
 dialog=$(find_window "Time Trigger")
 xdotool windowfocus --sync "$dialog" key ctrl+a type 5
 xdotool key Return
-while xdotool search --name '^Time Trigger$' > /dev/null 2>&1; do waiting "closing the Time Trigger dialog"; done
+while xdotool search --onlyvisible --name '^Time Trigger$' > /dev/null 2>&1; do waiting "closing the Time Trigger dialog"; done
 screen_shot editor_placed.png
 
 # Saved: "Mission saved" in a box, closed with Return.
@@ -102,11 +121,11 @@ to_editor
 xdotool key ctrl+s
 saved=""
 until [ -n "$saved" ]; do
-  for w in $(xdotool search --name '^Ostravel$' 2>/dev/null || true); do saved=$w; done
+  for w in $(xdotool search --onlyvisible --name '^Ostravel$' 2>/dev/null || true); do saved=$w; done
   [ -n "$saved" ] || waiting "waiting for the box Mission saved"
 done
 xdotool windowfocus --sync "$saved" key Return
-while xdotool search --name '^Ostravel$' > /dev/null 2>&1; do waiting "closing the box"; done
+while xdotool search --onlyvisible --name '^Ostravel$' > /dev/null 2>&1; do waiting "closing the box"; done
 
 # Run mission: the game restarts with the edited mission.
 to_editor
@@ -116,11 +135,16 @@ to_game
 until [ -f Temp.qzScript ]; do waiting "handing the mission over"; done
 run_for 1
 shot_now
-"$im_convert" Shot0001.TGA game_after.png
+"$im_convert" Shot0001.TGA -auto-orient game_after.png
 
 /usr/bin/python3 "$qzscript_format" outline Scripts/Autoload.qzScript > saved.outline ||
   fail "the saved mission does not parse"
-grep -q "qzTimeTrigger" saved.outline || fail "the saved mission lacks the time trigger: $(cat saved.outline)"
+# The mission node links to the trigger, whose box lies at the click and
+# whose time is the one typed.
+trigger=$(grep -o "^#[0-9]* qzTimeTrigger rect=400,300,[0-9,]* targets= duration=5.0" saved.outline | cut -d' ' -f1) ||
+  fail "the saved mission lacks the time trigger as placed and set: $(cat saved.outline)"
+grep -q "^#0 qzStartTrigger .*targets=[^ ]*$trigger" saved.outline ||
+  fail "the mission node does not link to the trigger: $(cat saved.outline)"
 
 mark=$(log_mark)
 press grave

@@ -1,6 +1,7 @@
 #include "editor/nodes/edit_flow_nodes.h"
 
 #include "editor/nodes/node_common.h"
+#include "script/entity_events.h"
 
 namespace {
 
@@ -71,9 +72,13 @@ class CEnterLeaveEventDlg : public qzEditDialog {
 
 }  // namespace
 
+// The player-car trigger passes the volume messages on to its events just as
+// a volume trigger does, so its normal links are taken too: refusing them
+// would leave it no way to reach an event at all.
 bool AcceptsFromVolume(qzEditNode* source, int32_t kind) {
   if (kind != kLinkNormal) return true;
-  return EntityTypeId(source) == qzVolumeTrigger::kType.id;
+  const int32_t type = EntityTypeId(source);
+  return type == qzVolumeTrigger::kType.id || type == qzPlayerCarTrigger::kType.id;
 }
 
 qzWideString ReferTargetLine(int32_t referToTarget) {

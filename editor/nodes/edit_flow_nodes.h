@@ -67,7 +67,7 @@ class qzEditLeaveEvent : public qzEditNodeOf<qzEditLeaveEvent, qzLeaveEvent> {
 };
 
 // What the volume events take: any kind but normal from anyone, a normal link
-// only from a volume trigger.
+// only from a volume trigger or a player-car trigger.
 bool AcceptsFromVolume(qzEditNode* source, int32_t kind);
 // The "Refer target" line of an event.
 qzWideString ReferTargetLine(int32_t referToTarget);

@@ -481,6 +481,27 @@ TEST_F(NodeTypesTest, LinksLandInTheirOwnListsAndTheRulesRefuseWithABeep) {
   }
 }
 
+// An enter event takes normal links only from volume and player-car
+// triggers; the types whose links skip the target's check reach it too, and
+// every other type's normal link is refused with the beep.
+TEST_F(NodeTypesTest, OnlyTheSkippingTypesAndTheVolumesLinkNormallyToAnEvent) {
+  const std::set<int32_t> reaching = {10, 11, 12, 13, 25, 30, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 57};
+  int32_t y = 0;
+  for (int32_t tool = 6; tool < kToolCount; ++tool) {
+    if (!ToolFactory(tool)) continue;
+    SCOPED_TRACE(Utf8(ToolEntry(tool).name));
+    qzEditLabelNode* source = Place(tool, 0, y);
+    qzEditLabelNode* event = Place(26, 400, y);
+    y += 100;
+    ui.beeps.clear();
+    DragLink(source, event, kLinkNormal);
+    bool made = false;
+    source->ForEachLinkId(kLinkNormal, [&](int32_t id) { made = made || id == event->EntityId(); });
+    EXPECT_EQ(made, reaching.count(tool) == 1);
+    EXPECT_EQ(ui.beeps.size(), made ? 0u : 1u);
+  }
+}
+
 // Field-bound kinds that hold one link: some refuse a second while the first
 // stands, others take the newest.
 TEST_F(NodeTypesTest, SingleLinksAreRefusedOrReplacedWhileOneStands) {

@@ -19,7 +19,9 @@
 #include "editor/nodes/edit_screen_nodes.h"
 #include "editor/nodes/edit_trigger_nodes.h"
 #include "editor/tool_table.h"
+#include "engine/files/write_stream.h"
 #include "multiplayer/net/net_host_node.h"
+#include "script/serialize.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -72,11 +74,13 @@ class NodeDialogTest : public EditorTest {
     g_editorPedTypes.clear();
     EditorTest::TearDown();
   }
-  // The node alone as a saved mission: every field the game keeps.
+  // The node alone as a saved mission, in memory: every field the game keeps.
   std::string Saved(qzEditLabelNode* node) {
-    document.root = nullptr;
-    EXPECT_TRUE(document.SaveSelection(u"Node.qzScript", {node->EntityId()}));
-    return FileBytes("Node.qzScript");
+    qzMemoryWriteStream out;
+    qzSerializeSave writer;
+    writer.scene = document.scene.get();
+    writer.SaveStream(out, {node->EntityId()});
+    return std::string(out.Bytes().begin(), out.Bytes().end());
   }
   qzEditLabelNode* Place(int32_t tool) {
     qzEditLabelNode* node = ToolFactory(tool)->CreateNew();
@@ -452,6 +456,20 @@ TEST_F(NodeDialogTest, ConvertedValuesComeBackAsTheyWereShown) {
     EXPECT_EQ(d.Control(1113)->selection, 37);
     d.OnCancel();
   });
+  // The immediate stop lives with the node only: the file does not keep it.
+  Edit(music, [](qzEditDialog& d) {
+    d.Control(1033)->check = 1;
+    d.OnOK();
+  });
+  EXPECT_EQ(music->immediateStop, 1);
+  ASSERT_TRUE(document.SaveSelection(u"Node.qzScript", {music->EntityId()}));
+  CVantoralEditorDoc reopened;
+  reopened.OnOpenDocument(u"Node.qzScript");
+  ASSERT_EQ(reopened.nodes.size(), 1u);
+  auto* loaded = dynamic_cast<qzEditPlayMusic*>(reopened.nodes[0]);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->immediateStop, 0);
+  EXPECT_EQ(MusicSliderPosition(loaded->volume), 37);
 }
 
 // The car and walker lists come from the game folder, sorted; a name that is
@@ -469,6 +487,13 @@ TEST_F(NodeDialogTest, CarAndWalkerListsComeFromTheGameFolder) {
     d.OnOK();
   });
   EXPECT_EQ(Utf8(car->typeName), "Scooter1");
+  // Only the forward speed is shown; OK sets the other two to 0.
+  car->velocity = qzVector3(1.0f, 2.0f, 3.0f);
+  Edit(car, [](qzEditDialog& d) {
+    EXPECT_EQ(Shown(d, 1097), "3");
+    d.OnOK();
+  });
+  EXPECT_EQ(Num(car->velocity.x) + "," + Num(car->velocity.y) + "," + Num(car->velocity.z), "0,0,3");
 
   g_editorPedTypes = {u"Zed", u"Granny", u"Cop"};
   auto* ped = dynamic_cast<qzEditCreatePed*>(Place(29));

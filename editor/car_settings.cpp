@@ -63,10 +63,10 @@ void DDX_List(qzDataExchange& dx, int32_t id, std::vector<float>& values, const 
   qzEditControl* control = dx.Control(id);
   if (!control) return;
   if (!dx.saveAndValidate) {
-    control->text = ListText(values, format);
+    control->text = ListBoxText(values, format);
     return;
   }
-  values = ReadListText(control->text);
+  values = ReadListBoxText(control->text);
   if (count) *count = static_cast<int32_t>(values.size()) - 2;
 }
 
@@ -74,7 +74,7 @@ void DDX_List(qzDataExchange& dx, int32_t id, std::vector<float>& values, const 
 
 const qzEditDialogSpec& CarSettingsDialogSpec() { return kCarSettingsDialog; }
 
-qzWideString ListText(const std::vector<float>& values, const char* format) {
+qzWideString ListBoxText(const std::vector<float>& values, const char* format) {
   qzWideString text;
   char buffer[64];
   for (size_t i = 0; i < values.size(); ++i) {
@@ -85,7 +85,7 @@ qzWideString ListText(const std::vector<float>& values, const char* format) {
   return text;
 }
 
-std::vector<float> ReadListText(const qzWideString& text) {
+std::vector<float> ReadListBoxText(const qzWideString& text) {
   std::vector<float> values;
   size_t start = 0;
   for (;;) {

@@ -23,10 +23,10 @@ enum : int32_t {
 const qzEditDialogSpec& CarSettingsDialogSpec();
 
 // The values joined with "\r\n", each printed with the format.
-qzWideString ListText(const std::vector<float>& values, const char* format);
+qzWideString ListBoxText(const std::vector<float>& values, const char* format);
 // One value a line, up to each "\r\n": a line that is no number gives 0.0,
 // and a break after the last line gives a final 0.0.
-std::vector<float> ReadListText(const qzWideString& text);
+std::vector<float> ReadListBoxText(const qzWideString& text);
 
 class CCarSettingsDlg : public qzEditDialog {
  public:

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dialog.Control(kCarTorque)->text = split < size ? Text(data + split + 1, size - split - 1) : qzWideString();
   const bool saved = dialog.OnSave();
 
-  const std::vector<float> gears = ReadListText(dialog.Control(kCarGears)->text);
+  const std::vector<float> gears = ReadListBoxText(dialog.Control(kCarGears)->text);
   if (gears.size() < 3) {
     if (saved || FileBytes() != before) std::abort();
     return 0;

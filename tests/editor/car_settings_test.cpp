@@ -30,13 +30,13 @@ TEST(CarSettingsLists, EveryLineGivesTheNumberAtItsStart) {
       {u"3.2\r\n1.0\r\n", {3.2f, 1.0f, 0.0f}},
       {u"2\n3", {2.0f}},  // a bare line feed is no line break here
   };
-  for (const CarListCase& c : cases) EXPECT_EQ(ReadListText(c.text), c.values) << Utf8(c.text);
+  for (const CarListCase& c : cases) EXPECT_EQ(ReadListBoxText(c.text), c.values) << Utf8(c.text);
 }
 
 TEST(CarSettingsLists, ListsShowOneFormattedValueALineWithNoBreakAfterTheLast) {
-  EXPECT_EQ(Utf8(ListText({1.0f, 2.5f, 3.0f}, "%.3f")), "1.000\r\n2.500\r\n3.000");
-  EXPECT_EQ(Utf8(ListText({99.6f, 120.25f}, "%.0f")), "100\r\n120");
-  EXPECT_EQ(Utf8(ListText({}, "%.3f")), "");
+  EXPECT_EQ(Utf8(ListBoxText({1.0f, 2.5f, 3.0f}, "%.3f")), "1.000\r\n2.500\r\n3.000");
+  EXPECT_EQ(Utf8(ListBoxText({99.6f, 120.25f}, "%.0f")), "100\r\n120");
+  EXPECT_EQ(Utf8(ListBoxText({}, "%.3f")), "");
 }
 
 // A game folder with three written car types ("Alpha", "Beta", "Gamma"),

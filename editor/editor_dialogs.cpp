@@ -1,8 +1,10 @@
 // The editor's dialogs on wxWidgets: windows built from the dialog
 // descriptions (modal property dialogs, the modeless Car Settings window),
 // message boxes and the warning beep.
+#include <wx/slider.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +81,15 @@ class qzDialogWindow : public wxDialog {
             else list->Deselect(static_cast<int>(k));
           break;
         }
+        case qzEditControlKind::ListBox: {
+          auto* list = static_cast<wxListBox*>(w);
+          SyncItems(list, c.items);
+          if (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()) list->SetSelection(c.selection);
+          else list->SetSelection(wxNOT_FOUND);
+          break;
+        }
+        case qzEditControlKind::Slider: static_cast<wxSlider*>(w)->SetValue(std::clamp(c.selection, 0, 100)); break;
+        case qzEditControlKind::RadioButton: static_cast<wxRadioButton*>(w)->SetValue(c.check != 0); break;
         default: break;
       }
     }
@@ -109,6 +120,13 @@ class qzDialogWindow : public wxDialog {
           for (size_t k = 0; k < c.items.size(); ++k) c.selected[k] = list->IsSelected(static_cast<int>(k)) ? 1 : 0;
           break;
         }
+        case qzEditControlKind::ListBox: {
+          const int chosen = static_cast<wxListBox*>(w)->GetSelection();
+          c.selection = chosen == wxNOT_FOUND ? -1 : chosen;
+          break;
+        }
+        case qzEditControlKind::Slider: c.selection = static_cast<wxSlider*>(w)->GetValue(); break;
+        case qzEditControlKind::RadioButton: c.check = static_cast<wxRadioButton*>(w)->GetValue() ? 1 : 0; break;
         default: break;
       }
     }
@@ -199,6 +217,22 @@ class qzDialogWindow : public wxDialog {
           w = new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(160, 100), 0, nullptr, wxLB_EXTENDED);
           row(caption(), w);
           break;
+        case qzEditControlKind::ListBox:
+          w = new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(160, 100), 0, nullptr, wxLB_SINGLE);
+          row(caption(), w);
+          break;
+        case qzEditControlKind::Slider:
+          w = new wxSlider(parent, wxID_ANY, 0, 0, 100, wxDefaultPosition, wxSize(160, -1));
+          row(caption(), w);
+          break;
+        case qzEditControlKind::RadioButton: {
+          // A run of radio buttons is one group: a button that follows another
+          // control starts a new one.
+          const bool first = i == 0 || dialog_.controls[i - 1].kind != qzEditControlKind::RadioButton;
+          w = new wxRadioButton(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, first ? wxRB_GROUP : 0);
+          row(nullptr, w);
+          break;
+        }
         case qzEditControlKind::DefaultButton:
         case qzEditControlKind::Button: {
           const int wxId = c.id == kIdOk ? wxID_OK : c.id == kIdCancel ? wxID_CANCEL : wxID_ANY;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
@@ -11,8 +14,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/edit_canvas.h"
+#include "editor/edit_dialog.h"
+#include "editor/edit_ui.h"
 #include "editor/editor_document.h"
 #include "editor/tool_table.h"
 
@@ -149,6 +155,68 @@ TEST(EditorWindows, ANodeToolPlacesANodeWhereTheCanvasIsClickedAndTheRightButton
   wxUIActionSimulator sim;
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
   ASSERT_TRUE(Until([] { return Checked() == "1 "; })) << Checked();
+}
+
+template <class W>
+std::vector<W*> ChildrenOf(wxWindow* w) {
+  std::vector<W*> out;
+  std::function<void(wxWindow*)> walk = [&](wxWindow* at) {
+    if (auto* hit = dynamic_cast<W*>(at)) out.push_back(hit);
+    for (wxWindow* child : at->GetChildren()) walk(child);
+  };
+  walk(w);
+  return out;
+}
+
+// The music dialog's volume is a slider and the key dialog has radio buttons
+// and a one-entry list: a window that left any of them out would show a
+// dialog the person cannot set, and OK would store what was there before.
+TEST(EditorWindows, SlidersListsAndRadioButtonsShowTheirValuesAndOkStoresWhatWasSet) {
+  const qzEditDialogSpec spec = {900,
+                                 u"Every kind",
+                                 u"MS Sans Serif",
+                                 8,
+                                 200,
+                                 120,
+                                 {{1, qzEditControlKind::Slider, u"Volume"},
+                                  {2, qzEditControlKind::ListBox, u"Keys", {u"A", u"B", u"C"}},
+                                  {3, qzEditControlKind::RadioButton, u"Up"},
+                                  {4, qzEditControlKind::RadioButton, u"Down"},
+                                  {kIdOk, qzEditControlKind::DefaultButton, u"OK"},
+                                  {kIdCancel, qzEditControlKind::Button, u"Cancel"}}};
+  qzEditDialog dialog(spec);
+  dialog.Control(1)->selection = 37;
+  dialog.Control(2)->selection = 1;
+  dialog.Control(4)->check = 1;
+  std::string shown;
+  wxTheApp->CallAfter([&] {
+    wxWindow* window = TopLevel("Every kind");
+    if (!window) return;
+    auto sliders = ChildrenOf<wxSlider>(window);
+    auto lists = ChildrenOf<wxListBox>(window);
+    auto radios = ChildrenOf<wxRadioButton>(window);
+    if (sliders.size() != 1 || lists.size() != 1 || radios.size() != 2) {
+      shown = "controls missing";
+    } else {
+      shown = std::to_string(sliders[0]->GetValue()) + " " + std::to_string(lists[0]->GetSelection()) + " " +
+              std::to_string(radios[0]->GetValue()) + std::to_string(radios[1]->GetValue());
+      sliders[0]->SetValue(62);
+      lists[0]->SetSelection(2);
+      radios[0]->SetValue(true);
+    }
+    for (wxButton* b : ChildrenOf<wxButton>(window))
+      if (b->GetId() == wxID_OK) {
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        press.SetEventObject(b);
+        b->ProcessWindowEvent(press);
+      }
+  });
+  EXPECT_EQ(WindowEditUi().RunDialog(dialog), kIdOk);
+  EXPECT_EQ(shown, "37 1 01");
+  EXPECT_EQ(dialog.Control(1)->selection, 62);
+  EXPECT_EQ(dialog.Control(2)->selection, 2);
+  EXPECT_EQ(dialog.Control(3)->check, 1);
+  EXPECT_EQ(dialog.Control(4)->check, 0) << "one group: choosing Up clears Down";
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ qzNewHighScore* qzFinish::Panel() const {
 
 void qzFinish::Release(uint8_t* unused) {
   if (!ownedPanel_) {
-    if (qzNewHighScore* panel = Panel()) panel->Destroy();
+    if (qzNewHighScore* panel = Panel()) static_cast<qzEntity*>(panel)->Destroy();
   }
   panelId_ = 0;
   qzTrigger::Release(unused);
@@ -206,7 +206,7 @@ void qzFinish::OnTriggerReset(uint8_t*) {
   if (ownedPanel_ && scene) {
     qzNewHighScore* panel = ownedPanel_.release();
     scene->AddEntity(panel);
-    panelId_ = panel->GetId();
+    panelId_ = static_cast<qzEntity*>(panel)->GetId();  // the panel's own GetId is its widget's
   }
   const int32_t track = TrackIndex(true);
   if (qzNewHighScore* panel = Panel()) panel->trackRecord = track;

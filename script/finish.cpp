@@ -351,9 +351,8 @@ void qzFinish::Spectate(float dt, bool network) {
   if (next >= 0) FollowCar(racers[static_cast<size_t>(next)].car, 0);
 }
 
-void qzFinish::StepRacer(qzRacerRecord& record, bool network, int32_t local) {
+void qzFinish::StepRacer(qzRacerRecord& record, qzCar* car, bool network, int32_t local) {
   qzScene* scene = GetScene();
-  qzCar* car = AnsweredAs<qzCar>(scene, record.car);
   const bool isLocal = record.car != 0 && record.car == local;
   const auto over = [&] {
     if (isLocal) {
@@ -377,9 +376,9 @@ void qzFinish::StepRacer(qzRacerRecord& record, bool network, int32_t local) {
     return;
   }
   qzOrientation where;
-  SendOrientation(scene, record.car, &where, 0);
+  car->HandleMessage(qzOrientationMessage.id, &where, static_cast<int32_t>(sizeof where), 0);
   float nearest = kNoGate;
-  for (int32_t gate : std::vector<int32_t>(car->checkpoints)) {
+  for (int32_t gate : car->checkpoints) {
     qzOrientation at;
     if (!SendOrientation(scene, gate, &at, 0)) continue;
     const qzVector3 d = at.position - where.position;
@@ -407,7 +406,6 @@ void qzFinish::StepRacer(qzRacerRecord& record, bool network, int32_t local) {
 }
 
 void qzFinish::Rank(float dt) {
-  qzScene* scene = GetScene();
   const int32_t count = static_cast<int32_t>(racers.size());
   for (int32_t p = finishedCount; p < count; ++p) {
     int32_t best = -1;
@@ -423,16 +421,16 @@ void qzFinish::Rank(float dt) {
       }
     }
     if (best < 0) break;
-    qzRacerRecord& chosen = racers[static_cast<size_t>(best)];
-    chosen.position = p;
-    if (qzCar* car = AnsweredAs<qzCar>(scene, chosen.car))
+    racers[static_cast<size_t>(best)].position = p;
+    if (qzCar* car = cars_[static_cast<size_t>(best)])
       car->targetWeight = car->health == 0.0f ? 0.0f : 1.0f - static_cast<float>(p) / static_cast<float>(count);
   }
-  for (qzRacerRecord& record : racers) {
-    qzCar* car = AnsweredAs<qzCar>(scene, record.car);
+  for (size_t i = 0; i < racers.size(); ++i) {
+    const qzRacerRecord& record = racers[i];
+    qzCar* car = cars_[i];
     if (!car) continue;
     if (record.position > 0)
-      car->GetBoost()->AddCharge(std::ldexp(1.0f, std::min(record.position - 1, 126)) * dt * 0.0010416667f);
+      car->GetBoost()->AddCharge(static_cast<float>(1u << std::min(record.position - 1, 31)) * dt * 0.0010416667f);
     if (record.human) continue;
     auto* driver = dynamic_cast<qzRaceDriver*>(car->GetDriver());
     if (!driver) continue;
@@ -462,22 +460,21 @@ void qzFinish::OnUpdate(float* stepTime) {
   Spectate(dt, network);
   if (!running) return;
   clock += dt;
+  // Each racer's car, looked up once a step; only drivers go during it.
   qzScene* scene = GetScene();
-  for (const qzRacerRecord& human : racers) {
-    if (!human.human) continue;
-    const qzCar* car = AnsweredAs<qzCar>(scene, human.car);
-    if (!car || car->gear == 0) continue;
-    for (const qzRacerRecord& other : racers) {
-      if (other.human) continue;
-      const qzCar* computer = AnsweredAs<qzCar>(scene, other.car);
-      if (auto* driver = computer ? dynamic_cast<qzRaceDriver*>(computer->GetDriver()) : nullptr)
-        driver->startPause = 0.0f;
+  cars_.resize(racers.size());
+  for (size_t i = 0; i < racers.size(); ++i) cars_[i] = AnsweredAs<qzCar>(scene, racers[i].car);
+  for (size_t h = 0; h < racers.size(); ++h) {
+    if (!racers[h].human || !cars_[h] || cars_[h]->gear == 0) continue;
+    for (size_t i = 0; i < racers.size(); ++i) {
+      if (racers[i].human || !cars_[i]) continue;
+      if (auto* driver = dynamic_cast<qzRaceDriver*>(cars_[i]->GetDriver())) driver->startPause = 0.0f;
     }
     break;
   }
   const int32_t local = LocalCarId();
   for (size_t i = 0; i < racers.size(); ++i)
-    if (!racers[i].finished) StepRacer(racers[i], network, local);
+    if (!racers[i].finished) StepRacer(racers[i], cars_[i], network, local);
   Rank(dt);
 }
 

@@ -20,6 +20,7 @@
 #include "script/messages/race_messages.h"
 #include "script/trigger.h"
 
+class qzCar;
 class qzMesh;
 class qzNewHighScore;
 class qzTexture;
@@ -179,7 +180,7 @@ class qzFinish : public qzTrigger {
   void LapCompleted(int32_t car, int32_t activator);
   void RaceRecord(const qzRacerRecord& record, int32_t activator, bool& sound);
   void LapRecord(const qzRacerRecord& record, int32_t activator, bool sound);
-  void StepRacer(qzRacerRecord& record, bool network, int32_t local);
+  void StepRacer(qzRacerRecord& record, qzCar* car, bool network, int32_t local);
   void Rank(float dt);
   void Spectate(float dt, bool network);
   void Decide();
@@ -193,6 +194,7 @@ class qzFinish : public qzTrigger {
   int32_t panelId_ = 0;
   std::unique_ptr<qzMesh> bonus_;
   qzCamera bonusCamera_;
+  std::vector<qzCar*> cars_;  // the racers' cars during a step, null for those gone
 };
 
 // Every race controller there is, in construction order.

@@ -232,8 +232,8 @@ void qzCheckpoint::OnRender(qzRender* render) {
     qzVector2 at;
     MinimapScreenPosition(at, position);
     batcher->SetVirtualResolution(800.0f, 600.0f);
-    batcher->DrawSpriteAligned(hud_, hud_->GetFullRect(), kCentred, at, kFromTopLeft,
-                               qzColour{1.0f, 1.0f, 1.0f, 1.0f}, shader);
+    batcher->DrawSpriteAligned(hud_, hud_->GetFullRect(), kCentred, at, kFromTopLeft, qzColour{1.0f, 1.0f, 1.0f, 1.0f},
+                               shader);
     batcher->ResetVirtualResolution();
   }
 }

@@ -76,7 +76,8 @@ int32_t InsertRecord(std::vector<qzRecordEntry>& list, const qzRecordEntry& entr
     list.push_back(entry);
     return 0;
   }
-  const auto slower = std::find_if(list.begin(), list.end(), [&](const qzRecordEntry& e) { return e.time > entry.time; });
+  const auto slower =
+      std::find_if(list.begin(), list.end(), [&](const qzRecordEntry& e) { return e.time > entry.time; });
   if (slower == list.end()) return -1;
   const auto at = list.insert(slower, entry);
   const int32_t index = static_cast<int32_t>(at - list.begin());
@@ -92,7 +93,9 @@ float qzRacerRecord::Total() const {
   return total;
 }
 
-float qzRacerRecord::BestLap() const { return lapTimes.empty() ? 0.0f : *std::min_element(lapTimes.begin(), lapTimes.end()); }
+float qzRacerRecord::BestLap() const {
+  return lapTimes.empty() ? 0.0f : *std::min_element(lapTimes.begin(), lapTimes.end());
+}
 
 qzWideString FormatRaceTime(float seconds) {
   if (!(seconds > 0.0f)) seconds = 0.0f;
@@ -225,7 +228,8 @@ void qzFinish::OnTriggerMessage(int32_t* activator) {
   GetTriggerTargets(GetScene(), from, &cars, 0);
   for (int32_t car : cars) {
     qzTriggerFinish lap{car, from};
-    if (qzNetHostNode* host = Host()) host->SendReliable(GetId(), qzTriggerFinishMessage.id, &lap, kTriggerFinishSize, 0);
+    if (qzNetHostNode* host = Host())
+      host->SendReliable(GetId(), qzTriggerFinishMessage.id, &lap, kTriggerFinishSize, 0);
     OnTriggerFinish(&lap);
   }
 }
@@ -442,9 +446,9 @@ void qzFinish::Rank(float dt) {
   }
   for (qzRacerRecord& record : racers) {
     std::vector<qzRaceSample>& history = record.history;
-    while (!history.empty() && (history.back().checkpoints > record.checkpoints ||
-                                (history.back().checkpoints == record.checkpoints &&
-                                 history.back().distance < record.distance)))
+    while (!history.empty() &&
+           (history.back().checkpoints > record.checkpoints ||
+            (history.back().checkpoints == record.checkpoints && history.back().distance < record.distance)))
       history.pop_back();
     if (!history.empty() && history.back().checkpoints == record.checkpoints &&
         std::fabs(history.back().distance - record.distance) < 10.0f)

@@ -106,7 +106,8 @@ void qzFinish::DrawHud() {
   qzSpriteBatcher& batcher = *g_engine->SpriteBatcher();
   Drawing draw{batcher};
   qzScene* scene = GetScene();
-  if (hudRace_) batcher.DrawSprite(hudRace_, hudRace_->GetFullRect(), qzVector2{0.0f, 0.0f}, kWhite, batcher.AlphaShader());
+  if (hudRace_)
+    batcher.DrawSprite(hudRace_, hudRace_->GetFullRect(), qzVector2{0.0f, 0.0f}, kWhite, batcher.AlphaShader());
   draw.Centred(EngineLanguageText(kLapsLabel), kFont9, 50.0f, 20.0f, kTopLeft);
   const qzRacerRecord* local = LocalRecord();
   qzWideString text;
@@ -123,7 +124,8 @@ void qzFinish::DrawHud() {
   qzWideFormat(text, u"%d", local->position + 1);
   draw.Text(text, kFont22, -189.0f, -55.0f, kFromBottomRight, kWhite, false);
   const float numberWidth = qzGameFont(kFont22) ? qzGameFont(kFont22)->Measure(text) : 0.0f;
-  const float raise = static_cast<float>(static_cast<int32_t>(Height(kFont22)) - static_cast<int32_t>(Height(kFont10)) / 2);
+  const float raise =
+      static_cast<float>(static_cast<int32_t>(Height(kFont22)) - static_cast<int32_t>(Height(kFont10)) / 2);
   draw.Text(EngineLanguageText(kOrdinal + local->position), kFont10, -189.0f + 1.25f * numberWidth, -55.0f + raise,
             kFromBottomRight, kWhite, false);
 

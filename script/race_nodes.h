@@ -15,8 +15,8 @@
 
 #include "engine/core/wide_string.h"
 #include "engine/maths/quaternion.h"
-#include "render/models/camera.h"
 #include "engine/maths/vector3.h"
+#include "render/models/camera.h"
 #include "script/messages/race_messages.h"
 #include "script/trigger.h"
 

@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -68,7 +68,8 @@ struct RaceWorld : GameWorld {
     finish->racerSources = {everyone->GetId()};
     finish->lapTargets = {gates[0]->GetId()};
     for (int g = 0; g < kGates; ++g)
-      gates[static_cast<size_t>(g)]->targets = {g + 1 < kGates ? gates[static_cast<size_t>(g + 1)]->GetId() : finish->GetId()};
+      gates[static_cast<size_t>(g)]->targets = {g + 1 < kGates ? gates[static_cast<size_t>(g + 1)]->GetId()
+                                                               : finish->GetId()};
     uint8_t unused = 0;
     finish->HandleMessage(qzTriggerResetMessage.id, &unused, 1, 0);
     finish->clock = 0.0f;
@@ -161,7 +162,8 @@ void BM_Race(benchmark::State& state) {
   static RaceWorld* world = new RaceWorld;
   state.counters["history_samples"] = static_cast<double>(world->HistorySamples());
   state.counters["laps_of_slowest"] = static_cast<double>(world->finish->racers.back().laps);
-  state.counters["vs_plain_sort"] = benchrounds::MedianRatio([&] { world->Race(); }, [&] { world->PlainSort(); }, 9, 20);
+  state.counters["vs_plain_sort"] =
+      benchrounds::MedianRatio([&] { world->Race(); }, [&] { world->PlainSort(); }, 9, 20);
   for (auto _ : state) world->Race();
 }
 BENCHMARK(BM_Race)->Unit(benchmark::kMicrosecond);

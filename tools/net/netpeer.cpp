@@ -194,8 +194,9 @@ int Client(const std::string& address, double seconds) {
   Receiver loading(0, kLoadingMessages), car(0, kCarMessages),
       trigger(0, {qzTriggerMessageMessage.id, qzScriptLinkMessageMessage.id, qzCreateCarMessageMessage.id,
                   qzCreatePedMessageMessage.id, qzSpawnBossMessageMessage.id, qzTrafficCarPoolMessage.id,
-                  qzAddCarMessageMessage.id, qzDelCarMessageMessage.id, qzAddParkedMessage.id, qzDelParkedMessage.id, qzTriggerAddCheckpointMessage.id,
-                  qzTriggerDelCheckpointMessage.id, qzTriggerFinishMessage.id, qzEnterHighScoresMessage.id}),
+                  qzAddCarMessageMessage.id, qzDelCarMessageMessage.id, qzAddParkedMessage.id, qzDelParkedMessage.id,
+                  qzTriggerAddCheckpointMessage.id, qzTriggerDelCheckpointMessage.id, qzTriggerFinishMessage.id,
+                  qzEnterHighScoresMessage.id}),
       bosses(0, {qzChopperDataMessage.id, qzChopperRocketMessage.id, qzRockDataMessage.id}),
       weapons(0, {qzAirStrikeFireMessage.id, qzMissileFireMessage.id, qzRocketFireMessage.id, qzMineFireMessage.id,
                   qzMiniGunFireMessage.id, qzMiniGunDataMessage.id, qzFlamerFireMessage.id});

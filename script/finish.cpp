@@ -358,11 +358,14 @@ void qzFinish::Spectate(float dt, bool network) {
 void qzFinish::StepRacer(qzRacerRecord& record, qzCar* car, bool network, int32_t local) {
   qzScene* scene = GetScene();
   const bool isLocal = record.car != 0 && record.car == local;
-  const auto over = [&] {
+  // The racer is out: a wreck ends the local race, and in a single-player
+  // game loses it, deciding nothing else; running out of time in a network
+  // game decides the result as any other racer's end does.
+  const auto out = [&](bool wreck) {
     if (isLocal) {
       localRaceOver = 1;
       if (!network) result = -1;
-      else Decide();
+      else if (!wreck) Decide();
     } else {
       Decide();
     }
@@ -371,12 +374,7 @@ void qzFinish::StepRacer(qzRacerRecord& record, qzCar* car, bool network, int32_
   if (!car) {
     // A racer whose car has gone is out, as a wreck.
     record.wrecked = 1;
-    if (isLocal) {
-      localRaceOver = 1;
-      if (!network) result = -1;
-    } else {
-      Decide();
-    }
+    out(true);
     return;
   }
   qzOrientation where;
@@ -391,18 +389,13 @@ void qzFinish::StepRacer(qzRacerRecord& record, qzCar* car, bool network, int32_
   if (car->health == 0.0f) {
     TakeOffRoad(*car);
     record.wrecked = 1;
-    if (isLocal) {
-      localRaceOver = 1;
-      if (!network) result = -1;
-    } else {
-      Decide();
-    }
+    out(true);
   }
   if (car->checkpointTimer <= 0.0f && (humanTimedOut || record.human)) {
     if (record.human) humanTimedOut = 1;
     TakeOffRoad(*car);
     record.outOfTime = 1;
-    over();
+    out(false);
   }
   record.checkpoints = car->checkpointsPassed;
   record.distance = std::sqrt(nearest);

@@ -131,19 +131,25 @@ TEST_F(Checkpoint, ActivationAddsTheTimeToEachCarAndAPassNeedsTheSphere) {
     float x, z;  // the car, the gate at the origin
     bool answers;
     bool passes;
+    const char16_t* model = u"Gate.QZM";
+    float radius = 10.0f;
   };
   const Row rows[] = {
       {"on the sphere's surface", 6.0f, 8.0f, true, true},
       {"inside", 1.0f, -2.0f, true, true},
       {"just outside", 6.0f, 8.01f, true, false},
       {"silent about its place", 0.0f, 0.0f, false, false},
+      // A model that is not there has no extents: the gate is passed by no
+      // one, where the empty bounds' -1e8 would have let every car pass.
+      {"a gate without its model, far off", 5000.0f, 0.0f, true, false, u"Missing.QZM", 0.0f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     qzCheckpoint* gate = Gate(12.5f);
+    gate->modelName = row.model;
     GateCar* car = Car(row.x, row.z);
     Trigger(gate, Cars({car->GetId()})->GetId());
-    EXPECT_FLOAT_EQ(gate->PassRadius(), 10.0f);
+    EXPECT_FLOAT_EQ(gate->PassRadius(), row.radius);
     EXPECT_EQ(car->route, std::vector<int32_t>{gate->GetId()});
     EXPECT_EQ(car->timer, 12.5f);
     car->answers = row.answers;

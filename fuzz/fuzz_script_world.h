@@ -15,6 +15,7 @@
 #include "characters/pedestrian_type.h"
 #include "engine/files/read_stream.h"
 #include "multiplayer/net/net_client_node.h"
+#include "multiplayer/net/wire_table.h"
 #include "render/models/camera.h"
 #include "script/script_loading.h"
 #include "script/serialize.h"
@@ -128,6 +129,33 @@ struct ClientScriptFuzzWorld : ScriptFuzzWorld {
     session->SendGameReset();
     clientScene->DeletePending();
     qzScriptParameterList.clear();
+  }
+
+  // Hands the client's scene what a host sent, as a client's connection
+  // admits it through the wire table. A record: the node (firstNode plus the
+  // byte modulo nodeCount or, past 239, an ID the next four bytes give), the
+  // message (a byte picking from messages), a size byte, then that many
+  // payload bytes as they come.
+  void FeedHostRecords(const uint8_t* data, size_t size, int32_t firstNode, int32_t nodeCount,
+                       const std::vector<int32_t>& messages, int mostRecords) {
+    size_t at = 0;
+    auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    for (int record = 0; record < mostRecords && at < size; ++record) {
+      const uint8_t t = byte();
+      int32_t target = firstNode + t % nodeCount;
+      if (t >= 240) {
+        target = 0;
+        for (int i = 0; i < 4; ++i) target |= static_cast<int32_t>(static_cast<uint32_t>(byte()) << (8 * i));
+      }
+      const int32_t message = messages[byte() % messages.size()];
+      const size_t length = std::min<size_t>(byte(), size - at);
+      std::vector<uint8_t> payload(data + at, data + at + length);
+      at += length;
+      const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, clientScene, target, message,
+                                                   static_cast<int32_t>(payload.size()), 0);
+      if (verdict.refusal == qzWireRefusal::None && verdict.receiver)
+        verdict.receiver->HandleMessage(message, payload.data(), static_cast<int32_t>(payload.size()), 0);
+    }
   }
 
   // Ten fixed steps of the session, as the game runs them.

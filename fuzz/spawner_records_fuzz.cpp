@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_script_world.h"
-#include "multiplayer/net/wire_table.h"
 #include "script/messages/spawner_messages.h"
 #include "world/session/game.h"
 
@@ -32,9 +31,9 @@ node k qzSpawnBoss
 )";
 constexpr int32_t kNodeCount = 5;  // numbered in the order of the roots
 
-const int32_t kMessages[] = {qzSpawnBossMessageMessage.id, qzTrafficCarPoolMessage.id, qzAddCarMessageMessage.id,
-                             qzDelCarMessageMessage.id,    qzAddParkedMessage.id,      qzDelParkedMessage.id};
-constexpr int kMessageCount = static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0]));
+const std::vector<int32_t> kMessages = {qzSpawnBossMessageMessage.id, qzTrafficCarPoolMessage.id,
+                                        qzAddCarMessageMessage.id,    qzDelCarMessageMessage.id,
+                                        qzAddParkedMessage.id,        qzDelParkedMessage.id};
 
 // Each record may build or place a car: a few are enough to reach every state.
 constexpr int kMostRecords = 32;
@@ -67,26 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = *world;
   ScriptFuzzWorld::Run inFolder(w);
   const int32_t firstNode = w.LoadMission();
-  // A record: the node (or, past 239, an ID the next four bytes give), the
-  // message, a size byte, then that many payload bytes as they come.
-  size_t at = 0;
-  auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
-  for (int record = 0; record < kMostRecords && at < size; ++record) {
-    const uint8_t t = byte();
-    int32_t target = firstNode + t % kNodeCount;
-    if (t >= 240) {
-      target = 0;
-      for (int i = 0; i < 4; ++i) target |= static_cast<int32_t>(static_cast<uint32_t>(byte()) << (8 * i));
-    }
-    const int32_t message = kMessages[byte() % kMessageCount];
-    const size_t length = std::min<size_t>(byte(), size - at);
-    std::vector<uint8_t> payload(data + at, data + at + length);
-    at += length;
-    const qzWireVerdict verdict = CheckWireFrame(qzNetDirection::ToClient, w.clientScene, target, message,
-                                                 static_cast<int32_t>(payload.size()), 0);
-    if (verdict.refusal == qzWireRefusal::None && verdict.receiver)
-      verdict.receiver->HandleMessage(message, payload.data(), static_cast<int32_t>(payload.size()), 0);
-  }
+  w.FeedHostRecords(data, size, firstNode, kNodeCount, kMessages, kMostRecords);
   w.TenSteps();
   w.EndRun();
   return 0;

@@ -12,6 +12,7 @@
 #include "script/logic_triggers.h"
 #include "script/message_nodes.h"
 #include "script/model_boss_nodes.h"
+#include "script/race_nodes.h"
 #include "script/script_nesting.h"
 #include "script/script_parameter.h"
 #include "script/serialize.h"
@@ -88,6 +89,8 @@ void BuildScriptFactoryList() {
   Add<qzSpawnBoss>();
   Add<qzScriptParameter>();
   Add<qzEntityCache>();
+  Add<qzCheckpoint>();
+  Add<qzFinish>();
 }
 
 const std::vector<qzNodeFactory*>& ScriptFactoryList() { return g_factories; }

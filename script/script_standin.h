@@ -30,10 +30,6 @@ class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
 };
 
 // The rush-mode nodes the rush test drives; each notes its call in the log.
-class qzFinish {
- public:
-  void ResetRace();
-};
 class qzRushCreatePlayer {
  public:
   void TriggerSelf();
@@ -43,7 +39,6 @@ class qzRushStart {
   void StartNow();
 };
 
-extern std::vector<qzFinish*> qzFinishList;
 extern std::vector<qzRushCreatePlayer*> qzRushCreatePlayerList;
 extern std::vector<qzRushStart*> qzRushStartList;
 extern std::vector<std::string> qzRushNodeLog;

@@ -4,6 +4,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
+#include "script/messages/race_messages.h"
 #include "script/messages/spawner_messages.h"
 #include "script/trigger_messages.h"
 #include "vehicles/bosses/boss_records.h"
@@ -67,6 +68,10 @@ const Row kRows[] = {
     {qzDelCarMessageMessage, kNever, Exactly(Target::Entity, kDelCarMessageSize), false},
     {qzAddParkedMessage, kNever, Exactly(Target::Entity, kAddParkedSize), false},
     {qzDelParkedMessage, kNever, Exactly(Target::Entity, kDelParkedSize), false},
+    {qzTriggerAddCheckpointMessage, kNever, Exactly(Target::Entity, kCheckpointCarSize), false},
+    {qzTriggerDelCheckpointMessage, kNever, Exactly(Target::Entity, kCheckpointCarSize), false},
+    {qzTriggerFinishMessage, kNever, Exactly(Target::Entity, kTriggerFinishSize), false},
+    {qzEnterHighScoresMessage, kNever, Exactly(Target::Entity, 1), false},
     {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
     {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},
     {qzRockDataMessage, kNever, Exactly(Target::Entity, kRockDataSize), false},

@@ -21,7 +21,7 @@ TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
       "qzHUDLink",        "qzShowModel",       "qzScriptLink",       "qzScriptClean",       "qzTimeScalar",
       "qzHurtEntity",     "qzModifyPed",       "qzCreateCharacter",  "qzModifyCharacter",   "qzCompareTrigger",
       "qzTextNote",       "qzSpawnTraffic",    "qzSpawnPedestrians", "qzPlayMusic",         "qzLoadSky",
-      "qzSpawnBoss",      "qzScriptParameter", "qzEntityCache"};
+      "qzSpawnBoss",      "qzScriptParameter", "qzEntityCache",      "qzCheckpoint",        "qzFinish"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];

@@ -31,6 +31,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
+#include "script/messages/race_messages.h"
 #include "script/messages/spawner_messages.h"
 #include "script/trigger_messages.h"
 #include "vehicles/bosses/boss_records.h"
@@ -193,7 +194,9 @@ int Client(const std::string& address, double seconds) {
   Receiver loading(0, kLoadingMessages), car(0, kCarMessages),
       trigger(0, {qzTriggerMessageMessage.id, qzScriptLinkMessageMessage.id, qzCreateCarMessageMessage.id,
                   qzCreatePedMessageMessage.id, qzSpawnBossMessageMessage.id, qzTrafficCarPoolMessage.id,
-                  qzAddCarMessageMessage.id, qzDelCarMessageMessage.id, qzAddParkedMessage.id, qzDelParkedMessage.id}),
+                  qzAddCarMessageMessage.id, qzDelCarMessageMessage.id, qzAddParkedMessage.id, qzDelParkedMessage.id,
+                  qzTriggerAddCheckpointMessage.id, qzTriggerDelCheckpointMessage.id, qzTriggerFinishMessage.id,
+                  qzEnterHighScoresMessage.id}),
       bosses(0, {qzChopperDataMessage.id, qzChopperRocketMessage.id, qzRockDataMessage.id}),
       weapons(0, {qzAirStrikeFireMessage.id, qzMissileFireMessage.id, qzRocketFireMessage.id, qzMineFireMessage.id,
                   qzMiniGunFireMessage.id, qzMiniGunDataMessage.id, qzFlamerFireMessage.id});

@@ -60,6 +60,10 @@ class qzRaceDriver : public qzDriver {
   std::vector<int32_t> targets;
   uint8_t targetsChanged = 0, reroute = 0;
   float startPause = 0.0f;
+  // Written by the race each step: the racer's 0-based place, and 1.0 when a
+  // human racer has just overtaken it.
+  int32_t racePosition = 0;
+  float overtakenTimer = 0.0f;
   qzWideString name;
   qzVector3 aimPoint;
   float speedLimit = 694.44f;

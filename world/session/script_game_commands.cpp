@@ -5,6 +5,7 @@
 #include "engine/core/format.h"
 #include "engine/log/log_hub.h"
 #include "script/item_creators.h"
+#include "script/race_nodes.h"
 #include "script/script_standin.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/player.h"

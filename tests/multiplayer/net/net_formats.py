@@ -101,6 +101,9 @@ ADD_CAR = Struct("poolIndex" / Int32sl, "carId" / Int32sl, "position" / Float32l
 DEL_CAR = Struct("carId" / Int32sl)
 ADD_PARKED = Struct("parkedIndex" / Int32sl, "entityId" / Int32sl)
 DEL_PARKED = Struct("parkedIndex" / Int32sl)
+# The race's records: a gate's car and a lap report.
+CHECKPOINT_CAR = Struct("car" / Int32sl)
+TRIGGER_FINISH = Struct("car" / Int32sl, "activator" / Int32sl)
 
 KINDS = {
     "frame": FRAME, "beacon": BEACON, "block": GAME_BLOCK, "connect": CONNECT, "disconnect": DISCONNECT,
@@ -111,7 +114,7 @@ KINDS = {
     "rockdata": ROCK_DATA, "airstrikefire": AIRSTRIKE_FIRE, "launch": LAUNCH, "minefire": MINE_FIRE,
     "minigundata": MINIGUN_DATA, "createped": CREATE_PED, "spawnboss": SPAWN_BOSS,
     "trafficcarpool": TRAFFIC_CAR_POOL, "addcar": ADD_CAR, "delcar": DEL_CAR, "addparked": ADD_PARKED,
-    "delparked": DEL_PARKED,
+    "delparked": DEL_PARKED, "checkpointcar": CHECKPOINT_CAR, "triggerfinish": TRIGGER_FINISH,
 }
 
 # The messages peers may send each other: name, record, payload sizes, and
@@ -146,6 +149,10 @@ ROWS = [
     ("qzDelCarMessage", DEL_CAR, (4, 4), (4, 4), None, "entity"),
     ("qzAddParked", ADD_PARKED, (8, 8), (8, 8), None, "entity"),
     ("qzDelParked", DEL_PARKED, (4, 4), (4, 4), None, "entity"),
+    ("qzTriggerAddCheckpoint", CHECKPOINT_CAR, (4, 4), (4, 4), None, "entity"),
+    ("qzTriggerDelCheckpoint", CHECKPOINT_CAR, (4, 4), (4, 4), None, "entity"),
+    ("qzTriggerFinish", TRIGGER_FINISH, (8, 8), (8, 8), None, "entity"),
+    ("qzEnterHighScores", ONE_BYTE, (1, 1), (1, 1), None, "entity"),
     ("qzChopperData", CHOPPER_DATA, (32, 32), (32, 32), None, "entity"),
     ("qzChopperRocket", CHOPPER_ROCKET, (28, 28), (28, 28), None, "entity"),
     ("qzRockData", ROCK_DATA, (36, 36), (36, 36), None, "entity"),

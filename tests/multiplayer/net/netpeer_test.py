@@ -277,6 +277,8 @@ class NetpeerTest(unittest.TestCase):
                   "qzCarSetWeapon": 4, "qzSpecialMessage": 4, "qzCarInput": 4, "qzTriggerMessage": 5, "qzScriptLinkMessage": 5,
                   "qzCreateCarMessage": 5, "qzCreatePedMessage": 5, "qzSpawnBossMessage": 5, "qzTrafficCarPool": 5,
                   "qzAddCarMessage": 5, "qzDelCarMessage": 5, "qzAddParked": 5, "qzDelParked": 5,
+                  "qzTriggerAddCheckpoint": 5, "qzTriggerDelCheckpoint": 5, "qzTriggerFinish": 5,
+                  "qzEnterHighScores": 5,
                   "qzChopperData": 6, "qzChopperRocket": 6, "qzRockData": 6,
                   "qzAirStrikeFire": 7, "qzMissileFire": 7, "qzRocketFire": 7, "qzMineFire": 7,
                   "qzMiniGunFire": 7, "qzMiniGunData": 7, "qzFlamerFire": 7}

@@ -8,6 +8,7 @@
 #include "multiplayer/net/net_host.h"
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
+#include "script/race_nodes.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/script_standin.h"
@@ -328,8 +329,13 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
     EXPECT_EQ(parameter->carName, qzCurrentCarTypeName);
     EXPECT_TRUE(parameter->ai);
   }
-  EXPECT_EQ(qzRushNodeLog,
-            (std::vector<std::string>{"TriggerSelf", "TriggerSelf", "StartNow", "ResetRace", "ResetRace"}));
+  EXPECT_EQ(qzRushNodeLog, (std::vector<std::string>{"TriggerSelf", "TriggerSelf", "StartNow"}));
+  for (const qzFinish& finish : rush.finish) {
+    EXPECT_TRUE(finish.running) << "each race started after the rush starts";
+    EXPECT_EQ(finish.clock, 0.0f) << "without the lead-in";
+  }
+  EXPECT_FALSE(staleFinish.running) << "the lists were emptied first";
+  g_settings.trackRecords.clear();
 
   // Without a current game both print a line and do nothing.
   session->currentGame = nullptr;

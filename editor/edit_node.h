@@ -232,7 +232,7 @@ class qzEditLabel {
   // printf's text for a format of plain characters, %%, %d, %i, %u, and %f
   // or %.Nf (N up to 9) of a float, written here: a mission opens with a
   // float printed for most of its nodes, and the C library's float printing
-  // was most of the time a node took. -1 for anything else (a flag, a
+  // is a large share of a node's open. -1 for anything else (a flag, a
   // width, another conversion or type, too long a text): the caller then
   // asks snprintf.
   static int FormatNumbers(char* out, size_t size, const char* format, const Number* numbers, size_t count);
@@ -296,6 +296,7 @@ qzWideString BoolText(int32_t flag);
 bool NearLine(const qzEditNode& a, const qzEditNode& b, int32_t x, int32_t y);
 bool NearLine(qzEditPoint a, qzEditPoint b, int32_t x, int32_t y);
 
+// Here, so that a pick's walk over every node has it inline.
 inline bool qzEditNode::PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t& targetId, int32_t& kind) const {
   // The node's own centre only once it has a link to test.
   bool centred = false;

@@ -1,5 +1,6 @@
 #include "editor/edit_dialog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +98,16 @@ std::vector<int32_t> qzEditControl::GetSelItems() const {
   for (size_t i = 0; i < selected.size() && i < items.size(); ++i)
     if (selected[i]) out.push_back(static_cast<int32_t>(i));
   return out;
+}
+
+void DDX_Slider(qzDataExchange& dx, int32_t id, int32_t& position) {
+  qzEditControl* control = dx.Control(id);
+  if (!control) return;
+  if (dx.saveAndValidate) {
+    position = control->selection;
+    return;
+  }
+  control->selection = std::clamp(position, 0, 100);
 }
 
 qzEditControl* qzDataExchange::Control(int32_t id) { return Failed() ? nullptr : dialog.Control(id); }

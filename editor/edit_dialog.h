@@ -23,6 +23,9 @@ enum class qzEditControlKind {
   DropDownCombo,  // entries and typed text
   DropListCombo,  // entries only
   MultiSelectList,
+  RadioButton,
+  ListBox,  // one entry at a time
+  Slider,   // a track bar over 0 to 100; its position is the selection
 };
 
 // Controls without a number (frames, static texts) carry this one.
@@ -95,6 +98,8 @@ void DDX_Text(qzDataExchange& dx, int32_t id, qzWideString& value);
 void DDX_Check(qzDataExchange& dx, int32_t id, int32_t& value);
 // A combo's text; shown, it chooses the first entry that starts with it.
 void DDX_CBString(qzDataExchange& dx, int32_t id, qzWideString& value);
+// A slider's position, held within its 0 to 100 range when shown.
+void DDX_Slider(qzDataExchange& dx, int32_t id, int32_t& position);
 // A combo's chosen entry; read back, a typed text that equals an entry
 // counts as that entry, any other gives -1.
 void DDX_CBIndex(qzDataExchange& dx, int32_t id, int32_t& index);
@@ -135,6 +140,8 @@ class qzEditDialog {
 
  protected:
   virtual void DoDataExchange(qzDataExchange&) {}
+  // The interface the dialog's prompts and boxes go to.
+  qzEditUi& ui() const { return *ui_; }
 
  private:
   const qzEditDialogSpec& spec_;

@@ -337,9 +337,13 @@ void qzSpawnPedestrians::Save(qzSerializeSave* writer) {
   qzTrigger::Save(writer);
 }
 
-void qzSpawnPedestrians::Load(qzSerializeLoad* reader) {
+void qzSpawnPedestrians::LoadFields(qzSerializeLoad* reader) {
   LoadSettings(reader, settings, true, kType);
   qzTrigger::Load(reader);
+}
+
+void qzSpawnPedestrians::Load(qzSerializeLoad* reader) {
+  LoadFields(reader);
   // A header-only load (the career hub) runs no mission: it gets no pool.
   if (!reader->FullLoad() || !g_gameSession || !pool_.empty() || !active_.empty()) return;
   std::vector<const qzPedestrianType*> eligible;
@@ -729,9 +733,13 @@ void qzSpawnTraffic::Save(qzSerializeSave* writer) {
   qzTrigger::Save(writer);
 }
 
-void qzSpawnTraffic::Load(qzSerializeLoad* reader) {
+void qzSpawnTraffic::LoadFields(qzSerializeLoad* reader) {
   LoadSettings(reader, settings, false, kType);
   qzTrigger::Load(reader);
+}
+
+void qzSpawnTraffic::Load(qzSerializeLoad* reader) {
+  LoadFields(reader);
   if (!reader->FullLoad() || !g_gameSession || !pool_.empty() || !parked_.empty()) return;
   if (!g_gameSession->IsClient()) BuildPool();
   BuildParked();

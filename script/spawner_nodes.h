@@ -98,6 +98,12 @@ class qzSpawnPedestrians : public qzTrigger {
   void Save(qzSerializeSave* writer) override;
   void Load(qzSerializeLoad* reader) override;
 
+ protected:
+  // The saved fields alone; Load adds the pool. The mission editor reads
+  // spawners with this: a node on its canvas must not fill the world.
+  void LoadFields(qzSerializeLoad* reader);
+
+ public:
   size_t PoolSize() const { return pool_.size(); }
   // The walkers in the world, oldest first.
   std::vector<qzAmbientPed*> Active();
@@ -156,6 +162,12 @@ class qzSpawnTraffic : public qzTrigger {
   void Save(qzSerializeSave* writer) override;
   void Load(qzSerializeLoad* reader) override;
 
+ protected:
+  // The saved fields alone; Load adds the pool. The mission editor reads
+  // spawners with this: a node on its canvas must not fill the world.
+  void LoadFields(qzSerializeLoad* reader);
+
+ public:
   const std::vector<qzCar*>& Pool() const { return pool_; }
   // The cars in the world, oldest first.
   std::vector<qzCar*> Active();

@@ -7,6 +7,10 @@
 // goal within 1.5x; "editor_ms" and "game_ms" are the rounds' medians, and
 // "vs_bare_scene" weighs the editor against the same load into a scene with
 // no one watching it, for comparison only).
+// "OpenEveryClass": a mission of one node of every class the game and the
+// editor both have, opened 100 times into documents against the game's load
+// of it 100 times, in alternating rounds (counter "vs_game_load": goal within
+// 1.5x).
 // "PickLinks": picking at 1,000 points with the selection, against the same
 // NearLine tests over the same node pairs in a plain loop (counter
 // "vs_plain_near_line": goal within 1.5x). The file is served from memory.
@@ -157,6 +161,72 @@ void OpenMission(benchmark::State& state) {
   state.counters["game_allocations_per_node"] = static_cast<double>(g_allocations.load()) / (kNodes + 1);
 }
 BENCHMARK(OpenMission)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One node of every class both the game and the editor have.
+const std::vector<uint8_t>& EveryClassMission() {
+  static const std::vector<uint8_t> bytes = [] {
+    const char* const classes[] = {
+        "qzTextNote",        "qzDummyTrigger",     "qzTimeTrigger",       "qzCountTrigger",      "qzResetTrigger",
+        "qzEnableTrigger",   "qzDisableTrigger",   "qzVolumeTrigger",     "qzKeyTrigger",        "qzRandomTrigger",
+        "qzDelayTrigger",    "qzCreateCar",        "qzCreateHumanDriver", "qzCreateAIDriver",    "qzDestroyAIDriver",
+        "qzCreateCamera",    "qzCreateSound",      "qzDestroySound",      "qzCreateTextMessage", "qzDestroyEntity",
+        "qzEnterEvent",      "qzLeaveEvent",       "qzEntityKilledEvent", "qzCreatePed",         "qzModifyPed",
+        "qzScreenImage",     "qzTriggerTarget",    "qzHUDLink",           "qzTimeScalar",        "qzScriptClean",
+        "qzScriptLink",      "qzGiveItem",         "qzControlItem",       "qzShowModel",         "qzCutSceneBars",
+        "qzHurtEntity",      "qzCreateCharacter",  "qzModifyCharacter",   "qzEndGame",           "qzCompareTrigger",
+        "qzSpawnTraffic",    "qzSpawnPedestrians", "qzLoadSky",           "qzPlayMusic",         "qzSpawnBoss",
+        "qzScriptParameter", "qzEntityCache"};
+    std::string refs, body;
+    int n = 0;
+    for (const char* cls : classes) {
+      const std::string name = "n" + std::to_string(n);
+      refs += " " + name;
+      body += "node " + name + " " + cls + "\n rect 400 " + std::to_string(60 * n) + " 550 " +
+              std::to_string(60 * n + 37) + "\n";
+      ++n;
+    }
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!WriteMission("roots m\nnode m qzStartTrigger\n targets" + refs + "\n" + body, out, error)) {
+      std::fprintf(stderr, "editor_bench: %s\n", error.c_str());
+      std::exit(1);
+    }
+    return out;
+  }();
+  return bytes;
+}
+
+constexpr int kOpenings = 100;
+
+void OpenEveryClass(benchmark::State& state) {
+  FuzzInputFile& file = FuzzInputFile::Registered(u"Scripts\\Every.qzScript");
+  file.Serve(EveryClassMission().data(), EveryClassMission().size());
+  BuildScriptFactoryList();
+  auto session = std::make_unique<qzGameSession>();
+  session->entityIdMark = session->Scene()->NextId();
+  std::vector<double> ratios;
+  size_t editorNodes = 0, gameNodes = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const double editor = CpuSecondsOf([&] {
+        for (int i = 0; i < kOpenings; ++i) {
+          CVantoralEditorDoc document;
+          document.OnOpenDocument(file.Name());
+          editorNodes = document.nodes.size();
+        }
+      });
+      double game = 0.0;
+      for (int i = 0; i < kOpenings; ++i) {
+        game += CpuSecondsOf([&] { GameLoad(*session->Scene(), file.Name()); });
+        gameNodes = ClearLoaded(*session);
+      }
+      ratios.push_back(editor / game);
+    }
+  }
+  if (editorNodes != gameNodes || editorNodes < 40) state.SkipWithError("the two loads made different nodes");
+  state.counters["vs_game_load"] = Median(ratios);
+}
+BENCHMARK(OpenEveryClass)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PickLinks(benchmark::State& state) {
   FuzzInputFile& file = ServedMission();

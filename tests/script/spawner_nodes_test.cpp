@@ -164,6 +164,49 @@ TEST_F(SpawnerCity, AFullStartPutsWalkersInTheCamerasViewBetweenSpawnOutAndSpawn
 // Without viewers the walkers' zone is the game camera's: a walker the
 // widened camera still sees stays, however far; once the camera turns away
 // and it is beyond the remove distance it goes back to the pool.
+// What the mission editor reads a spawner with: the saved fields alone.
+template <class Spawner>
+class SpawnerFieldsOnly : public Spawner {
+ public:
+  void Load(qzSerializeLoad* reader) override { this->LoadFields(reader); }
+};
+
+// Reading the fields builds no pool: a spawner opened in the editor over a
+// running game must not put its cars and walkers into the game's world.
+TEST_F(SpawnerCity, ReadingTheFieldsAloneBuildsNoPoolOverARunningGame) {
+  ASSERT_NE(g_gameSession, nullptr);
+  auto read = [this](const std::string& description, qzNodeFactory& factory) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
+    qzMemoryReadStream stream(u"Scripts\\Test.qzScript", bytes.data(), static_cast<int32_t>(bytes.size()));
+    qzSerializeLoad reader;
+    reader.scene = &Scene();
+    reader.RegisterFactory(&factory);
+    std::vector<int32_t> roots;
+    reader.LoadStream(stream, roots, true);
+    return roots.empty() ? nullptr : Scene().FindEntity(roots[0]);
+  };
+  const int carsBefore = Count("qzCar");
+  qzNodeFactoryOf<SpawnerFieldsOnly<qzSpawnPedestrians>> walkerFields;
+  auto* walkers = dynamic_cast<qzSpawnPedestrians*>(read(kSpawnerWalkers, walkerFields));
+  ASSERT_NE(walkers, nullptr);
+  EXPECT_EQ(walkers->settings.count, 16);
+  EXPECT_EQ(walkers->settings.spawnIn, 600.0f);
+  EXPECT_EQ(walkers->PoolSize(), 0u);
+  qzNodeFactoryOf<SpawnerFieldsOnly<qzSpawnTraffic>> trafficFields;
+  auto* traffic = dynamic_cast<qzSpawnTraffic*>(read(kSpawnerTraffic, trafficFields));
+  ASSERT_NE(traffic, nullptr);
+  EXPECT_EQ(traffic->settings.count, 4);
+  EXPECT_TRUE(traffic->Pool().empty());
+  EXPECT_TRUE(traffic->ParkedCars().empty());
+  EXPECT_EQ(Count("qzCar"), carsBefore);
+  // The game's own load of the same record still builds it.
+  auto* loaded = LoadOne<qzSpawnTraffic>(kSpawnerTraffic);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->Pool().size(), 4u);
+}
+
 TEST_F(SpawnerCity, WalkersStayInTheCamerasViewBeyondTheRemoveDistanceAndGoOnceItTurnsAway) {
   auto* node = LoadOne<qzSpawnPedestrians>(kSpawnerWalkers);
   ASSERT_NE(node, nullptr);

@@ -202,10 +202,15 @@ void qzEditNode::DrawLinks(qzEditNodeIndex& nodes, const std::vector<qzEditSelec
 void qzEditNode::BindLinkList(std::vector<int32_t>* list, int32_t kind) {
   if (kind < 0 || kind >= kLinkKinds || !list || linkListCount[kind] >= kMaxLinkLists) return;
   linkLists[kind][linkListCount[kind]++] = list;
+  listKinds |= static_cast<uint8_t>(1u << kind);
+  linkKinds |= static_cast<uint8_t>(1u << kind);
 }
 
 void qzEditNode::BindLinkField(int32_t* field, int32_t kind) {
-  if (kind >= 0 && kind < kLinkKinds) linkFields[kind] = field;
+  if (kind < 0 || kind >= kLinkKinds) return;
+  linkFields[kind] = field;
+  if (field || linkListCount[kind] > 0) linkKinds |= static_cast<uint8_t>(1u << kind);
+  else linkKinds &= static_cast<uint8_t>(~(1u << kind));
 }
 
 bool qzEditNode::IsNewLink(qzEditNode* target, int32_t kind) const {
@@ -213,38 +218,6 @@ bool qzEditNode::IsNewLink(qzEditNode* target, int32_t kind) const {
   bool found = false;
   ForEachLinkId(kind, [&](int32_t linked) { found = found || linked == id; });
   return !found;
-}
-
-bool qzEditNode::PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t& targetId, int32_t& kind) const {
-  // The node's own centre only once it has a link to test.
-  bool centred = false;
-  qzEditPoint from;
-  auto near = [&](int32_t id) {
-    const qzEditLabelNode* target = nodes.NodeOf(id);
-    if (!target) return false;
-    if (!centred) {
-      from = Centre();
-      centred = true;
-    }
-    return NearLine(from, target->Centre(), x, y);
-  };
-  for (int32_t k = 0; k < kLinkKinds; ++k) {
-    if (linkListCount[k] > 0) {
-      for (int32_t i = 0; i < linkListCount[k]; ++i) {
-        for (int32_t id : *linkLists[k][i]) {
-          if (!near(id)) continue;
-          targetId = id;
-          kind = k;
-          return true;
-        }
-      }
-    } else if (linkFields[k] && near(*linkFields[k])) {
-      targetId = *linkFields[k];
-      kind = k;
-      return true;
-    }
-  }
-  return false;
 }
 
 void qzEditLabel::SetLineCount(int32_t count) {
@@ -263,6 +236,84 @@ void qzEditLabel::SetLine(qzWideString&& text, int32_t index) {
   if (index < 0 || index >= count_) return;
   qzWideString& line = Line(index);
   if (&line != &text) line = std::move(text);
+}
+
+namespace {
+
+// Appends the decimal digits of n, at least minDigits of them, and a point
+// before the last places of them when places > 0; false when out is full.
+bool AppendDigits(char*& at, const char* end, uint64_t n, int minDigits, int places) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0 || count < minDigits);
+  if (end - at < count + (places > 0 ? 1 : 0)) return false;
+  for (int i = count - 1; i >= 0; --i) {
+    *at++ = digits[i];
+    if (i == places && places > 0) *at++ = '.';
+  }
+  return true;
+}
+
+}  // namespace
+
+int qzEditLabel::FormatNumbers(char* out, size_t size, const char* format, const Number* numbers, size_t count) {
+  static const double kScale[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (size == 0) return -1;
+  char* at = out;
+  const char* const end = out + size - 1;  // the terminator's place
+  size_t next = 0;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') {
+      if (at == end) return -1;
+      *at++ = *f;
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      if (at == end) return -1;
+      *at++ = '%';
+      continue;
+    }
+    int places = -1;
+    if (*f == '.' && f[1] >= '0' && f[1] <= '9' && f[2] == 'f') {
+      places = f[1] - '0';
+      f += 2;
+    } else if (*f == 'f') {
+      places = 6;
+    }
+    if (next >= count) return -1;
+    const Number& n = numbers[next++];
+    if (places >= 0) {
+      if (n.kind != Number::kFloat || !std::isfinite(n.real)) return -1;
+      // A float has 24 significant bits and 10^9 needs 30, so the product
+      // is exact in a double, and rounding it to a whole number in the
+      // current rounding mode rounds as printf does (ties to even).
+      const double scaled = std::fabs(static_cast<double>(n.real) * kScale[places]);
+      if (!(scaled < 9.0e15)) return -1;
+      if (std::signbit(n.real)) {
+        if (at == end) return -1;
+        *at++ = '-';
+      }
+      if (!AppendDigits(at, end, static_cast<uint64_t>(std::nearbyint(scaled)), places + 1, places)) return -1;
+    } else if ((*f == 'd' || *f == 'i') && n.kind == Number::kInt) {
+      if (n.integer < 0) {
+        if (at == end) return -1;
+        *at++ = '-';
+      }
+      const uint64_t magnitude =
+          n.integer < 0 ? 0 - static_cast<uint64_t>(n.integer) : static_cast<uint64_t>(n.integer);
+      if (!AppendDigits(at, end, magnitude, 1, 0)) return -1;
+    } else if (*f == 'u' && n.kind == Number::kUnsigned) {
+      if (!AppendDigits(at, end, static_cast<uint64_t>(n.integer), 1, 0)) return -1;
+    } else {
+      return -1;
+    }
+  }
+  *at = '\0';
+  return static_cast<int>(at - out);
 }
 
 void qzEditLabel::Widen(qzWideString& line, const char* text, int length) {

@@ -108,12 +108,12 @@ class qzEditNode {
   // Ask the memory for what a PickLink of the node reads, a few nodes ahead:
   // first its lists, then (once they have come) the IDs they hold.
   void PrefetchLinkLists() const {
-    for (int32_t k = 0; k < kLinkKinds; ++k)
-      if (linkListCount[k] > 0) __builtin_prefetch(linkLists[k][0]);
+    for (uint32_t kinds = listKinds; kinds != 0; kinds &= kinds - 1)
+      __builtin_prefetch(linkLists[__builtin_ctz(kinds)][0]);
   }
   void PrefetchLinkIds() const {
-    for (int32_t k = 0; k < kLinkKinds; ++k)
-      if (linkListCount[k] > 0) __builtin_prefetch(linkLists[k][0]->data());
+    for (uint32_t kinds = listKinds; kinds != 0; kinds &= kinds - 1)
+      __builtin_prefetch(linkLists[__builtin_ctz(kinds)][0]->data());
   }
   // The first link, kind by kind, whose line passes near the point.
   bool PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t& targetId, int32_t& kind) const;
@@ -136,6 +136,10 @@ class qzEditNode {
   // The link bindings first, beside the table pointer: picking reads them
   // for every node. Bound in place, so a node costs no allocation for them.
   uint8_t linkListCount[kLinkKinds] = {0, 0, 0, 0};
+  // Bit k: the kind has a list (listKinds), a list or a field (linkKinds).
+  // Set by the two binds; picking visits only these kinds.
+  uint8_t listKinds = 0;
+  uint8_t linkKinds = 0;
   int32_t handleSize = 6;
   int32_t* linkFields[kLinkKinds] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<int32_t>* linkLists[kLinkKinds][kMaxLinkLists] = {};
@@ -189,7 +193,9 @@ class qzEditLabel {
     size_t at = 0;
     ((std::memcpy(key + at, &numbers, sizeof numbers), at += sizeof numbers), ...);
     if (last.format != format || std::memcmp(key, last.key, sizeof key) != 0) {
-      const int length = std::snprintf(last.text, sizeof last.text, format, numbers...);
+      const Number list[] = {NumberOf(numbers)...};
+      int length = FormatNumbers(last.text, sizeof last.text, format, list, sizeof...(A));
+      if (length < 0) length = std::snprintf(last.text, sizeof last.text, format, numbers...);
       last.length = length < 0 ? 0 : std::min(length, static_cast<int>(sizeof last.text) - 1);
       last.format = format;
       std::memcpy(last.key, key, sizeof key);
@@ -201,6 +207,35 @@ class qzEditLabel {
 
  private:
   static constexpr int32_t kInline = 2;
+  // A number as printf takes it from the argument list.
+  struct Number {
+    enum Kind : uint8_t { kInt, kUnsigned, kFloat, kOther };
+    Kind kind = kOther;
+    int64_t integer = 0;
+    float real = 0.0f;
+  };
+  template <class A>
+  static Number NumberOf(A n) {
+    Number out;
+    if constexpr (std::is_same_v<A, float>) {
+      out.kind = Number::kFloat;
+      out.real = n;
+    } else if constexpr (std::is_integral_v<A> && (sizeof(A) < sizeof(int) || std::is_same_v<A, int>)) {
+      out.kind = Number::kInt;  // promoted to int
+      out.integer = static_cast<int64_t>(n);
+    } else if constexpr (std::is_same_v<A, unsigned int>) {
+      out.kind = Number::kUnsigned;
+      out.integer = static_cast<int64_t>(n);
+    }
+    return out;
+  }
+  // printf's text for a format of plain characters, %%, %d, %i, %u, and %f
+  // or %.Nf (N up to 9) of a float, written here: a mission opens with a
+  // float printed for most of its nodes, and the C library's float printing
+  // is a large share of a node's open. -1 for anything else (a flag, a
+  // width, another conversion or type, too long a text): the caller then
+  // asks snprintf.
+  static int FormatNumbers(char* out, size_t size, const char* format, const Number* numbers, size_t count);
   static void Widen(qzWideString& line, const char* text, int length);
   qzWideString& Line(int32_t index) { return index < kInline ? first_[index] : more_[index - kInline]; }
   const qzWideString& Line(int32_t index) const { return index < kInline ? first_[index] : more_[index - kInline]; }
@@ -260,6 +295,41 @@ qzWideString BoolText(int32_t flag);
 // inside the line's bounding box.
 bool NearLine(const qzEditNode& a, const qzEditNode& b, int32_t x, int32_t y);
 bool NearLine(qzEditPoint a, qzEditPoint b, int32_t x, int32_t y);
+
+// Here, so that a pick's walk over every node has it inline.
+inline bool qzEditNode::PickLink(qzEditNodeIndex& nodes, int32_t x, int32_t y, int32_t& targetId, int32_t& kind) const {
+  // The node's own centre only once it has a link to test.
+  bool centred = false;
+  qzEditPoint from;
+  auto near = [&](int32_t id) {
+    const qzEditLabelNode* target = nodes.NodeOf(id);
+    if (!target) return false;
+    if (!centred) {
+      from = Centre();
+      centred = true;
+    }
+    return NearLine(from, target->Centre(), x, y);
+  };
+  for (uint32_t kinds = linkKinds; kinds != 0; kinds &= kinds - 1) {
+    const int32_t k = __builtin_ctz(kinds);
+    if (linkListCount[k] > 0) {
+      for (int32_t i = 0; i < linkListCount[k]; ++i) {
+        for (int32_t id : *linkLists[k][i]) {
+          if (!near(id)) continue;
+          targetId = id;
+          kind = k;
+          return true;
+        }
+      }
+    } else if (linkFields[k] && near(*linkFields[k])) {
+      targetId = *linkFields[k];
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Where the segment from the rectangle's centre toward the point leaves it.
 qzEditPoint BorderPoint(const qzEditRect& rect, qzEditPoint point);
 // The outer ends of the two strokes of an arrowhead at end, pointing the way

@@ -94,6 +94,12 @@ float DistanceSq(const qzVector3& a, const qzVector3& b) {
 qzScene* GameScene() { return g_gameSession ? g_gameSession->Scene() : nullptr; }
 qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }
 
+// Whether the member's ID still finds it in the scene.
+template <class T>
+bool Present(const qzScene* scene, const qzSpawnedMember<T>& entry) {
+  return scene && scene->FindEntity(entry.id) == entry.member;
+}
+
 // Collides the sensor against the session's world at once; the owner counts
 // what it touches in its qzCollisionCull.
 void CollideSensor(qzPhysicsSphere& sensor, const qzVector3& at, float radius) {
@@ -205,10 +211,11 @@ qzSpawnPedestrians::~qzSpawnPedestrians() {
 
 void qzSpawnPedestrians::Prune() {
   qzScene* scene = GameScene();
-  std::vector<qzSpawnedMember<qzAmbientPed>> living;
-  for (const auto& entry : active_)
-    if (scene && scene->FindEntity(entry.id) == entry.member) living.push_back(entry);
-  active_ = std::move(living);
+  if (check_.Current(scene)) return;
+  active_.erase(
+      std::remove_if(active_.begin(), active_.end(), [scene](const auto& entry) { return !Present(scene, entry); }),
+      active_.end());
+  check_.Found(scene);
 }
 
 std::vector<qzAmbientPed*> qzSpawnPedestrians::Active() {
@@ -279,6 +286,7 @@ void qzSpawnPedestrians::SpawnOne() {
   walker->Spawn(at, RandomRange(5.0f, 10.0f));
   pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(pick));
   active_.push_back({walker, walker->GetId()});
+  check_.Changed();
 }
 
 void qzSpawnPedestrians::OnTriggerMessage(int32_t*) {
@@ -293,21 +301,23 @@ void qzSpawnPedestrians::OnTriggerMessage(int32_t*) {
 void qzSpawnPedestrians::Update(qzUpdate*) {
   if (!started_) return;
   BuildZones(false);
+  // One the scene deleted (a game reset) is gone.
+  Prune();
   qzScene* scene = GameScene();
-  std::vector<qzSpawnedMember<qzAmbientPed>> kept;
-  kept.reserve(active_.size());
-  for (const auto& entry : active_) {
-    // One the scene deleted (a game reset) is gone.
-    if (!scene || scene->FindEntity(entry.id) != entry.member) continue;
+  kept_.clear();
+  for (size_t i = 0; i < active_.size(); ++i) {
+    const auto entry = active_[i];
+    // Taking a walker out runs its handlers, which may take others with it.
+    if (!check_.Current(scene) && !Present(scene, entry)) continue;
     const qzBox bounds{entry.member->GetPosition(), entry.member->type->size};
     if (zones_.Keep(bounds, settings.remove)) {
-      kept.push_back(entry);
+      kept_.push_back(entry);
       continue;
     }
-    if (scene) scene->RemoveEntity(entry.member);
+    scene->RemoveEntity(entry.member);
     pool_.push_back(entry.member);
   }
-  active_ = std::move(kept);
+  active_.swap(kept_);
   if (static_cast<int32_t>(active_.size()) < settings.count) SpawnOne();
 }
 
@@ -392,16 +402,17 @@ qzSpawnTraffic::~qzSpawnTraffic() {
 
 void qzSpawnTraffic::Prune() {
   qzScene* scene = GameScene();
-  std::vector<qzSpawnedMember<qzCar>> living;
-  for (const auto& entry : active_)
-    if (scene && scene->FindEntity(entry.id) == entry.member) living.push_back(entry);
-  active_ = std::move(living);
+  if (check_.Current(scene)) return;
+  active_.erase(
+      std::remove_if(active_.begin(), active_.end(), [scene](const auto& entry) { return !Present(scene, entry); }),
+      active_.end());
   for (Parked& record : parked_) {
     if (record.id == 0 || (scene && scene->FindEntity(record.id) == record.car)) continue;
     // Deleted with the scene's other entities (a game reset): nothing is left to place.
     record.car = nullptr;
     record.id = 0;
   }
+  check_.Found(scene);
 }
 
 std::vector<qzCar*> qzSpawnTraffic::Active() {
@@ -413,8 +424,8 @@ std::vector<qzCar*> qzSpawnTraffic::Active() {
 
 bool qzSpawnTraffic::Placed(size_t index) const {
   qzScene* scene = GameScene();
-  return index < parked_.size() && parked_[index].id != 0 && scene &&
-         scene->FindEntity(parked_[index].id) == parked_[index].car;
+  if (index >= parked_.size() || parked_[index].id == 0 || !scene) return false;
+  return check_.Current(scene) || scene->FindEntity(parked_[index].id) == parked_[index].car;
 }
 
 qzCar* qzSpawnTraffic::MakeCar(int32_t typeIndex, int32_t colour) {
@@ -511,6 +522,7 @@ void qzSpawnTraffic::SpawnOne() {
   driver->Start(&g_roadGraph1, &g_roadGraph2, at, qzRand(), 0);
   pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(pick));
   active_.push_back({car, car->GetId()});
+  check_.Changed();
   if (qzNetHostNode* host = Host()) {
     qzAddCarMessage record;
     record.poolIndex = static_cast<int32_t>(pick);
@@ -566,16 +578,19 @@ void qzSpawnTraffic::Update(qzUpdate*) {
   if (!started_) return;
   BuildZones();
   Prune();
-  std::vector<qzSpawnedMember<qzCar>> kept;
-  kept.reserve(active_.size());
-  for (const auto& entry : active_) {
+  qzScene* scene = GameScene();
+  kept_.clear();
+  for (size_t i = 0; i < active_.size(); ++i) {
+    const auto entry = active_[i];
+    // Taking a car out lets its driver go, which may take others with it.
+    if (!check_.Current(scene) && !Present(scene, entry)) continue;
     qzVector3 position;
     entry.member->GetPosition(position);
     const qzBox bounds{position, qzVector3(1.0f, 1.0f, 1.0f) * entry.member->Type()->boxHalfSize.Length()};
-    if (zones_.Keep(bounds, settings.remove)) kept.push_back(entry);
+    if (zones_.Keep(bounds, settings.remove)) kept_.push_back(entry);
     else TakeOut(entry.member);
   }
-  active_ = std::move(kept);
+  active_.swap(kept_);
   if (static_cast<int32_t>(active_.size()) < settings.count) SpawnOne();
   UpdateParked();
 }
@@ -662,6 +677,7 @@ void qzSpawnTraffic::OnAddCarMessage(qzAddCarMessage* record) {
   car->health = car->maxHealth;
   car->Spawn(record->position, rotation, kClientStartVelocity, record->carId);
   active_.push_back({car, car->GetId()});
+  check_.Changed();
 }
 
 void qzSpawnTraffic::OnDelCarMessage(qzDelCarMessage* record) {
@@ -696,6 +712,7 @@ void qzSpawnTraffic::OnAddParked(qzAddParked* record) {
   }
   parked.car->Spawn(parked.position, parked.rotation, qzVector3(), record->entityId);
   parked.id = parked.car->GetId();
+  check_.Changed();
 }
 
 void qzSpawnTraffic::OnDelParked(qzDelParked* record) {

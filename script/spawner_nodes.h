@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/scene_departures.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
 #include "engine/physics/physics_geom.h"
@@ -19,6 +20,7 @@
 
 class qzAmbientPed;
 class qzCar;
+class qzScene;
 struct qzCollisionInfo;
 struct qzEntityKilled;
 struct qzEntityListener;
@@ -61,6 +63,26 @@ struct qzSpawnedMember {
   int32_t id = 0;
 };
 
+// When a spawner's members must be looked up by ID again. Looking every
+// member up every step is dear, yet a member can only have gone when some
+// entity left a scene (qzSceneDepartures) or the spawner changed its members
+// itself; until then those found at the last look are all still there.
+class qzMemberCheck {
+ public:
+  bool Current(const qzScene* scene) const { return scene && scene == scene_ && qzSceneDepartures() == departures_; }
+  // Every member was just found in the scene.
+  void Found(const qzScene* scene) {
+    scene_ = scene;
+    departures_ = qzSceneDepartures();
+  }
+  // The spawner put a member in: the next use looks them all up.
+  void Changed() { scene_ = nullptr; }
+
+ private:
+  const qzScene* scene_ = nullptr;
+  uint64_t departures_ = 0;
+};
+
 class qzSpawnPedestrians : public qzTrigger {
   QZ_DECLARE_TYPE(qzSpawnPedestrians)
   QZ_DECLARE_DISPATCH(qzSpawnPedestrians, qzTrigger)
@@ -98,6 +120,8 @@ class qzSpawnPedestrians : public qzTrigger {
   uint8_t started_ = 0;
   std::vector<qzAmbientPed*> pool_;
   std::vector<qzSpawnedMember<qzAmbientPed>> active_;
+  std::vector<qzSpawnedMember<qzAmbientPed>> kept_;  // a step's survivors, its storage kept
+  qzMemberCheck check_;
   qzSpawnZones zones_;
   qzPhysicsSphere sensor_;
   int32_t overlaps_ = 0;
@@ -173,6 +197,8 @@ class qzSpawnTraffic : public qzTrigger {
   uint8_t started_ = 0;
   std::vector<qzCar*> pool_;
   std::vector<qzSpawnedMember<qzCar>> active_;
+  std::vector<qzSpawnedMember<qzCar>> kept_;  // a step's survivors, its storage kept
+  qzMemberCheck check_;                       // over the active and the placed parked cars
   std::vector<Parked> parked_;
   std::vector<int32_t> listeners_;
   qzSpawnZones zones_;

@@ -1,8 +1,21 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "engine/core/scene_departures.h"
 #include "engine/log/log_hub.h"
+
+namespace {
+
+// Scenes live on more than one thread (loads run on their own).
+std::atomic<uint64_t> g_departures{0};
+
+void Departed() { g_departures.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+uint64_t qzSceneDepartures() { return g_departures.load(std::memory_order_relaxed); }
 
 int32_t qzSceneObserver::Send(int32_t, void*, int32_t, int32_t) { return 0; }
 
@@ -75,6 +88,7 @@ int32_t qzEntityGroup::Send(int32_t id, void* data, int32_t size, int32_t extra)
 }
 
 qzScene::~qzScene() {
+  Departed();
   while (!pendingDelete_.empty()) {
     qzEntity* entity = pendingDelete_.back();
     pendingDelete_.pop_back();
@@ -116,6 +130,7 @@ size_t qzScene::EraseEntry(qzEntity* entity) {
   auto it = entities_.find(entity->entityId_);
   if (it == entities_.end() || it->second != entity) return 0;
   spareNodes_.push_back(entities_.extract(it));
+  Departed();
   return 1;
 }
 
@@ -207,6 +222,7 @@ void qzScene::AddObserver(qzSceneObserver* observer) {
 void qzScene::MoveAllTo(qzScene& target) {
   for (const auto& entry : entities_) target.Add(entry.second, entry.first);
   entities_.clear();
+  Departed();
   target.nextId_ = nextId_;
   target.observers_ = observers_;
   // The observers hold deletions in their scene while they send.

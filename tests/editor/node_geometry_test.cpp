@@ -3,6 +3,8 @@
 // the sizes of new nodes, the drawing of box, title and label, and boxes
 // near the 32-bit limit read from files.
 #include <climits>
+#include <cmath>
+#include <cstdio>
 
 #include "editor/nodes/edit_mission.h"
 #include "editor/nodes/edit_time_trigger.h"
@@ -148,6 +150,40 @@ TEST(EditNode, LabelLinesFollowTheMeasuredTextHeightAndEndAtTheirCount) {
             (std::vector<std::string>{"text 1,1 'Time Trigger' 255,255,255", "text 2,19 'Time: 0.00' 0,0,0",
                                       "text 2,39 'second' 0,0,0", "text 2,59 '' 0,0,0"}))
       << "the label's box comes from the font's size, its lines from the measured height";
+}
+
+// Label lines print their numbers themselves, so the C library's printf is
+// the oracle: halves that round to even, negatives that round to zero, every
+// place count up to nine, numbers too big or not finite, and formats, flags
+// and types the line hands back to the library.
+TEST(EditNode, LabelLinesPrintNumbersAsTheCLibraryDoes) {
+  qzEditLabel label;
+  label.SetLineCount(1);
+  auto expect = [&label](const char* format, auto number) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, number);
+    label.FormatLine(0, format, number);
+    EXPECT_EQ(Utf8(label.GetLine(0)), text) << format << " of " << +number;
+  };
+  for (float f : {0.0f, -0.0f, 0.125f, 0.375f, -0.001f, -0.005f, 2.675f, 1.005f, 49.0f, -1.25f, 16777216.0f, 1e10f,
+                  1e13f, 1e14f, 3e38f, NAN, -INFINITY})
+    expect("Time: %.2f", f);
+  for (float f : {0.5f, 1.5f, 2.5f, -2.5f, -0.4f}) expect("%.0f", f);
+  expect("%f", 1.1f);
+  expect("%.9f", 0.1f);
+  expect("%.9f", 123456.789f);
+  expect("%.2f%%", 50.0f);
+  expect("%5.2f", 1.0f);
+  expect("%.2f", 0.5);  // a double
+  for (int i : {0, -1, 7, INT_MIN, INT_MAX}) expect("Count = %d", i);
+  expect("%i", 42);
+  expect("%d", static_cast<short>(-5));
+  expect("%d", true);
+  expect("%u", 4000000000u);
+  expect("%x", 255);
+  expect("%ld", 5L);
+  label.FormatLine(0, "%d of %.1f", 3, 2.25f);
+  EXPECT_EQ(Utf8(label.GetLine(0)), "3 of 2.2");
 }
 
 TEST(EditNode, BoolTextReadsTheLowByte) {

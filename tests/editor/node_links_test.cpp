@@ -205,6 +205,27 @@ TEST_F(LinkTest, ClicksNearALinePickItAndClicksElsewhereClearTheSelection) {
   EXPECT_TRUE(qzEditorSelection.empty());
 }
 
+// A pick visits the kinds in order and every list bound to a kind, and
+// never a field whose binding was taken back.
+TEST_F(LinkTest, APickVisitsEveryBoundKindAndListInOrder) {
+  RuleNode* a = Place(0, 0, 100, 40);
+  RuleNode* b = Place(300, 200, 400, 240);  // centres (50, 20) and (350, 220)
+  RuleNode* c = Place(600, 0, 700, 40);     // centre (650, 20)
+  a->moreSubjects = {b->EntityId()};
+  EXPECT_TRUE(selection.Click(200, 120, true));
+  EXPECT_EQ(selection.selectedLinks, (std::vector<qzEditSelectedLink>{{a->EntityId(), b->EntityId(), kLinkSubject}}))
+      << "the kind's second list";
+  a->targets = {b->EntityId()};
+  EXPECT_TRUE(selection.Click(200, 120, true));
+  EXPECT_EQ(selection.selectedLinks, (std::vector<qzEditSelectedLink>{{a->EntityId(), b->EntityId(), kLinkNormal}}))
+      << "the normal kind comes first";
+  a->driver = c->EntityId();
+  EXPECT_TRUE(selection.Click(400, 20, true)) << "the field's link";
+  a->BindLinkField(nullptr, kLinkTarget);
+  EXPECT_FALSE(selection.Click(400, 20, true)) << "the field no longer bound";
+  EXPECT_FALSE(a->AcceptsLink(kLinkTarget));
+}
+
 TEST_F(LinkTest, ANodeIsFoundBehindAnIdOnlyWhenItsGamePartAnswers) {
   RuleNode* a = Place(0, 0, 100, 40);
   Stranger stranger;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -567,6 +568,97 @@ TEST_F(SpawnerCity, TrafficPassesItsCarsDeathsToItsListenersOnce) {
   node->HandleMessage(qzDelEntityListenerMessage.id, &join, sizeof join, 0);
   node->HandleMessage(qzEntityKilledMessage.id, &killed, sizeof killed, 0);
   EXPECT_EQ(listener->heard.size(), 1u);
+}
+
+// A member the scene deletes (a game reset, or anything else) leaves the
+// spawner for good and is never touched again, however it goes: at once,
+// after a broadcast, or deleted outright. The spawners look their members up
+// again only once an entity has left the scene since the last look, so each
+// row deletes a member right after a look; a spawner that missed the
+// deletion would read the freed member at the next step.
+TEST_F(SpawnerCity, AMemberTheSceneDeletesIsDroppedAndNeverTouched) {
+  enum class Kind { kWalker, kTrafficCar, kParkedCar };
+  enum class Deletion { kAtOnce, kAfterABroadcast, kOutright, kWithItsPlayer };
+  struct Row {
+    const char* mission;
+    Kind kind;
+    Deletion deletion;
+  };
+  const char* const walkers =
+      "roots w\nnode w qzSpawnPedestrians\n spawnIn 600\n spawnOut 120\n remove 800\n count 2\n fullStart 1\n";
+  const char* const traffic = "roots t\nnode t qzSpawnTraffic\n count 1\n fullStart 1\n";
+  const char* const parked = "roots t\nnode t qzSpawnTraffic\n count 0\n";
+  const Row rows[] = {
+      {walkers, Kind::kWalker, Deletion::kAtOnce},   {walkers, Kind::kWalker, Deletion::kAfterABroadcast},
+      {walkers, Kind::kWalker, Deletion::kOutright}, {traffic, Kind::kTrafficCar, Deletion::kWithItsPlayer},
+      {parked, Kind::kParkedCar, Deletion::kAtOnce},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.mission << " deletion " << static_cast<int>(row.deletion));
+    Wipe();
+    ViewpointAt(qzVector3(0.0f, -25.0f, 250.0f));
+    const std::vector<int32_t> roots = LoadMission(row.mission);
+    ASSERT_EQ(roots.size(), 1u);
+    qzEntity* node = Scene().FindEntity(roots[0]);
+    auto* walkerNode = dynamic_cast<qzSpawnPedestrians*>(node);
+    auto* trafficNode = dynamic_cast<qzSpawnTraffic*>(node);
+    ASSERT_TRUE(walkerNode || trafficNode);
+    Trigger(node, 1);
+    Steps(3);
+    // Asking for the members looks them all up: nothing leaves the scene
+    // between that look and the deletion.
+    qzEntity* member = nullptr;
+    size_t held = 0;
+    if (row.kind == Kind::kWalker) {
+      ASSERT_GE(walkerNode->Active().size(), 1u);
+      member = walkerNode->Active().back();
+      held = 2;
+    } else if (row.kind == Kind::kTrafficCar) {
+      ASSERT_EQ(trafficNode->Active().size(), 1u);
+      member = trafficNode->Active()[0];
+      held = 1;
+    } else {
+      ASSERT_TRUE(trafficNode->Placed(0));
+      member = trafficNode->ParkedCars()[0].car;
+    }
+    const int32_t id = member->GetId();
+    switch (row.deletion) {
+      case Deletion::kAtOnce: Scene().DeleteEntity(member); break;
+      case Deletion::kAfterABroadcast:
+        Scene().RaiseBroadcastDepth();
+        Scene().DeleteEntity(member);
+        Scene().LowerBroadcastDepth();
+        Scene().DeletePending();
+        break;
+      case Deletion::kOutright: delete member; break;
+      case Deletion::kWithItsPlayer: {
+        // A player takes its car with it. The driver, which holds the car,
+        // goes first, and the members are looked up again after it.
+        qzDriver* driver = dynamic_cast<qzCar*>(member)->GetDriver();
+        ASSERT_NE(driver, nullptr);
+        qzPlayer* player = driver->player;
+        ASSERT_NE(player, nullptr);
+        Scene().DeleteEntity(driver);
+        ASSERT_EQ(trafficNode->Active().size(), 1u);
+        Scene().DeleteEntity(player);
+        ASSERT_EQ(Scene().FindEntity(id), nullptr);
+        break;
+      }
+    }
+    Steps(3);
+    const std::vector<int32_t> answer = Answer(node);
+    EXPECT_EQ(std::count(answer.begin(), answer.end(), id), 0) << "the node no longer answers it";
+    if (walkerNode) {
+      EXPECT_EQ(walkerNode->Active().size() + walkerNode->PoolSize(), held - 1);
+      for (qzAmbientPed* w : walkerNode->Active()) EXPECT_NE(w->GetId(), id);
+    } else if (row.kind == Kind::kTrafficCar) {
+      EXPECT_EQ(trafficNode->Active().size() + trafficNode->Pool().size(), held - 1);
+    } else {
+      EXPECT_FALSE(trafficNode->Placed(0));
+      EXPECT_EQ(trafficNode->ParkedCars()[0].car, nullptr) << "nothing is left to place at the marker";
+      EXPECT_TRUE(trafficNode->Placed(1)) << "the others stay";
+    }
+  }
 }
 
 // Without figures or a car catalogue the pools stay empty, so counts cost

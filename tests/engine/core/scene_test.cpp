@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene_departures.h"
 #include "engine/log/log_hub.h"
 #include "tests/support/log_capture.h"
 
@@ -295,6 +296,67 @@ TEST_F(SceneTest, MoveAllToCarriesEntitiesCounterAndObservers) {
   target.RemoveEntity(&a);
   EXPECT_EQ(group.Members(), (std::vector<qzEntity*>{&b})) << "the observer moved with the entities";
   target.RemoveEntity(&b);
+}
+
+// What holds entities by pointer and ID trusts them while the departure
+// count stands still, so every way an entry can leave a scene's ID map, and
+// a scene going, must move it; adding and finding must not.
+TEST_F(SceneTest, TheDepartureCountMovesWheneverAnEntryLeavesTheIdMap) {
+  struct Row {
+    const char* what;
+    bool moves;
+    void (*act)(TestScene& scene, Pinger& a, Pinger& b);
+  };
+  const Row rows[] = {
+      {"add", false, [](TestScene& s, Pinger& a, Pinger&) { s.AddEntity(&a); }},
+      {"find", false,
+       [](TestScene& s, Pinger&, Pinger&) {
+         EXPECT_NE(s.FindEntity(1), nullptr);
+         EXPECT_EQ(s.FindEntity(99), nullptr);
+       }},
+      {"add under a taken ID", false, [](TestScene& s, Pinger&, Pinger& b) { s.AddEntityWithId(&b, 1); }},
+      {"remove one not in the map", false, [](TestScene& s, Pinger& a, Pinger&) { s.RemoveEntity(&a); }},
+      {"remove", true, [](TestScene& s, Pinger&, Pinger& b) { s.RemoveEntity(&b); }},
+      {"unlink", true, [](TestScene& s, Pinger&, Pinger& b) { s.Remove(&b); }},
+      {"renumber", true, [](TestScene& s, Pinger&, Pinger& b) { s.ReassignId(&b, 50); }},
+      {"delete", true,
+       [](TestScene& s, Pinger&, Pinger&) {
+         auto* c = new Pinger("c");
+         s.AddEntity(c);
+         s.DeleteEntity(c);
+       }},
+      {"delete in a broadcast", true,
+       [](TestScene& s, Pinger&, Pinger&) {
+         auto* c = new Pinger("c");
+         s.AddEntity(c);
+         c->deleteSelf = true;
+         s.Broadcast(qzTestPingMessage.id, &g_noMessageData, 1, 0);
+       }},
+      {"destroyed in the scene", true,
+       [](TestScene& s, Pinger&, Pinger&) {
+         auto* c = new Pinger("c");
+         s.AddEntity(c);
+         delete c;
+       }},
+      {"move to another scene", true,
+       [](TestScene& s, Pinger&, Pinger&) {
+         TestScene other;
+         s.MoveAllTo(other);
+         other.MoveAllTo(s);
+       }},
+      {"a scene going", true, [](TestScene&, Pinger&, Pinger&) { TestScene gone; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestScene local;
+    Pinger a("a"), b("b");
+    local.AddEntityWithId(&b, 1);
+    const uint64_t before = qzSceneDepartures();
+    row.act(local, a, b);
+    EXPECT_EQ(qzSceneDepartures() != before, row.moves);
+    for (Pinger* p : {&a, &b})
+      if (p->GetScene() == &local) local.RemoveEntity(p);
+  }
 }
 
 TEST_F(SceneTest, EntityDumpLines) {

@@ -4,8 +4,8 @@
 // network scene made the session's, the hub shown with the lobby).
 #include <filesystem>
 
+#include "multiplayer/browser/mp_live.h"
 #include "multiplayer/browser/mp_local.h"
-#include "multiplayer/multiplayer_standin.h"
 #include "render/video/qzt_decoder.h"
 #include "tests/multiplayer/lobby/lobby_fixture.h"
 #include "tests/support/log_capture.h"

@@ -96,5 +96,7 @@ void qzMPScreen_Live::AddListed(const std::vector<uint8_t>& data) {
   entry.hostName.assign(name, name + length);
   std::copy(name + kListedNameSize, name + kListedNameSize + kGameBlockSize, entry.description.begin());
   entries.push_back(entry);
+  const qzGameBlock block = DecodeGameBlock(entry.description.data());
+  LogVerbose(g_logHub, "qzMPScreen_Live: listed %s, %d (%d)", entry.hostName, block.players, block.maxPlayers);
   if (owner) owner->AddHostRow(static_cast<int32_t>(entries.size()) - 1);
 }

@@ -424,7 +424,7 @@ TEST_F(LiveBrowser, ListsTheServersGamesAndADoubleClickJoinsOnlyOnceTheServerGiv
 
   // An answer that is no address is ignored; an address is joined on the
   // game port.
-  Answer({"<CC_OK lobby.example>", "<CC_OK 192.168.1.8>"});
+  Answer({"<CC_OK lobby.example>", "<CC_OK 192.168.1.9$00x>", "<CC_OK 192.168.1.8>"});
   Frame();
   qzNewCarMPSection* lobby = CurrentLobby();
   ASSERT_NE(lobby, nullptr);

@@ -16,13 +16,8 @@ pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
-
-CORVANTIS_NET_PORT=$(/usr/bin/python3 -c '
-import socket
-with socket.socket() as tcp, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
-    tcp.bind(("", 0)); udp.bind(("", tcp.getsockname()[1])); print(tcp.getsockname()[1])')
-export CORVANTIS_NET_PORT CORVANTIS_NET_BROADCAST=127.255.255.255
-case "$CORVANTIS_NET_BROADCAST" in 127.*) ;; *) echo "e2e: beacons would leave the machine"; exit 1 ;; esac
+source "$(dirname "$0")/two_games.sh"
+loopback_network
 
 # The lobby server, on 127.0.0.1 only; it ends itself just after the run's
 # deadline if nothing else ends it.
@@ -39,7 +34,6 @@ done
 [ -s lobby_server/port ] || { echo "e2e: the lobby server did not start"; exit 1; }
 export CORVANTIS_LOBBY_SERVER=127.0.0.1:$(cat lobby_server/port) lobby_state lobby_record
 
-source "$(dirname "$0")/two_games.sh"
 two_game_folders 0
 
 cat > bravo.sh <<'INNER'

@@ -15,15 +15,9 @@ pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
-
-CORVANTIS_NET_PORT=$(/usr/bin/python3 -c '
-import socket
-with socket.socket() as tcp, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
-    tcp.bind(("", 0)); udp.bind(("", tcp.getsockname()[1])); print(tcp.getsockname()[1])')
-export CORVANTIS_NET_PORT CORVANTIS_NET_BROADCAST=127.255.255.255
-case "$CORVANTIS_NET_BROADCAST" in 127.*) ;; *) echo "e2e: beacons would leave the machine"; exit 1 ;; esac
-
 source "$(dirname "$0")/two_games.sh"
+loopback_network
+
 two_game_folders 1
 
 cat > bravo.sh <<'INNER'

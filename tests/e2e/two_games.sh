@@ -6,6 +6,8 @@
 # given; and alpha.sh, the outer session, which starts Alpha's game and then
 # runs bravo.sh (the caller writes it) under an X server of its own. bravo.sh
 # sources $lobby_helpers (lobby_helpers.sh) for acting on either game.
+# loopback_network: the game port moved to a free one and the beacons kept
+# on loopback (127.255.255.255), so a run never reaches the real network.
 lobby_helpers=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lobby_helpers.sh
 export lobby_helpers
 
@@ -38,4 +40,13 @@ fi
 kill -TERM "$pid"
 end_game
 INNER
+}
+
+loopback_network() {
+  CORVANTIS_NET_PORT=$(/usr/bin/python3 -c '
+import socket
+with socket.socket() as tcp, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+    tcp.bind(("", 0)); udp.bind(("", tcp.getsockname()[1])); print(tcp.getsockname()[1])')
+  export CORVANTIS_NET_PORT CORVANTIS_NET_BROADCAST=127.255.255.255
+  case "$CORVANTIS_NET_BROADCAST" in 127.*) ;; *) echo "e2e: beacons would leave the machine"; exit 1 ;; esac
 }

@@ -363,8 +363,9 @@ class LobbyWebOverHttp : public ::testing::Test {
   void SetUp() override {
     sysSetHttp(nullptr);
     web.gameId = 0x022B00B2;
-    web.connectTimeoutMs = 2000;
-    web.totalTimeoutMs = 3000;
+    // Short limits keep the stalling servers' cases quick.
+    web.connectTimeoutMs = 1000;
+    web.totalTimeoutMs = 1500;
   }
   bool Settle() {
     return PollUntil([&] { return web.Pending() == 0; }, [&] { web.Poll(); });

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "editor/editor_standin.h"
+#include "editor/editor_app.h"
 #include "engine/core/command_line.h"
 #include "engine/files/archive_source.h"
 #include "engine/files/file_system.h"
@@ -69,6 +69,7 @@ void CountDownSettingsSave(float frameTime) {
 
 int qzWinMain(const qzEntryArguments& arguments) {
   g_entryArguments = arguments;
+  KeepEditorArguments(arguments.instance, arguments.previousInstance, arguments.commandLine, arguments.showCommand);
   const qzStartSwitches switches = ParseCommandLine(arguments.commandLine);
   if (switches.runEditor)
     return AfxWinMain(arguments.instance, arguments.previousInstance, arguments.commandLine, arguments.showCommand);

@@ -140,6 +140,8 @@ class qzEditDialog {
 
  protected:
   virtual void DoDataExchange(qzDataExchange&) {}
+  // The interface the dialog's prompts and boxes go to.
+  qzEditUi& ui() const { return *ui_; }
 
  private:
   const qzEditDialogSpec& spec_;

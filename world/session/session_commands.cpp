@@ -2,7 +2,7 @@
 // them ("BOOST" in every mode, the rest in test mode).
 #include <memory>
 
-#include "editor/editor_standin.h"
+#include "editor/editor_app.h"
 #include "engine/core/command_line.h"
 #include "world/session/developer_tools.h"
 #include "world/session/game_session.h"

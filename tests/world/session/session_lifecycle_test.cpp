@@ -1,6 +1,7 @@
 // The game session's construction, staged loading, reset and end, and
 // entering and leaving it, on the recording device.
-#include "editor/editor_standin.h"
+#include "editor/editor_app.h"
+#include "editor/editor_state.h"
 #include "effects/decals/decal_renderer.h"
 #include "effects/explosions/explosion.h"
 #include "effects/explosions/explosion_maker.h"
@@ -165,9 +166,17 @@ TEST_F(SessionTest, OutsideTestModeOnlyBoostIsRegistered) {
 
 TEST_F(SessionTestMode, InTestModeTheDeveloperCommandsThatExistAreRegistered) {
   ASSERT_EQ(session->Commands().count(u"MISSIONEDITOR"), 1u);
-  LogCapture lines;
+  // Once the editor has run, the command only switches the game's drawing
+  // of the editor's nodes; it never opens a second editor.
+  const bool started = g_editorStarted, drawing = qzEditorRunning;
+  g_editorStarted = true;
+  qzEditorRunning = false;
   EXPECT_TRUE(session->TryCommand(u"MISSIONEDITOR", u""));
-  EXPECT_TRUE(lines.Saw("mission editor is not built"));
+  EXPECT_TRUE(qzEditorRunning);
+  EXPECT_TRUE(session->TryCommand(u"MISSIONEDITOR", u""));
+  EXPECT_FALSE(qzEditorRunning);
+  g_editorStarted = started;
+  qzEditorRunning = drawing;
 }
 
 TEST_F(SessionTest, BloodIsOffExactlyWhenTheLanguageSaysNoBlood) {

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Tries the mission editor over the running game as a mission author would,
+# under a virtual X server: the test start (-TEST), "MISSIONEDITOR" in the
+# console opens "VantoralEditor" and its palette "Mission editor" with the
+# test start's Autoload shown (a shot by ImageMagick's import); the game keeps
+# running while its window is in front. A Time Trigger placed by a click,
+# linked from the mission node with the normal link tool, its dialog opened
+# by a double-click and set to 5 seconds; Ctrl+S saves ("Mission saved",
+# Return); Ctrl+R hands the mission to the game, which restarts it (a shot of
+# the game by Print); the saved file holds the trigger as placed and set.
+# "EXIT" in the game's console closes the editor and the game ends
+# with 0.
+# Usage: editor_over_game.sh <corvantis executable>
+set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/game_copy.sh" "$1"
+export qzscript_format="$source_dir/tests/editor/qzscript_format.py"
+source "$x_game"
+# The editor keeps its recent files under HOME.
+export HOME=$PWD/home
+mkdir -p "$HOME"
+
+cat > editor.sh <<'INNER'
+set -euo pipefail
+source "$1"
+
+# A window by its exact title, waited for: the widest shown one (wx keeps a
+# small leader window under the application's title too; dialogs are
+# wider than 100 pixels).
+find_window() {
+  local found=""
+  until [ -n "$found" ]; do
+    found=$(for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      echo "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') $w"
+    done | awk '$1 > 100' | sort -n | tail -n 1 | cut -d" " -f2)
+    [ -n "$found" ] || waiting "waiting for the window $1"
+  done
+  echo "$found"
+}
+# The editor's windows take keys only while they have the focus; the game
+# runs only while its own has it.
+to_editor() { xdotool windowraise "$editor" windowraise "$palette" windowfocus --sync "$editor"; }
+to_game() { xdotool windowraise "$window" windowfocus --sync "$window"; }
+# A shot of the screen once the editor has drawn its mission node again
+# (dark red, or bright red selected): a raised window repaints a moment
+# after it comes up, and until then the screen shows what lay on top.
+screen_shot() {
+  until import -window root "$1" &&
+    [ "$("$im_convert" "$1" -alpha off -depth 8 rgb:- | /usr/bin/python3 "$shot_rgb" |
+      awk '$2 == 0 && $3 == 0 && ($1 == 128 || $1 == 255) { n++ } END { print n + 0 }')" -gt 500 ]; do
+    waiting "waiting for the editor to draw its mission node"
+  done
+}
+# Where a canvas point (at the starting zoom of 80 %) lies on the screen: the
+# canvas's top-left corner is found once from the start node's colour.
+canvas_click() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
+}
+
+start_game -F -M -W3 -TEST
+state_after 0 Game
+run_for 0.5
+
+mark=$(log_mark)
+press grave
+type_text MISSIONEDITOR
+xdotool key Return
+editor=$(find_window VantoralEditor)
+palette=$(find_window "Mission editor")
+# Without a window manager nothing arranges the windows: the palette moves to
+# the screen's right, clear of the canvas's nodes.
+xdotool windowmove "$palette" 820 40
+# Back in front, the game runs its frames from the editor's idle turns.
+to_game
+frames_past "$(($(frames) + 3))" "running under the editor"
+press grave
+
+to_editor
+screen_shot editor_open.png
+# The mission node (its body dark red, its box at 50, 50 of the canvas: 40,
+# 40 of the window at 80 %) shows where the canvas lies: from its body's
+# first pixel, up and left to the box's outline.
+read -r canvas_x canvas_y < <(/usr/bin/python3 - editor_open.png <<'PY'
+import subprocess, sys
+w, h = map(int, subprocess.run(["identify-im6.q16", "-format", "%w %h", sys.argv[1]],
+                               capture_output=True, text=True).stdout.split())
+raw = subprocess.run(["convert-im6.q16", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+px = lambda x, y: tuple(raw[3 * (y * w + x):3 * (y * w + x) + 3])
+body = next(((i // 3) % w, (i // 3) // w) for i in range(0, len(raw), 3) if raw[i:i + 3] == bytes((128, 0, 0)))
+x, y = body
+while y > 0 and px(x + 2, y - 1) != (255, 255, 255): y -= 1
+while x > 0 and px(x - 1, y + 2) != (255, 255, 255): x -= 1
+print(x - 40, y - 40)
+PY
+) || true
+[ -n "${canvas_y:-}" ] || fail "the Autoload's mission node is not on the screen"
+
+# A Time Trigger (tool 8, the Basic group's second row) placed at 650, 400,
+# clear of the Autoload's nodes.
+palette_button() { xdotool mousemove --window "$palette" "$1" "$2" click 1; }
+palette_button 22 189
+canvas_click 650 400
+# A normal link (tool 2) dragged from the mission node to the trigger.
+palette_button 82 77
+xdotool mousemove $((canvas_x + 100 * 4 / 5)) $((canvas_y + 70 * 4 / 5)) mousedown 1
+xdotool mousemove $((canvas_x + 400 * 4 / 5)) $((canvas_y + 250 * 4 / 5))
+xdotool mousemove $((canvas_x + 700 * 4 / 5)) $((canvas_y + 420 * 4 / 5)) mouseup 1
+# The right button brings the select arrow back; a double-click opens the
+# trigger's dialog, set to 5 seconds.
+canvas_click 700 600 3
+xdotool mousemove $((canvas_x + 680 * 4 / 5)) $((canvas_y + 425 * 4 / 5)) click --repeat 2 --delay 80 1
+dialog=$(find_window "Time Trigger")
+xdotool windowfocus --sync "$dialog" key ctrl+a type 5
+xdotool key Return
+while xdotool search --onlyvisible --name '^Time Trigger$' > /dev/null 2>&1; do waiting "closing the Time Trigger dialog"; done
+screen_shot editor_placed.png
+
+# Saved: "Mission saved" in a box, closed with Return.
+to_editor
+xdotool key ctrl+s
+saved=""
+until [ -n "$saved" ]; do
+  for w in $(xdotool search --onlyvisible --name '^Ostravel$' 2>/dev/null || true); do saved=$w; done
+  [ -n "$saved" ] || waiting "waiting for the box Mission saved"
+done
+xdotool windowfocus --sync "$saved" key Return
+while xdotool search --onlyvisible --name '^Ostravel$' > /dev/null 2>&1; do waiting "closing the box"; done
+
+# Run mission: the game restarts with the edited mission.
+to_editor
+mark=$(log_mark)
+xdotool key ctrl+r
+to_game
+until [ -f Temp.qzScript ]; do waiting "handing the mission over"; done
+run_for 1
+shot_now
+"$im_convert" Shot0001.TGA -auto-orient game_after.png
+
+# The saved mission holds the trigger as placed and set: its class, the 5
+# seconds typed and its box at the click (the description knows only the
+# mission node and the trigger, so the file's bytes are searched).
+/usr/bin/python3 - Scripts/Autoload.qzScript "$qzscript_format" <<'PY' || fail "the saved mission lacks the time trigger as placed and set"
+import os, struct, sys
+sys.path.insert(0, os.path.dirname(sys.argv[2]))
+from qzscript_format import hash_type_name
+data = open(sys.argv[1], "rb").read()
+record = struct.pack("<if2i", hash_type_name("qzTimeTrigger"), 5.0, 650, 400)
+sys.exit(0 if record in data else 1)
+PY
+
+mark=$(log_mark)
+press grave
+type_text EXIT
+xdotool key Return
+end_game
+echo "e2e: the editor opened over the game, placed, linked and set a time trigger, saved and ran the mission"
+INNER
+
+status=0
+in_fresh_x editor.sh || status=$?
+for f in editor_open editor_placed game_after; do
+  [ -f $f.png ] && cp $f.png "$pictures/editor_over_game_$f.png"
+done
+exit "$status"

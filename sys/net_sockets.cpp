@@ -158,6 +158,8 @@ sysSockets& sysNet() { return *g_sockets; }
 void sysSetNet(sysSockets* sockets) { g_sockets = sockets ? sockets : &g_posixSockets; }
 
 bool sysParseIPv4(const std::string& text, sysIPv4* out) {
+  // inet_pton would read only up to an embedded NUL.
+  if (text.find('\0') != std::string::npos) return false;
   in_addr a;
   if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
   *out = a.s_addr;

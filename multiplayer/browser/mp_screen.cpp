@@ -11,9 +11,9 @@
 #include "frontend/hub_fonts.h"
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
+#include "multiplayer/browser/mp_live.h"
 #include "multiplayer/browser/mp_local.h"
 #include "multiplayer/lobby/lobby_records.h"
-#include "multiplayer/multiplayer_standin.h"
 #include "render/video/texture.h"
 #include "world/session/game_session.h"
 

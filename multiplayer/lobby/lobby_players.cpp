@@ -65,7 +65,15 @@ void qzNewCarMPSection::OnConnectMessage(void* payload, int32_t size, int32_t ex
     // The host's own record of a connection; what its own client hears of
     // the others it already knows.
     if (extra == 0 || size != static_cast<int32_t>(sizeof(qzConnectMessage))) return;
-    AcceptPlayer(*static_cast<qzConnectMessage*>(payload), extra);
+    auto& message = *static_cast<qzConnectMessage*>(payload);
+    // Past the host's own client, an internet game lets in only whom the
+    // lobby web server vouches for; the slot waits, inactive, till then.
+    if (internetHost && !players.empty() && message.validated == 0) {
+      message.accepted = 0;
+      ValidateClient(message.address);
+      return;
+    }
+    AcceptPlayer(message, extra);
     return;
   }
   qzConnectMessage message;
@@ -78,6 +86,20 @@ void qzNewCarMPSection::OnConnectMessage(void* payload, int32_t size, int32_t ex
     return;
   }
   AddPlayer(message.clientId);
+}
+
+void qzNewCarMPSection::OnReply(const qzWideString& word, const std::vector<uint8_t>& data) {
+  if (!host || word != u"VC_OK") return;
+  const qzWideString address(data.begin(), data.end());
+  qzNetClientSlot* waiting = nullptr;
+  for (const qzNetClientSlot& slot : host->Slots())
+    if (!slot.active && slot.address == address) {
+      waiting = host->FindSlot(slot.clientId);
+      break;
+    }
+  if (!waiting) return;
+  waiting->active = 1;
+  AcceptPlayer(qzConnectMessage{waiting->clientId, address, 1, 1}, waiting->clientId);
 }
 
 void qzNewCarMPSection::AcceptPlayer(const qzConnectMessage& message, int32_t clientId) {

@@ -53,6 +53,7 @@ qzNewCarMPSection::Receiver::Receiver(qzNewCarMPSection* owner) : section(owner)
 
 qzNewCarMPSection::qzNewCarMPSection(qzNewSelectMenu* owner) : qzNewCarSection(owner) {
   singlePlayer = false;
+  gameId = kLobbyGameId;
   BuildSharedLayout();
   BuildLobbyLayout();
 }
@@ -171,6 +172,7 @@ void qzNewCarMPSection::BuildLobbyLayout() {
 }
 
 qzNewCarMPSection::~qzNewCarMPSection() {
+  if (internetHost && host) DestroyHost();
   Disconnect();
   chatInput.SetFocus(0);
 }
@@ -218,6 +220,7 @@ void qzNewCarMPSection::Reset() {
   ResetSlide();
   carView = 1;
   ToggleSubPanel();
+  if (internetHost) UseLobbyServer();
   if (!host) return;
   hostRecordCountdown = 0.1f;
   // The players who come back from a game are accepted again.
@@ -284,6 +287,7 @@ void qzNewCarMPSection::Update(float dt) {
   // leaves, and this frame's remaining work is harmless.
   if (client) client->Poll(dt, true);
   if (host) host->Poll(dt);
+  if (internetHost) Poll();
   Pings(dt);
   if (host && hostRecordCountdown > 0.0f) {
     hostRecordCountdown -= dt;

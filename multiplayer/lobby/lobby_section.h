@@ -14,6 +14,7 @@
 #include "frontend/car_section.h"
 #include "frontend/widgets/list_box.h"
 #include "multiplayer/lobby/lobby_records.h"
+#include "multiplayer/lobby/lobby_web_client.h"
 
 class qzNetClient;
 class qzNetClientNode;
@@ -32,7 +33,9 @@ struct qzLobbyPlayer {
   uint8_t ready = 0;
 };
 
-class qzNewCarMPSection : public qzNewCarSection {
+// An internet host keeps its game registered on the lobby web server through
+// the web client it is.
+class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
  public:
   // The lobby as a message receiver: in no scene, the default listener of
   // the lobby's network scenes. Its table holds the lobby's ten messages;
@@ -70,6 +73,9 @@ class qzNewCarMPSection : public qzNewCarSection {
   virtual void OnLobbyPing(void* payload, int32_t size, int32_t extra);
   virtual void OnChatMessage(void* payload, int32_t size, int32_t extra);
   virtual void OnStartLoad(void* payload, int32_t size, int32_t extra);
+  // The lobby web server's answer to a validation: "VC_OK" lets the
+  // waiting client with that address in.
+  void OnReply(const qzWideString& word, const std::vector<uint8_t>& data) override;
 
   // The host and its scene; the receiver becomes the scene's listener.
   void AttachHost(std::unique_ptr<qzNetHost> connection, qzNetHostNode* scene);
@@ -102,7 +108,6 @@ class qzNewCarMPSection : public qzNewCarSection {
   qzNetClientNode* ClientScene() const { return clientScene; }
   qzNetHostNode* HostScene() const { return hostScene; }
 
-  int32_t gameId = kLobbyGameId;
   std::vector<qzLobbyPlayer> players;
   int32_t hostClientId = -1;
   uint8_t ready = 0;

@@ -90,6 +90,7 @@ void qzNewCarMPSection::SendHostInfo(int32_t clientId, bool now) {
   }
   const auto bytes = EncodeHostRecord(MakeHostRecord());
   SendToClients(qzHostMessageMessage, bytes.data(), kHostRecordSize, clientId);
+  if (internetHost && clientId == 0) UpdateHost(bytes.data(), kHostRecordSize);
 }
 
 void qzNewCarMPSection::OnHostMessage(void* payload, int32_t size, int32_t extra) {

@@ -15,43 +15,10 @@ pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
+source "$(dirname "$0")/two_games.sh"
+loopback_network
 
-CORVANTIS_NET_PORT=$(/usr/bin/python3 -c '
-import socket
-with socket.socket() as tcp, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
-    tcp.bind(("", 0)); udp.bind(("", tcp.getsockname()[1])); print(tcp.getsockname()[1])')
-export CORVANTIS_NET_PORT CORVANTIS_NET_BROADCAST=127.255.255.255
-case "$CORVANTIS_NET_BROADCAST" in 127.*) ;; *) echo "e2e: beacons would leave the machine"; exit 1 ;; esac
-
-# The two games' folders, each a copy of the game with its own profile. Both
-# stand at the first contact and owe nothing, so the hub's shot lists the
-# sample network mission as open.
-for player in Alpha Bravo; do
-  mkdir "$player"
-  find . -mindepth 1 -maxdepth 1 ! -name Alpha ! -name Bravo -exec cp -r {} "$player"/ \;
-  rm -f "$player"/Misc/Config.OVS*
-  $describe fixture v2 "$player/Misc/Config.OVS" careerStarted=1 "playerName=$player" "gameName=$player game" \
-    localBrowser=1 musicVolume=0 effectsVolume=0 currentCar=Scooter1 carColour=0 ownedCars= \
-    lastContact=0 lastMission=0 money=0
-done
-export root=$PWD x_game pictures
-
-# Alpha's session starts its game and then runs Bravo's, which drives both.
-cat > alpha.sh <<'INNER'
-set -euo pipefail
-source "$1"
-cd "$root/Alpha"
-start_game -F -M -W3
-export pid_a=$pid window_a=$window display_a=$DISPLAY time_left=$((deadline - SECONDS))
-status=0
-(cd "$root/Bravo" && in_fresh_x "$root/bravo.sh") || status=$?
-if [ "$status" -ne 0 ]; then
-  kill -KILL "$pid" 2>/dev/null || true
-  exit "$status"
-fi
-kill -TERM "$pid"
-end_game
-INNER
+two_game_folders 1
 
 cat > bravo.sh <<'INNER'
 set -euo pipefail
@@ -60,59 +27,7 @@ deadline=$((SECONDS + time_left))
 start_game -F -M -W3
 pid_b=$pid window_b=$window display_b=$DISPLAY
 
-# The helpers of x_game.sh act on the game whose folder, display, process and
-# window are current.
-as_alpha() { cd "$root/Alpha"; export DISPLAY=$display_a; pid=$pid_a; window=$window_a; }
-as_bravo() { cd "$root/Bravo"; export DISPLAY=$display_b; pid=$pid_b; window=$window_b; }
-fail() {
-  echo "e2e: $*"
-  for folder in Alpha Bravo; do
-    echo "e2e: $folder's log:"
-    sed -e 's/\\par$//' -e 's/^\\cf[0-9]* //' "$root/$folder/Console.RTF" | grep -av "qzEngine: Using " | tail -n 25
-    echo "e2e: $folder's output:"
-    tail -n 40 "$root/$folder/game.out"
-  done
-  kill -KILL "$pid_a" "$pid_b" 2>/dev/null || true
-  exit 1
-}
-# A click at a point of the window, the pointer having rested there for two
-# frames first. The button stays down until a frame has surely read it: list
-# rows take a button that is down, and a press and a release within one
-# frame would leave it up when the game looks.
-click_at() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  frames_past "$(($(frames) + 2))" "moving to ($1, $2)"
-  xdotool mousedown 1
-  frames_past "$(($(frames) + 2))" "pressing at ($1, $2)"
-  xdotool mouseup 1
-  frames_past "$(($(frames) + 2))" "releasing at ($1, $2)"
-}
-# A double click at a player's pace: a click, and a second press a tenth of
-# a second later, well within the quarter of a second of game time a double
-# click allows (polling the log between the two would take longer on a busy
-# machine). The second press stays down until a frame has surely read it: the
-# list takes the second click only on a row the button holds.
-double_click_at() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  frames_past "$(($(frames) + 2))" "moving to ($1, $2)"
-  xdotool click 1 sleep 0.1 mousedown 1
-  frames_past "$(($(frames) + 2))" "pressing again at ($1, $2)"
-  xdotool mouseup 1
-  frames_past "$(($(frames) + 2))" "releasing at ($1, $2)"
-}
-to_browser() {
-  xdotool mousemove --window "$window" 799 599  # no menu entry under the pointer
-  local mark
-  mark=$(log_mark)
-  press Down Return  # from single player down to multiplayer
-  state_after "$mark" MPMenu
-}
-# A shot of the lobby once its panels have slid in, into test-pictures.
-lobby_shot() {
-  run_for 1.5
-  shot_now
-  convert-im6.q16 Shot0001.TGA -auto-orient "$pictures/$1"
-}
+source "$lobby_helpers"
 
 as_alpha
 to_browser

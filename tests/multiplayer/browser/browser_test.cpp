@@ -4,9 +4,10 @@
 // network scene made the session's, the hub shown with the lobby).
 #include <filesystem>
 
+#include "multiplayer/browser/mp_live.h"
 #include "multiplayer/browser/mp_local.h"
-#include "multiplayer/multiplayer_standin.h"
 #include "render/video/qzt_decoder.h"
+#include "sys/http_fake.h"
 #include "tests/multiplayer/lobby/lobby_fixture.h"
 #include "tests/support/log_capture.h"
 #include "world/session/frame_messages.h"
@@ -329,6 +330,128 @@ TEST_F(Browser, AFailedHostOrConnectionLeavesThePlayerAtTheBrowser) {
     delete hub;
     DropBrowsers();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The internet browser over the scripted HTTP, the lobby server set.
+class LiveBrowser : public Browser {
+ protected:
+  void SetUp() override {
+    setenv("CORVANTIS_LOBBY_SERVER", "127.0.0.1:8080", 1);
+    sysSetHttp(&http);
+    Browser::SetUp();
+    g_settings.localBrowser = 0;
+  }
+  void TearDown() override {
+    Browser::TearDown();
+    sysSetHttp(nullptr);
+    unsetenv("CORVANTIS_LOBBY_SERVER");
+  }
+  // The last request's path and body.
+  std::string Last() {
+    const sysHttpRequest& r = http.Get(http.Last()).request;
+    return r.path + " " + r.body;
+  }
+  void Answer(const std::vector<std::string>& replies) {
+    std::string body;
+    for (const std::string& reply : replies) {
+      char size[16];
+      std::snprintf(size, sizeof size, "%zX\r\n", reply.size());
+      body += size + reply + "\r\n";
+    }
+    http.Feed(http.Last(), "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + body + "0\r\n\r\n");
+  }
+  // A listed game as the server escapes it: the ID, a space, the name in
+  // 64 bytes and the description block.
+  static std::string Listed(const std::string& id, const std::string& name, int32_t players) {
+    Bytes data(name.begin(), name.end());
+    data.resize(64, 0);
+    const Bytes block =
+        ConstructBuild("block", "text=" + NarrowHex("Race") + " players=" + std::to_string(players) + " maxPlayers=4");
+    data.insert(data.end(), block.begin(), block.end());
+    std::string escaped;
+    EXPECT_TRUE(LobbyEncode(data.data(), data.size(), escaped));
+    return "<GH_OK " + id + " " + escaped + ">";
+  }
+  sysFakeHttp http;
+};
+
+TEST_F(LiveBrowser, WithoutALobbyServerRefreshAndCreateSendNothingAndOneLineSaysWhy) {
+  unsetenv("CORVANTIS_LOBBY_SERVER");
+  LogCapture log;
+  qzMPScreen& screen = Open();
+  for (qzNewButton* button : {&screen.refreshButton, &screen.createButton}) {
+    qzItemClicked click{button->GetId()};
+    screen.panel->HandleMessage(qzItemClickedMessage.id, &click, sizeof click, 0);
+    Frame();
+  }
+  EXPECT_TRUE(http.transfers.empty());
+  EXPECT_EQ(log.Count("CORVANTIS_LOBBY_SERVER"), 1) << log.All();
+}
+
+TEST_F(LiveBrowser, ListsTheServersGamesAndADoubleClickJoinsOnlyOnceTheServerGivesTheAddress) {
+  qzMPScreen& screen = Open();
+  EXPECT_EQ(Last(), "/Game_GetHosts.php GameID=36372658") << "the list is asked for at once";
+  Answer({Listed("42", std::string("Bravo den  \0 \0", 15), 1), "<GH_OK 7 short>", "<GH_OK 8>",
+          Listed("99999999999", "Saturated", 2)});
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Rows(screen, 0), (std::vector<std::string>{"Bravo den", "Saturated"})) << "short games are ignored";
+  EXPECT_EQ(Rows(screen, 1), (std::vector<std::string>{"Race", "Race"}));
+  EXPECT_EQ(Rows(screen, 2), (std::vector<std::string>{"1 (4)", "2 (4)"}));
+  ASSERT_EQ(screen.mode->entries.size(), 2u);
+  EXPECT_EQ(screen.mode->entries[0].hostId, 42);
+  EXPECT_EQ(screen.mode->entries[1].hostId, INT32_MAX);
+  // Internet entries never age.
+  for (int i = 0; i < 30; ++i) screen.mode->Update(0.5f);
+  EXPECT_EQ(screen.mode->entries.size(), 2u);
+
+  // A double click on the first row asks the server, and nothing else.
+  const size_t requests = http.transfers.size();
+  const int sockets = fake.OpenCount();
+  input.mouse = {150, 205};
+  for (int click = 0; click < 2; ++click) {
+    input.Press({kInputMouseButton0});
+    Frame(0.05);
+    Frame(0.05);
+  }
+  ASSERT_EQ(http.transfers.size(), requests + 1);
+  EXPECT_EQ(Last(), "/Game_ClientConnect.php HostID=42&GameID=0xb00b");
+  EXPECT_EQ(fake.OpenCount(), sockets);
+  EXPECT_EQ(CurrentLobby(), nullptr);
+
+  // An answer that is no address is ignored; an address is joined on the
+  // game port.
+  Answer({"<CC_OK lobby.example>", "<CC_OK 192.168.1.9$00x>", "<CC_OK 192.168.1.8>"});
+  Frame();
+  qzNewCarMPSection* lobby = CurrentLobby();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_FALSE(lobby->IsHost());
+  EXPECT_EQ(fake.Get(lobby->Client()->Socket()).peer, kHostB);
+  EXPECT_EQ(fake.Get(lobby->Client()->Socket()).peerPort, kSysGamePort);
+  EXPECT_EQ(fake.OpenCount(), sockets + 1) << "one client for the one address";
+}
+
+TEST_F(LiveBrowser, CreateRegistersTheGameAndOpensItAsAnInternetGameOnlyWhenTheServerAgrees) {
+  qzMPScreen& screen = Open();
+  Answer({"<CH_OK>"});  // to the list: not an answer to it
+  Frame();
+  EXPECT_EQ(CurrentLobby(), nullptr) << "a word counts only for its own request";
+  screen.mode->Create();
+  EXPECT_EQ(Last(), "/Game_CreateHost.php GameID=36372658\r\n");
+  Answer({"<CH_NOTOK>"});
+  Frame();
+  EXPECT_EQ(CurrentLobby(), nullptr);
+  screen.mode->Create();
+  Answer({"<CH_OK>"});
+  Frame();
+  qzNewCarMPSection* lobby = CurrentLobby();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_TRUE(lobby->IsHost());
+  EXPECT_TRUE(lobby->internetHost);
+  EXPECT_EQ(fake.Get(lobby->Host()->ListeningSocket()).boundPort, kSysGamePort);
 }
 
 }  // namespace

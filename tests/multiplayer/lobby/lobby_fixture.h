@@ -228,10 +228,12 @@ class ScriptedLobbyTest : public LobbyTest {
     sysSetNet(nullptr);
   }
 
-  // The hosting lobby, its own client accepted and named.
-  qzNewCarMPSection& HostLobby(const std::u16string& name = u"Olvek") {
+  // The hosting lobby, its own client accepted and named; an internet
+  // game's when asked.
+  qzNewCarMPSection& HostLobby(const std::u16string& name = u"Olvek", bool internet = false) {
     qzSelectScreen* screen = AddHub(true, name);
     qzNewCarMPSection& lobby = LobbyOf(screen);
+    lobby.internetHost = internet ? 1 : 0;
     auto host = std::make_unique<qzNetHost>();
     auto hostNode = std::make_unique<qzNetHostNode>();
     hostNode->SetConnection(host.get());

@@ -1,0 +1,95 @@
+// qzLobbyWebClient: the game's client for the lobby web server, which keeps
+// the list of internet games. It posts form requests, reads each chunked
+// reply as it arrives during its per-frame Poll, and hands every reply's
+// word and data to OnReply. Each request has a transfer of its own, and a
+// word counts only as the answer to the request that asked for it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/wide_string.h"
+
+// Encoded texts and decoded data live in buffers of this size.
+constexpr size_t kLobbyEscapeLimit = 1024;
+// A response (header and body) past this size ends its transfer.
+constexpr int64_t kLobbyResponseLimit = 1 << 20;
+
+// Bytes below 32, above 126 and '$' become "$%02X". False, out untouched,
+// when the text would pass the limit.
+bool LobbyEncode(const uint8_t* data, size_t count, std::string& out);
+// "$" and two hex digits (either case) give that byte, "$Z" ends the data,
+// and every other byte stands for itself. False when the data would pass
+// the limit.
+bool LobbyDecode(const std::string& text, std::vector<uint8_t>& out);
+
+class qzLobbyWebClient {
+ public:
+  // What a request asked, so that only its own words answer it.
+  enum class Ask { CreateHost, GetHosts, ClientConnect, ValidateClient, UpdateHost, DestroyHost, Other };
+
+  qzLobbyWebClient();
+  // Gives the requests still going out at most half a second, then ends
+  // them; no reply is awaited.
+  virtual ~qzLobbyWebClient();
+  qzLobbyWebClient(const qzLobbyWebClient&) = delete;
+  qzLobbyWebClient& operator=(const qzLobbyWebClient&) = delete;
+
+  // Stores the server; no connection is opened until a request. True once
+  // a server is set.
+  bool SetServer(const qzWideString& host, int32_t port);
+  // The server from the user's setting; without one, a console line says
+  // that nothing goes online, and false.
+  bool UseLobbyServer();
+  void Post(const qzWideString& path, const qzWideString& body);
+  void PostEscaped(const qzWideString& path, const uint8_t* bytes, int32_t count);
+  void CreateHost();
+  void GetHosts();
+  void ClientConnect(int32_t hostId);
+  void ValidateClient(const qzWideString& address);
+  // The host record, as the host entry's update.
+  void UpdateHost(const uint8_t* record, int32_t count);
+  void DestroyHost();
+  // Once a frame: reads what has arrived and calls OnReply for each reply.
+  void Poll();
+  virtual void OnReply(const qzWideString& word, const std::vector<uint8_t>& data);
+
+  bool HasServer() const { return !host_.empty(); }
+  // Requests whose transfers still run.
+  size_t Pending() const { return requests_.size(); }
+
+  int32_t gameId = 0;
+  // The transfers' limits; tests shorten them.
+  int connectTimeoutMs = 5000;
+  int totalTimeoutMs = 15000;
+
+ private:
+  struct Request {
+    int handle = 0;
+    Ask ask = Ask::Other;
+    std::string address;  // what ValidateClient asked about
+    std::vector<uint8_t> buffer;
+    int64_t received = 0;
+    bool inBody = false;
+    bool ended = false;
+  };
+  struct Reply {
+    qzWideString word;
+    std::vector<uint8_t> data;
+  };
+
+  void Send(Ask ask, const std::string& path, const std::string& body, const std::string& address);
+  // Works through the held bytes; false when the response is over or bad.
+  bool Parse(Request& request, std::vector<Reply>& replies);
+  bool Answers(const Request& request, const std::string& word, const std::vector<uint8_t>& data) const;
+  void End(Request& request);
+
+  std::string host_;
+  int32_t port_ = 0;
+  std::vector<Request> requests_;
+  std::string timedOutServer_;  // the server a timeout was logged for
+  // Cleared by the destructor: OnReply may delete the client mid-Poll.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,56 @@
+# Sourced by bravo.sh of the scripts that two_games.sh serves: acting on
+# either game, and the clicks, browser and shots of a lobby run.
+# The helpers of x_game.sh act on the game whose folder, display, process and
+# window are current.
+as_alpha() { cd "$root/Alpha"; export DISPLAY=$display_a; pid=$pid_a; window=$window_a; }
+as_bravo() { cd "$root/Bravo"; export DISPLAY=$display_b; pid=$pid_b; window=$window_b; }
+fail() {
+  echo "e2e: $*"
+  for folder in Alpha Bravo; do
+    echo "e2e: $folder's log:"
+    sed -e 's/\\par$//' -e 's/^\\cf[0-9]* //' "$root/$folder/Console.RTF" | grep -av "qzEngine: Using " | tail -n 25
+    echo "e2e: $folder's output:"
+    tail -n 40 "$root/$folder/game.out"
+  done
+  kill -KILL "$pid_a" "$pid_b" 2>/dev/null || true
+  exit 1
+}
+# A click at a point of the window, the pointer having rested there for two
+# frames first. The button stays down until a frame has surely read it: list
+# rows take a button that is down, and a press and a release within one
+# frame would leave it up when the game looks.
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  frames_past "$(($(frames) + 2))" "moving to ($1, $2)"
+  xdotool mousedown 1
+  frames_past "$(($(frames) + 2))" "pressing at ($1, $2)"
+  xdotool mouseup 1
+  frames_past "$(($(frames) + 2))" "releasing at ($1, $2)"
+}
+# A double click at a player's pace: a click, and a second press a tenth of
+# a second later, well within the quarter of a second of game time a double
+# click allows (polling the log between the two would take longer on a busy
+# machine). The second press stays down until a frame has surely read it: the
+# list takes the second click only on a row the button holds.
+double_click_at() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  frames_past "$(($(frames) + 2))" "moving to ($1, $2)"
+  xdotool click 1 sleep 0.1 mousedown 1
+  frames_past "$(($(frames) + 2))" "pressing again at ($1, $2)"
+  xdotool mouseup 1
+  frames_past "$(($(frames) + 2))" "releasing at ($1, $2)"
+}
+to_browser() {
+  xdotool mousemove --window "$window" 799 599  # no menu entry under the pointer
+  local mark
+  mark=$(log_mark)
+  press Down Return  # from single player down to multiplayer
+  state_after "$mark" MPMenu
+}
+# A shot of the lobby once its panels have slid in, into test-pictures.
+lobby_shot() {
+  run_for 1.5
+  shot_now
+  convert-im6.q16 Shot0001.TGA -auto-orient "$pictures/$1"
+}
+

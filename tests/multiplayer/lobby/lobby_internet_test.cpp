@@ -1,0 +1,99 @@
+// An internet host's lobby over the scripted sockets and HTTP: its own
+// client comes in at once, others only once the lobby web server vouches for
+// their address; its record goes to the server with every update, and the
+// game is unregistered when the lobby goes.
+#include "multiplayer/lobby/lobby_records.h"
+#include "sys/http_fake.h"
+#include "tests/multiplayer/lobby/lobby_fixture.h"
+
+namespace {
+
+constexpr sysIPv4 kSecondPeer = 0x0B01A8C0u;  // 192.168.1.11
+
+class InternetHost : public ScriptedLobbyTest {
+ protected:
+  void SetUp() override {
+    setenv("CORVANTIS_LOBBY_SERVER", "127.0.0.1:8080", 1);
+    sysSetHttp(&http);
+    ScriptedLobbyTest::SetUp();
+  }
+  void TearDown() override {
+    ScriptedLobbyTest::TearDown();
+    sysSetHttp(nullptr);
+    unsetenv("CORVANTIS_LOBBY_SERVER");
+  }
+  // The requests sent to a path, oldest first, by handle.
+  std::vector<int> SentTo(const std::string& path) {
+    std::vector<int> handles;
+    for (const auto& [handle, t] : http.transfers)
+      if (t.request.path == path) handles.push_back(handle);
+    return handles;
+  }
+  void Answer(int handle, const std::string& reply) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zX\r\n", reply.size());
+    http.Feed(handle,
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + std::string(size) + reply + "\r\n0\r\n\r\n");
+  }
+  const qzNetClientSlot* SlotFrom(qzNewCarMPSection& lobby, const char16_t* address) {
+    for (const qzNetClientSlot& slot : lobby.Host()->Slots())
+      if (slot.address == address) return &slot;
+    return nullptr;
+  }
+
+  sysFakeHttp http;
+};
+
+TEST_F(InternetHost, LetsInItsOwnClientAtOnceAndOthersOnlyWhenTheServerVouchesForTheirAddress) {
+  qzNewCarMPSection& lobby = HostLobby(u"Olvek", true);
+  ASSERT_EQ(lobby.players.size(), 1u) << "the host's own client needs no word from the server";
+  EXPECT_TRUE(lobby.HasServer());
+  EXPECT_TRUE(SentTo("/Game_ValidateClient.php").empty());
+
+  const int first = Peer(kPeerAddress);
+  const int second = Peer(kSecondPeer);
+  const std::vector<int> asked = SentTo("/Game_ValidateClient.php");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(http.Get(asked[0]).request.body, "IP=192.168.1.10");
+  EXPECT_EQ(http.Get(asked[1]).request.body, "IP=192.168.1.11");
+  EXPECT_EQ(lobby.players.size(), 1u);
+  ASSERT_NE(SlotFrom(lobby, u"192.168.1.10"), nullptr);
+  EXPECT_FALSE(SlotFrom(lobby, u"192.168.1.10")->active);
+
+  // The first is refused; the second's answer, though it comes first, lets
+  // in the second alone.
+  Answer(asked[1], "<VC_OK 192.168.1.11>");
+  Answer(asked[0], "<VC_NOTOK>");
+  for (int i = 0; i < 3; ++i) Step();
+  ASSERT_EQ(lobby.players.size(), 2u);
+  EXPECT_TRUE(SlotFrom(lobby, u"192.168.1.11")->active);
+  EXPECT_FALSE(SlotFrom(lobby, u"192.168.1.10")->active) << "a refused client waits, inactive";
+  EXPECT_EQ(Only(Take(second), qzLoginMessage).size(), 1u);
+  EXPECT_TRUE(Take(first).empty()) << "the refused client hears nothing";
+}
+
+TEST_F(InternetHost, PostsItsRecordWithEveryUpdateAndUnregistersWhenItGoes) {
+  qzNewCarMPSection& lobby = HostLobby(u"Olvek", true);
+  Play(0.5f);
+  const std::vector<int> updates = SentTo("/Game_UpdateHost.php");
+  ASSERT_FALSE(updates.empty());
+  const auto record = EncodeHostRecord(lobby.MakeHostRecord());
+  std::string escaped;
+  ASSERT_TRUE(LobbyEncode(record.data(), record.size(), escaped));
+  EXPECT_EQ(http.Get(updates.back()).request.body, "Data=" + escaped);
+  EXPECT_TRUE(SentTo("/Game_DestroyHost.php").empty());
+
+  ClearHubs();
+  const std::vector<int> destroyed = SentTo("/Game_DestroyHost.php");
+  ASSERT_EQ(destroyed.size(), 1u);
+  EXPECT_EQ(http.Get(destroyed[0]).request.body, "");
+  EXPECT_GE(http.Get(destroyed[0]).finishMs, 0) << "given its half second to go out";
+  // A LAN host posts nothing.
+  const size_t before = http.transfers.size();
+  HostLobby(u"Olvek", false);
+  Play(0.5f);
+  ClearHubs();
+  EXPECT_EQ(http.transfers.size(), before);
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "engine/files/file_system.h"
 #include "framework/core/engine.h"
@@ -92,14 +94,24 @@ TEST(TestStart, FourPlayersOneHumanThenTheLoadingScreen) {
 }
 
 TEST(EditorStart, HandsTheEntryToTheEditorAndReturnsItsResult) {
-  // The editor is not built: its entry says so and fails. Nothing of the
-  // game's start-up runs before or after it.
+  // With no display to open its windows on, the editor's toolkit refuses to
+  // start and the entry returns that failure (-1). Nothing of the game's
+  // start-up runs before or after it. The display is taken away for the
+  // call, so a developer's desktop does not get an editor that waits on him.
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string savedDisplay = display ? display : "";
+  const std::string savedWayland = wayland ? wayland : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   qzFileSystem::RemoveAllSources();
   LogCapture lines;
   qzEntryArguments arguments;
   arguments.commandLine = u"-W3 -me";
-  EXPECT_EQ(qzWinMain(arguments), 1);
-  EXPECT_TRUE(lines.Saw("mission editor is not built"));
+  const int result = qzWinMain(arguments);
+  if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  EXPECT_EQ(result, -1);
   EXPECT_FALSE(qzFileSystem::HasSources());
   EXPECT_EQ(g_engine->Window(), nullptr);
   EXPECT_EQ(g_entryArguments.commandLine, u"-W3 -me");

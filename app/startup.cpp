@@ -47,7 +47,7 @@ void StartTestMission() {
   scene->SetNextId(3);
   for (int i = 1; i <= 4; ++i) {
     auto* player = new qzRushCreatePlayerParameter;
-    qzFormat(player->playerName, "Player %d", i);
+    qzFormat(player->name, "Player %d", i);
     player->driverName = u"Olvek";
     player->carName = u"Scooter1";
     player->local = true;

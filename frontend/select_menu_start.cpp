@@ -65,7 +65,7 @@ qzWideString ChooseScriptFile(const std::vector<qzWideString>& files) {
 
 qzRushCreatePlayerParameter* AddPlayer(int32_t number) {
   auto* parameter = new qzRushCreatePlayerParameter;
-  qzFormat(parameter->playerName, "Player %d", number);
+  qzFormat(parameter->name, "Player %d", number);
   if (g_gameSession) g_gameSession->Scene()->AddEntity(parameter);
   qzPlayerParameterIds.push_back(parameter->GetId());
   return parameter;

@@ -20,13 +20,15 @@ class qzRushCreatePlayerParameter : public qzScriptParameterImplBase {
   qzRushCreatePlayerParameter() = default;
   void Apply(const std::vector<int32_t>&) override {}
 
-  qzWideString playerName;
+  // The base's name is the player's ("Player %d"); driverName is what the
+  // player is called.
   qzWideString driverName;
-  qzWideString carName;    // a car definition name such as "Scooter1"
-  int32_t colour = 0;      // the car's colour index
-  uint8_t optionFlag = 1;  // the local player's car option
-  bool local = true;       // driven on this machine
-  bool ai = false;         // by an AI driver instead of the human one
+  qzWideString carName;     // a car definition name such as "Scooter1"
+  int32_t colour = 0;       // the car's colour index
+  uint8_t optionFlag = 1;   // the local player's car option
+  bool local = true;        // driven on this machine
+  bool ai = false;          // by an AI driver instead of the human one
+  int32_t ownerEntity = 0;  // the network client that plays it; 0 for none
 };
 
 // The rush-mode nodes the rush test drives; each notes its call in the log.

@@ -80,7 +80,7 @@ TEST(TestStart, FourPlayersOneHumanThenTheLoadingScreen) {
     auto* player =
         dynamic_cast<qzRushCreatePlayerParameter*>(g_gameSession->Scene()->FindEntity(qzPlayerParameterIds[i]));
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->playerName, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
+    EXPECT_EQ(player->name, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
     EXPECT_EQ(player->driverName, u"Olvek");
     EXPECT_EQ(player->carName, u"Scooter1");
     EXPECT_TRUE(player->local);

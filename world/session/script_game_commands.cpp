@@ -106,7 +106,7 @@ void qzScriptGame::StartRushTest(const qzWideString& name) {
   qzPlayerParameterIds.clear();
   for (int32_t i = 1; i <= 4; ++i) {
     auto* parameter = new qzRushCreatePlayerParameter;
-    qzFormat(parameter->playerName, "Player %d", i);
+    qzFormat(parameter->name, "Player %d", i);
     qzFormat(parameter->driverName, "AI %d", i);
     parameter->carName = qzCurrentCarTypeName;
     parameter->ai = true;

@@ -122,7 +122,7 @@ TEST_F(StartMission, ThePlayersFollowTheMissionsOpponentModeAndTheProfileKeepsTh
 
     const std::vector<qzRushCreatePlayerParameter*> players = Players();
     ASSERT_EQ(players.size(), 4u);
-    EXPECT_EQ(players[0]->playerName, u"Player 1");
+    EXPECT_EQ(players[0]->name, u"Player 1");
     EXPECT_EQ(players[0]->driverName, u"Olvek");
     EXPECT_EQ(players[0]->carName, u"Alpha");
     EXPECT_EQ(players[0]->colour, 2);
@@ -133,7 +133,7 @@ TEST_F(StartMission, ThePlayersFollowTheMissionsOpponentModeAndTheProfileKeepsTh
     const std::vector<std::string> expected = ExpectedOpponents(unique);
     for (int n = 1; n <= 3; ++n) {
       const qzRushCreatePlayerParameter& p = *players[static_cast<size_t>(n)];
-      EXPECT_EQ(qzWideToUtf8(p.playerName), "Player " + std::to_string(n + 1));
+      EXPECT_EQ(qzWideToUtf8(p.name), "Player " + std::to_string(n + 1));
       EXPECT_EQ(qzWideToUtf8(p.driverName), "AI " + std::to_string(n));
       EXPECT_TRUE(p.ai);
       EXPECT_EQ(qzWideToUtf8(p.carName) + "/" + std::to_string(p.colour), expected[static_cast<size_t>(n - 1)]);

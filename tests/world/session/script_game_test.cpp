@@ -324,7 +324,7 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
   for (int i = 0; i < 4; ++i) {
     auto* parameter = dynamic_cast<qzRushCreatePlayerParameter*>(session->Scene()->FindEntity(qzPlayerParameterIds[i]));
     ASSERT_NE(parameter, nullptr) << i;
-    EXPECT_EQ(parameter->playerName, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
+    EXPECT_EQ(parameter->name, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
     EXPECT_EQ(parameter->driverName, u"AI " + qzWideFromUtf8(std::to_string(i + 1)));
     EXPECT_EQ(parameter->carName, qzCurrentCarTypeName);
     EXPECT_TRUE(parameter->ai);

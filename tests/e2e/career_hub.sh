@@ -39,17 +39,32 @@ press Return
 run_for 1
 if log_since "$mark" | grep -a "qzEngine: Using Loading for " > /dev/null; then fail "a locked mission started"; fi
 grep -a "qzEngine: Using " Console.RTF | tail -n 1 | grep "Using Hub for" > /dev/null || fail "the hub did not stay"
-# Three seconds of the recording from the press, mono, and its strongest
-# frequency below 1 kHz. The recording runs on the audio thread's clock, not
-# the game's, and the sound waits for its loader: under load both lag the
-# frames, so the window is waited for and long enough to hold the tone.
+# Three seconds of the recording from the press, cut into 50 ms blocks: the
+# refusal is a loud block whose strongest tone below 1 kHz is 110 Hz. The
+# recording runs on the audio thread's clock, not the game's, and a sound
+# waits for its loader: under load both lag the frames, so the window is
+# waited for, long enough to hold the tone, and another menu sound whose
+# loader finished late may share it (a whole-window peak once heard the
+# main menu's 300 Hz bar instead).
 window=$((44100 * 4 * 3))
 until [ "$(recorded)" -ge $((sound_mark + window)) ]; do waiting "recording the refusal"; done
 dd if=audio.raw of=refusal.raw iflag=skip_bytes,count_bytes skip="$sound_mark" count="$window" status=none
-sox -t raw -r 44100 -e signed -b 16 -c 2 refusal.raw -c 1 refusal.wav
-peak=$(sox refusal.wav -n stat -freq 2>&1 | awk 'NF == 2 && $1 + 0 > 20 && $1 + 0 < 1000 {
-  if ($2 + 0 > best) { best = $2 + 0; freq = $1 + 0 } } END { printf "%d", freq }')
-[ "$peak" -ge 100 ] && [ "$peak" -le 120 ] || fail "the refusal's strongest tone is at $peak Hz, not 110 Hz"
+tones=$(/usr/bin/python3 - refusal.raw <<'PY'
+import sys
+import numpy as np
+mono = np.fromfile(sys.argv[1], dtype="<i2").reshape(-1, 2).mean(axis=1)
+block = 2205
+freqs = np.fft.rfftfreq(block, 1 / 44100)
+band = (freqs > 20) & (freqs < 1000)
+for start in range(0, len(mono) - block + 1, block):
+    x = mono[start:start + block]
+    if np.sqrt((x * x).mean()) > 2000:
+        spectrum = np.abs(np.fft.rfft(x * np.hanning(block)))
+        print(int(round(freqs[band][spectrum[band].argmax()])))
+PY
+)
+echo "$tones" | awk '$1 >= 100 && $1 <= 120 { found = 1 } END { exit !found }' ||
+  fail "no block of the refusal window sounds the 110 Hz tone (loud blocks: $(echo $tones))"
 
 console "RESPECK 300"
 mark=$(log_mark)

@@ -212,19 +212,35 @@ logged_since() {
 }
 # Frames begun so far.
 frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
-# The time the game has spent in its current state, by its newest frame line.
-game_time() {
-  grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.* for ([-0-9.]+) seconds.*/\1/'
-}
 # Waits until the game has begun frames beyond the count.
 frames_past() {
   until [ "$(frames)" -gt "$1" ]; do waiting "${2:-running its frames}"; done
 }
-# Waits until the current state has run the seconds of game time more.
+# The newest frame line's state and its time in that state, as "name time".
+frame_state() {
+  grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.*qzEngine: Using (.*) for ([-0-9.]+) seconds.*/\1 \2/'
+}
+# Waits until the game has run the seconds of game time more. A state's time
+# starts again at 0 in the next state (a command may end the game into the
+# credits meanwhile), so the time run in each state is added up: waiting for
+# the old state's time to come back would outlast any deadline.
 run_for() {
-  local until_time
-  until_time=$(awk -v t="$(game_time)" -v s="$1" 'BEGIN { print t + s }')
-  until awk -v t="$(game_time)" -v u="$until_time" 'BEGIN { exit !(t >= u) }'; do
+  local need=$1 now name time from last_name last_time
+  now=$(frame_state)
+  last_name=${now% *}
+  last_time=${now##* }
+  from=$last_time
+  while :; do
+    now=$(frame_state)
+    name=${now% *}
+    time=${now##* }
+    if [ "$name" != "$last_name" ]; then
+      need=$(awk -v n="$need" -v a="$from" -v b="$last_time" 'BEGIN { print n - (b - a) }')
+      from=0
+    fi
+    last_name=$name
+    last_time=$time
+    awk -v n="$need" -v a="$from" -v b="$time" 'BEGIN { exit !(b - a >= n) }' && return 0
     waiting "running for $1 s of game time"
   done
 }

@@ -39,17 +39,15 @@ press Return
 run_for 1
 if log_since "$mark" | grep -a "qzEngine: Using Loading for " > /dev/null; then fail "a locked mission started"; fi
 grep -a "qzEngine: Using " Console.RTF | tail -n 1 | grep "Using Hub for" > /dev/null || fail "the hub did not stay"
-# Three seconds of the recording from the press, cut into 50 ms blocks: the
-# refusal is a loud block whose strongest tone below 1 kHz is 110 Hz. The
-# recording runs on the audio thread's clock, not the game's, and a sound
-# waits for its loader: under load both lag the frames, so the window is
-# waited for, long enough to hold the tone, and another menu sound whose
-# loader finished late may share it (a whole-window peak once heard the
-# main menu's 300 Hz bar instead).
-window=$((44100 * 4 * 3))
-until [ "$(recorded)" -ge $((sound_mark + window)) ]; do waiting "recording the refusal"; done
-dd if=audio.raw of=refusal.raw iflag=skip_bytes,count_bytes skip="$sound_mark" count="$window" status=none
-tones=$(/usr/bin/python3 - refusal.raw <<'PY'
+# The recording from the press on, cut into 50 ms blocks: the refusal is a
+# loud block whose strongest tone below 1 kHz is 110 Hz. The recording runs
+# on the audio thread's clock, not the game's, and a sound waits for its
+# loader: under load both lag the frames, so the recording is read again each
+# second it grows until the tone is there (another menu sound whose loader
+# finished late may share it: a whole-window peak once heard the main menu's
+# 300 Hz bar instead). Only the session's deadline bounds the wait: a sound
+# is heard late at worst.
+cat > tones.py <<'PY'
 import sys
 import numpy as np
 mono = np.fromfile(sys.argv[1], dtype="<i2").reshape(-1, 2).mean(axis=1)
@@ -60,11 +58,24 @@ for start in range(0, len(mono) - block + 1, block):
     x = mono[start:start + block]
     if np.sqrt((x * x).mean()) > 2000:
         spectrum = np.abs(np.fft.rfft(x * np.hanning(block)))
-        print(int(round(freqs[band][spectrum[band].argmax()])))
+        print("%.2f %d" % (start / 44100, round(freqs[band][spectrum[band].argmax()])))
 PY
-)
-echo "$tones" | awk '$1 >= 100 && $1 <= 120 { found = 1 } END { exit !found }' ||
-  fail "no block of the refusal window sounds the 110 Hz tone (loud blocks: $(echo $tones))"
+second=$((44100 * 4))
+read_to=$sound_mark
+tones=""
+# The first loud block's time (s after the press) at 100-120 Hz, if any.
+onset() { echo "$tones" | awk '$2 >= 100 && $2 <= 120 { print $1; exit }'; }
+until [ -n "$(onset)" ]; do
+  until [ "$(recorded)" -ge $((read_to + second)) ]; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "no block of the recording since the press sounds the 110 Hz tone (loud blocks, s and Hz: $(echo $tones))"
+    waiting "recording the refusal"
+  done
+  read_to=$(($(recorded) / 4 * 4))
+  dd if=audio.raw of=refusal.raw iflag=skip_bytes,count_bytes skip="$sound_mark" count=$((read_to - sound_mark)) status=none
+  tones=$(/usr/bin/python3 tones.py refusal.raw)
+done
+echo "e2e: the refusal's 110 Hz tone starts $(onset) s into the recording after the press"
 
 console "RESPECK 300"
 mark=$(log_mark)

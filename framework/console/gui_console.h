@@ -29,6 +29,8 @@ class qzGUIConsole : public MLP {
   // and upper-cased after echoing it as typed.
   void HandleInput() override;
   void Render() override;
+  // The console slides with the frame's time; the screens' own Update stays callable.
+  using MLP::Update;
   void Update(float frameTime);
 
   bool IsOpen() const { return open_; }

@@ -51,7 +51,6 @@ struct Ground {
   static float TriangleDistance(const qzVector3& p, const qzVector3& a, const qzVector3& b, const qzVector3& c) {
     const qzVector3 ab = b - a, ac = c - a, ap = p - a;
     const float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
-    qzVector3 q;
     if (d1 <= 0 && d2 <= 0) return Length(p - a);
     const qzVector3 bp = p - b;
     const float d3 = Dot(ab, bp), d4 = Dot(ac, bp);

@@ -47,7 +47,6 @@ TEST_F(FixedFunctionTest, EveryStateLinks) {
   lit.texCoordIndex[4] = 0x40000;
   lit.transformFlags[0] = 2;
   lit.transformFlags[3] = 3 | 256;
-  sysFixedPixelKey all;
   const uint32_t ops[] = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 24, 25, 26};
   // Eight stages per program, each with another operation.
   const size_t opCount = sizeof ops / sizeof ops[0];

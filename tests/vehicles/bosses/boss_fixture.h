@@ -90,7 +90,7 @@ class GroundTest : public BossTest {
   }
   glm::vec3 Normal() const { return glm::vec3(std::sin(Tilt()), std::cos(Tilt()), 0.0f); }
   // The height of the rock's centre over the ground.
-  float Height(qzRockBoss* rock) const { return glm::dot(Glm(rock->body->GetPosition()), Normal()); }
+  float HeightOverGround(qzRockBoss* rock) const { return glm::dot(Glm(rock->body->GetPosition()), Normal()); }
   // Put down touching the ground at x, off the ground's diagonal.
   qzRockBoss* PutDown(float x) {
     const float radius = qzRockBoss().sphere.GetRadius();

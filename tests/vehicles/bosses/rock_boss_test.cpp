@@ -104,7 +104,7 @@ TEST_F(SlopeTest, DownATwentyDegreeSlopeItRollsWithoutSlippingOnItsSunkenContact
   float heights = 0.0f, arms = 0.0f;
   for (int i = 0; i < 75; ++i) {
     Step();
-    heights += Height(rock);
+    heights += HeightOverGround(rock);
     // Rolling, not sliding: v = w d, with d the distance from the centre to
     // where it grips the ground, which lies a little inside the ground's
     // surface (the contact of a sunken sphere).

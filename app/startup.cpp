@@ -21,7 +21,7 @@
 #include "frontend/settings.h"
 #include "render/text/font.h"
 #include "render/video/video.h"
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 

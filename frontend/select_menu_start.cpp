@@ -11,7 +11,7 @@
 #include "frontend/mission_select.h"
 #include "frontend/select_menu.h"
 #include "frontend/settings.h"
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "vehicles/car/car_catalogue.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"

@@ -10,7 +10,7 @@
 
 #include "effects/messages/entity_messages.h"
 #include "multiplayer/net/net_client_node.h"
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "tests/vehicles/car/test_car.h"
 #include "world/session/game_session.h"
 

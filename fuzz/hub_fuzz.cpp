@@ -19,7 +19,7 @@
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
 #include "fuzz/fuzz_front_end.h"
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "vehicles/car/car_catalogue.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"

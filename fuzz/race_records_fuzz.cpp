@@ -1,9 +1,9 @@
 // What a host may send a client's race: gate activations and passes, lap
-// reports, the panel's opening and relayed triggers, of any size and
-// content, admitted by the wire table as a client's connection admits them
-// and handed to a client-role session running a two-lap race of two cars
-// over two gates; then ten fixed steps. Nothing may crash; refusals are
-// logged.
+// reports, the panel's opening, the end of a bankrupt career and relayed
+// triggers, of any size and content, admitted by the wire table as a
+// client's connection admits them and handed to a client-role session
+// running a two-lap race of two cars over two gates that ends in a rush end
+// game; then ten fixed steps. Nothing may crash; refusals are logged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +11,17 @@
 
 #include "fuzz/fuzz_script_world.h"
 #include "script/messages/race_messages.h"
+#include "script/messages/rush_messages.h"
 #include "script/race_nodes.h"
 #include "world/session/game.h"
 
 namespace {
 
-const char* const kMission = R"(roots f a b
+const char* const kMission = R"(roots f a b e
 node f qzFinish
  laps 2
  lapTargets a
+ targets e
 node a qzCheckpoint
  position 0 0 -100
  time 5
@@ -28,12 +30,17 @@ node b qzCheckpoint
  position 0 0 -200
  alternates a
  targets f
+node e qzRushEndGame
+ respect 300
+ money -500
+ earnCars "Scooter1"
+ loseCars "Scooter1"
 )";
-constexpr int32_t kNodeCount = 3;  // numbered in the order of the roots
+constexpr int32_t kNodeCount = 4;  // numbered in the order of the roots
 
 const std::vector<int32_t> kMessages = {qzTriggerAddCheckpointMessage.id, qzTriggerDelCheckpointMessage.id,
-                                        qzTriggerFinishMessage.id, qzEnterHighScoresMessage.id,
-                                        qzTriggerMessageMessage.id};
+                                        qzTriggerFinishMessage.id,        qzEnterHighScoresMessage.id,
+                                        qzDeadSequenceMessage.id,         qzTriggerMessageMessage.id};
 constexpr int kMostRecords = 48;
 
 // Stands for the racing cars, as a race's racer source does.

@@ -13,6 +13,7 @@
 #include "script/message_nodes.h"
 #include "script/model_boss_nodes.h"
 #include "script/race_nodes.h"
+#include "script/rush_nodes.h"
 #include "script/script_nesting.h"
 #include "script/script_parameter.h"
 #include "script/serialize.h"
@@ -91,6 +92,9 @@ void BuildScriptFactoryList() {
   Add<qzEntityCache>();
   Add<qzCheckpoint>();
   Add<qzFinish>();
+  Add<qzRushCreatePlayer>();
+  Add<qzRushEndGame>();
+  Add<qzRushStart>();
 }
 
 const std::vector<qzNodeFactory*>& ScriptFactoryList() { return g_factories; }

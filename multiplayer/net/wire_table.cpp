@@ -5,6 +5,7 @@
 #include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
 #include "script/messages/race_messages.h"
+#include "script/messages/rush_messages.h"
 #include "script/messages/spawner_messages.h"
 #include "script/trigger_messages.h"
 #include "vehicles/bosses/boss_records.h"
@@ -72,6 +73,7 @@ const Row kRows[] = {
     {qzTriggerDelCheckpointMessage, kNever, Exactly(Target::Entity, kCheckpointCarSize), false},
     {qzTriggerFinishMessage, kNever, Exactly(Target::Entity, kTriggerFinishSize), false},
     {qzEnterHighScoresMessage, kNever, Exactly(Target::Entity, 1), false},
+    {qzDeadSequenceMessage, kNever, Exactly(Target::Entity, kDeadSequenceSize), false},
     {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
     {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},
     {qzRockDataMessage, kNever, Exactly(Target::Entity, kRockDataSize), false},

@@ -12,7 +12,7 @@
 #include "frontend/front_end_menu.h"
 #include "frontend/load_screen.h"
 #include "frontend/settings.h"
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "tests/engine/files/files_fixture.h"
 #include "tests/support/log_capture.h"
 #include "world/session/game_session.h"

@@ -8,13 +8,17 @@
 # puts near the camera; Escape shows the main menu over it and a second
 # Escape goes back into the game. The game is given "-TEST" twice: test mode,
 # whose session has the console's ENTITYDUMP, without the test start, so the
-# main menu comes as for a user. The states are read from the verbose log's
-# frame lines ("Using <state> for ...").
+# main menu comes as for a user. Up held then drives the car through the
+# prologue's three gates, whose end takes the player to the career hub ("Using
+# Hub" in a frame line); the saved profile then holds the started career,
+# 1000 in money, the car "Scooter1" and no race result. The states are read
+# from the verbose log's frame lines ("Using <state> for ...").
 # Usage: single_player.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 export pictures
+describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 rm -f Misc/Config.OVS*
@@ -50,9 +54,19 @@ state_after "$mark" Main
 mark=$(log_mark)
 press Escape
 state_after "$mark" Game
+mark=$(log_mark)
+xdotool keydown Up
+state_after "$mark" Hub
+xdotool keyup Up
+echo "e2e: Up held drove through the prologue's gates into the career hub"
 kill -TERM "$pid"
 end_game
 echo "e2e: single player loaded the prologue; Escape showed the main menu and went back"
 INNER
 
 in_fresh_x session.sh
+json=$($describe parse Misc/Config.OVS) || { echo "e2e: the saved file is refused by the description"; exit 1; }
+for want in '"careerStarted": 1' '"money": 1000' '"ownedCars": ["Scooter1"]' '"raceResults": []'; do
+  grep -qF "$want" <<<"$json" || { echo "e2e: the saved profile lacks $want: $json"; exit 1; }
+done
+echo "e2e: the saved profile holds the started career, the prologue's money and its car"

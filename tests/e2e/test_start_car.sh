@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Plays the test start as a new user would, under a virtual X server: the
 # test start (windowed, no movies, verbose log) puts the player at the wheel
-# of the sample car "Scooter1" at the west street's south end. A shot has the
-# car's steelblue skin ("C1") in the lower middle, just above where the bare
-# start view shows street; Scroll Lock takes the dashboard off its corner and a second
+# of the sample car "Scooter1" at the west street's south end, lights on,
+# behind a three-second countdown. A shot taken as the game shows its first
+# frames has the countdown's white text above the car (a number, or the start
+# word if slow frames have run the count down already); once the count is
+# over, L puts the car's lights out and a shot has the car's steelblue skin
+# ("C1") in the lower middle, just above where the bare start view shows street; Scroll Lock takes the dashboard off its corner and a second
 # press brings it back; "ENTITYDUMP" lists three or more cars, the human
 # driver, the two computer drivers, the driver figures, the character and
 # the player's rock (not the chaser's minigun, which may be fired empty by
 # then), and the street life: traffic drivers and walkers;
-# Up held for 3 s of game time drives the car north, so "CAMLOC"'s z falls by
+# once the countdown has run out (3 s of game time), Up held for 3 s of game
+# time drives the car north, so "CAMLOC"'s z falls by
 # 100 or more; after "ROCKET" a rocket launcher is listed; "LOADSCRIPT
 # Test_Cars" ends the game with the credits. SIGTERM ends the game with 0.
 # The first shot's top rows show the evening sky the mission's first node
@@ -33,7 +37,18 @@ camera_z() {
 
 start_game -F -M -W3 -TEST
 state_after 0 Game
-frames_past "$(($(frames) + 5))" "running the game"
+shot_now
+mv Shot0001.TGA countdown.TGA
+"$im" countdown.TGA -auto-orient "$pictures/test_start_car_e2e_countdown.png"
+# The countdown's text: white pixels round a sixth of the height from the top,
+# where the street scene has none.
+text=$(crop countdown.TGA 0.1 0.12 0.45 0.1 | awk '$1 > 230 && $2 > 230 && $3 > 230 { n++ } END { print n + 0 }')
+echo "e2e: $text white pixels of the countdown above the car"
+[ "$text" -ge 100 ] || fail "no countdown text over the car ($text white pixels)"
+# The car is the player's once the countdown is over.
+until awk -v t="$(game_time)" 'BEGIN { exit !(t >= 4.5) }'; do waiting "the countdown"; done
+press l
+frames_past "$(($(frames) + 5))" "putting the lights out"
 shot_now
 mv Shot0001.TGA car.TGA
 "$im" car.TGA -auto-orient "$pictures/test_start_car_e2e.png"

@@ -12,16 +12,17 @@ TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
   const char* const names[] = {
-      "qzCreateAIDriver", "qzCreateCamera",    "qzCreateCar",        "qzCreateHumanDriver", "qzCreatePed",
-      "qzCreateSound",    "qzDestroyAIDriver", "qzDestroyEntity",    "qzResetTrigger",      "qzEnableTrigger",
-      "qzDisableTrigger", "qzCountTrigger",    "qzDummyTrigger",     "qzKeyTrigger",        "qzVolumeTrigger",
-      "qzRandomTrigger",  "qzDelayTrigger",    "qzTimeTrigger",      "qzCreateTextMessage", "qzEndGame",
-      "qzDestroySound",   "qzStartTrigger",    "qzEnterEvent",       "qzLeaveEvent",        "qzEntityKilledEvent",
-      "qzCutSceneBars",   "qzScreenImage",     "qzTriggerTarget",    "qzGiveItem",          "qzControlItem",
-      "qzHUDLink",        "qzShowModel",       "qzScriptLink",       "qzScriptClean",       "qzTimeScalar",
-      "qzHurtEntity",     "qzModifyPed",       "qzCreateCharacter",  "qzModifyCharacter",   "qzCompareTrigger",
-      "qzTextNote",       "qzSpawnTraffic",    "qzSpawnPedestrians", "qzPlayMusic",         "qzLoadSky",
-      "qzSpawnBoss",      "qzScriptParameter", "qzEntityCache",      "qzCheckpoint",        "qzFinish"};
+      "qzCreateAIDriver",   "qzCreateCamera",    "qzCreateCar",        "qzCreateHumanDriver", "qzCreatePed",
+      "qzCreateSound",      "qzDestroyAIDriver", "qzDestroyEntity",    "qzResetTrigger",      "qzEnableTrigger",
+      "qzDisableTrigger",   "qzCountTrigger",    "qzDummyTrigger",     "qzKeyTrigger",        "qzVolumeTrigger",
+      "qzRandomTrigger",    "qzDelayTrigger",    "qzTimeTrigger",      "qzCreateTextMessage", "qzEndGame",
+      "qzDestroySound",     "qzStartTrigger",    "qzEnterEvent",       "qzLeaveEvent",        "qzEntityKilledEvent",
+      "qzCutSceneBars",     "qzScreenImage",     "qzTriggerTarget",    "qzGiveItem",          "qzControlItem",
+      "qzHUDLink",          "qzShowModel",       "qzScriptLink",       "qzScriptClean",       "qzTimeScalar",
+      "qzHurtEntity",       "qzModifyPed",       "qzCreateCharacter",  "qzModifyCharacter",   "qzCompareTrigger",
+      "qzTextNote",         "qzSpawnTraffic",    "qzSpawnPedestrians", "qzPlayMusic",         "qzLoadSky",
+      "qzSpawnBoss",        "qzScriptParameter", "qzEntityCache",      "qzCheckpoint",        "qzFinish",
+      "qzRushCreatePlayer", "qzRushEndGame",     "qzRushStart"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];
@@ -103,8 +104,10 @@ TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
 // The sample mission of the game folder: the sample character, a note and a
 // timer restarted three times by a counter, the car, driver and give-item nodes,
 // which here, without a car catalogue, make nothing but pass their triggers
-// on, and the street spawners, fired after the start's chain as roots of their
-// own, with nobody to spawn; nothing ends the game.
+// on, the player's rush player and start, which without a player parameter
+// leave the player's car unmade, and the street spawners, fired after the
+// start's chain as roots of their own, with nobody to spawn; nothing ends the
+// game.
 TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   const char* game = std::getenv("CORVANTIS_GAME_DIR");
   ASSERT_NE(game, nullptr);
@@ -122,13 +125,13 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
   EXPECT_EQ(order,
-            (std::vector<std::string>{"qzStartTrigger", "qzLoadSky",        "qzCreateCharacter",  "qzTextNote",
-                                      "qzTimeTrigger",  "qzCreateCar",      "qzCreateCar",        "qzCreateHumanDriver",
-                                      "qzGiveItem",     "qzCreateCar",      "qzGiveItem",         "qzCreateAIDriver",
-                                      "qzCreateCar",    "qzCreateAIDriver", "qzSpawnPedestrians", "qzSpawnTraffic",
-                                      "qzCountTrigger", "qzTimeTrigger",    "qzCountTrigger",     "qzTimeTrigger",
-                                      "qzCountTrigger", "qzTimeTrigger",    "qzCountTrigger"}));
-  EXPECT_EQ(Nodes().size(), 19u) << "eighteen nodes and the character";
+            (std::vector<std::string>{"qzStartTrigger",   "qzLoadSky",          "qzCreateCharacter",  "qzTextNote",
+                                      "qzTimeTrigger",    "qzCreateCar",        "qzRushCreatePlayer", "qzRushStart",
+                                      "qzCreateCar",      "qzGiveItem",         "qzCreateAIDriver",   "qzCreateCar",
+                                      "qzCreateAIDriver", "qzSpawnPedestrians", "qzSpawnTraffic",     "qzCountTrigger",
+                                      "qzTimeTrigger",    "qzCountTrigger",     "qzTimeTrigger",      "qzCountTrigger",
+                                      "qzTimeTrigger",    "qzCountTrigger"}));
+  EXPECT_EQ(Nodes().size(), 20u) << "nineteen nodes and the character";
   EXPECT_EQ(AskEntities(&scene, kFirstId + 2).size(), 1u);
   ASSERT_NE(Node<qzCountTrigger>(kFirstId + 5), nullptr);
   EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 5)->count, 4);

@@ -2,7 +2,7 @@
 // of the parameter node of their name.
 #include "script/script_parameter.h"
 
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "tests/script/script_fixture.h"
 
 namespace {

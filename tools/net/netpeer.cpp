@@ -32,6 +32,7 @@
 #include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
 #include "script/messages/race_messages.h"
+#include "script/messages/rush_messages.h"
 #include "script/messages/spawner_messages.h"
 #include "script/trigger_messages.h"
 #include "vehicles/bosses/boss_records.h"
@@ -196,7 +197,7 @@ int Client(const std::string& address, double seconds) {
                   qzCreatePedMessageMessage.id, qzSpawnBossMessageMessage.id, qzTrafficCarPoolMessage.id,
                   qzAddCarMessageMessage.id, qzDelCarMessageMessage.id, qzAddParkedMessage.id, qzDelParkedMessage.id,
                   qzTriggerAddCheckpointMessage.id, qzTriggerDelCheckpointMessage.id, qzTriggerFinishMessage.id,
-                  qzEnterHighScoresMessage.id}),
+                  qzEnterHighScoresMessage.id, qzDeadSequenceMessage.id}),
       bosses(0, {qzChopperDataMessage.id, qzChopperRocketMessage.id, qzRockDataMessage.id}),
       weapons(0, {qzAirStrikeFireMessage.id, qzMissileFireMessage.id, qzRocketFireMessage.id, qzMineFireMessage.id,
                   qzMiniGunFireMessage.id, qzMiniGunDataMessage.id, qzFlamerFireMessage.id});

@@ -13,7 +13,21 @@
 
 namespace {
 
-enum class Kind { Byte, Int, Float, String, Vector, Rotation, Ref, RefList, IntList, Rect, Teams, ForcedCars };
+enum class Kind {
+  Byte,
+  Int,
+  Float,
+  String,
+  StringList,
+  Vector,
+  Rotation,
+  Ref,
+  RefList,
+  IntList,
+  Rect,
+  Teams,
+  ForcedCars
+};
 
 struct Field {
   const char* name;
@@ -274,6 +288,18 @@ const std::map<std::string, std::vector<Field>> kClasses = {
       {"racers", Kind::RefList, "", 0},
       {"bonusModel", Kind::String, "\"Models\\\\Bonus.QZM\"", 34},
       {"bonusText", Kind::Int, "0", 34}}},
+    {"qzRushCreatePlayer",
+     {{"name", Kind::String, "\"Player 1\"", 0},
+      {"allowAI", Kind::Byte, "1", 0},
+      {"allowCarSelect", Kind::Byte, "1", 24},
+      {"aiName", Kind::Int, "0", 32}}},
+    {"qzRushStart", {{"players", Kind::RefList, "", 0}}},
+    {"qzRushEndGame",
+     {{"respect", Kind::Int, "0", 0},
+      {"money", Kind::Int, "0", 0},
+      {"contacts", Kind::Int, "0", 0},
+      {"earnCars", Kind::StringList, "", 0},
+      {"loseCars", Kind::StringList, "", 0}}},
     {"qzTimeScalar",
      {{"scalar", Kind::Float, "1", 0},
       {"fadeIn", Kind::Float, "0.5", 0},
@@ -450,6 +476,7 @@ class Writer {
       case Kind::Vector: return Floats(value, 3);
       case Kind::Rotation: return Floats(value, 4);
       case Kind::String: return String(value);
+      case Kind::StringList: return List(value, [this](const qzMissionToken& t) { return String({t}); });
       case Kind::Ref:
         if (value.size() != 1) return Fail(std::string(field.name) + " takes one reference");
         return Ref(value[0]);

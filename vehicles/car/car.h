@@ -245,6 +245,9 @@ class qzCar : public qzEntity {
   qzQuaternion rotationError;
   float sendTimer = 0.0f, clientSendTimer = 0.0f;
   int32_t controllingClient = 0;
+  // The rush player parameter the car was made for (0 for none); the rush
+  // start finds the car's driver by it.
+  int32_t ownerParameter = 0;
   uint8_t resetFlag = 0;
 
  private:

@@ -6,7 +6,7 @@
 #include "engine/log/log_hub.h"
 #include "script/item_creators.h"
 #include "script/race_nodes.h"
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"

@@ -19,7 +19,7 @@
 #include "frontend/mission_select.h"
 #include "frontend/select_menu.h"
 #include "frontend/select_screen.h"
-#include "script/script_standin.h"
+#include "script/rush_nodes.h"
 #include "tests/frontend/front_end_fixture.h"
 #include "tools/language/language_source.h"
 #include "tools/script/mission_writer.h"

@@ -104,6 +104,8 @@ DEL_PARKED = Struct("parkedIndex" / Int32sl)
 # The race's records: a gate's car and a lap report.
 CHECKPOINT_CAR = Struct("car" / Int32sl)
 TRIGGER_FINISH = Struct("car" / Int32sl, "activator" / Int32sl)
+# The end of a bankrupt career: the host's next entity ID and the activator.
+DEAD_SEQUENCE = Struct("nextId" / Int32sl, "activator" / Int32sl)
 
 KINDS = {
     "frame": FRAME, "beacon": BEACON, "block": GAME_BLOCK, "connect": CONNECT, "disconnect": DISCONNECT,
@@ -115,6 +117,7 @@ KINDS = {
     "minigundata": MINIGUN_DATA, "createped": CREATE_PED, "spawnboss": SPAWN_BOSS,
     "trafficcarpool": TRAFFIC_CAR_POOL, "addcar": ADD_CAR, "delcar": DEL_CAR, "addparked": ADD_PARKED,
     "delparked": DEL_PARKED, "checkpointcar": CHECKPOINT_CAR, "triggerfinish": TRIGGER_FINISH,
+    "deadsequence": DEAD_SEQUENCE,
 }
 
 # The messages peers may send each other: name, record, payload sizes, and
@@ -153,6 +156,7 @@ ROWS = [
     ("qzTriggerDelCheckpoint", CHECKPOINT_CAR, (4, 4), (4, 4), None, "entity"),
     ("qzTriggerFinish", TRIGGER_FINISH, (8, 8), (8, 8), None, "entity"),
     ("qzEnterHighScores", ONE_BYTE, (1, 1), (1, 1), None, "entity"),
+    ("qzDeadSequence", DEAD_SEQUENCE, (8, 8), (8, 8), None, "entity"),
     ("qzChopperData", CHOPPER_DATA, (32, 32), (32, 32), None, "entity"),
     ("qzChopperRocket", CHOPPER_ROCKET, (28, 28), (28, 28), None, "entity"),
     ("qzRockData", ROCK_DATA, (36, 36), (36, 36), None, "entity"),

@@ -9,9 +9,9 @@
 #include "script/flow_actions.h"
 #include "script/logic_triggers.h"
 #include "script/race_nodes.h"
+#include "script/rush_nodes.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
-#include "script/script_standin.h"
 #include "script/start_trigger.h"
 #include "script/trigger_messages.h"
 #include "tests/support/log_capture.h"
@@ -22,6 +22,7 @@
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
+#include "vehicles/drivers/race_driver.h"
 #include "vehicles/vehicles_standin.h"
 #include "vehicles/weapons/car_weapon.h"
 #include "world/city/path_graph.h"
@@ -89,36 +90,28 @@ const char* const kMission = "roots a b\nnode a qzDummyTrigger\nnode b qzTextNot
 // One root, a start that fires a note.
 const char* const kRace = "roots s\nnode s qzStartTrigger\n targets n\nnode n qzTextNote";
 
-// Stand-ins of the rush-mode nodes join their lists as the load makes a
-// mission's nodes: the first start node made once armed fills them.
-class RushNodesJoin : public qzSceneObserver {
- public:
-  void EntityAdded(qzEntity* entity) override {
-    if (!armed || joined || !dynamic_cast<qzStartTrigger*>(entity)) return;
-    joined = true;
-    qzRushCreatePlayerList = {&create[0], &create[1]};
-    qzRushStartList = {&start};
-    qzFinishList = {&finish[0], &finish[1]};
-  }
-  void EntityRemoved(qzEntity*) override {}
-  void EntityUnlinked(qzEntity*) override {}
-
-  bool armed = false;
-  bool joined = false;
-  qzRushCreatePlayer create[2];
-  qzRushStart start;
-  qzFinish finish[2];
-};
+// A rush: "Player 1" on a create-car node, "Player 2" (people only) on
+// another, a start for both that fires a note, and a race.
+const char* const kRush =
+    "roots s p1 p2 go f\n"
+    "node s qzStartTrigger\n"
+    "node p1 qzRushCreatePlayer\n name \"Player 1\"\n targets car1\n"
+    "node car1 qzCreateCar\n position 0 -25 0\n"
+    "node p2 qzRushCreatePlayer\n name \"Player 2\"\n allowAI 0\n targets car2\n"
+    "node car2 qzCreateCar\n position 10 -25 0\n"
+    "node go qzRushStart\n players p1 p2\n targets n\n"
+    "node n qzTextNote\n"
+    "node f qzFinish\n racers p1";
 
 class ScriptGameTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    qzRushNodeLog.clear();
     g_delivered.clear();
     qzSetScriptDeliveryObserver(NoteDelivery);
     Write("Scripts/Mission.qzScript", MissionFile(kMission));
     Write("Scripts/RACE.qzScript", MissionFile(kRace));
+    Write("Scripts/RUSH.qzScript", MissionFile(kRush));
     game = new qzScriptGame(u"Scripts\\Mission.qzScript");
     session->Scene()->AddEntity(game);
     session->currentGame = game;
@@ -140,8 +133,6 @@ class ScriptGameTest : public SessionTest {
   }
   qzScriptGame* game = nullptr;
   std::vector<std::string> log;
-  // Outlives the session, whose scene tells it of every entity.
-  RushNodesJoin rush;
 };
 
 class ScriptGameTestMode : public ScriptGameTest {
@@ -312,14 +303,14 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
   EXPECT_EQ(log.back(), "other pre-cache");
 
   // The rush test: four AI test players, the lists emptied, the script
-  // loaded, its rush nodes started in their order.
+  // loaded, its rush nodes started in their order: the players' cars made
+  // and driving at once, the start's targets fired, the race running.
   qzFinish staleFinish;
-  qzFinishList = {&staleFinish};
-  session->Scene()->AddObserver(&rush);
-  rush.armed = true;
+  qzRushStart staleStart;
   qzPlayerParameterIds = {12345};
-  Command(u"PCPATH RACE");
-  EXPECT_TRUE(rush.joined);
+  g_delivered.clear();
+  LoadCarCatalogue(false);  // the sample car
+  Command(u"PCPATH RUSH");
   ASSERT_EQ(qzPlayerParameterIds.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     auto* parameter = dynamic_cast<qzRushCreatePlayerParameter*>(session->Scene()->FindEntity(qzPlayerParameterIds[i]));
@@ -329,12 +320,27 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
     EXPECT_EQ(parameter->carName, qzCurrentCarTypeName);
     EXPECT_TRUE(parameter->ai);
   }
-  EXPECT_EQ(qzRushNodeLog, (std::vector<std::string>{"TriggerSelf", "TriggerSelf", "StartNow"}));
-  for (const qzFinish& finish : rush.finish) {
-    EXPECT_TRUE(finish.running) << "each race started after the rush starts";
-    EXPECT_EQ(finish.clock, 0.0f) << "without the lead-in";
-  }
-  EXPECT_FALSE(staleFinish.running) << "the lists were emptied first";
+  ASSERT_EQ(qzRushCreatePlayerList.size(), 2u);
+  ASSERT_EQ(qzRushStartList.size(), 1u) << "the lists were emptied first";
+  EXPECT_EQ(qzRushCreatePlayerList[1]->Car(), 0) << "Player 2 takes no computer player";
+  auto* car = Find<qzCar>(qzRushCreatePlayerList[0]->Car());
+  ASSERT_NE(car, nullptr) << "Player 1's car";
+  EXPECT_EQ(car->ownerParameter, qzPlayerParameterIds[0]);
+  EXPECT_EQ(car->ram, 1) << "a computer player's car";
+  auto* racer = dynamic_cast<qzRaceDriver*>(car->GetDriver());
+  ASSERT_NE(racer, nullptr) << "a computer player drives a race driver";
+  EXPECT_EQ(racer->name, u"AI 1");
+  EXPECT_EQ(racer->inputEnabled, 1) << "the test start skips the countdown";
+  EXPECT_EQ(qzRushStartList[0]->countdown, 0.0f);
+  EXPECT_NE(std::find(g_delivered.begin(), g_delivered.end(),
+                      "qzTextNote fired by " + std::to_string(qzRushStartList[0]->GetId())),
+            g_delivered.end())
+      << "the start's targets fired at once";
+  ASSERT_EQ(qzFinishList.size(), 1u);
+  EXPECT_TRUE(qzFinishList[0]->running) << "the race started after the rush start";
+  EXPECT_EQ(qzFinishList[0]->clock, 0.0f) << "without the lead-in";
+  EXPECT_EQ(staleStart.countdown, -1.0f);
+  EXPECT_FALSE(staleFinish.running);
   g_settings.trackRecords.clear();
 
   // Without a current game both print a line and do nothing.

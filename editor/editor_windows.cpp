@@ -27,6 +27,7 @@
 #include "editor/editor_document.h"
 #include "editor/editor_state.h"
 #include "editor/tool_table.h"
+#include "editor/wx_painter.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
 #include "sys/files.h"
@@ -36,7 +37,6 @@ namespace {
 
 wxString Wx(const qzWideString& text) { return wxString::FromUTF8(qzWideToUtf8(text)); }
 qzWideString Wide(const wxString& text) { return qzWideFromUtf8(std::string(text.utf8_str())); }
-wxColour WxColour(qzColorRef c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // The editor's own commands; the document manager's (New, Open, Save,
 // Print...) keep wx's numbers.
@@ -68,86 +68,6 @@ wxBitmap LoadPicture(const qzWideString& path, int width, int height) {
   if (image.GetWidth() != width || image.GetHeight() != height) image.Rescale(width, height);
   return wxBitmap(image);
 }
-
-// qzEditPainter on a wx device context: canvas units through the scale the
-// canvas sets, on top of any scale the context already has (a printed page).
-class qzWxPainter : public qzEditPainter {
- public:
-  explicit qzWxPainter(wxDC& dc) : dc_(dc) { dc_.GetUserScale(&baseX_, &baseY_); }
-  ~qzWxPainter() override { dc_.DestroyClippingRegion(); }
-
-  void SetMapping(qzEditPoint window, qzEditPoint viewport) override {
-    if (window.x == 0 || window.y == 0) return;
-    dc_.SetUserScale(baseX_ * viewport.x / window.x, baseY_ * viewport.y / window.y);
-  }
-  void Save() override { saved_.push_back({clipped_, clip_}); }
-  void Restore() override {
-    if (saved_.empty()) return;
-    clipped_ = saved_.back().first;
-    clip_ = saved_.back().second;
-    saved_.pop_back();
-    ApplyClip();
-  }
-  void Clip(const qzEditRect& r) override {
-    if (clipped_) {
-      clip_.left = std::max(clip_.left, r.left);
-      clip_.top = std::max(clip_.top, r.top);
-      clip_.right = std::min(clip_.right, r.right);
-      clip_.bottom = std::min(clip_.bottom, r.bottom);
-    } else {
-      clip_ = r;
-    }
-    clipped_ = true;
-    ApplyClip();
-  }
-  void Rectangle(const qzEditRect& r, bool filled, qzColorRef fill) override {
-    dc_.SetPen(*wxBLACK_PEN);
-    dc_.SetBrush(filled ? wxBrush(WxColour(fill)) : *wxTRANSPARENT_BRUSH);
-    dc_.DrawRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  }
-  void FillRect(const qzEditRect& r, qzColorRef colour) override {
-    dc_.SetPen(*wxTRANSPARENT_PEN);
-    dc_.SetBrush(wxBrush(WxColour(colour)));
-    dc_.DrawRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  }
-  void Text(int32_t x, int32_t y, const qzWideString& text, const qzEditFont& font, qzColorRef colour) override {
-    dc_.SetFont(Font(font));
-    dc_.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc_.SetTextForeground(WxColour(colour));
-    dc_.DrawText(Wx(text), x, y);
-  }
-  void Line(qzEditPoint from, qzEditPoint to, const qzEditPen& pen) override {
-    dc_.SetPen(wxPen(WxColour(pen.colour), std::max(1, pen.width)));
-    dc_.DrawLine(from.x, from.y, to.x, to.y);
-  }
-  int32_t TextHeight(const qzEditFont& font) override {
-    dc_.SetFont(Font(font));
-    wxCoord w = 0, h = 0;
-    dc_.GetTextExtent("Xg", &w, &h);
-    return h;
-  }
-
- private:
-  // "Arial" is Liberation Sans, which fontconfig gives for the name.
-  static wxFont Font(const qzEditFont& f) {
-    wxFontInfo info(wxSize(0, std::abs(f.height)));
-    info.Family(wxFONTFAMILY_SWISS).FaceName(Wx(f.face)).Bold(f.weight >= 600).Italic(f.italic != 0);
-    info.Underlined(f.underline != 0).Strikethrough(f.strikeOut != 0);
-    return wxFont(info);
-  }
-  void ApplyClip() {
-    dc_.DestroyClippingRegion();
-    if (clipped_)
-      dc_.SetClippingRegion(clip_.left, clip_.top, std::max(0, clip_.right - clip_.left),
-                            std::max(0, clip_.bottom - clip_.top));
-  }
-
-  wxDC& dc_;
-  double baseX_ = 1.0, baseY_ = 1.0;
-  bool clipped_ = false;
-  qzEditRect clip_;
-  std::vector<std::pair<bool, qzEditRect>> saved_;
-};
 
 }  // namespace
 

@@ -515,7 +515,7 @@ void qzFinish::Save(qzSerializeSave* writer) {
   qzTrigger::Save(writer);
 }
 
-void qzFinish::Load(qzSerializeLoad* reader) {
+void qzFinish::LoadFields(qzSerializeLoad* reader) {
   lapCount = reader->ReadInt();
   reader->ReadObjectRefList(loseTargets);
   reader->ReadObjectRefList(lapTargets);
@@ -528,6 +528,10 @@ void qzFinish::Load(qzSerializeLoad* reader) {
     bonusTextKey = 0;
   }
   qzTrigger::Load(reader);
+}
+
+void qzFinish::Load(qzSerializeLoad* reader) {
+  LoadFields(reader);
   if (Video()) {
     bonus_ = std::make_unique<qzMesh>(bonusModelName, u"");
     if (g_gameSession) bonus_->SetParent(&g_gameSession->ObjectParams());

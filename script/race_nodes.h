@@ -195,6 +195,10 @@ class qzFinish : public qzTrigger {
   std::unique_ptr<qzMesh> bonus_;
   qzCamera bonusCamera_;
   std::vector<qzCar*> cars_;  // the racers' cars during a step, null for those gone
+
+ protected:
+  // The saved fields alone; Load also builds the bonus model from them.
+  void LoadFields(qzSerializeLoad* reader);
 };
 
 // Every race controller there is, in construction order.

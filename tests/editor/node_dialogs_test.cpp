@@ -16,6 +16,7 @@
 #include "editor/nodes/edit_media_nodes.h"
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
+#include "editor/nodes/edit_race_nodes.h"
 #include "editor/nodes/edit_screen_nodes.h"
 #include "editor/nodes/edit_trigger_nodes.h"
 #include "editor/tool_table.h"
@@ -99,10 +100,10 @@ class NodeDialogTest : public EditorTest {
 
 // The tools whose nodes have a property dialog, and those whose dialog holds
 // a number field.
-const std::vector<int32_t> kDialogTools = {6,  9,  13, 14, 15, 17, 19, 20, 21, 22, 24, 26, 27,
-                                           28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41,
-                                           43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 57};
-const std::set<int32_t> kNumberTools = {9, 13, 15, 17, 19, 21, 22, 24, 29, 30, 31, 33, 35, 43, 44, 49, 50};
+const std::vector<int32_t> kDialogTools = {6,  9,  13, 14, 15, 17, 19, 20, 21, 22, 24, 26, 27, 28,
+                                           29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44,
+                                           45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 57, 59, 60};
+const std::set<int32_t> kNumberTools = {9, 13, 15, 17, 19, 21, 22, 24, 29, 30, 31, 33, 35, 43, 44, 49, 50, 59, 60};
 
 TEST_F(NodeDialogTest, TypesWithoutADialogSayNoSettingsAndChangeNothing) {
   for (int32_t tool : {7, 10, 11, 12, 16, 18, 23, 25, 32, 42}) {
@@ -404,6 +405,28 @@ TEST_F(NodeDialogTest, EachDialogShowsItsFieldsAndOkStoresWhatWasTyped) {
       {6, "Text note:", {{1000, "Text"}}, {{1000, u"Two\r\nlines"}}, "Two\r\nlines", nullptr, ""},
       {57, "Dialog", {}, {}, "|", nullptr, ""},
       {36, "Enter/Leave Event", {}, {{1101, u"1"}}, "", nullptr, ""},
+      {59,
+       "Checkpoint",
+       {{1101, "Checkpoint.QZM"}, {1103, "Checkpoint.WAV"}, {1102, "Checkpoint.QZT"}, {1120, "20"}},
+       {{1101, u"Gate.QZM"}, {1102, u""}, {1033, u"1"}, {1120, u"-7.25"}, {1034, u"1"}},
+       "Time = -7.25|Hidden = True",
+       [](qzEditLabelNode* n) {
+         auto* c = dynamic_cast<qzEditCheckpoint*>(n);
+         return Utf8(c->modelName) + " " + Utf8(c->soundName) + " '" + Utf8(c->hudName) + "' " +
+                std::to_string(c->alwaysVisible) + std::to_string(c->silent);
+       },
+       "Gate.QZM Checkpoint.WAV '' 10"},
+      // Lap counts below one are kept as typed; the label never shows a field.
+      {60,
+       "Finish",
+       {{1119, "1"}, {1120, "Models\\Bonus.QZM"}, {1121, "0"}},
+       {{1119, u"-2"}, {1120, u"Models\\Cup.QZM"}, {1121, u"60051"}},
+       "|",
+       [](qzEditLabelNode* n) {
+         auto* f = dynamic_cast<qzEditFinish*>(n);
+         return std::to_string(f->lapCount) + " " + Utf8(f->bonusModelName) + " " + std::to_string(f->bonusTextKey);
+       },
+       "-2 Models\\Cup.QZM 60051"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Utf8(ToolEntry(row.tool).name) + " typing " + std::to_string(row.typed.size()));

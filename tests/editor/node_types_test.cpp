@@ -20,6 +20,7 @@
 #include "editor/nodes/edit_media_nodes.h"
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
+#include "editor/nodes/edit_race_nodes.h"
 #include "editor/nodes/edit_screen_nodes.h"
 #include "editor/nodes/edit_trigger_nodes.h"
 #include "editor/tool_table.h"
@@ -106,6 +107,9 @@ std::string EveryClassMission(bool withEditorOnly) {
       {"qzSpawnBoss", " kind \"Tank\""},
       {"qzScriptParameter", " name \"Laps\""},
       {"qzEntityCache", ""},
+      {"qzCheckpoint", " position 4 5 6\n model \"Gate.QZM\"\n hidden 1\n time 3.5\n alternates n1"},
+      {"qzFinish",
+       " laps 3\n loseTargets n1\n lapTargets n2\n racers n3\n bonusModel \"Models\\\\Cup.QZM\"\n bonusText 7"},
   };
   const std::set<std::string> editorOnly = {"qzNearEvent", "qzPlayerCarTrigger", "qzCreateCharacterAI"};
   std::string refs, body;
@@ -216,6 +220,8 @@ TEST_F(NodeTypesTest, EveryToolWithAGameClassMakesItsNodeWithTitleLinesAndColour
       {53, "qzEditSpawnBoss", "qzSpawnBoss", "", "Chopper", kBlue},
       {54, "qzEditScriptParameter", "qzScriptParameter", "", "", kBlue},
       {57, "qzEditEntityCache", "qzEntityCache", "", "|", kBlue},
+      {59, "qzEditCheckpoint", "qzCheckpoint", "", "Time = 20.00|Hidden = False", kBlue},
+      {60, "qzEditFinish", "qzFinish", "", "|", kBlue},
   };
   std::set<int32_t> seen;
   for (const Row& row : rows) {
@@ -239,8 +245,8 @@ TEST_F(NodeTypesTest, EveryToolWithAGameClassMakesItsNodeWithTitleLinesAndColour
       EXPECT_EQ(ToolFactory(tool), nullptr) << tool;
       toCome.push_back(Utf8(ToolEntry(tool).name));
     }
-  EXPECT_EQ(toCome, (std::vector<std::string>{"MP Create Car", "MP Score Menu", "MP Action", "Checkpoint", "Finish",
-                                              "Create Rush player", "Rush end game", "Rush start"}));
+  EXPECT_EQ(toCome, (std::vector<std::string>{"MP Create Car", "MP Score Menu", "MP Action", "Create Rush player",
+                                              "Rush end game", "Rush start"}));
 }
 
 // Each class shows the values it was loaded with; an index past its list
@@ -301,6 +307,8 @@ TEST_F(NodeTypesTest, AMissionHoldingEveryClassShowsItsValuesAndSavesByteForByte
       {"qzEditSpawnBoss", "Tank"},
       {"qzEditScriptParameter", "Laps"},
       {"qzEditEntityCache", "|"},
+      {"qzEditCheckpoint", "Time = 3.50|Hidden = True"},
+      {"qzEditFinish", "|"},
   };
   ASSERT_EQ(document.nodes.size(), loaded.size() + 1);
   std::set<std::string> found;
@@ -452,6 +460,18 @@ TEST_F(NodeTypesTest, LinksLandInTheirOwnListsAndTheRulesRefuseWithABeep) {
       {"spawn boss alternate", 53, kLinkAlternate, 17, kIgnored, none},
       {"entity cache subject", 57, kLinkSubject, 17, kIgnored, none},
       {"entity cache target", 57, kLinkTarget, 17, kIgnored, none},
+      {"checkpoint alternate to the gates it closes", 59, kLinkAlternate, 59, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditCheckpoint*>(n)->alternates; })},
+      {"checkpoint subject", 59, kLinkSubject, 17, kIgnored, none},
+      {"checkpoint target", 59, kLinkTarget, 17, kIgnored, none},
+      {"finish subject to its racers", 60, kLinkSubject, 19, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditFinish*>(n)->racerSources; })},
+      {"finish target to what a lap fires", 60, kLinkTarget, 59, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditFinish*>(n)->lapTargets; })},
+      {"finish alternate to what a lost race fires", 60, kLinkAlternate, 47, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditFinish*>(n)->loseTargets; })},
+      {"finish normal to an enter event skips its check", 60, kLinkNormal, 26, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditFinish*>(n)->targets; })},
   };
   int32_t y = 0;
   for (const Row& row : rows) {
@@ -485,7 +505,8 @@ TEST_F(NodeTypesTest, LinksLandInTheirOwnListsAndTheRulesRefuseWithABeep) {
 // triggers; the types whose links skip the target's check reach it too, and
 // every other type's normal link is refused with the beep.
 TEST_F(NodeTypesTest, OnlyTheSkippingTypesAndTheVolumesLinkNormallyToAnEvent) {
-  const std::set<int32_t> reaching = {10, 11, 12, 13, 25, 30, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 57};
+  const std::set<int32_t> reaching = {10, 11, 12, 13, 25, 30, 35, 36, 37, 38, 39,
+                                      40, 41, 42, 43, 44, 45, 46, 57, 59, 60};
   int32_t y = 0;
   for (int32_t tool = 6; tool < kToolCount; ++tool) {
     if (!ToolFactory(tool)) continue;
@@ -605,6 +626,12 @@ TEST_F(NodeTypesTest, APlacementGoesIntoEachTypesOwnFields) {
        },
        exact + " Chopper"},
       {33, 0, [&](qzEditLabelNode* n) { return LabelLines(*n); }, "|Map|Increment"},
+      {59, 0,
+       [&](qzEditLabelNode* n) {
+         auto* c = dynamic_cast<qzEditCheckpoint*>(n);
+         return text(c->position, c->rotation) + " " + LabelLines(*n);
+       },
+       exact + " Time = 20.00|Hidden = False"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Utf8(ToolEntry(row.tool).name));

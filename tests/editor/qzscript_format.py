@@ -3,7 +3,7 @@
 game's serialiser and the editor: the header, object references (a serial
 index, then at the first reference the class ID and the object's record), the
 trigger part every node ends with, the start trigger with its teams and
-forced cars, and the time trigger. It builds fixtures and checks every file
+forced cars, the time trigger, and a race's checkpoint and finish. It builds fixtures and checks every file
 the editor saves.
 
   qzscript_format.py parse FILE   prints the file as JSON: the version and the
@@ -93,9 +93,37 @@ StartTrigger = Struct(
 
 TimeTrigger = Struct("duration" / Float32l, "trigger" / TriggerPart)
 
+RefList = PrefixedArray(Int32sl, ObjectRef())
+
+Checkpoint = Struct(
+    "position" / Array(3, Float32l),
+    "rotation" / Array(4, Float32l),
+    "model" / String,
+    "sound" / String,
+    "hud" / String,
+    "alwaysVisible" / Int8ul,
+    "hidden" / Int8ul,
+    "silent" / Int8ul,
+    "time" / If(this._root.version >= 23, Float32l),
+    "alternates" / If(this._root.version >= 23, RefList),
+    "trigger" / TriggerPart,
+)
+
+Finish = Struct(
+    "laps" / Int32sl,
+    "loseTargets" / RefList,
+    "lapTargets" / RefList,
+    "racers" / RefList,
+    "bonusModel" / If(this._root.version >= 34, String),
+    "bonusText" / If(this._root.version >= 34, Int32sl),
+    "trigger" / TriggerPart,
+)
+
 CLASSES = {hash_type_name(name): (name, record) for name, record in (
     ("qzStartTrigger", StartTrigger),
     ("qzTimeTrigger", TimeTrigger),
+    ("qzCheckpoint", Checkpoint),
+    ("qzFinish", Finish),
 )}
 
 DEFAULTS = {
@@ -105,6 +133,15 @@ DEFAULTS = {
         "playOnce": 1, "forcedCars": [{"name": "", "colour": 0}] * 4,
     },
     "qzTimeTrigger": {"duration": 0.0},
+    "qzCheckpoint": {
+        "position": [0.0, 0.0, 0.0], "rotation": [0.0, 0.0, 0.0, 1.0], "model": "Checkpoint.QZM",
+        "sound": "Checkpoint.WAV", "hud": "Checkpoint.QZT", "alwaysVisible": 0, "hidden": 0, "silent": 0,
+        "time": 20.0, "alternates": [],
+    },
+    "qzFinish": {
+        "laps": 1, "loseTargets": [], "lapTargets": [], "racers": [], "bonusModel": "Models\\Bonus.QZM",
+        "bonusText": 0,
+    },
 }
 
 Mission = Struct(

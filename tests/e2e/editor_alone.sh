@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Tries the mission editor alone (-ME, no game) as a mission author would,
+# under a virtual X server, in a copy of the game folder: File, Open, the
+# sample "Test_Cars" chosen in the file dialog, its nodes shown (a shot by
+# ImageMagick's import); Ctrl+S leaves the file as it was; File, New shows
+# the new mission's node; a Time Trigger placed, linked from the mission node
+# and set to 5 seconds in its dialog, and a second one no link reaches;
+# File, Save As "Scripts/Mine.qzScript"; File, Exit ends the program with 0.
+# The saved file, read by the construct description, holds the mission node
+# and the linked trigger only.
+# Usage: editor_alone.sh <corvantis executable>
+set -euo pipefail
+pictures=$(pwd)/test-pictures
+mkdir -p "$pictures"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/game_copy.sh" "$1"
+export qzscript_format="$source_dir/tests/editor/qzscript_format.py"
+source "$x_game"
+# The editor keeps its recent files under HOME.
+export HOME=$PWD/home
+mkdir -p "$HOME"
+
+cat > editor.sh <<'INNER'
+set -euo pipefail
+source "$1"
+
+# A window by its exact title, waited for: the widest shown one (wx keeps a
+# small leader window under the application's title too; dialogs are
+# wider than 100 pixels).
+find_window() {
+  local found=""
+  until [ -n "$found" ]; do
+    found=$(for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      echo "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') $w"
+    done | awk '$1 > 100' | sort -n | tail -n 1 | cut -d" " -f2)
+    [ -n "$found" ] || waiting "waiting for the window $1"
+  done
+  echo "$found"
+}
+gone() {
+  while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do waiting "closing $1"; done
+}
+# Counts of the shot's pixels in the mission node's dark red (128, 0, 0) and
+# in the orange body of an unselected trigger (255, 155, 155).
+colour_counts() {
+  "$im_convert" "$1" -alpha off -depth 8 rgb:- | /usr/bin/python3 "$shot_rgb" |
+    awk '$1 == 128 && $2 == 0 && $3 == 0 { red++ } $1 == 255 && $2 == 155 && $3 == 155 { orange++ }
+         END { print red + 0, orange + 0 }'
+}
+# A shot of the screen once it shows the mission node and, when asked, at
+# least as many trigger pixels: a window repaints a moment after it changes.
+screen_shot() {
+  local red orange
+  until import -window root "$1" && read -r red orange < <(colour_counts "$1") &&
+    [ "$red" -gt 500 ] && [ "$orange" -ge "${2:-0}" ] && [ "$orange" -le "${3:-100000000}" ]; do
+    waiting "waiting for the editor to draw ${4:-its mission}"
+  done
+}
+# A menu entry by its keys (Alt and the menu's letter, then the entry's),
+# pressed again until the check passes: keys that reach the frame before it
+# takes them are lost, and Escape first closes a menu left open.
+menu() {
+  local check=$1
+  shift
+  until eval "$check"; do
+    xdotool windowfocus --sync "$editor" key --delay 120 Escape "$@"
+    for _ in $(seq 1 20); do
+      eval "$check" && return 0
+      waiting "choosing $* in the menu"
+    done
+  done
+}
+shown() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
+# How many pixels of the screen show the orange of an unselected trigger.
+orange_now() {
+  import -window root now.png && colour_counts now.png | cut -d" " -f2
+}
+# The file chooser takes a typed path in its location box (Ctrl+L) when it
+# opens a file, in its name box when it saves one. A dialog that has just
+# come up may miss the first keys: the path is typed again (replacing what
+# the box holds) until the dialog closes.
+choose_file() {
+  local dialog
+  dialog=$(find_window "$1")
+  while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do
+    xdotool windowfocus --sync "$dialog" key "$3" ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+    for _ in $(seq 1 30); do
+      xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
+      waiting "closing $1"
+    done
+  done
+}
+canvas_click() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
+}
+
+SECONDS=0
+./corvantis -ME > game.out 2>&1 &
+pid=$!
+editor=$(find_window VantoralEditor)
+palette=$(find_window "Mission editor")
+xdotool windowmove "$palette" 820 40
+
+# File, Open: the sample chosen in the file dialog.
+menu "shown 'Open File'" alt+f o
+choose_file "Open File" "$PWD/Scripts/Test_Cars.qzScript" ctrl+l
+cp Scripts/Test_Cars.qzScript opened.qzScript
+# The sample's mission node and its volume trigger's orange body.
+screen_shot editor_open.png 1500 100000000 "the sample's nodes"
+
+# Ctrl+S saves the file as it was opened.
+xdotool windowfocus --sync "$editor" key ctrl+s
+saved=$(find_window Ostravel)
+xdotool windowfocus --sync "$saved" key Return
+gone Ostravel
+cmp Scripts/Test_Cars.qzScript opened.qzScript || fail "saving the opened sample changed it"
+
+# File, New: the new mission's node alone.
+menu "[ \"\$(orange_now)\" -eq 0 ]" alt+f n
+screen_shot editor_new.png 0 0 "the new mission alone"
+# The canvas's top-left corner, from the mission node's body (at 100, 100 of
+# the canvas, 80, 80 of the window at 80 %): up and left to its outline.
+read -r canvas_x canvas_y < <(/usr/bin/python3 - editor_new.png <<'PY'
+import subprocess, sys
+w, h = map(int, subprocess.run(["identify-im6.q16", "-format", "%w %h", sys.argv[1]],
+                               capture_output=True, text=True).stdout.split())
+raw = subprocess.run(["convert-im6.q16", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+px = lambda x, y: tuple(raw[3 * (y * w + x):3 * (y * w + x) + 3])
+x, y = next(((i // 3) % w, (i // 3) // w) for i in range(0, len(raw), 3) if raw[i:i + 3] == bytes((128, 0, 0)))
+while y > 0 and px(x + 2, y - 1) != (255, 255, 255): y -= 1
+while x > 0 and px(x - 1, y + 2) != (255, 255, 255): x -= 1
+print(x - 80, y - 80)
+PY
+) || true
+[ -n "${canvas_y:-}" ] || fail "the new mission's node is not on the screen"
+
+# Two Time Triggers (tool 8, the Basic group's second row): one at 650, 400,
+# linked from the mission node with the normal link tool (tool 2), and one
+# at 650, 600 that nothing links to.
+# A click on the canvas raises the frame over the palette: it is raised again.
+palette_button() { xdotool windowraise "$palette" mousemove --window "$palette" "$1" "$2" click 1; }
+palette_button 22 189
+canvas_click 650 400
+canvas_click 650 600
+palette_button 82 77
+xdotool mousemove $((canvas_x + 150 * 4 / 5)) $((canvas_y + 130 * 4 / 5)) mousedown 1
+xdotool mousemove $((canvas_x + 400 * 4 / 5)) $((canvas_y + 250 * 4 / 5))
+xdotool mousemove $((canvas_x + 700 * 4 / 5)) $((canvas_y + 420 * 4 / 5)) mouseup 1
+# The right button brings the select arrow back; a double-click opens the
+# linked trigger's dialog, set to 5 seconds.
+canvas_click 700 700 3
+xdotool mousemove $((canvas_x + 680 * 4 / 5)) $((canvas_y + 425 * 4 / 5)) click --repeat 2 --delay 80 1
+dialog=$(find_window "Time Trigger")
+xdotool windowfocus --sync "$dialog" key ctrl+a type 5
+xdotool key Return
+gone "Time Trigger"
+screen_shot editor_placed.png 1000 100000000 "the placed triggers"
+
+# File, Save As.
+menu "shown 'Save As'" alt+f a
+choose_file "Save As" "$PWD/Scripts/Mine.qzScript" ctrl+a
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  if xdotool search --onlyvisible --name '^Ostravel$' > /dev/null 2>&1; then
+    xdotool windowfocus --sync "$(find_window Ostravel)" key Return
+    gone Ostravel
+    break
+  fi
+  [ -f Scripts/Mine.qzScript ] && break
+  waiting "saving Scripts/Mine.qzScript"
+done
+until [ -f Scripts/Mine.qzScript ]; do waiting "saving Scripts/Mine.qzScript"; done
+
+# File, Exit: the program ends with 0.
+while kill -0 "$pid" 2> /dev/null; do
+  xdotool windowfocus --sync "$editor" key --delay 120 Escape alt+f x 2> /dev/null || true
+  for _ in $(seq 1 30); do
+    kill -0 "$pid" 2> /dev/null || break
+    [ "$SECONDS" -lt "$deadline" ] || fail "the editor did not exit"
+    sleep 0.1
+  done
+done
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the editor ended with exit code $status"
+
+# The file holds the mission node and the linked trigger, set to 5 seconds
+# at the click; the trigger no link reaches is not saved.
+outline=$(/usr/bin/python3 "$qzscript_format" outline Scripts/Mine.qzScript) ||
+  fail "Scripts/Mine.qzScript is no mission"
+echo "$outline"
+[ "$(echo "$outline" | sed -n 2p)" = "roots #0" ] || fail "the mission node is not the root"
+echo "$outline" | grep -q "^#0 qzStartTrigger rect=100,100,220,160 targets=#1 " ||
+  fail "no mission node linked to the trigger"
+echo "$outline" | grep -qx "#1 qzTimeTrigger rect=650,400,800,[0-9]* targets= duration=5.0" ||
+  fail "no trigger as placed and set"
+[ "$(echo "$outline" | wc -l)" -eq 4 ] || fail "the unlinked trigger was saved"
+echo "e2e: the editor alone opened a sample and saved it unchanged, then built and saved a new mission, in ${SECONDS} s"
+INNER
+
+status=0
+in_fresh_x editor.sh || status=$?
+for f in editor_open editor_new editor_placed; do
+  [ -f $f.png ] && cp $f.png "$pictures/editor_alone_$f.png"
+done
+exit "$status"

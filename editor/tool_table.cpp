@@ -10,6 +10,7 @@
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
 #include "editor/nodes/edit_race_nodes.h"
+#include "editor/nodes/edit_rush_nodes.h"
 #include "editor/nodes/edit_screen_nodes.h"
 #include "editor/nodes/edit_time_trigger.h"
 #include "editor/nodes/edit_trigger_nodes.h"
@@ -91,9 +92,9 @@ const qzToolRow kCatalogue[kToolCount - 1] = {
     {u"MP Action", 1096, 283, nullptr},
     {u"Checkpoint", 1046, 283, &FactoryOf<qzEditCheckpoint>},
     {u"Finish", 1051, 283, &FactoryOf<qzEditFinish>},
-    {u"Create Rush player", 1097, 283, nullptr},
-    {u"Rush end game", 1099, 283, nullptr},
-    {u"Rush start", 1098, 283, nullptr},
+    {u"Create Rush player", 1097, 283, &FactoryOf<qzEditRushCreatePlayer>},
+    {u"Rush end game", 1099, 283, &FactoryOf<qzEditRushEndGame>},
+    {u"Rush start", 1098, 283, &FactoryOf<qzEditRushStart>},
 };
 
 qzEditToolEntry g_tools[kToolCount];

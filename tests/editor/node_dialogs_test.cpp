@@ -17,6 +17,7 @@
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
 #include "editor/nodes/edit_race_nodes.h"
+#include "editor/nodes/edit_rush_nodes.h"
 #include "editor/nodes/edit_screen_nodes.h"
 #include "editor/nodes/edit_trigger_nodes.h"
 #include "editor/tool_table.h"
@@ -100,10 +101,11 @@ class NodeDialogTest : public EditorTest {
 
 // The tools whose nodes have a property dialog, and those whose dialog holds
 // a number field.
-const std::vector<int32_t> kDialogTools = {6,  9,  13, 14, 15, 17, 19, 20, 21, 22, 24, 26, 27, 28,
-                                           29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44,
-                                           45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 57, 59, 60};
-const std::set<int32_t> kNumberTools = {9, 13, 15, 17, 19, 21, 22, 24, 29, 30, 31, 33, 35, 43, 44, 49, 50, 59, 60};
+const std::vector<int32_t> kDialogTools = {6,  9,  13, 14, 15, 17, 19, 20, 21, 22, 24, 26, 27, 28, 29,
+                                           30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45, 46,
+                                           47, 48, 49, 50, 51, 52, 53, 54, 57, 59, 60, 61, 62};
+const std::set<int32_t> kNumberTools = {9,  13, 15, 17, 19, 21, 22, 24, 29, 30, 31,
+                                        33, 35, 43, 44, 49, 50, 59, 60, 61, 62};
 
 TEST_F(NodeDialogTest, TypesWithoutADialogSayNoSettingsAndChangeNothing) {
   for (int32_t tool : {7, 10, 11, 12, 16, 18, 23, 25, 32, 42}) {
@@ -114,6 +116,62 @@ TEST_F(NodeDialogTest, TypesWithoutADialogSayNoSettingsAndChangeNothing) {
     EXPECT_FALSE(node->EditSettings(ui));
     EXPECT_EQ(ui.boxes, (std::vector<Box>{{"No settings available for this object.", "Settings", 0x40}}));
     EXPECT_EQ(Saved(node), before);
+  }
+}
+
+// A rush start has no dialog and says nothing about it: a double-click shows
+// neither a dialog nor the "no settings" box. A new rush player's boxes come
+// ticked.
+TEST_F(NodeDialogTest, ARushStartShowsNothingAndANewRushPlayerAllowsBoth) {
+  qzEditLabelNode* start = Place(63);
+  const std::string before = Saved(start);
+  ui.boxes.clear();
+  ui.dialogs.clear();
+  EXPECT_FALSE(start->EditSettings(ui));
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_EQ(Saved(start), before);
+
+  Edit(Place(61), [](qzEditDialog& d) {
+    EXPECT_EQ(d.Control(1033)->check, 1);
+    EXPECT_EQ(d.Control(1034)->check, 1);
+    d.OnCancel();
+  });
+}
+
+// The end game's dialog shows the last name of each car list. OK acts on that
+// name alone: an unchanged field keeps every name, a changed one replaces the
+// last, an empty one removes it. This changes the rule that after OK a list
+// holds at most the one name shown: emptying both lists first lost every
+// earlier name of a mission at its first OK, even an OK with nothing typed.
+TEST_F(NodeDialogTest, TheEndGameDialogChangesOnlyTheLastCarOfEachList) {
+  struct Row {
+    const char16_t* earn;
+    const char16_t* lose;
+    std::vector<std::string> earned, lost;
+  };
+  const Row rows[] = {
+      {nullptr, nullptr, {"Bus", "Scooter1"}, {"Van", "Cab"}},
+      {u"Truck", u"", {"Bus", "Truck"}, {"Van"}},
+      {u"", u"Jeep", {"Bus"}, {"Van", "Jeep"}},
+  };
+  for (const Row& row : rows) {
+    auto* node = dynamic_cast<qzEditRushEndGame*>(Place(62));
+    node->earnCars = {u"Bus", u"Scooter1"};
+    node->loseCars = {u"Van", u"Cab"};
+    EXPECT_TRUE(Edit(node, [&](qzEditDialog& d) {
+      EXPECT_EQ(Shown(d, 1121), "Scooter1");
+      EXPECT_EQ(Shown(d, 1122), "Cab");
+      if (row.earn) Type(d, 1121, row.earn);
+      if (row.lose) Type(d, 1122, row.lose);
+      d.OnOK();
+    }));
+    std::vector<std::string> earned, lost;
+    for (const qzWideString& name : node->earnCars) earned.push_back(Utf8(name));
+    for (const qzWideString& name : node->loseCars) lost.push_back(Utf8(name));
+    EXPECT_EQ(earned, row.earned);
+    EXPECT_EQ(lost, row.lost);
+    document.RemoveNode(node);
   }
 }
 
@@ -427,6 +485,30 @@ TEST_F(NodeDialogTest, EachDialogShowsItsFieldsAndOkStoresWhatWasTyped) {
          return std::to_string(f->lapCount) + " " + Utf8(f->bonusModelName) + " " + std::to_string(f->bonusTextKey);
        },
        "-2 Models\\Cup.QZM 60051"},
+      {61,
+       "Create Rush Player",
+       {{1097, "Player 1"}, {1098, "0"}},
+       {{1097, u"Player 2"}, {1033, u"0"}, {1098, u"60100"}},
+       "|",
+       [](qzEditLabelNode* n) {
+         auto* p = dynamic_cast<qzEditRushCreatePlayer*>(n);
+         return Utf8(p->name) + " " + std::to_string(p->allowAI) + std::to_string(p->allowCarSelect) + " " +
+                std::to_string(p->aiNameKey);
+       },
+       "Player 2 01 60100"},
+      // A new end game shows nothing to earn or lose; OK without typing keeps
+      // both lists empty.
+      {62,
+       "Rush end game",
+       {{1100, "0"}, {1101, "0"}, {1102, "0"}, {1121, ""}, {1122, ""}},
+       {{1100, u"300"}, {1101, u"-50"}},
+       "|",
+       [](qzEditLabelNode* n) {
+         auto* e = dynamic_cast<qzEditRushEndGame*>(n);
+         return std::to_string(e->respect) + " " + std::to_string(e->money) + " " + std::to_string(e->contacts) + " " +
+                std::to_string(e->earnCars.size()) + std::to_string(e->loseCars.size());
+       },
+       "300 -50 0 00"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Utf8(ToolEntry(row.tool).name) + " typing " + std::to_string(row.typed.size()));

@@ -21,6 +21,7 @@
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
 #include "editor/nodes/edit_race_nodes.h"
+#include "editor/nodes/edit_rush_nodes.h"
 #include "editor/nodes/edit_screen_nodes.h"
 #include "editor/nodes/edit_trigger_nodes.h"
 #include "editor/tool_table.h"
@@ -110,6 +111,9 @@ std::string EveryClassMission(bool withEditorOnly) {
       {"qzCheckpoint", " position 4 5 6\n model \"Gate.QZM\"\n hidden 1\n time 3.5\n alternates n1"},
       {"qzFinish",
        " laps 3\n loseTargets n1\n lapTargets n2\n racers n3\n bonusModel \"Models\\\\Cup.QZM\"\n bonusText 7"},
+      {"qzRushCreatePlayer", " name \"Player 2\"\n allowAI 0\n aiName 7"},
+      {"qzRushEndGame", " respect 300\n money -50\n earnCars \"Bus\" \"Scooter1\"\n loseCars \"Van\""},
+      {"qzRushStart", " players n1 n2"},
   };
   const std::set<std::string> editorOnly = {"qzNearEvent", "qzPlayerCarTrigger", "qzCreateCharacterAI"};
   std::string refs, body;
@@ -222,6 +226,9 @@ TEST_F(NodeTypesTest, EveryToolWithAGameClassMakesItsNodeWithTitleLinesAndColour
       {57, "qzEditEntityCache", "qzEntityCache", "", "|", kBlue},
       {59, "qzEditCheckpoint", "qzCheckpoint", "", "Time = 20.00|Hidden = False", kBlue},
       {60, "qzEditFinish", "qzFinish", "", "|", kBlue},
+      {61, "qzEditRushCreatePlayer", "qzRushCreatePlayer", "", "|", kBlue},
+      {62, "qzEditRushEndGame", "qzRushEndGame", "", "|", kBlue},
+      {63, "qzEditRushStart", "qzRushStart", "", "||", kBlue},
   };
   std::set<int32_t> seen;
   for (const Row& row : rows) {
@@ -245,8 +252,7 @@ TEST_F(NodeTypesTest, EveryToolWithAGameClassMakesItsNodeWithTitleLinesAndColour
       EXPECT_EQ(ToolFactory(tool), nullptr) << tool;
       toCome.push_back(Utf8(ToolEntry(tool).name));
     }
-  EXPECT_EQ(toCome, (std::vector<std::string>{"MP Create Car", "MP Score Menu", "MP Action", "Create Rush player",
-                                              "Rush end game", "Rush start"}));
+  EXPECT_EQ(toCome, (std::vector<std::string>{"MP Create Car", "MP Score Menu", "MP Action"}));
 }
 
 // Each class shows the values it was loaded with; an index past its list
@@ -309,6 +315,9 @@ TEST_F(NodeTypesTest, AMissionHoldingEveryClassShowsItsValuesAndSavesByteForByte
       {"qzEditEntityCache", "|"},
       {"qzEditCheckpoint", "Time = 3.50|Hidden = True"},
       {"qzEditFinish", "|"},
+      {"qzEditRushCreatePlayer", "|"},
+      {"qzEditRushEndGame", "|"},
+      {"qzEditRushStart", "||"},
   };
   ASSERT_EQ(document.nodes.size(), loaded.size() + 1);
   std::set<std::string> found;
@@ -472,6 +481,17 @@ TEST_F(NodeTypesTest, LinksLandInTheirOwnListsAndTheRulesRefuseWithABeep) {
        list([](qzEditLabelNode* n) { return dynamic_cast<qzEditFinish*>(n)->loseTargets; })},
       {"finish normal to an enter event skips its check", 60, kLinkNormal, 26, kMade,
        list([](qzEditLabelNode* n) { return dynamic_cast<qzEditFinish*>(n)->targets; })},
+      {"rush player normal to an enter event skips its check", 61, kLinkNormal, 26, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditRushCreatePlayer*>(n)->targets; })},
+      {"rush end game normal to an enter event skips its check", 62, kLinkNormal, 26, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditRushEndGame*>(n)->targets; })},
+      {"rush start normal", 63, kLinkNormal, 16, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditRushStart*>(n)->targets; })},
+      {"rush start target to the players' car nodes", 63, kLinkTarget, 61, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditRushStart*>(n)->players; })},
+      {"rush start subject cannot start at it", 63, kLinkSubject, 61, kIgnored, none},
+      {"rush start alternate", 63, kLinkAlternate, 61, kIgnored, none},
+      {"rush start normal to an enter event is checked", 63, kLinkNormal, 26, kBeeps, none},
   };
   int32_t y = 0;
   for (const Row& row : rows) {
@@ -505,8 +525,8 @@ TEST_F(NodeTypesTest, LinksLandInTheirOwnListsAndTheRulesRefuseWithABeep) {
 // triggers; the types whose links skip the target's check reach it too, and
 // every other type's normal link is refused with the beep.
 TEST_F(NodeTypesTest, OnlyTheSkippingTypesAndTheVolumesLinkNormallyToAnEvent) {
-  const std::set<int32_t> reaching = {10, 11, 12, 13, 25, 30, 35, 36, 37, 38, 39,
-                                      40, 41, 42, 43, 44, 45, 46, 57, 59, 60};
+  const std::set<int32_t> reaching = {10, 11, 12, 13, 25, 30, 35, 36, 37, 38, 39, 40,
+                                      41, 42, 43, 44, 45, 46, 57, 59, 60, 61, 62};
   int32_t y = 0;
   for (int32_t tool = 6; tool < kToolCount; ++tool) {
     if (!ToolFactory(tool)) continue;

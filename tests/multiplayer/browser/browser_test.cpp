@@ -4,9 +4,12 @@
 // network scene made the session's, the hub shown with the lobby).
 #include <filesystem>
 
+#include "frontend/front_end.h"
 #include "multiplayer/browser/mp_live.h"
 #include "multiplayer/browser/mp_local.h"
 #include "render/video/qzt_decoder.h"
+#include "script/rush_nodes.h"
+#include "script/trigger_messages.h"
 #include "sys/http_fake.h"
 #include "tests/multiplayer/lobby/lobby_fixture.h"
 #include "tests/support/log_capture.h"
@@ -455,3 +458,18 @@ TEST_F(LiveBrowser, CreateRegistersTheGameAndOpensItAsAnInternetGameOnlyWhenTheS
 }
 
 }  // namespace
+
+// A mission started from the multiplayer entry and played without a network
+// game ends in the host browser, not in the single-player hub.
+TEST_F(Browser, ARushMissionFromTheMultiplayerEntryEndsInTheBrowser) {
+  const uint8_t chosen = SinglePlayerChosen;
+  SinglePlayerChosen = 0;
+  qzRushEndGame end;
+  int32_t phase = 1;
+  end.HandleMessage(qzTriggerMessageMessage.id, &phase, 4, 0);
+  auto* screen = dynamic_cast<qzMPScreen*>(engine.CurrentMLP());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->Name(), u"MPMenu");
+  EXPECT_EQ(g_settings.money, 700) << "a healthy career goes on";
+  SinglePlayerChosen = chosen;
+}

@@ -199,17 +199,18 @@ void DS8Audio::StartRequest(LoaderSlot& slot) {
   slot.source = nullptr;
 
   ++sample->useCount;
-  bool stopped = false;
   {
     // The game may already hold the instance through its handle: whatever
     // it set since PlayAsync returned (volume, pan, pitch, place, a stop) is
-    // in the instance, and the start below takes it from there.
+    // in the instance, and the start takes it from there. The start stays
+    // inside the same hold of the mixer lock: once the sample is in, the
+    // game's Stop no longer marks a stop before the start, so a stop between
+    // this check and a later start was lost and the sound played anyway.
     qzLockGuard mixing(mixer_.Lock());
     instance->voice_.sample = sample;
     instance->voice_.SetGainPan(instance->effectiveVolume_, instance->voice_.pan);
-    stopped = instance->stoppedBeforeStart_;
+    if (!instance->stoppedBeforeStart_) instance->Play(false);
   }
-  if (!stopped) instance->Play(false);
   fireAndForget_.push_back({instance, slot.handle});
   slot.instance = nullptr;
   slot.handle = nullptr;

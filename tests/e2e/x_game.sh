@@ -220,6 +220,12 @@ frames_past() {
 frame_state() {
   grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.*qzEngine: Using (.*) for ([-0-9.]+) seconds.*/\1 \2/'
 }
+# The time the game has spent in its current state, by its newest frame line.
+game_time() {
+  local now
+  now=$(frame_state)
+  echo "${now##* }"
+}
 # Waits until the game has run the seconds of game time more. A state's time
 # starts again at 0 in the next state (a command may end the game into the
 # credits meanwhile), so the time run in each state is added up: waiting for

@@ -4,6 +4,7 @@
 
 #include "effects/explosions/explosion.h"
 #include "effects/view_ray.h"
+#include "engine/core/entity_pool.h"
 #include "engine/maths/random.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
@@ -11,9 +12,10 @@
 
 namespace {
 
+// Frees what waits at exit: the game never ends its session.
 std::vector<qzAirstrike*>& ThePool() {
-  static std::vector<qzAirstrike*> pool;
-  return pool;
+  static qzEntityPool<qzAirstrike> pool;
+  return pool.waiting;
 }
 
 }  // namespace

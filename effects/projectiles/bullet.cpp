@@ -7,6 +7,7 @@
 #include "effects/decals/decal_renderer.h"
 #include "effects/messages/entity_messages.h"
 #include "effects/particles/particle_makers.h"
+#include "engine/core/entity_pool.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/geometry.h"
 #include "engine/maths/matrix.h"
@@ -27,7 +28,8 @@ struct BulletResources {
   std::unique_ptr<qzMesh> tracer;
   std::unique_ptr<qzTexture> holeTexture;
   qzDecalMaterial hole;
-  std::vector<qzBullet*> pool;
+  // Frees what waits at exit: the game never ends its session.
+  qzEntityPool<qzBullet> pool;
   bool warnedBadInput = false;
 };
 
@@ -62,7 +64,7 @@ qzBullet::qzBullet() : ray(1.0f) {
 }
 
 qzBullet::~qzBullet() {
-  std::vector<qzBullet*>& pool = Shared().pool;
+  std::vector<qzBullet*>& pool = Shared().pool.waiting;
   pool.erase(std::remove(pool.begin(), pool.end(), this), pool.end());
 }
 
@@ -83,7 +85,7 @@ void qzBullet::LoadResources() {
 
 void qzBullet::ReleaseResources() {
   BulletResources& shared = Shared();
-  const std::vector<qzBullet*> waiting = shared.pool;
+  const std::vector<qzBullet*> waiting = shared.pool.waiting;
   for (qzBullet* bullet : waiting) delete bullet;
   qzDecalRenderer::ForgetMaterial(&shared.hole);
   shared.hole = qzDecalMaterial();
@@ -92,7 +94,7 @@ void qzBullet::ReleaseResources() {
   shared.loaded = false;
 }
 
-const std::vector<qzBullet*>& qzBullet::Pool() { return Shared().pool; }
+const std::vector<qzBullet*>& qzBullet::Pool() { return Shared().pool.waiting; }
 
 qzBullet* qzBullet::CreateWithTracer(qzPhysicsGeom* ownerGeom, const qzVector3& rayStart, const qzVector3& rayDirection,
                                      const qzVector3& tracerStart, const qzVector3& tracerDirection, bool tracer,
@@ -106,9 +108,9 @@ qzBullet* qzBullet::CreateWithTracer(qzPhysicsGeom* ownerGeom, const qzVector3& 
   }
   LoadResources();
   qzBullet* b = nullptr;
-  if (!shared.pool.empty()) {
-    b = shared.pool.back();
-    shared.pool.pop_back();
+  if (!shared.pool.waiting.empty()) {
+    b = shared.pool.waiting.back();
+    shared.pool.waiting.pop_back();
   } else {
     b = new qzBullet;
   }
@@ -125,7 +127,7 @@ qzBullet* qzBullet::CreateWithTracer(qzPhysicsGeom* ownerGeom, const qzVector3& 
   b->firstUpdate = true;
   b->phase = RandomRange(0.0f, 0.1f);
   if (qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr) scene->AddEntity(b);
-  else shared.pool.push_back(b);
+  else shared.pool.waiting.push_back(b);
   return b;
 }
 
@@ -146,7 +148,7 @@ int32_t qzBullet::OnSceneAdd(void*) {
 
 int32_t qzBullet::OnSceneDel(void*) {
   if (ray.GetWorld()) ray.RemoveFromWorld(ray.GetWorld());
-  std::vector<qzBullet*>& pool = Shared().pool;
+  std::vector<qzBullet*>& pool = Shared().pool.waiting;
   if (std::find(pool.begin(), pool.end(), this) == pool.end()) pool.push_back(this);
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/entity_pool.h"
 #include "engine/log/log_hub.h"
 #include "render/models/mesh.h"
 #include "world/session/game_session.h"
@@ -25,13 +26,15 @@ HomingResources& RocketShared() {
   static HomingResources shared;
   return shared;
 }
+// The game never ends its session: what waits in these at exit is freed
+// with them, or it would be held by nothing once the lists go.
 std::vector<qzMissile*>& MissilePool() {
-  static std::vector<qzMissile*> pool;
-  return pool;
+  static qzEntityPool<qzMissile> pool;
+  return pool.waiting;
 }
 std::vector<qzRocket*>& RocketPool() {
-  static std::vector<qzRocket*> pool;
-  return pool;
+  static qzEntityPool<qzRocket> pool;
+  return pool.waiting;
 }
 
 void Load(HomingResources& shared, const char16_t* file) {

@@ -3,11 +3,13 @@
 // the engine loop, and the bombs around a target.
 #include "effects/projectiles/missile.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "effects/projectiles/airstrike.h"
+#include "effects/projectiles/bullet.h"
 #include "engine/sound/sound_instance.h"
 #include "tests/effects/projectile_fixture.h"
 
@@ -171,6 +173,30 @@ TEST_F(MissileTest, AnAirStrikeBombsAroundItsTargetAndDropsIntoThePitAtTheTarget
     }
   }
   EXPECT_GT(inThePit, 0);
+}
+
+// Leaves a missile, a rocket, a bullet and an air strike in their pools
+// (made with no session, each goes straight there) and ends the program: 0
+// when each waits there.
+void PoolOneOfEachAndEnd() {
+  g_gameSession = nullptr;
+  const qzVector3 at(0, 100, 0), up(0, 1, 0);
+  const bool made = qzMissile::Create(nullptr, at, up, at, up, 0.0f) &&
+                    qzRocket::Create(nullptr, at, up, at, up, 0.0f) && qzBullet::Create(nullptr, at, up, false, 1.0f) &&
+                    qzAirstrike::Create(nullptr, 0);
+  const bool pooled = qzMissile::PoolList().size() == 1 && qzRocket::PoolList().size() == 1 &&
+                      qzBullet::Pool().size() == 1 && qzAirstrike::Pool().size() == 1;
+  std::exit(made && pooled ? 0 : 2);
+}
+
+// The game never ends its session, so a projectile that was spent (back in
+// its pool) when the program ends is held by nothing but the pool's list
+// once that goes. The list must free it then, or the leak check at exit fails
+// the game. The program ends in a process of its own, whose exit code is the
+// check's.
+TEST_F(MissileTest, SpentProjectilesStillPooledAtExitAreFreed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PoolOneOfEachAndEnd(), testing::ExitedWithCode(0), "");
 }
 
 // The seeker rates what it touches, looking from (0, 0, 0) along +z: only

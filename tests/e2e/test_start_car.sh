@@ -9,12 +9,15 @@
 # ("C1") in the lower middle, just above where the bare start view shows street; Scroll Lock takes the dashboard off its corner and a second
 # press brings it back; "ENTITYDUMP" lists three or more cars, the human
 # driver, the two computer drivers, the driver figures, the character and
-# the player's rock (not the chaser's minigun, which may be fired empty by
-# then), and the street life: traffic drivers and walkers;
+# the player's rock (not the chaser's minigun, which the random pick-up at its
+# start may have replaced by then), and the street life: traffic drivers and
+# walkers;
 # once the countdown has run out (3 s of game time), Up held for 3 s of game
-# time drives the car north, so "CAMLOC"'s z falls by
-# 100 or more; after "ROCKET" a rocket launcher is listed; "LOADSCRIPT
-# Test_Cars" ends the game with the credits. SIGTERM ends the game with 0.
+# time drives the car north, so "CAMLOC"'s z falls by 100 or more, however
+# much game time slow frames have run before and during the hold (the
+# mission's chaser holds its fire and the road ahead is clear); after
+# "ROCKET" a rocket launcher is listed; "LOADSCRIPT Test_Cars" ends the game
+# with the credits. SIGTERM ends the game with 0.
 # The first shot's top rows show the evening sky the mission's first node
 # loads. The shots are kept in test-pictures.
 # Usage: test_start_car.sh <path of the corvantis executable>

@@ -15,6 +15,7 @@ mkdir -p "$pictures"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/game_copy.sh" "$1"
 export qzscript_format="$source_dir/tests/editor/qzscript_format.py"
+export editor_windows="$source_dir/tests/e2e/editor_windows.sh"
 source "$x_game"
 # The editor keeps its recent files under HOME.
 export HOME=$PWD/home
@@ -23,20 +24,8 @@ mkdir -p "$HOME"
 cat > editor.sh <<'INNER'
 set -euo pipefail
 source "$1"
+source "$editor_windows"
 
-# A window by its exact title, waited for: the widest shown one (wx keeps a
-# small leader window under the application's title too; dialogs are
-# wider than 100 pixels).
-find_window() {
-  local found=""
-  until [ -n "$found" ]; do
-    found=$(for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
-      echo "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') $w"
-    done | awk '$1 > 100' | sort -n | tail -n 1 | cut -d" " -f2)
-    [ -n "$found" ] || waiting "waiting for the window $1"
-  done
-  echo "$found"
-}
 gone() {
   while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do waiting "closing $1"; done
 }

@@ -216,9 +216,13 @@ frames() { grep -ac "qzEngine: Using " Console.RTF || true; }
 frames_past() {
   until [ "$(frames)" -gt "$1" ]; do waiting "${2:-running its frames}"; done
 }
-# The newest frame line's state and its time in that state, as "name time".
+# The newest whole frame line's state and its time in that state, as "name
+# time"; nothing before the first. The game may be writing its newest line:
+# a line cut short would name no state or a time cut short, so only whole
+# lines count.
 frame_state() {
-  grep -a "qzEngine: Using " Console.RTF | tail -n 1 | sed -E 's/.*qzEngine: Using (.*) for ([-0-9.]+) seconds.*/\1 \2/'
+  { grep -aE "qzEngine: Using .+ for [-0-9.]+ seconds" Console.RTF || true; } | tail -n 1 |
+    sed -E 's/.*qzEngine: Using (.*) for ([-0-9.]+) seconds.*/\1 \2/'
 }
 # The time the game has spent in its current state, by its newest frame line.
 game_time() {
@@ -232,7 +236,7 @@ game_time() {
 # the old state's time to come back would outlast any deadline.
 run_for() {
   local need=$1 now name time from last_name last_time
-  now=$(frame_state)
+  until now=$(frame_state) && [ -n "$now" ]; do waiting "running its first frame"; done
   last_name=${now% *}
   last_time=${now##* }
   from=$last_time

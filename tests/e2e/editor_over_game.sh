@@ -19,6 +19,8 @@ source "$(dirname "$0")/game_copy.sh" "$1"
 export qzscript_format="$source_dir/tests/editor/qzscript_format.py"
 export editor_windows="$source_dir/tests/e2e/editor_windows.sh"
 source "$x_game"
+# The editor's frame and palette open beside the game's window.
+export e2e_screen=1024x768x24
 # The editor keeps its recent files under HOME.
 export HOME=$PWD/home
 mkdir -p "$HOME"

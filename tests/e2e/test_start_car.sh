@@ -8,14 +8,16 @@
 # over, L puts the car's lights out and a shot has the car's steelblue skin
 # ("C1") in the lower middle, just above where the bare start view shows street; Scroll Lock takes the dashboard off its corner and a second
 # press brings it back; "ENTITYDUMP" lists three or more cars, the human
-# driver, the two computer drivers, the driver figures, the character and
+# driver, the cruising computer driver, the driver figures, the character and
 # the player's rock (not the chaser's minigun, which the random pick-up at its
 # start may have replaced by then), and the street life: traffic drivers and
 # walkers;
 # once the countdown has run out (3 s of game time), Up held for 3 s of game
 # time drives the car north, so "CAMLOC"'s z falls by 100 or more, however
 # much game time slow frames have run before and during the hold (the
-# mission's chaser holds its fire and the road ahead is clear); after
+# mission's chaser waits for the car to set off, then holds its fire, and the
+# road ahead is clear), and "ENTITYDUMP" then lists the chaser's computer
+# driver too; after
 # "ROCKET" a rocket launcher is listed; "LOADSCRIPT Test_Cars" ends the game
 # with the credits. SIGTERM ends the game with 0.
 # The first shot's top rows show the evening sky the mission's first node
@@ -88,7 +90,7 @@ listed() {
 }
 console ENTITYDUMP "EntityDump stats"
 frames_past "$(($(frames) + 2))" "listing the entities"
-for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1" \
+for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 1" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1" \
   "qzTrafficDriver 1" "qzAmbientPed 1"; do
   set -- $row
   n=$(listed "$1")
@@ -111,6 +113,10 @@ echo "e2e: the camera's z went from $before to $after with Up held for 3 s"
 awk -v a="$before" -v b="$after" 'BEGIN { exit !(a - b >= 100) }' || fail "Up does not drive the car north ($before, then $after)"
 shot_now
 "$im" Shot0001.TGA -auto-orient "$pictures/test_start_car_e2e_driven.png"
+console ENTITYDUMP "EntityDump stats"
+frames_past "$(($(frames) + 2))" "listing the entities"
+[ "$(listed qzAIDriver)" -ge 2 ] || fail "the chaser did not set off after the car drove up the street"
+echo "e2e: the chaser set off after the car"
 
 # The car check: its computer car drives into the volume, is hurt to a wreck
 # and the wreck ends the game, which shows the credits.

@@ -52,7 +52,11 @@ in_fresh_x() {
   # game's next connection could be refused ("x11 not available").
   # -r: no key auto-repeat. Under load xdotool may hold a key longer than the
   # repeat delay, and the server's repeats would type a letter twice.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r 3>xvfb.display >xvfb.log 2>&1 &
+  # The screen is the smallest display mode the game offers (800 x 600, as
+  # its front end), so the game draws its street in that too: llvmpipe's
+  # frames cost by the pixel, and the runs wait on frames. A run that needs
+  # room for other windows (the editor's) sets e2e_screen.
+  Xvfb -displayfd 3 -screen 0 "${e2e_screen:-800x600x24}" -nolisten tcp -noreset -r 3>xvfb.display >xvfb.log 2>&1 &
   xvfb=$!
   # The number arrives once the server listens; bounded by the server's own
   # start-up, which ends in a number or in its death.
@@ -104,10 +108,13 @@ side_by_side() {
   [ "$status" -eq 0 ] && [ "$other_status" -eq 0 ]
 }
 
+# The message and the game's output go to standard error: a wait inside a
+# command substitution (window=$(find_window ...)) fails there, where standard
+# output is only the variable's value and would never be seen.
 fail() {
-  echo "e2e: $*"
+  echo "e2e: $*" >&2
   kill -KILL "$pid" 2>/dev/null || true
-  tail -n 40 game.out || true
+  tail -n 40 game.out >&2 || true
   exit 1
 }
 

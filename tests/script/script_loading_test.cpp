@@ -105,7 +105,8 @@ TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
 // timer restarted three times by a counter, the car, driver and give-item nodes,
 // which here, without a car catalogue, make nothing but pass their triggers
 // on, the player's rush player and start, which without a player parameter
-// leave the player's car unmade, and the street spawners, fired after the
+// leave the player's car unmade (so the chaser's driver, which waits for that
+// car to drive off, is never made), and the street spawners, fired after the
 // start's chain as roots of their own, with nobody to spawn; nothing ends the
 // game.
 TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
@@ -124,14 +125,13 @@ TEST_F(ScriptLoading, TheSampleMissionRunsItsRoundsAndKeepsTheGameRunning) {
   EXPECT_TRUE(log.lines.empty()) << log.All();
   std::vector<std::string> order;
   for (const Traced& t : g_traced) order.push_back(t.node);
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"qzStartTrigger",   "qzLoadSky",          "qzCreateCharacter",  "qzTextNote",
-                                      "qzTimeTrigger",    "qzCreateCar",        "qzRushCreatePlayer", "qzRushStart",
-                                      "qzCreateCar",      "qzGiveItem",         "qzCreateAIDriver",   "qzCreateCar",
-                                      "qzCreateAIDriver", "qzSpawnPedestrians", "qzSpawnTraffic",     "qzCountTrigger",
-                                      "qzTimeTrigger",    "qzCountTrigger",     "qzTimeTrigger",      "qzCountTrigger",
-                                      "qzTimeTrigger",    "qzCountTrigger"}));
-  EXPECT_EQ(Nodes().size(), 20u) << "nineteen nodes and the character";
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "qzStartTrigger", "qzLoadSky",          "qzCreateCharacter",  "qzTextNote",     "qzTimeTrigger",
+                       "qzCreateCar",    "qzRushCreatePlayer", "qzRushStart",        "qzCreateCar",    "qzGiveItem",
+                       "qzCreateCar",    "qzCreateAIDriver",   "qzSpawnPedestrians", "qzSpawnTraffic", "qzCountTrigger",
+                       "qzTimeTrigger",  "qzCountTrigger",     "qzTimeTrigger",      "qzCountTrigger", "qzTimeTrigger",
+                       "qzCountTrigger"}));
+  EXPECT_EQ(Nodes().size(), 22u) << "twenty-one nodes and the character";
   EXPECT_EQ(AskEntities(&scene, kFirstId + 2).size(), 1u);
   ASSERT_NE(Node<qzCountTrigger>(kFirstId + 5), nullptr);
   EXPECT_EQ(Node<qzCountTrigger>(kFirstId + 5)->count, 4);

@@ -8,11 +8,14 @@
 #include <limits>
 #include <string>
 
+#include "frontend/front_end.h"
+#include "frontend/front_end_menu.h"
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/wire_table.h"
 #include "script/mp_team.h"
 #include "script/trigger_target.h"
 #include "tests/script/script_fixture.h"
+#include "tests/world/session/session_fixture.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/car/car_gadgets.h"
@@ -330,6 +333,334 @@ TEST_F(MPNodes, AWreckedCarComesBackAfterFourSecondsAndAGoneCarLeavesTheList) {
   ASSERT_EQ(scene.FindEntity(first), nullptr);
   EXPECT_EQ(Answer(node), (std::vector<int32_t>{node->created[0], third}));
   EXPECT_EQ(node->created.size(), 2u);
+}
+
+int32_t PayloadWord(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                              static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// The host makes the team's cars and tells the clients their IDs; a client
+// running the same nodes makes them under the same IDs at the same places,
+// with the human driver on its own player's car. The set-up each car sent
+// while the host made it reached no car on the client: it comes again after
+// the creation message, so every car's set-up is taken. On the host the other
+// machine's car takes input only from that machine.
+TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
+  constexpr int32_t kOther = 202;
+  auto build = [this](std::vector<int32_t>& ids) {
+    scene.SetNextId(kFirstId);
+    auto* node = Add(new qzMPCreateCar);
+    node->locations = {Location(0.0f), Location(15.0f)};
+    qzMPTeam* team = Team({kLocalClient, kOther});
+    ids = {node->GetId(), node->locations[0], node->locations[1], team->GetId()};
+    return node;
+  };
+  std::vector<int32_t> hostIds;
+  std::vector<RelayedFrame> sent;
+  std::vector<int32_t> hostCars;
+  {
+    auto* host = static_cast<qzNetHostNode*>(session->Scene());
+    RelayingConnection net(*host);
+    session->hostScene = host;
+    qzMPCreateCar* node = build(hostIds);
+    Trigger(node, hostIds[3]);
+    hostCars = node->created;
+    ASSERT_EQ(hostCars.size(), 2u);
+    EXPECT_EQ(Car(hostCars[0])->controllingClient, 0) << "this machine's own car";
+    EXPECT_EQ(Car(hostCars[1])->controllingClient, kOther);
+    sent = net.Sent();
+    session->hostScene = nullptr;
+  }
+  size_t create = sent.size();
+  for (size_t i = 0; i < sent.size(); ++i)
+    if (sent[i].messageId == qzMPCreateCarMessageMessage.id) create = i;
+  ASSERT_LT(create, sent.size());
+  const RelayedFrame& message = sent[create];
+  EXPECT_EQ(message.target, hostIds[0]);
+  ASSERT_EQ(message.payload.size(), 260u);
+  EXPECT_EQ(PayloadWord(message.payload, 0), hostIds[3]);
+  EXPECT_EQ(PayloadWord(message.payload, 4), hostIds[1]);
+  EXPECT_EQ(PayloadWord(message.payload, 8), hostIds[2]);
+  EXPECT_EQ(PayloadWord(message.payload, 4 + 128), hostCars[0]);
+  EXPECT_EQ(PayloadWord(message.payload, 8 + 128), hostCars[1]);
+  for (size_t at = 12; at < 128; at += 4) EXPECT_EQ(PayloadWord(message.payload, at), 0) << at;
+
+  Wipe();
+  session->client->ownClientId = kOther;
+  OwningNetScene<qzNetClientNode> clientScene;
+  session->clientScene = &clientScene;
+  std::vector<int32_t> clientIds;
+  qzMPCreateCar* node = build(clientIds);
+  ASSERT_EQ(clientIds, hostIds);
+  scene.SetNextId(INT32_MIN);  // a client's own entities are numbered from the top bit
+  std::vector<int32_t> setUp;
+  for (const RelayedFrame& frame : sent)
+    if (::DeliverAsClient(&scene, frame) && frame.messageId == qzCarInitMessage.id) setUp.push_back(frame.target);
+  EXPECT_EQ(setUp, hostCars) << "each car's set-up once the car is there";
+  ASSERT_EQ(node->created, hostCars);
+  EXPECT_NEAR(CarX(Car(hostCars[0])), 0.0f, 1e-3f);
+  EXPECT_NEAR(CarX(Car(hostCars[1])), 15.0f, 1e-3f);
+  EXPECT_EQ(dynamic_cast<qzHumanDriver*>(Car(hostCars[0])->GetDriver()), nullptr);
+  EXPECT_NE(dynamic_cast<qzHumanDriver*>(Car(hostCars[1])->GetDriver()), nullptr);
+  EXPECT_TRUE(deliveries.empty()) << "the client's copy fires nothing";
+}
+
+// A creation message whose car ID the client cannot give (a listener's, one
+// of the client's own numbering, one held, one the same message used) skips
+// that player with one warning for the message; an unknown team makes
+// nothing.
+TEST_F(MPNodes, AClientSkipsCarIdsItCannotGiveAndUnknownTeamsWithOneWarning) {
+  OwningNetScene<qzNetClientNode> clientScene;
+  session->clientScene = &clientScene;
+  auto* node = Add(new qzMPCreateCar);
+  const int32_t held = AddProbe()->GetId();
+  const int32_t team = Team({7, 8})->GetId();
+  const struct {
+    int32_t team, first, second;
+    size_t made;
+  } rows[] = {
+      {team, 9001, 9002, 2}, {team, 0, 9003, 1},           {team, 1, 9004, 1},    {team, held, 9005, 1},
+      {team, 9006, 9006, 1}, {team, INT32_MIN + 5, -2, 0}, {held, 9007, 9008, 0}, {4242, 9009, 9010, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.team) + " " + std::to_string(row.first) + " " + std::to_string(row.second));
+    node->created.clear();
+    qzMPCreateCarData data;
+    data.team = row.team;
+    data.cars[0] = row.first;
+    data.cars[1] = row.second;
+    LogCapture log;
+    qzMPCreateCarBytes bytes = EncodeMPCreateCar(data);
+    ASSERT_TRUE(::DeliverAsClient(&scene, RelayedFrame{node->GetId(), qzMPCreateCarMessageMessage.id,
+                                                       std::vector<uint8_t>(bytes.begin(), bytes.end())}));
+    EXPECT_EQ(node->created.size(), row.made);
+    EXPECT_EQ(log.Count("qzMPCreateCarMessage"), row.made == 2 ? 0 : 1) << log.All();
+  }
+}
+
+// Both messages travel only from the host, to an entity that takes them, at
+// their exact sizes; what the host frames the client decodes to the same
+// record.
+TEST_F(MPNodes, BothMessagesCrossFromHostToClientAtTheirSizesAndDecodeAsSent) {
+  auto* node = Add(new qzMPCreateCar);
+  Probe* probe = AddProbe();
+  qzMPCreateCarData cars;
+  cars.team = -7;
+  for (int32_t i = 0; i < kMPTeamSlots; ++i) {
+    cars.locations[static_cast<size_t>(i)] = 1000 + i;
+    cars.cars[static_cast<size_t>(i)] = INT32_MIN + i;
+  }
+  const qzMPActionData action{kMPEndGame, -5, 123456789};
+  const qzMPCreateCarBytes carBytes = EncodeMPCreateCar(cars);
+  const qzMPActionBytes actionBytes = EncodeMPAction(action);
+  qzMPCreateCarData carsBack;
+  qzMPActionData actionBack;
+  ASSERT_TRUE(DecodeMPCreateCar(carBytes.data(), kMPCreateCarSize, carsBack));
+  ASSERT_TRUE(DecodeMPAction(actionBytes.data(), kMPActionSize, actionBack));
+  EXPECT_EQ(carsBack.team, cars.team);
+  EXPECT_EQ(carsBack.locations, cars.locations);
+  EXPECT_EQ(carsBack.cars, cars.cars);
+  EXPECT_EQ(actionBack.kind, action.kind);
+  EXPECT_EQ(actionBack.value, action.value);
+  EXPECT_EQ(actionBack.entity, action.entity);
+  EXPECT_EQ(PayloadWord(std::vector<uint8_t>(actionBytes.begin(), actionBytes.end()), 4), -5) << "little-endian words";
+
+  const struct {
+    const qzTypeRecord& message;
+    int32_t size;
+  } messages[] = {{qzMPCreateCarMessageMessage, kMPCreateCarSize}, {qzMPActionMessageMessage, kMPActionSize}};
+  for (const auto& m : messages) {
+    SCOPED_TRACE(qzWideToUtf8(m.message.name));
+    const auto check = [&](qzNetDirection direction, int32_t target, int32_t size) {
+      return CheckWireFrame(direction, &scene, target, m.message.id, size, 0).refusal;
+    };
+    EXPECT_EQ(check(qzNetDirection::ToClient, node->GetId(), m.size), qzWireRefusal::None);
+    EXPECT_EQ(check(qzNetDirection::ToClient, node->GetId(), m.size - 1), qzWireRefusal::WrongSize);
+    EXPECT_EQ(check(qzNetDirection::ToClient, node->GetId(), m.size + 1), qzWireRefusal::WrongSize);
+    EXPECT_EQ(check(qzNetDirection::ToHost, node->GetId(), m.size), qzWireRefusal::WrongDirection);
+    EXPECT_EQ(check(qzNetDirection::ToClient, 1, m.size), qzWireRefusal::WrongTarget);
+    EXPECT_EQ(check(qzNetDirection::ToClient, probe->GetId(), m.size), qzWireRefusal::NotHandled);
+  }
+  EXPECT_FALSE(DecodeMPAction(actionBytes.data(), kMPActionSize - 1, actionBack));
+  EXPECT_FALSE(DecodeMPCreateCar(carBytes.data(), kMPCreateCarSize + 1, carsBack));
+}
+
+// An action goes to each subject that takes it, else to the entities the
+// subject stands for; without subjects to the activator. The host sends each
+// delivery to the clients addressed alike, and the payload carries the last
+// entity of the entity source. The node then fires as itself.
+TEST_F(MPNodes, AnActionReachesSubjectsOrTheirEntitiesAndTheHostSendsEachDelivery) {
+  auto* host = static_cast<qzNetHostNode*>(session->Scene());
+  RelayingConnection net(*host);
+  session->hostScene = host;
+  auto* team = Add(new qzMPCreateCar);
+  auto* first = Add(new qzMPCreateCar);
+  auto* second = Add(new qzMPCreateCar);
+  Probe* standing = AddProbe();
+  standing->answers = true;
+  standing->stands = {first->GetId(), second->GetId()};
+  Probe* source = AddProbe();
+  source->answers = true;
+  source->stands = {11, 4321};
+  Probe* next = AddProbe();
+  auto* action = Add(new qzMPAction);
+  action->subjects = {team->GetId(), 777777, standing->GetId()};
+  action->entitySource = source->GetId();
+  action->value = 5;
+  action->targets = {next->GetId()};
+  Trigger(action, 99);
+  EXPECT_EQ(team->score, 5);
+  EXPECT_EQ(first->score, 5);
+  EXPECT_EQ(second->score, 5);
+  EXPECT_EQ(deliveries, (std::vector<Delivery>{{next->GetId(), action->GetId()}}));
+  const qzMPActionBytes bytes = EncodeMPAction({kMPAddScore, 5, 4321});
+  const std::vector<uint8_t> payload(bytes.begin(), bytes.end());
+  const int32_t id = qzMPActionMessageMessage.id;
+  EXPECT_EQ(net.Sent(),
+            (std::vector<RelayedFrame>{
+                {team->GetId(), id, payload}, {first->GetId(), id, payload}, {second->GetId(), id, payload}}));
+
+  // No subjects: the activator; no source: entity 0. A disabled node does nothing.
+  action->subjects.clear();
+  action->entitySource = 0;
+  action->kind = kMPDelScore;
+  action->value = 2;
+  Trigger(action, first->GetId());
+  EXPECT_EQ(first->score, 3);
+  Send1(action, qzTriggerDisableMessage);
+  Trigger(action, first->GetId());
+  EXPECT_EQ(first->score, 3);
+  const qzMPActionBytes taken = EncodeMPAction({kMPDelScore, 2, 0});
+  const std::vector<RelayedFrame> all = net.Sent();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[3], (RelayedFrame{first->GetId(), id, std::vector<uint8_t>(taken.begin(), taken.end())}));
+  EXPECT_EQ(deliveries.size(), 2u);
+  session->hostScene = nullptr;
+}
+
+// The scores show in pass 31 while Tab is held or the game has ended, only
+// with two teams or more: two columns 400 apart, rows 300 apart from 100; a
+// list entry that names no create-car node keeps its place.
+TEST_F(MPNodes, TheScoreMenuLaysOutTeamsInTwoColumnsAndNeedsTwoTeams) {
+  auto* menu = Add(new qzMPScoreMenu);
+  qzMPCreateCar* teams[3];
+  const char16_t* names[3] = {u"Reds", u"Blues", u"Greens"};
+  for (int i = 0; i < 3; ++i) {
+    teams[i] = Add(new qzMPCreateCar);
+    teams[i]->teamName = names[i];
+    teams[i]->score = 10 * i - 5;
+  }
+  menu->teams = {teams[0]->GetId()};
+  EXPECT_TRUE(menu->ScoreLines(true).empty()) << "one team";
+  menu->teams = {teams[0]->GetId(), AddProbe()->GetId(), teams[1]->GetId(), teams[2]->GetId()};
+  EXPECT_TRUE(menu->ScoreLines(false).empty()) << "neither Tab nor the end";
+  const std::vector<qzMPScoreMenu::Line> lines = menu->ScoreLines(true);
+  const struct {
+    const char16_t* text;
+    float x, y;
+  } expected[] = {{u"Reds", 80, 100}, {u"-5", 280, 100},     {u"Blues", 80, 400},
+                  {u"5", 280, 400},   {u"Greens", 480, 400}, {u"15", 680, 400}};
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text, expected[i].text) << i;
+    EXPECT_EQ(lines[i].x, expected[i].x) << i;
+    EXPECT_EQ(lines[i].y, expected[i].y) << i;
+  }
+  Act(menu, kMPAddKill, 1);
+  EXPECT_EQ(menu->ScoreLines(false).size(), lines.size()) << "any action ends the game and shows the scores";
+}
+
+// The fields in file order with their defaults; before version 19 an action
+// held one subject, taken only when set.
+TEST_F(MPNodes, FilesLoadTheFieldsAndOldActionsTheirOneSubject) {
+  Load("roots c m a\nnode c qzMPCreateCar\nnode m qzMPScoreMenu\nnode a qzMPAction\n");
+  auto* fresh = Nth<qzMPCreateCar>(0);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->health, 1000.0f);
+  EXPECT_EQ(fresh->maxHealth, 1000.0f);
+  EXPECT_EQ(fresh->priority, 0.5f);
+  EXPECT_EQ(fresh->velocity.Length(), 0.0f);
+  EXPECT_EQ(Nth<qzMPAction>(2)->value, 1);
+  EXPECT_EQ(Nth<qzMPAction>(2)->kind, 0);
+  Wipe();
+
+  const std::string mission =
+      "roots c m\nnode c qzMPCreateCar\n velocity 1 2 3\n health 10\n maxHealth 20\n horn 1\n lights 1\n"
+      " driver \"Models\\\\D.QZM\"\n priority 0.25\n randomLocations 1\n locations t u\n targets a\n"
+      "node t qzTriggerTarget\nnode u qzTriggerTarget\n"
+      "node a qzMPAction\n subject c\n subjects c m\n entitySource t\n kind 6\n value -3\n"
+      "node m qzMPScoreMenu\n teamNodes c c\n";
+  for (int32_t version : {18, 19, 35}) {
+    SCOPED_TRACE(version);
+    Wipe();
+    scene.SetNextId(kFirstId);
+    const std::vector<uint8_t> bytes = Mission("version " + std::to_string(version) + "\n" + mission);
+    const std::vector<int32_t> roots = LoadBytes(bytes);
+    auto* c = Nth<qzMPCreateCar>(0);
+    auto* t = Nth<qzTriggerTarget>(1);
+    auto* u = Nth<qzTriggerTarget>(2);
+    auto* a = Nth<qzMPAction>(3);
+    auto* m = Nth<qzMPScoreMenu>(4);
+    ASSERT_TRUE(c && t && u && a && m);
+    EXPECT_EQ(c->velocity.z, 3.0f);
+    EXPECT_EQ(c->health, 10.0f);
+    EXPECT_EQ(c->maxHealth, 20.0f);
+    EXPECT_EQ(c->horn, 1);
+    EXPECT_EQ(c->lights, 1);
+    EXPECT_EQ(c->driverModel, u"Models\\D.QZM");
+    EXPECT_EQ(c->priority, 0.25f);
+    EXPECT_EQ(c->randomLocations, 1);
+    EXPECT_EQ(c->locations, (std::vector<int32_t>{t->GetId(), u->GetId()}));
+    const std::vector<int32_t> subjects =
+        version < 19 ? std::vector<int32_t>{c->GetId()} : std::vector<int32_t>{c->GetId(), m->GetId()};
+    EXPECT_EQ(a->subjects, subjects);
+    EXPECT_EQ(a->entitySource, t->GetId());
+    EXPECT_EQ(a->kind, 6);
+    EXPECT_EQ(a->value, -3);
+    EXPECT_EQ(m->teams, (std::vector<int32_t>{c->GetId(), c->GetId()}));
+    if (version == 35) EXPECT_EQ(Save(roots), bytes) << "saved as read";
+  }
+  // An old action whose one subject is null has none.
+  Wipe();
+  scene.SetNextId(kFirstId);
+  Load("version 18\nroots a\nnode a qzMPAction\n kind 1\n");
+  ASSERT_NE(Nth<qzMPAction>(0), nullptr);
+  EXPECT_TRUE(Nth<qzMPAction>(0)->subjects.empty());
+  EXPECT_EQ(Nth<qzMPAction>(0)->kind, 1);
+}
+
+// The end of the game shows the scores for ten seconds, then the main menu
+// goes up once: pushed on every later update too, it stacked itself frame
+// after frame over the game.
+class MPScoreMenuEnd : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    BuildFrontEnd();
+    engine.SetMLP(session.get(), false);
+  }
+};
+
+TEST_F(MPScoreMenuEnd, TheEndShowsTheScoresTenSecondsThenPushesTheMainMenuOnce) {
+  ASSERT_NE(GetMainMenu(), nullptr);
+  auto* menu = Add(new qzMPScoreMenu);
+  menu->teams = {Add(new qzMPCreateCar)->GetId(), Add(new qzMPCreateCar)->GetId()};
+  float dt = 0.125f;  // exact in binary: 80 steps are ten seconds
+  for (int i = 0; i < 10; ++i) menu->HandleMessage(qzUpdateMessage.id, &dt, 4, 0);
+  const size_t depth = engine.MLPStack().size();
+  EXPECT_EQ(engine.CurrentMLP(), session.get()) << "nothing before the end";
+
+  qzMPActionBytes end = EncodeMPAction({kMPEndGame, 0, 0});
+  menu->HandleMessage(qzMPActionMessageMessage.id, end.data(), kMPActionSize, 0);
+  for (int i = 0; i < 80; ++i) menu->HandleMessage(qzUpdateMessage.id, &dt, 4, 0);
+  EXPECT_EQ(engine.CurrentMLP(), session.get()) << "ten seconds of scores";
+  EXPECT_FALSE(menu->ScoreLines(false).empty());
+  menu->HandleMessage(qzUpdateMessage.id, &dt, 4, 0);
+  EXPECT_EQ(engine.CurrentMLP(), GetMainMenu());
+  EXPECT_EQ(engine.MLPStack().size(), depth + 1);
+  for (int i = 0; i < 40; ++i) menu->HandleMessage(qzUpdateMessage.id, &dt, 4, 0);
+  EXPECT_EQ(engine.MLPStack().size(), depth + 1) << "pushed once";
 }
 
 }  // namespace

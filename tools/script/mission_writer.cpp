@@ -316,7 +316,7 @@ const std::map<std::string, std::vector<Field>> kClasses = {
       {"entitySource", Kind::Ref, "null", 0},
       {"kind", Kind::Int, "0", 0},
       {"value", Kind::Int, "1", 0}}},
-    {"qzMPScoreMenu", {{"teams", Kind::RefList, "", 0}}},
+    {"qzMPScoreMenu", {{"teamNodes", Kind::RefList, "", 0}}},
     {"qzTimeScalar",
      {{"scalar", Kind::Float, "1", 0},
       {"fadeIn", Kind::Float, "0.5", 0},

@@ -3,8 +3,11 @@
 #include "script/mp_nodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "script/mp_team.h"
 #include "script/trigger_target.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/command_output.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
@@ -335,9 +339,54 @@ TEST_F(MPNodes, AWreckedCarComesBackAfterFourSecondsAndAGoneCarLeavesTheList) {
   EXPECT_EQ(node->created.size(), 2u);
 }
 
+// The bytes in hex, one line, as the description tool prints them.
+std::string HexLine(const uint8_t* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out.push_back(digits[data[i] >> 4]);
+    out.push_back(digits[data[i] & 15]);
+  }
+  return out + "\n";
+}
+
 int32_t PayloadWord(const std::vector<uint8_t>& bytes, size_t at) {
   return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
                               static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// The sample network mission, started as the game starts a mission (its
+// root gets no team): the game's team of four gets its cars on the west
+// street's road, one per start location, all facing north along it, far
+// enough apart that no two sample cars overlap.
+TEST_F(MPNodes, TheSampleMissionPutsAFourPlayerTeamOnTheRoadFacingNorth) {
+  std::ifstream file(std::string(std::getenv("CORVANTIS_GAME_DIR")) + "/Scripts/MP/Contact1_C1.qzScript",
+                     std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  Team({kLocalClient, 7, 8, 9});
+  const std::vector<int32_t> roots = LoadBytes(bytes);
+  ASSERT_EQ(roots.size(), 1u);
+  Trigger(scene.FindEntity(roots[0]), 0);
+  const std::vector<qzMPCreateCar*> nodes = All<qzMPCreateCar>();
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_EQ(nodes[0]->created.size(), 4u);
+  std::vector<float> zs;
+  for (int32_t id : nodes[0]->created) {
+    qzCar* car = Car(id);
+    ASSERT_NE(car, nullptr);
+    qzVector3 at;
+    car->GetPosition(at);
+    EXPECT_NEAR(at.x, 0.0f, 1e-3f) << "the middle of the west street";
+    EXPECT_GT(at.z, -280.0f);
+    EXPECT_LT(at.z, 320.0f);
+    qzQuaternion turn;
+    car->GetOrientation(turn);
+    EXPECT_NEAR(std::fabs(turn.w), 1.0f, 1e-5f) << "unturned: facing -z";
+    zs.push_back(at.z);
+  }
+  std::sort(zs.begin(), zs.end());
+  for (size_t i = 1; i < zs.size(); ++i) EXPECT_NEAR(zs[i] - zs[i - 1], 43.0f, 1e-3f) << "28 long, 15 between";
 }
 
 // The host makes the team's cars and tells the clients their IDs; a client
@@ -464,7 +513,19 @@ TEST_F(MPNodes, BothMessagesCrossFromHostToClientAtTheirSizesAndDecodeAsSent) {
   EXPECT_EQ(actionBack.kind, action.kind);
   EXPECT_EQ(actionBack.value, action.value);
   EXPECT_EQ(actionBack.entity, action.entity);
-  EXPECT_EQ(PayloadWord(std::vector<uint8_t>(actionBytes.begin(), actionBytes.end()), 4), -5) << "little-endian words";
+  // The independent description reads and builds the same bytes.
+  std::string locations, carIds;
+  for (int32_t i = 0; i < kMPTeamSlots; ++i) {
+    locations += (i ? "," : "") + std::to_string(cars.locations[static_cast<size_t>(i)]);
+    carIds += (i ? "," : "") + std::to_string(cars.cars[static_cast<size_t>(i)]);
+  }
+  const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string formats = std::string("/usr/bin/python3 '") + source + "/tests/multiplayer/net/net_formats.py' ";
+  EXPECT_EQ(CommandOutput(formats + "build mpcreatecar team=-7 locations=" + locations + " cars=" + carIds),
+            HexLine(carBytes.data(), carBytes.size()));
+  EXPECT_EQ(CommandOutput(formats + "parse mpaction " + HexLine(actionBytes.data(), actionBytes.size())),
+            "kind=6\nvalue=-5\nentity=123456789\n");
 
   const struct {
     const qzTypeRecord& message;

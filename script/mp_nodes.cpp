@@ -56,10 +56,15 @@ int32_t ForwardCreateCars(qzMPCreateCar& node, void* data, int32_t size, int32_t
   return 0;
 }
 
-// Where a location stands; the origin and no rotation when it does not say.
+// Where a location stands; the origin and no rotation when it does not say,
+// or says what no body can stand at.
 qzOrientation OrientationOf(qzScene* scene, int32_t location) {
   qzOrientation where;
   if (location) SendOrientation(scene, location, &where, 0);
+  if (!UsableOrientation(where.position, where.rotation)) {
+    LogWarning(g_logHub, "qzMPCreateCar: start location %d stands nowhere a car can; the origin is used", location);
+    where = qzOrientation();
+  }
   return where;
 }
 

@@ -238,6 +238,22 @@ TEST_F(MPNodes, ACarCarriesTheNodesFieldsAndTheDriverModelReplacesTheTypes) {
   EXPECT_EQ(second->GetSpecial()->on, 0);
 }
 
+// Any entity may be named a start location, and its answer may be no place
+// at all: a rotation of no usable length aborts the physics library, so such
+// a location stands for the origin, with a warning.
+TEST_F(MPNodes, AStartLocationThatAnswersNoUsablePlaceGivesTheOrigin) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto* node = Add(new qzMPCreateCar);
+  node->locations = {Location(40.0f), Location(50.0f)};
+  Node<qzTriggerTarget>(node->locations[0])->rotation = qzQuaternion(0.0f, 0.0f, nan, 1.0f);
+  Node<qzTriggerTarget>(node->locations[1])->position = qzVector3(nan, 0.0f, 0.0f);
+  LogCapture log;
+  Trigger(node, Team({7, 8})->GetId());
+  ASSERT_EQ(node->created.size(), 2u);
+  for (int32_t id : node->created) EXPECT_NEAR(CarX(Car(id)), 0.0f, 1e-3f);
+  EXPECT_EQ(log.Count("stands nowhere a car can"), 2) << log.All();
+}
+
 // The activator when it is a team; else the game's team; with none at all
 // the node only fires its targets. A disabled node does nothing.
 TEST_F(MPNodes, TheTeamIsTheActivatorElseTheGamesAndWithoutOneTheNodeOnlyFires) {

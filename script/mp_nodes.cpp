@@ -173,7 +173,7 @@ void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
     std::vector<int32_t> pool = locations;
     const std::vector<qzMPTeamPlayer> players = team->Players();
     const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
-    std::vector<qzCar*> made;
+    std::vector<int32_t> made;
     for (size_t i = 0; i < count; ++i) {
       int32_t location = 0;
       if (!pool.empty()) {
@@ -185,14 +185,16 @@ void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
       qzCar* car = MakePlayer(players[i], location, 0);
       record.locations[i] = location;
       record.cars[i] = car ? car->GetId() : 0;
-      if (car) made.push_back(car);
+      if (car) made.push_back(car->GetId());
     }
     if (qzNetHostNode* host = Host()) {
       const qzMPCreateCarBytes bytes = EncodeMPCreateCar(record);
       host->SendReliable(GetId(), qzMPCreateCarMessageMessage.id, bytes.data(), kMPCreateCarSize, 0);
       // Each car told the clients its set-up as it was made, before they had
       // the car: they hear it again now that they make it.
-      for (qzCar* car : made) {
+      for (int32_t id : made) {
+        qzCar* car = AnsweredAs<qzCar>(GetScene(), id);
+        if (!car) continue;
         qzCarInit init;
         init.specialId = car->GetSpecial() ? car->GetSpecial()->GetId() : 0;
         const qzCarInitBytes setUp = EncodeCarInit(init);

@@ -7,6 +7,7 @@
 #include "editor/nodes/edit_hud_nodes.h"
 #include "editor/nodes/edit_item_nodes.h"
 #include "editor/nodes/edit_media_nodes.h"
+#include "editor/nodes/edit_mp_nodes.h"
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
 #include "editor/nodes/edit_race_nodes.h"
@@ -86,10 +87,10 @@ const qzToolRow kCatalogue[kToolCount - 1] = {
     {u"Play Music", 1084, 282, &FactoryOf<qzEditPlayMusic>},
     {u"Spawn Boss", 1088, 283, &FactoryOf<qzEditSpawnBoss>},
     {u"Script Parameter", 1092, 281, &FactoryOf<qzEditScriptParameter>},
-    {u"MP Create Car", 1094, 282, nullptr},
-    {u"MP Score Menu", 1093, 283, nullptr},
+    {u"MP Create Car", 1094, 282, &FactoryOf<qzEditMPCreateCar>},
+    {u"MP Score Menu", 1093, 283, &FactoryOf<qzEditMPScoreMenu>},
     {u"Entity Cache", 1095, 283, &FactoryOf<qzEditEntityCache>},
-    {u"MP Action", 1096, 283, nullptr},
+    {u"MP Action", 1096, 283, &FactoryOf<qzEditMPAction>},
     {u"Checkpoint", 1046, 283, &FactoryOf<qzEditCheckpoint>},
     {u"Finish", 1051, 283, &FactoryOf<qzEditFinish>},
     {u"Create Rush player", 1097, 283, &FactoryOf<qzEditRushCreatePlayer>},

@@ -36,6 +36,10 @@ void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_
   out->insert(out->end(), list.begin(), list.end());
 }
 
+bool UsableOrientation(const qzVector3& position, const qzQuaternion& rotation) {
+  return Finite(position) && Usable(rotation);
+}
+
 bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& type, const qzRecordPlacement& fields) {
   bool usable = true;
   if (fields.position && !Finite(*fields.position)) {

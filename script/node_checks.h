@@ -34,6 +34,11 @@ int32_t LastAnswered(qzScene* scene, int32_t source);
 // scene go, the rest are appended.
 void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_t>* out);
 
+// Whether an entity's answer to qzOrientation can place a body: a position
+// that is not finite or a rotation of no usable length would abort the
+// physics library, and any entity may be asked.
+bool UsableOrientation(const qzVector3& position, const qzQuaternion& rotation);
+
 // The placement fields of one record; null for those the class lacks.
 struct qzRecordPlacement {
   qzVector3* position = nullptr;

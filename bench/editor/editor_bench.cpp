@@ -213,7 +213,10 @@ const std::vector<uint8_t>& EveryClassMission() {
                                    "qzScriptParameter",
                                    "qzEntityCache",
                                    "qzCheckpoint",
-                                   "qzFinish"};
+                                   "qzFinish",
+                                   "qzMPCreateCar",
+                                   "qzMPScoreMenu",
+                                   "qzMPAction"};
     std::string refs, body;
     int n = 0;
     for (const char* cls : classes) {

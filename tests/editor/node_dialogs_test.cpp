@@ -14,6 +14,7 @@
 #include "editor/nodes/edit_hud_nodes.h"
 #include "editor/nodes/edit_item_nodes.h"
 #include "editor/nodes/edit_media_nodes.h"
+#include "editor/nodes/edit_mp_nodes.h"
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
 #include "editor/nodes/edit_race_nodes.h"
@@ -103,12 +104,12 @@ class NodeDialogTest : public EditorTest {
 // a number field.
 const std::vector<int32_t> kDialogTools = {6,  9,  13, 14, 15, 17, 19, 20, 21, 22, 24, 26, 27, 28, 29,
                                            30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45, 46,
-                                           47, 48, 49, 50, 51, 52, 53, 54, 57, 59, 60, 61, 62};
-const std::set<int32_t> kNumberTools = {9,  13, 15, 17, 19, 21, 22, 24, 29, 30, 31,
-                                        33, 35, 43, 44, 49, 50, 59, 60, 61, 62};
+                                           47, 48, 49, 50, 51, 52, 53, 54, 55, 57, 58, 59, 60, 61, 62};
+const std::set<int32_t> kNumberTools = {9,  13, 15, 17, 19, 21, 22, 24, 29, 30, 31, 33,
+                                        35, 43, 44, 49, 50, 55, 58, 59, 60, 61, 62};
 
 TEST_F(NodeDialogTest, TypesWithoutADialogSayNoSettingsAndChangeNothing) {
-  for (int32_t tool : {7, 10, 11, 12, 16, 18, 23, 25, 32, 42}) {
+  for (int32_t tool : {7, 10, 11, 12, 16, 18, 23, 25, 32, 42, 56}) {
     SCOPED_TRACE(Utf8(ToolEntry(tool).name));
     qzEditLabelNode* node = Place(tool);
     const std::string before = Saved(node);
@@ -229,6 +230,21 @@ TEST_F(NodeDialogTest, CancelAnUnparsableNumberAndOkUntouchedChangeNoField) {
     EXPECT_EQ(Saved(node), fresh);
     document.RemoveNode(node);
   }
+}
+
+// The MP create-car dialog edits only the speed along the car: OK on a node
+// loaded with a sideways and upward start velocity keeps only the third part.
+TEST_F(NodeDialogTest, OkInTheMPCreateCarDialogKeepsOnlyTheVelocitysThirdPart) {
+  auto* node = dynamic_cast<qzEditMPCreateCar*>(Place(55));
+  ASSERT_NE(node, nullptr);
+  node->velocity = qzVector3(4.0f, 5.0f, 6.0f);
+  EXPECT_TRUE(Edit(node, [](qzEditDialog& d) {
+    EXPECT_EQ(Shown(d, 1097), "6");
+    d.OnOK();
+  }));
+  EXPECT_EQ(node->velocity.x, 0.0f);
+  EXPECT_EQ(node->velocity.y, 0.0f);
+  EXPECT_EQ(node->velocity.z, 6.0f);
 }
 
 // Per type: what the dialog shows for a new node, what is typed, and what the
@@ -462,6 +478,36 @@ TEST_F(NodeDialogTest, EachDialogShowsItsFieldsAndOkStoresWhatWasTyped) {
       {54, "Script Parameter", {}, {{1097, u"Rounds"}}, "Rounds", nullptr, ""},
       {6, "Text note:", {{1000, "Text"}}, {{1000, u"Two\r\nlines"}}, "Two\r\nlines", nullptr, ""},
       {57, "Dialog", {}, {}, "|", nullptr, ""},
+      // Only the speed along the car is edited: OK clears the other two.
+      {55,
+       "MP Create Car",
+       {{1097, "0"}, {1100, "1000"}, {1102, "1000"}, {1103, ""}, {1104, "0.5"}},
+       {{1097, u"-12.5"}, {1100, u"300"}, {1036, u"1"}, {1103, u"Olvek"}, {1104, u"0.25"}, {1039, u"1"}},
+       "RandomLocations = True",
+       [](qzEditLabelNode* n) {
+         auto* c = dynamic_cast<qzEditMPCreateCar*>(n);
+         return Num(c->velocity.z) + " " + Num(c->health) + "/" + Num(c->maxHealth) + " " + std::to_string(c->horn) +
+                std::to_string(c->lights) + " " + Utf8(c->driverModel) + " " + Num(c->priority);
+       },
+       "-12.5 300/1000 10 Olvek 0.25"},
+      {58,
+       "MP Action",
+       {{1101, "1"}},
+       {{1033, u"#6"}, {1101, u"-3"}},
+       "End game",
+       [](qzEditLabelNode* n) {
+         auto* a = dynamic_cast<qzEditMPAction*>(n);
+         return std::to_string(a->kind) + " " + std::to_string(a->value);
+       },
+       "6 -3"},
+      // A typed action that names no entry keeps the stored one.
+      {58,
+       "MP Action",
+       {},
+       {{1033, u"Add points"}},
+       "Add score",
+       [](qzEditLabelNode* n) { return std::to_string(dynamic_cast<qzEditMPAction*>(n)->kind); },
+       "0"},
       {36, "Enter/Leave Event", {}, {{1101, u"1"}}, "", nullptr, ""},
       {59,
        "Checkpoint",

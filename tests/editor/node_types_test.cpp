@@ -18,6 +18,7 @@
 #include "editor/nodes/edit_hud_nodes.h"
 #include "editor/nodes/edit_item_nodes.h"
 #include "editor/nodes/edit_media_nodes.h"
+#include "editor/nodes/edit_mp_nodes.h"
 #include "editor/nodes/edit_parameter_nodes.h"
 #include "editor/nodes/edit_ped_nodes.h"
 #include "editor/nodes/edit_race_nodes.h"
@@ -114,6 +115,10 @@ std::string EveryClassMission(bool withEditorOnly) {
       {"qzRushCreatePlayer", " name \"Player 2\"\n allowAI 0\n aiName 7"},
       {"qzRushEndGame", " respect 300\n money -50\n earnCars \"Bus\" \"Scooter1\"\n loseCars \"Van\""},
       {"qzRushStart", " players n1 n2"},
+      {"qzMPCreateCar",
+       " velocity 1 2 3\n health 5\n maxHealth 6\n horn 1\n driver \"Olvek\"\n randomLocations 1\n locations n26 n1"},
+      {"qzMPScoreMenu", " teamNodes n1 n2"},
+      {"qzMPAction", " subjects n1 n2\n entitySource n3\n kind 9\n value -4"},
   };
   const std::set<std::string> editorOnly = {"qzNearEvent", "qzPlayerCarTrigger", "qzCreateCharacterAI"};
   std::string refs, body;
@@ -223,7 +228,10 @@ TEST_F(NodeTypesTest, EveryToolWithAGameClassMakesItsNodeWithTitleLinesAndColour
       {52, "qzEditPlayMusic", "qzPlayMusic", "", "", kBlue},
       {53, "qzEditSpawnBoss", "qzSpawnBoss", "", "Chopper", kBlue},
       {54, "qzEditScriptParameter", "qzScriptParameter", "", "", kBlue},
+      {55, "qzEditMPCreateCar", "qzMPCreateCar", "", "RandomLocations = False", kBlue},
+      {56, "qzEditMPScoreMenu", "qzMPScoreMenu", "", "", kBlue},
       {57, "qzEditEntityCache", "qzEntityCache", "", "|", kBlue},
+      {58, "qzEditMPAction", "qzMPAction", "", "Add score", kBlue},
       {59, "qzEditCheckpoint", "qzCheckpoint", "", "Time = 20.00|Hidden = False", kBlue},
       {60, "qzEditFinish", "qzFinish", "", "|", kBlue},
       {61, "qzEditRushCreatePlayer", "qzRushCreatePlayer", "", "|", kBlue},
@@ -245,14 +253,8 @@ TEST_F(NodeTypesTest, EveryToolWithAGameClassMakesItsNodeWithTitleLinesAndColour
     EXPECT_EQ(BodyColours(*node), row.colours);
     EXPECT_EQ(node->nodeKind, 0);
   }
-  // The palette's node tools whose game classes the game does not have yet.
-  std::vector<std::string> toCome;
-  for (int32_t tool = 6; tool < kToolCount; ++tool)
-    if (!seen.count(tool)) {
-      EXPECT_EQ(ToolFactory(tool), nullptr) << tool;
-      toCome.push_back(Utf8(ToolEntry(tool).name));
-    }
-  EXPECT_EQ(toCome, (std::vector<std::string>{"MP Create Car", "MP Score Menu", "MP Action"}));
+  // Every node tool of the palette has its class.
+  for (int32_t tool = 6; tool < kToolCount; ++tool) EXPECT_EQ(seen.count(tool), 1u) << Utf8(ToolEntry(tool).name);
 }
 
 // Each class shows the values it was loaded with; an index past its list
@@ -318,6 +320,9 @@ TEST_F(NodeTypesTest, AMissionHoldingEveryClassShowsItsValuesAndSavesByteForByte
       {"qzEditRushCreatePlayer", "|"},
       {"qzEditRushEndGame", "|"},
       {"qzEditRushStart", "||"},
+      {"qzEditMPCreateCar", "RandomLocations = True"},
+      {"qzEditMPScoreMenu", ""},
+      {"qzEditMPAction", "9"},
   };
   ASSERT_EQ(document.nodes.size(), loaded.size() + 1);
   std::set<std::string> found;
@@ -492,6 +497,24 @@ TEST_F(NodeTypesTest, LinksLandInTheirOwnListsAndTheRulesRefuseWithABeep) {
       {"rush start subject cannot start at it", 63, kLinkSubject, 61, kIgnored, none},
       {"rush start alternate", 63, kLinkAlternate, 61, kIgnored, none},
       {"rush start normal to an enter event is checked", 63, kLinkNormal, 26, kBeeps, none},
+      {"MP create car subject to its start locations", 55, kLinkSubject, 32, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditMPCreateCar*>(n)->locations; })},
+      {"MP create car normal", 55, kLinkNormal, 16, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditMPCreateCar*>(n)->targets; })},
+      {"MP create car target", 55, kLinkTarget, 32, kIgnored, none},
+      {"MP create car alternate", 55, kLinkAlternate, 32, kIgnored, none},
+      {"MP create car normal to an enter event is checked", 55, kLinkNormal, 26, kBeeps, none},
+      {"score menu subject to its teams", 56, kLinkSubject, 55, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditMPScoreMenu*>(n)->teams; })},
+      {"score menu target", 56, kLinkTarget, 55, kIgnored, none},
+      {"score menu alternate", 56, kLinkAlternate, 55, kIgnored, none},
+      {"MP action subject to its receivers", 58, kLinkSubject, 55, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditMPAction*>(n)->subjects; })},
+      {"MP action target to its entity source", 58, kLinkTarget, 17, kMade,
+       list([](qzEditLabelNode* n) { return std::vector<int32_t>{dynamic_cast<qzEditMPAction*>(n)->entitySource}; })},
+      {"MP action alternate", 58, kLinkAlternate, 55, kIgnored, none},
+      {"MP action normal to an enter event skips its check", 58, kLinkNormal, 26, kMade,
+       list([](qzEditLabelNode* n) { return dynamic_cast<qzEditMPAction*>(n)->targets; })},
   };
   int32_t y = 0;
   for (const Row& row : rows) {
@@ -526,7 +549,7 @@ TEST_F(NodeTypesTest, LinksLandInTheirOwnListsAndTheRulesRefuseWithABeep) {
 // every other type's normal link is refused with the beep.
 TEST_F(NodeTypesTest, OnlyTheSkippingTypesAndTheVolumesLinkNormallyToAnEvent) {
   const std::set<int32_t> reaching = {10, 11, 12, 13, 25, 30, 35, 36, 37, 38, 39, 40,
-                                      41, 42, 43, 44, 45, 46, 57, 59, 60, 61, 62};
+                                      41, 42, 43, 44, 45, 46, 57, 58, 59, 60, 61, 62};
   int32_t y = 0;
   for (int32_t tool = 6; tool < kToolCount; ++tool) {
     if (!ToolFactory(tool)) continue;
@@ -553,7 +576,7 @@ TEST_F(NodeTypesTest, SingleLinksAreRefusedOrReplacedWhileOneStands) {
   };
   const Row rows[] = {{21, kLinkSubject, false}, {22, kLinkSubject, false}, {29, kLinkTarget, false},
                       {32, kLinkSubject, false}, {40, kLinkTarget, false},  {43, kLinkSubject, true},
-                      {53, kLinkSubject, true}};
+                      {53, kLinkSubject, true},  {58, kLinkTarget, false}};
   int32_t y = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(Utf8(ToolEntry(row.tool).name));

@@ -6,6 +6,7 @@
 
 #include "effects/messages/entity_messages.h"
 #include "script/message_nodes.h"
+#include "script/mp_nodes.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/script/script_fixture.h"
 #include "world/session/frame_messages.h"
@@ -117,6 +118,36 @@ TEST_F(OverlayPictures, AScreenImageFillsTheViewportAtItsOpacity) {
   EXPECT_EQ(shot.front(), shot.back());
   shot = Shot(image, kOverlayPass, "screen_image_other_pass");
   EXPECT_EQ(shot.front() & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// At the end of a team game the scores show in pass 31: each team's name at
+// x + 80 and its score at x + 280, the second team's column 400 to the right,
+// the first row from 100; nothing while neither Tab nor the end shows them.
+TEST_F(OverlayPictures, TheScoreMenuShowsEachTeamsNameAndScoreInItsColumn) {
+  auto& reds = Add(new qzMPCreateCar);
+  auto& blues = Add(new qzMPCreateCar);
+  reds.teamName = u"Reds";
+  reds.score = 12;
+  blues.teamName = u"Blues";
+  blues.score = -3;
+  auto& menu = Add(new qzMPScoreMenu);
+  menu.teams = {reds.GetId(), blues.GetId()};
+  // The text is white: on white only its drop shadow shows.
+  const auto dark = [](uint32_t p) { return (p & 0xFF) < 200; };
+  std::vector<uint32_t> shot = Shot(menu, qzMPScoreMenu::kHudPass, "mp_scores_hidden");
+  ASSERT_EQ(shot.size(), 800u * 600u);
+  EXPECT_EQ(Counted(shot, 0, 0, 800, 600, dark), 0);
+  menu.showing = 1;
+  shot = Shot(menu, qzMPScoreMenu::kHudPass, "mp_scores");
+  EXPECT_GT(Counted(shot, 80, 100, 270, 140, dark), 0) << "the first team's name";
+  EXPECT_GT(Counted(shot, 280, 100, 400, 140, dark), 0) << "its score";
+  EXPECT_GT(Counted(shot, 480, 100, 670, 140, dark), 0) << "the second team's name";
+  EXPECT_GT(Counted(shot, 680, 100, 800, 140, dark), 0) << "its score";
+  EXPECT_EQ(Counted(shot, 0, 0, 800, 98, dark), 0);
+  EXPECT_EQ(Counted(shot, 0, 0, 78, 600, dark), 0);
+  EXPECT_EQ(Counted(shot, 0, 160, 800, 600, dark), 0) << "two teams fill one row";
+  shot = Shot(menu, kOverlayPass, "mp_scores_other_pass");
+  EXPECT_EQ(Counted(shot, 0, 0, 800, 600, dark), 0);
 }
 
 // A node that answers the text query: what a HUD link shows.

@@ -31,6 +31,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
+#include "script/messages/mp_messages.h"
 #include "script/messages/race_messages.h"
 #include "script/messages/rush_messages.h"
 #include "script/messages/spawner_messages.h"
@@ -197,7 +198,8 @@ int Client(const std::string& address, double seconds) {
                   qzCreatePedMessageMessage.id, qzSpawnBossMessageMessage.id, qzTrafficCarPoolMessage.id,
                   qzAddCarMessageMessage.id, qzDelCarMessageMessage.id, qzAddParkedMessage.id, qzDelParkedMessage.id,
                   qzTriggerAddCheckpointMessage.id, qzTriggerDelCheckpointMessage.id, qzTriggerFinishMessage.id,
-                  qzEnterHighScoresMessage.id, qzDeadSequenceMessage.id}),
+                  qzEnterHighScoresMessage.id, qzDeadSequenceMessage.id, qzMPCreateCarMessageMessage.id,
+                  qzMPActionMessageMessage.id}),
       bosses(0, {qzChopperDataMessage.id, qzChopperRocketMessage.id, qzRockDataMessage.id}),
       weapons(0, {qzAirStrikeFireMessage.id, qzMissileFireMessage.id, qzRocketFireMessage.id, qzMineFireMessage.id,
                   qzMiniGunFireMessage.id, qzMiniGunDataMessage.id, qzFlamerFireMessage.id});

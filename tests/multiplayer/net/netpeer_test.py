@@ -278,7 +278,7 @@ class NetpeerTest(unittest.TestCase):
                   "qzCreateCarMessage": 5, "qzCreatePedMessage": 5, "qzSpawnBossMessage": 5, "qzTrafficCarPool": 5,
                   "qzAddCarMessage": 5, "qzDelCarMessage": 5, "qzAddParked": 5, "qzDelParked": 5,
                   "qzTriggerAddCheckpoint": 5, "qzTriggerDelCheckpoint": 5, "qzTriggerFinish": 5,
-                  "qzEnterHighScores": 5, "qzDeadSequence": 5,
+                  "qzEnterHighScores": 5, "qzDeadSequence": 5, "qzMPCreateCarMessage": 5, "qzMPActionMessage": 5,
                   "qzChopperData": 6, "qzChopperRocket": 6, "qzRockData": 6,
                   "qzAirStrikeFire": 7, "qzMissileFire": 7, "qzRocketFire": 7, "qzMineFire": 7,
                   "qzMiniGunFire": 7, "qzMiniGunData": 7, "qzFlamerFire": 7}

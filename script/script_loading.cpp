@@ -12,6 +12,7 @@
 #include "script/logic_triggers.h"
 #include "script/message_nodes.h"
 #include "script/model_boss_nodes.h"
+#include "script/mp_nodes.h"
 #include "script/race_nodes.h"
 #include "script/rush_nodes.h"
 #include "script/script_nesting.h"
@@ -89,6 +90,9 @@ void BuildScriptFactoryList() {
   Add<qzLoadSky>();
   Add<qzSpawnBoss>();
   Add<qzScriptParameter>();
+  Add<qzMPCreateCar>();
+  Add<qzMPScoreMenu>();
+  Add<qzMPAction>();
   Add<qzEntityCache>();
   Add<qzCheckpoint>();
   Add<qzFinish>();

@@ -4,6 +4,7 @@
 #include "multiplayer/net/net_messages.h"
 #include "script/car_actions.h"
 #include "script/messages/create_ped_message.h"
+#include "script/messages/mp_messages.h"
 #include "script/messages/race_messages.h"
 #include "script/messages/rush_messages.h"
 #include "script/messages/spawner_messages.h"
@@ -74,6 +75,8 @@ const Row kRows[] = {
     {qzTriggerFinishMessage, kNever, Exactly(Target::Entity, kTriggerFinishSize), false},
     {qzEnterHighScoresMessage, kNever, Exactly(Target::Entity, 1), false},
     {qzDeadSequenceMessage, kNever, Exactly(Target::Entity, kDeadSequenceSize), false},
+    {qzMPCreateCarMessageMessage, kNever, Exactly(Target::Entity, kMPCreateCarSize), false},
+    {qzMPActionMessageMessage, kNever, Exactly(Target::Entity, kMPActionSize), false},
     {qzChopperDataMessage, kNever, Exactly(Target::Entity, kChopperDataSize), false},
     {qzChopperRocketMessage, kNever, Exactly(Target::Entity, kChopperRocketSize), false},
     {qzRockDataMessage, kNever, Exactly(Target::Entity, kRockDataSize), false},

@@ -12,17 +12,18 @@ TEST(ScriptFactories, TheListHoldsTheGamesNodeClassesOnceInOrder) {
   BuildScriptFactoryList();
   BuildScriptFactoryList();
   const char* const names[] = {
-      "qzCreateAIDriver",   "qzCreateCamera",    "qzCreateCar",        "qzCreateHumanDriver", "qzCreatePed",
-      "qzCreateSound",      "qzDestroyAIDriver", "qzDestroyEntity",    "qzResetTrigger",      "qzEnableTrigger",
-      "qzDisableTrigger",   "qzCountTrigger",    "qzDummyTrigger",     "qzKeyTrigger",        "qzVolumeTrigger",
-      "qzRandomTrigger",    "qzDelayTrigger",    "qzTimeTrigger",      "qzCreateTextMessage", "qzEndGame",
-      "qzDestroySound",     "qzStartTrigger",    "qzEnterEvent",       "qzLeaveEvent",        "qzEntityKilledEvent",
-      "qzCutSceneBars",     "qzScreenImage",     "qzTriggerTarget",    "qzGiveItem",          "qzControlItem",
-      "qzHUDLink",          "qzShowModel",       "qzScriptLink",       "qzScriptClean",       "qzTimeScalar",
-      "qzHurtEntity",       "qzModifyPed",       "qzCreateCharacter",  "qzModifyCharacter",   "qzCompareTrigger",
-      "qzTextNote",         "qzSpawnTraffic",    "qzSpawnPedestrians", "qzPlayMusic",         "qzLoadSky",
-      "qzSpawnBoss",        "qzScriptParameter", "qzEntityCache",      "qzCheckpoint",        "qzFinish",
-      "qzRushCreatePlayer", "qzRushEndGame",     "qzRushStart"};
+      "qzCreateAIDriver", "qzCreateCamera",    "qzCreateCar",        "qzCreateHumanDriver", "qzCreatePed",
+      "qzCreateSound",    "qzDestroyAIDriver", "qzDestroyEntity",    "qzResetTrigger",      "qzEnableTrigger",
+      "qzDisableTrigger", "qzCountTrigger",    "qzDummyTrigger",     "qzKeyTrigger",        "qzVolumeTrigger",
+      "qzRandomTrigger",  "qzDelayTrigger",    "qzTimeTrigger",      "qzCreateTextMessage", "qzEndGame",
+      "qzDestroySound",   "qzStartTrigger",    "qzEnterEvent",       "qzLeaveEvent",        "qzEntityKilledEvent",
+      "qzCutSceneBars",   "qzScreenImage",     "qzTriggerTarget",    "qzGiveItem",          "qzControlItem",
+      "qzHUDLink",        "qzShowModel",       "qzScriptLink",       "qzScriptClean",       "qzTimeScalar",
+      "qzHurtEntity",     "qzModifyPed",       "qzCreateCharacter",  "qzModifyCharacter",   "qzCompareTrigger",
+      "qzTextNote",       "qzSpawnTraffic",    "qzSpawnPedestrians", "qzPlayMusic",         "qzLoadSky",
+      "qzSpawnBoss",      "qzScriptParameter", "qzMPCreateCar",      "qzMPScoreMenu",       "qzMPAction",
+      "qzEntityCache",    "qzCheckpoint",      "qzFinish",           "qzRushCreatePlayer",  "qzRushEndGame",
+      "qzRushStart"};
   ASSERT_EQ(ScriptFactoryList().size(), std::size(names));
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(ScriptFactoryList()[i]->ClassId(), HashTypeName(names[i])) << names[i];

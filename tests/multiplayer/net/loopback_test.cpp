@@ -55,7 +55,7 @@ TEST_F(LoopbackTest, EveryRowCrossesInItsDirectionAndStopsInTheOther) {
   hostLog.clear();
 
   const std::vector<Row> rows = DescribedRows();
-  ASSERT_EQ(rows.size(), 42u);
+  ASSERT_EQ(rows.size(), 44u);
   std::vector<SentFrame> toHost, toClient;  // what must arrive, in order
   uint8_t first = 0x20;
   for (const Row& row : rows) {

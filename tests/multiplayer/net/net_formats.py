@@ -106,6 +106,11 @@ CHECKPOINT_CAR = Struct("car" / Int32sl)
 TRIGGER_FINISH = Struct("car" / Int32sl, "activator" / Int32sl)
 # The end of a bankrupt career: the host's next entity ID and the activator.
 DEAD_SEQUENCE = Struct("nextId" / Int32sl, "activator" / Int32sl)
+# A team's cars: the team, then 32 start locations and 32 car IDs, one entry
+# of each per player in record order.
+MP_CREATE_CAR = Struct("team" / Int32sl, "locations" / Int32sl[32], "cars" / Int32sl[32])
+# A score change or the end of the game: kind, value and an entity.
+MP_ACTION = Struct("kind" / Int32sl, "value" / Int32sl, "entity" / Int32sl)
 
 KINDS = {
     "frame": FRAME, "beacon": BEACON, "block": GAME_BLOCK, "connect": CONNECT, "disconnect": DISCONNECT,
@@ -117,7 +122,7 @@ KINDS = {
     "minigundata": MINIGUN_DATA, "createped": CREATE_PED, "spawnboss": SPAWN_BOSS,
     "trafficcarpool": TRAFFIC_CAR_POOL, "addcar": ADD_CAR, "delcar": DEL_CAR, "addparked": ADD_PARKED,
     "delparked": DEL_PARKED, "checkpointcar": CHECKPOINT_CAR, "triggerfinish": TRIGGER_FINISH,
-    "deadsequence": DEAD_SEQUENCE,
+    "deadsequence": DEAD_SEQUENCE, "mpcreatecar": MP_CREATE_CAR, "mpaction": MP_ACTION,
 }
 
 # The messages peers may send each other: name, record, payload sizes, and
@@ -157,6 +162,8 @@ ROWS = [
     ("qzTriggerFinish", TRIGGER_FINISH, (8, 8), (8, 8), None, "entity"),
     ("qzEnterHighScores", ONE_BYTE, (1, 1), (1, 1), None, "entity"),
     ("qzDeadSequence", DEAD_SEQUENCE, (8, 8), (8, 8), None, "entity"),
+    ("qzMPCreateCarMessage", MP_CREATE_CAR, (260, 260), (260, 260), None, "entity"),
+    ("qzMPActionMessage", MP_ACTION, (12, 12), (12, 12), None, "entity"),
     ("qzChopperData", CHOPPER_DATA, (32, 32), (32, 32), None, "entity"),
     ("qzChopperRocket", CHOPPER_ROCKET, (28, 28), (28, 28), None, "entity"),
     ("qzRockData", ROCK_DATA, (36, 36), (36, 36), None, "entity"),
@@ -176,7 +183,7 @@ ROWS = [
 # and an ID nothing is registered under. The host's sender is client 42.
 VERDICT_TARGETS = {"0": 0, "1": 1, "takes": 10, "ignores": 11, "others": 12, "missing": 13}
 VERDICT_SIZES = [0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 19, 20, 21, 23, 24, 25, 27, 28, 29, 31, 32, 33, 35, 36, 37,
-                 55, 56, 57, 59, 60, 61, 63, 64, 65, 115, 116, 117, 143, 144, 145, 510, 511, 512, 513, 514, 2045,
+                 55, 56, 57, 59, 60, 61, 63, 64, 65, 115, 116, 117, 143, 144, 145, 259, 260, 261, 510, 511, 512, 513, 514, 2045,
                  2046, 2047, 2048, 4096]
 # Messages no peer may send: the process's own records and queries, and
 # messages of the engine that only its entities exchange (the script control

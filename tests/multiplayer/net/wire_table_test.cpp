@@ -44,7 +44,7 @@ TEST(WireTable, AdmitsExactlyWhatTheDescriptionAllows) {
                     << ", the description says " << want;
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(checked, 26280);  // 42 messages and 6 local ones, both ways, 6 targets, 52 sizes
+  EXPECT_EQ(checked, 29112);  // 44 messages and 6 local ones, both ways, 6 targets, 55 sizes
   EXPECT_TRUE(log.empty()) << "checking delivers nothing";
   EXPECT_GT(takes.ownerQueries, 0) << "a car's owner is asked";
 }

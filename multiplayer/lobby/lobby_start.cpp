@@ -20,6 +20,7 @@
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
+#include "script/mp_team.h"
 #include "script/rush_nodes.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/car/car_type.h"
@@ -137,7 +138,7 @@ void qzNewCarMPSection::OnStartLoad(void* payload, int32_t size, int32_t extra) 
     session->internetHost = internetHost;
     for (std::unique_ptr<qzScene>& scene : keptScenes_) session->netScenes.push_back(std::move(scene));
     keptScenes_.clear();
-    for (int32_t id : qzPlayerParameterIds) session->Scene()->DeleteEntityById(id);
+    session->DeletePlayers();
   }
   qzPlayerParameterIds.clear();
 
@@ -184,6 +185,19 @@ void qzNewCarMPSection::OnStartLoad(void* payload, int32_t size, int32_t extra) 
     parameter->ai = true;
     parameter->local = onHost;
     parameter->ownerEntity = 0;
+  }
+
+  // The team: a record per row, made on every machine under the same ID.
+  if (session) {
+    std::vector<qzMPTeamPlayer> records;
+    for (size_t i = 0; i < players.size(); ++i) {
+      const auto* parameter =
+          dynamic_cast<qzRushCreatePlayerParameter*>(session->Scene()->FindEntity(qzPlayerParameterIds[i]));
+      records.push_back({players[i].clientId, players[i].name, parameter ? parameter->carName : qzWideString()});
+    }
+    if (qzMPTeam* team = qzMPTeam::Create(*session->Scene(), 0, g_settings.gameName, std::move(records)))
+      session->teamId = team->GetId();
+    else LogWarning(g_logHub, "qzNewCarMPSection: no ID for the game's team");
   }
 
   // 9. The lobby is done. The mission numbers its entities from the

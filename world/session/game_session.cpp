@@ -120,8 +120,14 @@ void qzGameSession::EndSession() {
   EnableContinueEntry(false);
   SendGameReset();
   DropNetwork();
+  DeletePlayers();
+}
+
+void qzGameSession::DeletePlayers() {
   for (int32_t id : qzPlayerParameterIds) scene_->DeleteEntityById(id);
   qzPlayerParameterIds.clear();
+  if (teamId) scene_->DeleteEntityById(teamId);
+  teamId = 0;
 }
 
 void qzGameSession::DropNetwork() {

@@ -92,6 +92,11 @@ class qzGameSession : public MLP, public qzDeviceListener {
   // The network scenes that are not the entity scene (the host machine's
   // own client's), owned while a network game runs.
   std::vector<std::unique_ptr<qzScene>> netScenes;
+  // The network game's team entity in the entity scene, 0 for none; it goes
+  // with the player parameters.
+  int32_t teamId = 0;
+  // Deletes the player parameters and the team from the entity scene.
+  void DeletePlayers();
 
   qzGame* currentGame = nullptr;
   qzEntityCamera* camera = nullptr;  // made by the game object

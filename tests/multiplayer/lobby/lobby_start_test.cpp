@@ -9,6 +9,7 @@
 #include "engine/core/hash.h"
 #include "frontend/load_screen.h"
 #include "multiplayer/lobby/lobby_return.h"
+#include "script/mp_team.h"
 #include "script/rush_nodes.h"
 #include "tests/multiplayer/lobby/lobby_fixture.h"
 #include "tests/support/log_capture.h"
@@ -146,6 +147,15 @@ TEST_F(NetworkStart, AClientDrawsTheScriptAndTheComputerPlayersCarsFromTheSeed) 
     EXPECT_EQ(loading->clientReceiver.GetId(), 2000);
     EXPECT_EQ(loading->clientReceiver.GetScene(), g_gameSession->clientScene);
     EXPECT_EQ(qzPlayerParameterIds, (std::vector<int32_t>{2001, 2002, 2003, 2004}));
+    // The team after them: the game's name and a record per row.
+    EXPECT_EQ(g_gameSession->teamId, 2005);
+    const auto* team = dynamic_cast<qzMPTeam*>(g_gameSession->Scene()->FindEntity(2005));
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(qzWideToUtf8(team->name), "Friday night");
+    ASSERT_EQ(team->Players().size(), 2u);
+    EXPECT_EQ(team->Players()[0].clientId, 3);
+    EXPECT_EQ(qzWideToUtf8(team->Players()[1].name), "Ana");
+    EXPECT_EQ(qzWideToUtf8(team->Players()[1].carName), "Delta");
     EXPECT_EQ(g_gameSession->hostScene, nullptr);
     EXPECT_NE(g_gameSession->client, nullptr) << "the session holds the connection";
     EXPECT_EQ(lobby.Client(), nullptr);
@@ -232,6 +242,7 @@ TEST_F(NetworkStart, TheHostHandsOutTheNextIdOnceAllHaveLoadedAndStartsOnceAllHa
   EXPECT_EQ(parameters[2].driver, "AI 2");
   EXPECT_EQ(qzPlayerParameterIds, (std::vector<int32_t>{first + 1, first + 2, first + 3, first + 4}))
       << "the IDs every client gives them too";
+  EXPECT_EQ(g_gameSession->teamId, first + 5);
   Take(ana);
   const int beacon = g_gameSession->host->BroadcastSocket();
   const size_t beacons = fake.Get(beacon).sentDatagrams.size();

@@ -9,9 +9,8 @@
 qzSelectScreen::qzSelectScreen(bool multiplayerHub) : multiplayer(multiplayerHub) {
   SetName(u"Hub");
   if (g_gameSession) {
-    qzScene* scene = g_gameSession->Scene();
-    scene->SetNextId(3);
-    for (int32_t id : qzPlayerParameterIds) scene->DeleteEntityById(id);
+    g_gameSession->Scene()->SetNextId(3);
+    g_gameSession->DeletePlayers();
   }
   qzPlayerParameterIds.clear();
   qzWidgetContext context = Context(0.0f);

@@ -14,6 +14,7 @@
 
 #include "framework/gui/menu_screen.h"
 #include "frontend/front_end.h"
+#include "frontend/load_screen.h"
 #include "frontend/select_menu.h"
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
@@ -25,6 +26,7 @@
 #include "multiplayer/net/net_host.h"
 #include "multiplayer/net/net_host_node.h"
 #include "sys/net_fake_sockets.h"
+#include "world/session/game_session.h"
 
 inline FuzzEngine* g_lobbyFuzz = nullptr;
 
@@ -42,7 +44,9 @@ inline void StartLobbyFuzz(const char* name) {
 
 // A lobby's hub for one input, with its connections on the scripted sockets.
 struct FuzzLobby {
-  FuzzLobby(sysFakeSockets& fake, bool host) : fake_(fake) {
+  // With sessionScene the lobby's network scene (the host's on the host)
+  // becomes the game session's entity scene, as the host browsers make it.
+  FuzzLobby(sysFakeSockets& fake, bool host, bool sessionScene = false) : fake_(fake) {
     screen = new qzSelectScreen(true);
     qzNewSelectMenu& menu = *screen->Menu();
     menu.SetSinglePlayer(false);
@@ -62,18 +66,28 @@ struct FuzzLobby {
       own = {client->Socket(), fake.QueueConnection(listener, 0x0100007Fu)};
       peer = fake.QueueConnection(listener, 0x0A01A8C0u);
       lobby->AttachHost(std::move(net), hostNode.get());
-      lobby->KeepScene(std::move(hostNode));
+      if (sessionScene && g_gameSession) g_gameSession->ReplaceScene(std::move(hostNode));
+      else lobby->KeepScene(std::move(hostNode));
     } else {
       client->Connect(u"10.0.0.9", kSysGamePort);
       peer = client->Socket();
     }
     lobby->AttachClient(std::move(client), clientNode.get());
-    lobby->KeepScene(std::move(clientNode));
+    if (sessionScene && !host && g_gameSession) g_gameSession->ReplaceScene(std::move(clientNode));
+    else lobby->KeepScene(std::move(clientNode));
     lobby->ShowClientWaitText();
     screen->Enter();
   }
   ~FuzzLobby() {
     qzEngine& engine = g_lobbyFuzz->engine;
+    // A start the input sent pushed a loading screen and gave the session
+    // the connections: the screen goes, then the game ends as the game ends
+    // one, while the scripted sockets are there.
+    if (auto* loading = dynamic_cast<qzLoadScreen*>(engine.CurrentMLP())) {
+      engine.SetMLP(&g_lobbyFuzz->idle, false);
+      delete loading;
+    }
+    if (g_gameSession) g_gameSession->EndSession();
     const std::vector<MLP*>& stack = engine.MLPStack();
     // A hub under a browser it pushed goes when the engine removes it.
     const bool stacked = std::find(stack.begin(), stack.end(), static_cast<MLP*>(screen)) != stack.end();

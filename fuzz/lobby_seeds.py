@@ -13,6 +13,9 @@ the game's code. Run again after a record changes.
                  byte and a frame-time byte before its bytes.
   lobby_records: a block, a host record, a player record, a start record, a
                  chat line and "CONNECT" arguments.
+  readiness:     a side byte (odd: the host's screen), a seed byte, a
+                 frame-time byte, then the peer's readiness messages to the
+                 loading screen (ID 4 on the host, 2000 on a client).
 """
 import os
 import sys
@@ -113,8 +116,23 @@ def record_seeds():
         write("lobby_records", name, text.encode("latin-1"))
 
 
+def loading(progress, loaded):
+    return nf.LOADING.build(dict(clientId=0, progress=progress, loaded=loaded, padding=bytes(3)))
+
+
+def readiness_seeds():
+    f = nf.frame
+    reports = [f(4, "qzLoadingMessage", loading(0.5, 0)), f(4, "qzLoadingMessage", loading(float("nan"), 1)),
+               f(4, "qzLoadingMessage", loading(1.0, 0)), f(4, "qzLoadingMessage", loading(1.0, 1))]
+    write("readiness", "host_reports", bytes([1, 0, 40]) + b"".join(reports))
+    early = [f(2000, "qzLoadScript", nf.LOAD_SCRIPT.build(dict(nextId=5555))), f(2000, "qzStartGame", b"\0"),
+             f(2000, "qzLoadingMessage", loading(0.25, 0))]
+    write("readiness", "client_early_start", bytes([0, 9, 40]) + b"".join(early))
+
+
 if __name__ == "__main__":
     host_seeds()
     client_seeds()
     browser_seeds()
     record_seeds()
+    readiness_seeds()

@@ -10,7 +10,7 @@
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
 #include "multiplayer/browser/mp_screen.h"
-#include "multiplayer/multiplayer_standin.h"
+#include "multiplayer/lobby/lobby_return.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_host_node.h"
 #include "render/text/font.h"

@@ -53,6 +53,25 @@ struct qzStartRecord {
   int32_t seed = 0;
 };
 
+// The random choices every machine makes alike from the start record's
+// seed: x := x * 1664525 + 1013904223 with 32-bit wrap-around, a draw is |x|
+// mod n. |x| is taken in 64 bits, so INT32_MIN gives 2^31, not a negative
+// index.
+class qzSeedDraws {
+ public:
+  explicit qzSeedDraws(int32_t seed) : x_(static_cast<uint32_t>(seed)) {}
+  // A value in [0, n); 0 when n is not positive (the draw still advances).
+  int32_t Next(int32_t n) {
+    x_ = x_ * 1664525u + 1013904223u;
+    const int64_t value = static_cast<int32_t>(x_);
+    if (n <= 0) return 0;
+    return static_cast<int32_t>((value < 0 ? -value : value) % n);
+  }
+
+ private:
+  uint32_t x_;
+};
+
 using qzGameBlockBytes = std::array<uint8_t, kGameBlockSize>;
 
 // The text goes out cut to 15 characters and NUL-terminated; the 12 bytes at

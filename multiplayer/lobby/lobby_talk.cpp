@@ -185,9 +185,3 @@ void qzNewCarMPSection::StartLoading() {
   const auto bytes = EncodeStartRecord(start);
   SendToClients(qzStartLoadMessageMessage, bytes.data(), kStartRecordSize, 0);
 }
-
-void qzNewCarMPSection::OnStartLoad(void* payload, int32_t size, int32_t extra) {
-  qzStartRecord start;
-  if (extra != 0 || !DecodeStartRecord(payload, size, start)) return;
-  LogVerbose(g_logHub, "qzNewCarMPSection: the game starts: first entity ID %d, seed %d", start.firstId, start.seed);
-}

@@ -119,6 +119,18 @@ void qzGameSession::SendGameReset() {
 void qzGameSession::EndSession() {
   EnableContinueEntry(false);
   SendGameReset();
+  DropNetwork();
+  DeletePlayers();
+}
+
+void qzGameSession::DeletePlayers() {
+  for (int32_t id : qzPlayerParameterIds) scene_->DeleteEntityById(id);
+  qzPlayerParameterIds.clear();
+  if (teamId) scene_->DeleteEntityById(teamId);
+  teamId = 0;
+}
+
+void qzGameSession::DropNetwork() {
   if (client) {
     client->Disconnect();
     client->Disconnect();
@@ -134,8 +146,8 @@ void qzGameSession::EndSession() {
   // next offline game would play as a client and fire nothing.
   clientScene = nullptr;
   hostScene = nullptr;
-  for (int32_t id : qzPlayerParameterIds) scene_->DeleteEntityById(id);
-  qzPlayerParameterIds.clear();
+  internetHost = 0;
+  netScenes.clear();
 }
 
 void qzGameSession::Enter() {

@@ -48,6 +48,9 @@ class qzGameSession : public MLP, public qzDeviceListener {
   // qzGameReset and then qzTriggerDestroy, payload 0, to the whole scene.
   void SendGameReset();
   void EndSession();
+  // Disconnects and deletes the connections, deletes the network scene the
+  // session owns and forgets the network fields: the session plays offline.
+  void DropNetwork();
   // Blur on at 0.99 and below; switching it on draws one normal frame into
   // the accumulation image first.
   void SetMotionBlur(float value);
@@ -84,6 +87,16 @@ class qzGameSession : public MLP, public qzDeviceListener {
   qzNetClientNode* clientScene = nullptr;
   std::unique_ptr<qzNetHost> host;
   qzNetHostNode* hostScene = nullptr;
+  // The game was registered on the lobby web server by its host.
+  uint8_t internetHost = 0;
+  // The network scenes that are not the entity scene (the host machine's
+  // own client's), owned while a network game runs.
+  std::vector<std::unique_ptr<qzScene>> netScenes;
+  // The network game's team entity in the entity scene, 0 for none; it goes
+  // with the player parameters.
+  int32_t teamId = 0;
+  // Deletes the player parameters and the team from the entity scene.
+  void DeletePlayers();
 
   qzGame* currentGame = nullptr;
   qzEntityCamera* camera = nullptr;  // made by the game object

@@ -58,9 +58,19 @@ class LobbyTest : public HubTest {
     g_settings.gameName = u"Friday night";
   }
   void TearDown() override {
+    DropGame();
     // The lobbies go while the engine still draws their widgets' textures.
     ClearHubs();
     HubTest::TearDown();
+  }
+  // A game the lobby started: its loading screen goes (out of the scenes),
+  // then the connections the session took, while the sockets are there.
+  void DropGame() {
+    if (auto* loading = dynamic_cast<qzLoadScreen*>(engine.CurrentMLP())) {
+      engine.SetMLP(&idle, false);
+      delete loading;
+    }
+    if (g_gameSession) g_gameSession->DropNetwork();
   }
   // Deletes the hubs, except those a browser was pushed over: the engine
   // removes those from its stack, and they delete themselves then.
@@ -223,6 +233,7 @@ class ScriptedLobbyTest : public LobbyTest {
     LobbyTest::SetUp();
   }
   void TearDown() override {
+    DropGame();
     if (engine.CurrentMLP() != &idle && !dynamic_cast<qzMPScreen*>(engine.CurrentMLP())) engine.SetMLP(&idle, false);
     LobbyTest::TearDown();
     sysSetNet(nullptr);
@@ -230,7 +241,10 @@ class ScriptedLobbyTest : public LobbyTest {
 
   // The hosting lobby, its own client accepted and named; an internet
   // game's when asked.
-  qzNewCarMPSection& HostLobby(const std::u16string& name = u"Olvek", bool internet = false) {
+  // With sessionScene the host scene becomes the game session's entity
+  // scene, as the host browser makes it.
+  qzNewCarMPSection& HostLobby(const std::u16string& name = u"Olvek", bool internet = false,
+                               bool sessionScene = false) {
     qzSelectScreen* screen = AddHub(true, name);
     qzNewCarMPSection& lobby = LobbyOf(screen);
     lobby.internetHost = internet ? 1 : 0;
@@ -245,7 +259,7 @@ class ScriptedLobbyTest : public LobbyTest {
     EXPECT_TRUE(client->Connect(u"localhost", kSysGamePort));
     own = {client->Socket(), fake.QueueConnection(listener, kLoopback)};
     lobby.AttachHost(std::move(host), hostNode.get());
-    lobby.KeepScene(std::move(hostNode));
+    KeepOrInstall(lobby, std::move(hostNode), sessionScene);
     lobby.AttachClient(std::move(client), clientNode.get());
     lobby.KeepScene(std::move(clientNode));
     lobby.ShowClientWaitText();
@@ -253,8 +267,13 @@ class ScriptedLobbyTest : public LobbyTest {
     for (int i = 0; i < 4; ++i) Step();
     return lobby;
   }
+  static void KeepOrInstall(qzNewCarMPSection& lobby, std::unique_ptr<qzScene> scene, bool sessionScene) {
+    if (sessionScene && g_gameSession) g_gameSession->ReplaceScene(std::move(scene));
+    else lobby.KeepScene(std::move(scene));
+  }
   // A client lobby whose host is the test: the socket the lobby speaks on.
-  qzNewCarMPSection& ClientLobby(const std::u16string& name = u"Ana") {
+  // With sessionScene the client scene becomes the session's entity scene.
+  qzNewCarMPSection& ClientLobby(const std::u16string& name = u"Ana", bool sessionScene = false) {
     qzSelectScreen* screen = AddHub(false, name);
     qzNewCarMPSection& lobby = LobbyOf(screen);
     auto client = std::make_unique<qzNetClient>();
@@ -263,7 +282,7 @@ class ScriptedLobbyTest : public LobbyTest {
     EXPECT_TRUE(client->Connect(u"10.0.0.9", kSysGamePort));
     hostSocket = client->Socket();
     lobby.AttachClient(std::move(client), clientNode.get());
-    lobby.KeepScene(std::move(clientNode));
+    KeepOrInstall(lobby, std::move(clientNode), sessionScene);
     lobby.ShowClientWaitText();
     screen->Enter();
     return lobby;

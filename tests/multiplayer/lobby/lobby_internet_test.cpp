@@ -2,9 +2,12 @@
 // client comes in at once, others only once the lobby web server vouches for
 // their address; its record goes to the server with every update, and the
 // game is unregistered when the lobby goes.
+#include "frontend/load_screen.h"
 #include "multiplayer/lobby/lobby_records.h"
+#include "multiplayer/lobby/lobby_return.h"
 #include "sys/http_fake.h"
 #include "tests/multiplayer/lobby/lobby_fixture.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -94,6 +97,29 @@ TEST_F(InternetHost, PostsItsRecordWithEveryUpdateAndUnregistersWhenItGoes) {
   Play(0.5f);
   ClearHubs();
   EXPECT_EQ(http.transfers.size(), before);
+}
+
+// The game registered on the lobby web server goes with the start (the
+// lobby lets go) and is registered again when the game returns to a lobby.
+TEST_F(InternetHost, ReturningFromAGameRegistersTheGameAgain) {
+  qzNewCarMPSection& lobby = HostLobby(u"Olvek", true, true);
+  lobby.OnStartPressed();
+  for (int i = 0; i < 5 && !dynamic_cast<qzLoadScreen*>(engine.CurrentMLP()); ++i) Step();
+  auto* loading = dynamic_cast<qzLoadScreen*>(engine.CurrentMLP());
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(g_gameSession->internetHost, 1);
+  EXPECT_TRUE(SentTo("/Game_CreateHost.php").empty());
+
+  ASSERT_TRUE(ReturnToLobby());
+  delete loading;  // still loading: the engine let go of it without removing it
+  auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
+  ASSERT_NE(hub, nullptr);
+  hubs.emplace_back(hub);
+  EXPECT_EQ(LobbyOf(hub).internetHost, 1);
+  EXPECT_EQ(g_gameSession->internetHost, 0) << "the session forgets it with the connections";
+  const std::vector<int> created = SentTo("/Game_CreateHost.php");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(http.Get(created[0]).request.body, "GameID=" + std::to_string(kLobbyGameId) + "\r\n");
 }
 
 }  // namespace

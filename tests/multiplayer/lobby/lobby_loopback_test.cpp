@@ -2,8 +2,11 @@
 // over loopback sockets: joining, the player list every machine shows, names
 // and readiness, chat, kicking, leaving, the host's departure and the start.
 #include "engine/core/hash.h"
+#include "frontend/load_screen.h"
+#include "script/rush_nodes.h"
 #include "tests/multiplayer/lobby/lobby_fixture.h"
 #include "tests/support/log_capture.h"
+#include "world/session/player_list.h"
 
 namespace {
 
@@ -148,20 +151,30 @@ TEST_F(Lobby, TheHostKicksAClientKeepsItsOwnRowAndItsDepartureSendsTheRestAway) 
   ASSERT_TRUE(StepUntil([&] { return hubs[3]->Menu()->leaving; }));
 }
 
-TEST_F(Lobby, AHostAlonePressesStartAndItsOwnClientHearsTheStartRecord) {
+TEST_F(Lobby, AHostAlonePressesStartAndLoadsWithThreeComputerPlayers) {
   LogCapture log;
   qzNewCarMPSection& host = OpenHost(u"Olvek");
   ASSERT_TRUE(StepUntil([&] { return AllList(1) && host.players[0].ready; }));
-  const int32_t next = g_gameSession->Scene()->NextId();
-  host.OnStartPressed();
-  ASSERT_TRUE(StepUntil([&] { return log.Saw("the game starts"); })) << log.All();
-  EXPECT_TRUE(log.Saw("first entity ID " + std::to_string(next))) << log.All();
-  EXPECT_EQ(g_gameSession->Scene()->NextId(), next + 1) << "one ID drawn for the start";
-
   // A locked mission (respect 300 against the profile's 50) does not start.
   hubs[0]->Menu()->Missions().SelectContact(0, 0, 1);
   Step();
   EXPECT_FALSE(host.MayStart());
+  hubs[0]->Menu()->Missions().SelectContact(0, 0, 0);
+  Step();
+
+  const int32_t next = g_gameSession->Scene()->NextId();
+  host.OnStartPressed();
+  ASSERT_TRUE(StepUntil([&] { return log.Saw("the game starts"); })) << log.All();
+  EXPECT_TRUE(log.Saw("first entity ID " + std::to_string(next))) << log.All();
+  auto* loading = dynamic_cast<qzLoadScreen*>(engine.CurrentMLP());
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->hostReceiver.GetId(), next);
+  EXPECT_EQ(loading->clientReceiver.GetId(), next);
+  std::vector<std::string> drivers;
+  for (int32_t id : qzPlayerParameterIds)
+    if (auto* p = dynamic_cast<qzRushCreatePlayerParameter*>(g_gameSession->Scene()->FindEntity(id)))
+      drivers.push_back(qzWideToUtf8(p->driverName) + (p->ai ? " ai" : "") + (p->local ? " local" : ""));
+  EXPECT_EQ(drivers, (std::vector<std::string>{"Olvek local", "AI 1 ai local", "AI 2 ai local", "AI 3 ai local"}));
 }
 
 }  // namespace

@@ -1,3 +1,0 @@
-#include "multiplayer/multiplayer_standin.h"
-
-bool ReturnToLobby() { return false; }

@@ -3,6 +3,7 @@
 // variables are ignored, only plain HTTP is allowed and redirects are not
 // followed. Transfer decoding is off, so the chunked body arrives as sent.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,55 @@
 #include "sys/http.h"
 
 namespace {
+
+#define QZ_CURL_TEXT(x) #x
+// clang-format off
+#define QZ_CURL_CALLS(X) \
+  X(curl_easy_cleanup) \
+  X(curl_easy_getinfo) \
+  X(curl_easy_init) \
+  X(curl_easy_setopt) \
+  X(curl_global_cleanup) \
+  X(curl_global_init) \
+  X(curl_multi_add_handle) \
+  X(curl_multi_cleanup) \
+  X(curl_multi_info_read) \
+  X(curl_multi_init) \
+  X(curl_multi_perform) \
+  X(curl_multi_poll) \
+  X(curl_multi_remove_handle) \
+  X(curl_slist_append) \
+  X(curl_slist_free_all)
+// clang-format on
+
+// libcurl and the libraries behind it (TLS, Kerberos, LDAP...) are opened
+// when the first request starts, not at the program's start: a game that
+// never goes online does not pay for loading them.
+struct CurlCalls {
+#define QZ_POINTER(name) decltype(&::name) name = nullptr;
+  QZ_CURL_CALLS(QZ_POINTER)
+#undef QZ_POINTER
+  bool loaded = false;
+
+  CurlCalls() {
+    // The name libcurl has had since version 7.16: its interface has not
+    // broken since.
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    bool all = true;
+#define QZ_RESOLVE(name)                                                          \
+  name = reinterpret_cast<decltype(&::name)>(dlsym(library, QZ_CURL_TEXT(name))); \
+  all = all && name != nullptr;
+    QZ_CURL_CALLS(QZ_RESOLVE)
+#undef QZ_RESOLVE
+    loaded = all;
+  }
+};
+
+const CurlCalls& Curl() {
+  static const CurlCalls calls;
+  return calls;
+}
 
 struct Transfer {
   CURL* easy = nullptr;
@@ -39,50 +89,52 @@ size_t Store(char* data, size_t size, size_t count, void* user) {
 class CurlHttp : public sysHttp {
  public:
   CurlHttp() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    std::atexit([] { curl_global_cleanup(); });
-    multi_ = curl_multi_init();
+    // Without libcurl every request fails at its start.
+    if (!Curl().loaded) return;
+    Curl().curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::atexit([] { Curl().curl_global_cleanup(); });
+    multi_ = Curl().curl_multi_init();
   }
   // Lives until exit: the atexit cleanup runs after the transfers are gone.
   ~CurlHttp() override {
     for (auto& [handle, t] : transfers_) Release(*t);
     transfers_.clear();
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) Curl().curl_multi_cleanup(multi_);
   }
 
   int Start(const sysHttpRequest& request) override {
     if (!multi_) return 0;
     auto t = std::make_unique<Transfer>();
     t->max = request.maxResponseBytes;
-    CURL* e = curl_easy_init();
+    CURL* e = Curl().curl_easy_init();
     if (!e) return 0;
     t->easy = e;
     const std::string url = "http://" + request.host + ":" + std::to_string(request.port) + request.path;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTP_TRANSFER_DECODING, 0L);
-    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
-    curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
-    for (const std::string& line : request.headers) t->headers = curl_slist_append(t->headers, line.c_str());
+    Curl().curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    Curl().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    Curl().curl_easy_setopt(e, CURLOPT_PROXY, "");
+    Curl().curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    Curl().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    Curl().curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    Curl().curl_easy_setopt(e, CURLOPT_HTTP_TRANSFER_DECODING, 0L);
+    Curl().curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    Curl().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    Curl().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
+    Curl().curl_easy_setopt(e, CURLOPT_POST, 1L);
+    Curl().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    Curl().curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+    for (const std::string& line : request.headers) t->headers = Curl().curl_slist_append(t->headers, line.c_str());
     // Empty values remove curl's own lines.
-    t->headers = curl_slist_append(t->headers, "Accept:");
-    t->headers = curl_slist_append(t->headers, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, Store);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Store);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+    t->headers = Curl().curl_slist_append(t->headers, "Accept:");
+    t->headers = Curl().curl_slist_append(t->headers, "Expect:");
+    Curl().curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    Curl().curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, Store);
+    Curl().curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    Curl().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Store);
+    Curl().curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    if (Curl().curl_multi_add_handle(multi_, e) != CURLM_OK) {
       Release(*t);
       return 0;
     }
@@ -94,9 +146,9 @@ class CurlHttp : public sysHttp {
   void Perform() override {
     if (!multi_ || transfers_.empty()) return;
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    Curl().curl_multi_perform(multi_, &running);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* m = Curl().curl_multi_info_read(multi_, &left)) {
       if (m->msg != CURLMSG_DONE) continue;
       for (auto& [handle, t] : transfers_) {
         if (t->easy != m->easy_handle) continue;
@@ -132,12 +184,12 @@ class CurlHttp : public sysHttp {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (t.state == sysHttpState::Running) {
       long sent = 0;
-      curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &sent);
+      Curl().curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &sent);
       if (sent > 0) break;
       const auto now = std::chrono::steady_clock::now();
       if (now >= end) break;
       const int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
-      curl_multi_poll(multi_, nullptr, 0, wait < 10 ? wait : 10, nullptr);
+      Curl().curl_multi_poll(multi_, nullptr, 0, wait < 10 ? wait : 10, nullptr);
       Perform();
     }
     Cancel(handle);
@@ -146,11 +198,11 @@ class CurlHttp : public sysHttp {
  private:
   void Release(Transfer& t) {
     if (t.easy) {
-      curl_multi_remove_handle(multi_, t.easy);
-      curl_easy_cleanup(t.easy);
+      Curl().curl_multi_remove_handle(multi_, t.easy);
+      Curl().curl_easy_cleanup(t.easy);
       t.easy = nullptr;
     }
-    curl_slist_free_all(t.headers);
+    Curl().curl_slist_free_all(t.headers);
     t.headers = nullptr;
   }
 

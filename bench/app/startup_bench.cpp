@@ -99,13 +99,15 @@ struct VirtualDisplay {
     pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, fds[1],
                 log.string());
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    // The server writes its number and the line's end in two writes, and
+    // dies when the second finds the pipe closed: read up to the line's end.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     try {
-      if (got <= 0) Fail("the virtual X server did not start:" + Tail(log));
-      display = ":" + std::string(number, static_cast<size_t>(got));
-      display.erase(display.find_last_not_of("\n") + 1);
+      if (number.empty() || c != '\n') Fail("the virtual X server did not start:" + Tail(log));
+      display = ":" + number;
       // The first OpenGL client of a fresh server can find GLX unusable; one
       // that waits for a GLX answer never does (tests/e2e/x_game.sh). A
       // server that died is told at once, not after the whole wait.

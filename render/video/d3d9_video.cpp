@@ -166,7 +166,6 @@ bool D3D9Video::CreateDevice(const qzVideoSize& size) {
   // Debug lines: position, then a packed colour.
   debugLineFormat_ = CreateVertexFormat(
       {{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0}, {0, 12, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}});
-  debugLine_ = LoadShader(u"qzLine.QZS");
   maxMipLevel_ = 0;
   return true;
 }

@@ -137,6 +137,8 @@ class D3D9Video : public qzVideo {
   };
   // d3d9_video_draw.cpp, d3d9_video_debug.cpp and d3d9_video_queries.cpp
   void InvalidateShaderCaches();
+  // The debug-line shader, read and compiled at its first use.
+  qzShaderInstance* DebugLineShader();
   // One primitive of count (1 to 3) points through the debug-line shader.
   void DrawDebug(uint32_t primitiveType, const qzVector3* points, int count, const qzColour& colour);
   void DeleteShaderInstances();
@@ -187,8 +189,12 @@ class D3D9Video : public qzVideo {
   qzIndexBuffer* boundIndices_ = nullptr;
   qzVertexFormatRecord* boundFormat_ = nullptr;
   qzVertexFormat* debugLineFormat_ = nullptr;
-  // "qzLine.QZS"; the video owns it (one that found its file is also listed).
+  // "qzLine.QZS", read at the first debug primitive (DebugLineShader); the
+  // video owns it (one that found its file is also listed).
   qzShaderInstance* debugLine_ = nullptr;
+  // The block the viewport was last set with while the device lived: the
+  // debug-line shader's matrices.
+  qzShaderParams* debugLineParams_ = nullptr;
 
   // State caches and constant shadows; 0xFDFDFDFD / 0xFD mark "unknown".
   std::vector<uint32_t> renderStates_;

@@ -15,20 +15,32 @@ static_assert(sizeof(DebugVertex) == 16, "debug vertices are a position and a pa
 
 }  // namespace
 
+// Most runs draw no debug primitive, and the shader's compilation, often the
+// first HLSL one, starts the translator: made with the device, it was about a
+// twelfth of the processor time of a start to the menu, which draws no HLSL.
+qzShaderInstance* D3D9Video::DebugLineShader() {
+  if (!debugLine_) {
+    debugLine_ = LoadShader(u"qzLine.QZS");
+    if (debugLineParams_) debugLine_->SetParameterSource(debugLineParams_);
+  }
+  return debugLine_;
+}
+
 void D3D9Video::DrawDebug(uint32_t primitiveType, const qzVector3* points, int count, const qzColour& colour) {
-  if (!device_ || !debugLine_) return;
+  if (!device_) return;
+  qzShaderInstance* debugLine = DebugLineShader();
   DebugVertex vertices[3];
   const uint32_t packed = PackColour(colour);
   for (int i = 0; i < count; ++i) vertices[i] = {points[i].x, points[i].y, points[i].z, packed};
   const qzVideoStatistics kept = statistics_;
   SetVertexBuffer(0, nullptr);
   SetVertexFormat(debugLineFormat_);
-  SetShader(debugLine_, 0, 0);
+  SetShader(debugLine, 0, 0);
   // The first style, whatever the instance's current one.
-  debugLine_->BeginPass(0, 0);
-  const int32_t fragments = debugLine_->GetFragmentCount(0, 0);
+  debugLine->BeginPass(0, 0);
+  const int32_t fragments = debugLine->GetFragmentCount(0, 0);
   for (int32_t i = 0; i < fragments; ++i) {
-    debugLine_->ApplyFragment(0, i, 0);
+    debugLine->ApplyFragment(0, i, 0);
     device_->DrawPrimitiveUP(primitiveType, 1, vertices, sizeof(DebugVertex));
   }
   statistics_ = kept;

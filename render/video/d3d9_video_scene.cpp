@@ -77,7 +77,10 @@ void D3D9Video::EndScene() {
 }
 
 void D3D9Video::SetViewport(qzShaderParams* params, const qzRect& rect, float minZ, float maxZ) {
-  if (params && debugLine_) debugLine_->SetParameterSource(params);
+  if (params && device_) {
+    debugLineParams_ = params;
+    if (debugLine_) debugLine_->SetParameterSource(params);
+  }
   viewport_ = rect;
   viewportWidth_ = static_cast<int32_t>(ViewportValue(rect.right - rect.left));
   viewportHeight_ = static_cast<int32_t>(ViewportValue(rect.bottom - rect.top));

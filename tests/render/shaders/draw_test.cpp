@@ -447,7 +447,9 @@ TEST_F(ShaderDrawTest, FixedFunctionDescriptionsReachTheDevice) {
 
 // The debug primitives draw from memory through "qzLine.QZS" with the
 // matrices of the block the viewport was set with, one device draw per
-// fragment, and leave the statistics as they were.
+// fragment, and leave the statistics as they were. The shader is compiled at
+// the first debug primitive, not with the device: a game that draws none
+// never starts the HLSL translator on its way to the first frame.
 TEST_F(ShaderDrawTest, DebugPrimitivesDrawFromMemoryAndCountNothing) {
   const qzVector3 a{0, 0, 0}, b{1, 2, 3}, c{3, 2, 1};
   const qzColour red{1, 0, 0, 1};
@@ -456,6 +458,7 @@ TEST_F(ShaderDrawTest, DebugPrimitivesDrawFromMemoryAndCountNothing) {
 
   CopySampleShaders(dir_.Path());
   RemakeVideo();
+  EXPECT_EQ(Count("CreateVertexShader"), 0) << "no program compiled with the device:\n" << All();
   std::unique_ptr<qzVertexBuffer> buffer(video_->CreateVertexBuffer(16, 4, false, true));
   video_->SetVertexBuffer(0, buffer.get());
   video_->SetVertexBuffer(1, buffer.get());
@@ -476,6 +479,7 @@ TEST_F(ShaderDrawTest, DebugPrimitivesDrawFromMemoryAndCountNothing) {
 
   LogCapture log;
   video_->DrawDebugLine(a, b, red);
+  EXPECT_EQ(Count("CreateVertexShader"), 1) << "the debug-line program, at its first use\n" << All();
   EXPECT_EQ(Count("SetStreamSource 0 null"), 1) << All();
   EXPECT_EQ(Count("SetStreamSource 1 null"), 1);
   EXPECT_EQ(Count("SetVertexDeclaration set"), 1);

@@ -30,7 +30,7 @@ class ShaderDrawTest : public GameFolderTest {
     window_ = qzWindow::Create(u"shader test", qzIntRect{0, 0, 64, 48}, false);
     RemakeVideo();
   }
-  // A new video, which loads the shader files it needs at creation.
+  // A new video over a new recording adapter.
   void RemakeVideo() {
     owned_.clear();
     video_.reset();

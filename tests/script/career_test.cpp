@@ -1,0 +1,324 @@
+// The career's sample missions as the hub starts them: the built mission
+// files on the sample city, the front end's four players (a person in
+// "Scooter1" and three computers), the human driver fed key codes. A
+// player who never touches the keys loses each mission, the loss is
+// recorded and nothing is paid; Up and boost held from the first frame win
+// the missions straight up the west street under every seed and pay what
+// they promise, and move nothing before the countdown ends. The test
+// start's "PCPATH" races, every player a computer, end with the racers
+// placed in the order they finished.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frontend/front_end.h"
+#include "frontend/input_bindings.h"
+#include "frontend/select_screen.h"
+#include "frontend/settings.h"
+#include "script/race_nodes.h"
+#include "script/rush_nodes.h"
+#include "tests/characters/pedestrian_fixture.h"
+#include "tests/world/session/session_fixture.h"
+#include "vehicles/car/car.h"
+#include "vehicles/car/car_catalogue.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/vehicles_standin.h"
+#include "world/session/game.h"
+#include "world/session/player_list.h"
+#include "world/session/script_game.h"
+
+namespace {
+
+constexpr float kCareerTick = 1.0f / 75.0f;
+// The default keyboard bindings' codes.
+constexpr int32_t kCareerUp = 200, kCareerBoost = 29, kCareerReturn = 28;
+
+enum class CareerDrive { kWait, kFlatOut };
+
+struct CareerMission {
+  const char* name;
+  size_t racers;    // the race controller's racers; 0 where the end game decides at once
+  bool straight;    // straight up the west street: Up (and boost) held wins
+  uint32_t seeds;   // tried for that: the walkers alone change with them without computers
+  int32_t respect;  // what a win pays
+  int32_t money;
+  float loseBy;  // simulated seconds within which waiting loses
+  float winBy;   // and within which Up (and boost) held wins
+};
+
+// The first gate gives five seconds after the three of the countdown, and
+// leaving the results takes a press of Return; the chase's timer runs 45.
+// Flat out, the straight ones end within eight.
+const CareerMission kCareerMissions[] = {
+    {"Contact1_C1", 1, true, 1, 300, 0, 11.0f, 8.0f},     {"Contact1_B1", 4, true, 4, 200, 500, 11.0f, 8.0f},
+    {"Contact1_B2", 0, true, 4, 300, 300, 50.0f, 8.0f},   {"Contact2_C1", 4, false, 0, 300, 500, 11.0f, 0.0f},
+    {"Contact2_B1", 1, false, 0, 500, 1000, 11.0f, 0.0f},
+};
+
+struct CareerOutcome {
+  bool ended = false;  // the end game recorded the result and left for the hub
+  bool won = false;
+  float seconds = 0.0f;               // simulated, until the end game
+  int32_t respect = 0, money = 0;     // what the end game paid
+  bool inputBeforeCountdown = false;  // a driver took input while the countdown ran
+  bool inputAfterCountdown = false;   // every driver took input once it ended
+  bool movedBeforeCountdown = false;  // the player's car left its place then
+  std::vector<qzRacerRecord> racers;  // the race's records when it was decided
+};
+
+// The sample city with its figures, the car catalogue and the built missions.
+class Career : public PedestrianTest {
+ protected:
+  void WriteTestWorld() override {
+    PedestrianTest::WriteTestWorld();
+    CopyGameFolder("Vehicles", ".");
+  }
+  void SetUp() override {
+    PedestrianTest::SetUp();
+    if (HasFatalFailure()) return;
+    LoadCarCatalogue(false);
+    CopyGameFolder("Scripts", ".");
+    for (size_t k = 0; k < kBindableActions; ++k) {
+      g_keyBindings[k].value.firstCode = DefaultKeyboardPairs()[k].first;
+      g_keyBindings[k].value.secondCode = DefaultKeyboardPairs()[k].second;
+    }
+    qzCurrentCarTypeName = u"Scooter1";
+    qzSetSimulationRate(75.0f);
+    SinglePlayerChosen = 1;
+  }
+  void TearDown() override {
+    input.held.clear();
+    if (session) session->currentGame = nullptr;
+    qzScriptParameterList.clear();
+    qzPlayerParameterIds.clear();
+    ClearCarCatalogue();
+    PedestrianTest::TearDown();
+  }
+
+  // The front end's players: a person in the sample car, three computers.
+  void AddPlayers() {
+    qzScriptParameterList.clear();
+    for (int32_t n = 1; n <= 4; ++n) {
+      auto* parameter = new qzRushCreatePlayerParameter;
+      parameter->name = qzWideFromUtf8("Player " + std::to_string(n));
+      parameter->driverName = n == 1 ? u"Dana" : qzWideFromUtf8("AI " + std::to_string(n));
+      parameter->carName = u"Scooter1";
+      parameter->colour = n - 1;
+      parameter->ai = n > 1;
+      Scene().AddEntity(parameter);
+      qzPlayerParameterIds.push_back(parameter->GetId());
+    }
+  }
+  // A career that has played the prologue.
+  static void FreshCareer() {
+    g_settings.careerStarted = true;
+    g_settings.money = 1000;
+    g_settings.respect = 0;
+    g_settings.progress = 0;
+    g_settings.raceResults.clear();
+    g_settings.trackRecords.clear();
+  }
+
+  qzScriptGame* NewGame(const std::string& mission) {
+    const qzWideString path = qzWideFromUtf8("Scripts\\" + mission + ".qzScript");
+    game_ = new qzScriptGame(path);
+    Scene().AddEntity(game_);
+    session->currentGame = game_;
+    return game_;
+  }
+
+  // One frame of one fixed step as the session runs it.
+  void Tick() {
+    Scene().DeletePending();
+    session->HandleInput();
+    World().FixedStep(nullptr, kCareerTick);
+  }
+  void PressReturn() {
+    input.nextPressed.insert(kCareerReturn);
+    input.Update(0.0f);
+  }
+
+  qzCar* LocalCar() {
+    qzPlayer* player = game_ ? game_->LocalPlayer() : nullptr;
+    return player ? dynamic_cast<qzCar*>(Scene().FindEntity(player->carId)) : nullptr;
+  }
+
+  // Plays the mission from its start as the hub starts it, the drive's keys
+  // held from the first frame, Return pressed once a second while the
+  // results show, until the end game left for the hub or the time is up.
+  CareerOutcome Play(const CareerMission& mission, CareerDrive drive, uint32_t seed, float limit) {
+    Reopen();
+    FreshCareer();
+    AddPlayers();
+    qzScriptGame* game = NewGame(mission.name);
+    qzSrand(seed);
+    game->LoadScript(game->scriptPath);
+    game->StartMission();
+    CareerOutcome out;
+    qzRushStart* start = qzRushStartList.empty() ? nullptr : qzRushStartList.front();
+    qzFinish* finish = qzFinishList.empty() ? nullptr : qzFinishList.front();
+    qzCar* car = LocalCar();
+    if (!start || !car) {
+      ADD_FAILURE() << "no rush start or no player's car";
+      EndGame();
+      return out;
+    }
+    qzVector3 from;
+    car->GetPosition(from);
+    if (drive == CareerDrive::kFlatOut) input.held = {kCareerUp, kCareerBoost};
+    const size_t results = g_settings.raceResults.size();
+    bool handedOver = false;
+    int step = 0;
+    for (; step < static_cast<int>(limit * 75.0f); ++step) {
+      for (int32_t id : start->Drivers()) {
+        auto* driver = dynamic_cast<qzDriver*>(Scene().FindEntity(id));
+        if (!driver) continue;
+        if (start->countdown > 0.0f) out.inputBeforeCountdown |= driver->inputEnabled != 0;
+        else if (!handedOver) out.inputAfterCountdown = driver->inputEnabled != 0;
+      }
+      if (start->countdown > 0.0f) {
+        qzVector3 at;
+        car->GetPosition(at);
+        out.movedBeforeCountdown |= std::fabs(at.x - from.x) > 2.0f || std::fabs(at.z - from.z) > 2.0f;
+      } else {
+        handedOver = true;
+      }
+      if (finish && finish->result != 0 && out.racers.empty()) out.racers = finish->racers;
+      if (finish && finish->result != 0 && step % 75 == 0) PressReturn();
+      const int32_t respect = g_settings.respect, money = g_settings.money;
+      Tick();
+      if (g_settings.raceResults.size() > results) {
+        // What the end game paid: the street's bonus pick-ups pay on their own.
+        out.respect = g_settings.respect - respect;
+        out.money = g_settings.money - money;
+        break;
+      }
+    }
+    input.held.clear();
+    out.seconds = static_cast<float>(step) * kCareerTick;
+    out.ended = g_settings.raceResults.size() > results;
+    if (out.ended) out.won = g_settings.raceResults.back().won != 0;
+    LeaveHub();
+    EndGame();
+    return out;
+  }
+  // Each mission on a session of its own, as the hub's loading screen starts
+  // it: a new scene and world.
+  void Reopen() {
+    if (game_) EndGame();
+    session->currentGame = nullptr;
+    OpenSession();
+  }
+  // The game goes, whether or not a reset took it out of the scene.
+  void EndGame() {
+    session->currentGame = nullptr;
+    // The mission's nodes release what they made while the world stands.
+    uint8_t destroy = 0;
+    Scene().Broadcast(qzTriggerDestroyMessage.id, &destroy, 1, 0);
+    Scene().DeletePending();
+    if (Scene().FindEntity(game_->GetId()) == game_) Scene().DeleteEntity(game_);
+    else delete game_;
+    game_ = nullptr;
+  }
+  // The hub the end game pushed goes again.
+  void LeaveHub() {
+    if (auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP())) {
+      engine.SetMLP(&idle, false);
+      delete hub;
+    }
+  }
+
+  qzScriptGame* game_ = nullptr;
+};
+
+// Nobody touches the keys: the first gate's time runs out (the chase's
+// timer, or its hunters), the mission ends lost, records the loss and pays
+// nothing; the drivers took no input while the countdown ran, and took it
+// once it ended.
+TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
+  for (const CareerMission& mission : kCareerMissions) {
+    SCOPED_TRACE(mission.name);
+    const CareerOutcome lost = Play(mission, CareerDrive::kWait, 1, mission.loseBy);
+    ASSERT_TRUE(lost.ended) << "waiting ends the mission within " << mission.loseBy << " s";
+    EXPECT_FALSE(lost.won);
+    EXPECT_EQ(g_settings.raceResults.back().name,
+              qzWideFromUtf8(std::string("Scripts\\") + mission.name + ".qzScript"));
+    EXPECT_EQ(lost.respect, 0) << "losing pays nothing";
+    EXPECT_EQ(lost.money, 0);
+    EXPECT_FALSE(lost.inputBeforeCountdown);
+    EXPECT_TRUE(lost.inputAfterCountdown);
+    if (mission.racers > 0) {
+      ASSERT_EQ(lost.racers.size(), mission.racers);
+      EXPECT_EQ(lost.racers[0].outOfTime, 1) << "the person ran out of time";
+    }
+  }
+}
+
+// Up and boost held from the first frame: nothing moves before the
+// countdown ends, then the car makes every gate, or the street's end ahead
+// of the hunters, and the win pays. The seeds change the computer racers'
+// and the hunters' choices and the walkers.
+TEST_F(Career, UpAndBoostHeldWinTheStraightMissionsAndPay) {
+  for (const CareerMission& mission : kCareerMissions) {
+    if (!mission.straight) continue;
+    SCOPED_TRACE(mission.name);
+    for (uint32_t seed = 1; seed <= mission.seeds; ++seed) {
+      SCOPED_TRACE(seed);
+      const CareerOutcome won = Play(mission, CareerDrive::kFlatOut, seed, mission.winBy);
+      ASSERT_TRUE(won.ended) << "within " << mission.winBy << " s";
+      EXPECT_TRUE(won.won);
+      EXPECT_EQ(won.respect, mission.respect);
+      EXPECT_EQ(won.money, mission.money);
+      EXPECT_FALSE(won.movedBeforeCountdown) << "the keys do nothing before the countdown ends";
+      EXPECT_FALSE(won.inputBeforeCountdown);
+      if (mission.racers > 0) {
+        ASSERT_EQ(won.racers.size(), mission.racers);
+        EXPECT_EQ(won.racers[0].position, 0) << "the person finished first";
+      }
+    }
+  }
+}
+
+// "PCPATH": the test start's four computer players race the mission at once;
+// the racers that finish are placed in the order they finished (position
+// follows total time), each lap took time, and no person won.
+TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
+  for (const char* name : {"Contact1_B1", "Contact2_C1"}) {
+    SCOPED_TRACE(name);
+    Reopen();
+    FreshCareer();
+    qzScriptGame* game = NewGame(name);
+    game->StartRushTest(qzWideFromUtf8(name));
+    ASSERT_EQ(qzFinishList.size(), 1u);
+    const qzFinish* finish = qzFinishList.front();
+    ASSERT_EQ(finish->racers.size(), 4u);
+    int step = 0;
+    auto racing = [finish] {
+      for (const qzRacerRecord& racer : finish->racers)
+        if (racer.StillRacing()) return true;
+      return false;
+    };
+    for (; step < 30 * 75 && racing(); ++step) Tick();
+    EXPECT_GE(finish->finishedCount, 1) << "within 30 s";
+    std::vector<const qzRacerRecord*> placed(4, nullptr);
+    for (const qzRacerRecord& racer : finish->racers) {
+      EXPECT_EQ(racer.human, 0);
+      if (!racer.finished) continue;
+      ASSERT_GE(racer.position, 0);
+      ASSERT_LT(racer.position, 4);
+      placed[static_cast<size_t>(racer.position)] = &racer;
+      EXPECT_EQ(racer.lapTimes.size(), static_cast<size_t>(finish->Laps()));
+      for (float lap : racer.lapTimes) EXPECT_GT(lap, 0.0f);
+    }
+    for (size_t p = 1; p < placed.size(); ++p)
+      if (placed[p - 1] && placed[p]) EXPECT_LE(placed[p - 1]->Total(), placed[p]->Total()) << p;
+    EXPECT_EQ(finish->result, -1) << "no person raced";
+    std::printf("%s: %d of the computers finished, the race over after %.2f s\n", name, finish->finishedCount,
+                step * kCareerTick);
+    EndGame();
+  }
+}
+
+}  // namespace

@@ -29,31 +29,7 @@ pid_b=$pid window_b=$window display_b=$DISPLAY
 
 source "$lobby_helpers"
 
-as_alpha
-to_browser
-mark_a=$(log_mark)
-click_at 490 70  # create
-state_after "$mark_a" Hub
-
-as_bravo
-mark_b=$(log_mark)
-to_browser
-until logged_since "$mark_b" "qzMPScreen_Local: listed Alpha game"; do waiting "Bravo hearing Alpha's game"; done
-# A click selects the row; then a double click joins. Both clicks of a
-# double click may fall in one frame of a loaded machine, which counts them
-# as one: the player clicks twice again then.
-mark_b=$(log_mark)
-click_at 150 212
-for attempt in 1 2 3 4 5; do
-  double_click_at 150 212
-  logged_since "$mark_b" "qzEngine: Using Hub for " && break
-done
-state_after "$mark_b" Hub
-
-as_alpha
-until [ "$(log_since "$mark_a" | grep -ac "qzNewCarMPSection: client [0-9]* joined")" -ge 2 ]; do
-  waiting "Alpha taking Bravo in"
-done
+alpha_hosts_bravo_joins
 lobby_shot lan_lobby_alpha.png
 as_bravo
 lobby_shot lan_lobby_bravo.png

@@ -54,3 +54,33 @@ lobby_shot() {
   convert-im6.q16 Shot0001.TGA -auto-orient "$pictures/$1"
 }
 
+# Alpha creates a LAN game from its browser and Bravo joins it from its own,
+# both then in the lobby's hub with Alpha having taken Bravo in; mark_a and
+# mark_b are left where each log stood before its last step. A click selects
+# the row; then a double click joins. Both clicks of a double click may fall
+# in one frame of a loaded machine, which counts them as one: the player
+# clicks twice again then.
+alpha_hosts_bravo_joins() {
+  as_alpha
+  to_browser
+  mark_a=$(log_mark)
+  click_at 490 70  # create
+  state_after "$mark_a" Hub
+
+  as_bravo
+  mark_b=$(log_mark)
+  to_browser
+  until logged_since "$mark_b" "qzMPScreen_Local: listed Alpha game"; do waiting "Bravo hearing Alpha's game"; done
+  mark_b=$(log_mark)
+  click_at 150 212
+  for attempt in 1 2 3 4 5; do
+    double_click_at 150 212
+    logged_since "$mark_b" "qzEngine: Using Hub for " && break
+  done
+  state_after "$mark_b" Hub
+
+  as_alpha
+  until [ "$(log_since "$mark_a" | grep -ac "qzNewCarMPSection: client [0-9]* joined")" -ge 2 ]; do
+    waiting "Alpha taking Bravo in"
+  done
+}

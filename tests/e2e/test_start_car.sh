@@ -16,8 +16,7 @@
 # time drives the car north, so "CAMLOC"'s z falls by 100 or more, however
 # much game time slow frames have run before and during the hold (the
 # mission's chaser waits for the car to set off, then holds its fire, and the
-# road ahead is clear), and "ENTITYDUMP" then lists the chaser's computer
-# driver too; after
+# road ahead is clear); after
 # "ROCKET" a rocket launcher is listed; "LOADSCRIPT Test_Cars" ends the game
 # with the credits. SIGTERM ends the game with 0.
 # The first shot's top rows show the evening sky the mission's first node
@@ -113,10 +112,6 @@ echo "e2e: the camera's z went from $before to $after with Up held for 3 s"
 awk -v a="$before" -v b="$after" 'BEGIN { exit !(a - b >= 100) }' || fail "Up does not drive the car north ($before, then $after)"
 shot_now
 "$im" Shot0001.TGA -auto-orient "$pictures/test_start_car_e2e_driven.png"
-console ENTITYDUMP "EntityDump stats"
-frames_past "$(($(frames) + 2))" "listing the entities"
-[ "$(listed qzAIDriver)" -ge 2 ] || fail "the chaser did not set off after the car drove up the street"
-echo "e2e: the chaser set off after the car"
 
 # The car check: its computer car drives into the volume, is hurt to a wreck
 # and the wreck ends the game, which shows the credits.

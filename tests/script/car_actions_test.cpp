@@ -61,21 +61,6 @@ class CarActions : public ScriptFolderTest {
     scene.AddEntity(node);
     return node;
   }
-  // Drivers take their players, players their cars and cars their specials
-  // and figures with them: owners go first, and the scene is asked again
-  // after each deletion.
-  void Wipe() {
-    scene.DeletePending();
-    const auto first = [this](auto* kind) -> qzEntity* {
-      for (const auto& entry : Nodes())
-        if (dynamic_cast<decltype(kind)>(entry.second)) return entry.second;
-      return nullptr;
-    };
-    while (qzEntity* e = first(static_cast<qzDriver*>(nullptr))) scene.DeleteEntity(e);
-    while (qzEntity* e = first(static_cast<qzPlayer*>(nullptr))) scene.DeleteEntity(e);
-    while (qzEntity* e = first(static_cast<qzCar*>(nullptr))) scene.DeleteEntity(e);
-    for (auto nodes = Nodes(); !nodes.empty(); nodes = Nodes()) scene.DeleteEntity(nodes.begin()->second);
-  }
   qzCar* Car(int32_t id) { return dynamic_cast<qzCar*>(scene.FindEntity(id)); }
   template <class T>
   std::vector<T*> All() {

@@ -67,20 +67,6 @@ class MPNodes : public ScriptFolderTest {
     ClearCarCatalogue();
     ScriptFolderTest::TearDown();
   }
-  // Drivers take their players and players their cars with them: owners go
-  // first, and the scene is asked again after each deletion.
-  void Wipe() {
-    scene.DeletePending();
-    const auto first = [this](auto* kind) -> qzEntity* {
-      for (const auto& entry : Nodes())
-        if (dynamic_cast<decltype(kind)>(entry.second)) return entry.second;
-      return nullptr;
-    };
-    while (qzEntity* e = first(static_cast<qzDriver*>(nullptr))) scene.DeleteEntity(e);
-    while (qzEntity* e = first(static_cast<qzPlayer*>(nullptr))) scene.DeleteEntity(e);
-    while (qzEntity* e = first(static_cast<qzCar*>(nullptr))) scene.DeleteEntity(e);
-    for (auto nodes = Nodes(); !nodes.empty(); nodes = Nodes()) scene.DeleteEntity(nodes.begin()->second);
-  }
   template <class T>
   T* Add(T* node) {
     scene.AddEntity(node);

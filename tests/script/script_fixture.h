@@ -27,6 +27,9 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/script/mission_writer.h"
+#include "vehicles/car/car.h"
+#include "vehicles/drivers/driver.h"
+#include "vehicles/drivers/player.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
@@ -215,6 +218,21 @@ class ScriptTest : public ::testing::Test {
     return nodes;
   }
   // Deletes what the test made, leaving the session's own objects.
+  // Deletes every node and what the nodes made. Drivers take their players,
+  // players their cars and cars their specials and figures with them: owners
+  // go first, and the scene is asked again after each deletion.
+  void Wipe() {
+    scene.DeletePending();
+    const auto first = [this](auto* kind) -> qzEntity* {
+      for (const auto& entry : Nodes())
+        if (dynamic_cast<decltype(kind)>(entry.second)) return entry.second;
+      return nullptr;
+    };
+    while (qzEntity* e = first(static_cast<qzDriver*>(nullptr))) scene.DeleteEntity(e);
+    while (qzEntity* e = first(static_cast<qzPlayer*>(nullptr))) scene.DeleteEntity(e);
+    while (qzEntity* e = first(static_cast<qzCar*>(nullptr))) scene.DeleteEntity(e);
+    for (auto nodes = Nodes(); !nodes.empty(); nodes = Nodes()) scene.DeleteEntity(nodes.begin()->second);
+  }
   void ClearNodes() {
     for (const auto& entry : Nodes()) scene.DeleteEntity(entry.second);
   }

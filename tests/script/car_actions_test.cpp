@@ -61,14 +61,6 @@ class CarActions : public ScriptFolderTest {
     scene.AddEntity(node);
     return node;
   }
-  qzCar* Car(int32_t id) { return dynamic_cast<qzCar*>(scene.FindEntity(id)); }
-  template <class T>
-  std::vector<T*> All() {
-    std::vector<T*> found;
-    for (const auto& entry : Nodes())
-      if (auto* t = dynamic_cast<T*>(entry.second)) found.push_back(t);
-    return found;
-  }
   static std::vector<int32_t> Answer(qzEntity* node) {
     std::vector<int32_t> out;
     node->HandleMessage(qzGetTriggerTargetMessage.id, &out, sizeof out, 0);

@@ -72,14 +72,6 @@ class MPNodes : public ScriptFolderTest {
     scene.AddEntity(node);
     return node;
   }
-  template <class T>
-  std::vector<T*> All() {
-    std::vector<T*> found;
-    for (const auto& entry : Nodes())
-      if (auto* t = dynamic_cast<T*>(entry.second)) found.push_back(t);
-    return found;
-  }
-  qzCar* Car(int32_t id) { return dynamic_cast<qzCar*>(scene.FindEntity(id)); }
   // A start location on the ground line at x.
   int32_t Location(float x) {
     auto* target = Add(new qzTriggerTarget);

@@ -233,6 +233,15 @@ class ScriptTest : public ::testing::Test {
     while (qzEntity* e = first(static_cast<qzCar*>(nullptr))) scene.DeleteEntity(e);
     for (auto nodes = Nodes(); !nodes.empty(); nodes = Nodes()) scene.DeleteEntity(nodes.begin()->second);
   }
+  // Every node or entity of the scene of the class.
+  template <class T>
+  std::vector<T*> All() {
+    std::vector<T*> found;
+    for (const auto& entry : Nodes())
+      if (auto* t = dynamic_cast<T*>(entry.second)) found.push_back(t);
+    return found;
+  }
+  qzCar* Car(int32_t id) { return dynamic_cast<qzCar*>(scene.FindEntity(id)); }
   void ClearNodes() {
     for (const auto& entry : Nodes()) scene.DeleteEntity(entry.second);
   }

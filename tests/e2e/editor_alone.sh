@@ -130,8 +130,6 @@ PY
 # Two Time Triggers (tool 8, the Basic group's second row): one at 650, 400,
 # linked from the mission node with the normal link tool (tool 2), and one
 # at 650, 600 that nothing links to.
-# A click on the canvas raises the frame over the palette: it is raised again.
-palette_button() { xdotool windowraise "$palette" mousemove --window "$palette" "$1" "$2" click 1; }
 palette_button 22 189
 canvas_click 650 400
 canvas_click 650 600

@@ -90,7 +90,6 @@ PY
 
 # A Time Trigger (tool 8, the Basic group's second row) placed at 650, 400,
 # clear of the Autoload's nodes.
-palette_button() { xdotool mousemove --window "$palette" "$1" "$2" click 1; }
 palette_button 22 189
 canvas_click 650 400
 # A normal link (tool 2) dragged from the mission node to the trigger.

@@ -167,7 +167,7 @@ while kill -0 "$pid" 2> /dev/null; do
   for _ in $(seq 1 30); do
     kill -0 "$pid" 2> /dev/null || break
     [ "$SECONDS" -lt "$deadline" ] || fail "the editor did not exit"
-    sleep 0.1
+    nap 0.1
   done
 done
 status=0

@@ -34,9 +34,16 @@
 # top rows' middle (a quarter of the width, or the given fractions) shows the
 # evening sky.
 # end_game: waits for the game to end by itself and checks its exit code 0.
+# nap <seconds>: a pause that starts no process (every wait polls with it).
 #
 # ImageMagick is called by its Debian names (convert-im6.q16, identify-im6.q16):
 # a plain "convert" on the path need not be ImageMagick.
+
+# A pause that starts no process: read waits out its time on a pipe no one
+# writes to. The waits below poll ten times a second, and starting a sleep
+# process for each poll cost a run about a fifth of its processor time.
+exec {nap_fd}<> <(:)
+nap() { read -rt "$1" -u "$nap_fd" || true; }
 
 im_convert=convert-im6.q16
 im_identify=identify-im6.q16
@@ -64,7 +71,7 @@ in_fresh_x() {
     display=$(head -n 1 xvfb.display 2>/dev/null || true)
     [ -n "$display" ] && break
     kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.05
+    nap 0.05
   done
   if [ -z "$display" ]; then
     echo "e2e: the virtual X server did not start"
@@ -79,7 +86,7 @@ in_fresh_x() {
   for _ in $(seq 1 1200); do
     glx=$(DISPLAY=":$display" xdriinfo 2>/dev/null || true)
     [ -n "$glx" ] && break
-    sleep 0.05
+    nap 0.05
   done
   if [ -z "$glx" ]; then
     echo "e2e: the virtual X server on :$display never answered a GLX query"
@@ -139,7 +146,7 @@ start_game() {
       fi
       fail "the game ended before its window appeared"
     fi
-    sleep 0.25
+    nap 0.25
   done
   [ -n "$window" ] || fail "no window"
   # Keys pressed before the keyboard is set up are lost; the verbose log says
@@ -147,7 +154,7 @@ start_game() {
   while [ "$SECONDS" -lt "$deadline" ]; do
     grep -q "ENGINE: Keyboard inited" Console.RTF 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
-    sleep 0.25
+    nap 0.25
   done
   grep -q "ENGINE: Keyboard inited" Console.RTF || fail "the keyboard was never set up"
   # The front end is built after the keyboard, and keys pressed before the
@@ -155,7 +162,7 @@ start_game() {
   while [ "$SECONDS" -lt "$deadline" ]; do
     grep -aq "qzEngine: Using " Console.RTF 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || fail "the game ended during start-up"
-    sleep 0.25
+    nap 0.25
   done
   grep -aq "qzEngine: Using " Console.RTF || fail "no frame ran"
   xdotool windowfocus --sync "$window"
@@ -186,7 +193,7 @@ shoot() {
       xdotool key Print
     fi
     i=$((i + 1))
-    sleep 0.25
+    nap 0.25
   done
   fail "no complete $shot"
 }
@@ -196,7 +203,7 @@ deadline=$((SECONDS + 570))
 waiting() {
   kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
   [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1 ($(state))"
-  sleep 0.1
+  nap 0.1
 }
 # Where the game stood, for a failure's message: its frames, its newest frame
 # line, the shots there and its newest other log lines.
@@ -332,7 +339,7 @@ sky_share() {
 end_game() {
   while kill -0 "$pid" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end ($(state))"
-    sleep 0.1
+    nap 0.1
   done
   local status=0
   wait "$pid" || status=$?

@@ -19,9 +19,11 @@
 #include "frontend/front_end_sounds.h"
 #include "frontend/load_screen.h"
 #include "frontend/settings.h"
+#include "render/shaders/shader_programs.h"
 #include "render/text/font.h"
 #include "render/video/video.h"
 #include "script/rush_nodes.h"
+#include "sys/shader/hlsl_cache.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 
@@ -77,6 +79,8 @@ int qzWinMain(const qzEntryArguments& arguments) {
   // Loose files win over archive members of the same path.
   qzFileSystem::AddSource(new qzFolderSource);
   qzFileSystem::AddSource(new qzArchiveSource(u"Data.QZP"));
+  // Programs translated in an earlier run are read back instead of translated again.
+  SetShaderTranslationCache(sysUserHlslCacheFolder());
   qzEngine& engine = *g_engine;
   engine.Setup(switches.logLevel);
 

@@ -8,7 +8,9 @@
 // (goal under 2 s). "menu_cpu_s" and "city_cpu_s": the processor time the
 // game's main thread used to get there (what a busy machine cannot hide);
 // "menu_mb" and "city_mb": the process's peak resident memory at those
-// frames. Menu and city runs alternate; medians of the rounds.
+// frames. Menu and city runs alternate; medians of the rounds. The runs keep
+// their caches in the bench's folder: "menu_first_cpu_s" is the first start's,
+// which found none.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -183,8 +185,12 @@ Run TimeToFirstFrame(const GameFolder& folder, const VirtualDisplay& x, const st
   std::vector<std::string> arguments = {(folder.dir / "corvantis").string(), "-F", "-M", "-W3"};
   if (test) arguments.push_back("-TEST");
   const auto start = Clock::now();
-  const pid_t pid = Spawn(arguments, {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, -1,
-                          (folder.dir / "game.out").string(), folder.dir.string());
+  // The game's kept shader translations (and Mesa's compiled programs) go to
+  // the bench's folder: the first start finds none, the later ones their own.
+  const pid_t pid = Spawn(arguments,
+                          {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                           "XDG_CACHE_HOME=" + (folder.dir / "cache").string()},
+                          -1, (folder.dir / "game.out").string(), folder.dir.string());
 
   const std::string mark = "qzEngine: Using " + state + " for ";
   std::ifstream log;
@@ -252,6 +258,8 @@ void GameStartUp(benchmark::State& state) {
   state.counters["city_less_fades_s"] = median(city, &Run::seconds) - kFadeSeconds;
   state.counters["menu_cpu_s"] = median(menu, &Run::cpuSeconds);
   state.counters["city_cpu_s"] = median(city, &Run::cpuSeconds);
+  // The very first start, with nothing kept from an earlier one.
+  state.counters["menu_first_cpu_s"] = menu.front().cpuSeconds;
   state.counters["menu_mb"] = median(menu, &Run::peakMegabytes);
   state.counters["city_mb"] = median(city, &Run::peakMegabytes);
 }

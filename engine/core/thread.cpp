@@ -1,26 +1,46 @@
 #include "engine/core/thread.h"
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
-#include "engine/core/lock.h"
 #include "sys/thread.h"
 
 namespace {
 
-std::atomic<qzThreadFunction> g_pendingStart{nullptr};
-std::atomic<int64_t> g_startedThreadId{0};
+// The function handed to the next thread to start, and that thread's ID once
+// it has taken it. The starter sleeps on the condition while it waits: on a
+// busy machine a new thread may not run for a while, and a starter that
+// yields in a loop spends the processor the new thread is waiting for.
+struct StartHandshake {
+  std::mutex mutex;
+  std::condition_variable taken;
+  qzThreadFunction pending = nullptr;
+  int64_t startedThreadId = 0;
+};
 
-qzLock& ThreadStartLock() {
-  static qzLock lock;
+StartHandshake& Handshake() {
+  static StartHandshake handshake;
+  return handshake;
+}
+
+// Starts are serialised: one function is pending at a time.
+std::mutex& StartLock() {
+  static std::mutex lock;
   return lock;
 }
 
 int32_t StartTrampoline(void* parameter) {
-  const qzThreadFunction function = g_pendingStart.load();
-  if (!function) return kThreadNoStartFunction;
-  g_startedThreadId.store(sysCurrentThreadId());
-  g_pendingStart.store(nullptr);  // releases the starter
+  StartHandshake& handshake = Handshake();
+  qzThreadFunction function = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(handshake.mutex);
+    function = handshake.pending;
+    if (!function) return kThreadNoStartFunction;
+    handshake.startedThreadId = sysCurrentThreadId();
+    handshake.pending = nullptr;
+  }
+  handshake.taken.notify_all();  // releases the starter
   auto* self = new qzThreadRecord;
   self->threadId = sysCurrentThreadId();
   const int32_t result = function(self, parameter);
@@ -32,14 +52,16 @@ int32_t StartTrampoline(void* parameter) {
 
 void qzThread::Start(qzThreadFunction function, void* parameter, float priority) {
   record_ = new qzThreadRecord;
-  ThreadStartLock().Enter();
-  g_pendingStart.store(function);
+  std::lock_guard<std::mutex> serialised(StartLock());
+  StartHandshake& handshake = Handshake();
+  std::unique_lock<std::mutex> hold(handshake.mutex);
+  handshake.pending = function;
   std::thread thread([parameter] { StartTrampoline(parameter); });
   record_->handle = static_cast<uint64_t>(thread.native_handle());
   thread.detach();
-  while (g_pendingStart.load() != nullptr) std::this_thread::yield();
-  record_->threadId = g_startedThreadId.load();
-  ThreadStartLock().Leave();
+  handshake.taken.wait(hold, [&handshake] { return handshake.pending == nullptr; });
+  record_->threadId = handshake.startedThreadId;
+  hold.unlock();
   sysSetThreadPriority(record_->threadId, MapThreadPriority(priority));
 }
 

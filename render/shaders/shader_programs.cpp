@@ -13,6 +13,7 @@
 #include "engine/log/log_hub.h"
 #include "render/shaders/shader_params.h"
 #include "render/video/d3d9_video.h"
+#include "sys/shader/hlsl_cache.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ struct Failure {
 std::vector<Failure>& Failures() {
   static std::vector<Failure> failures;
   return failures;
+}
+
+std::string& TranslationCache() {
+  static std::string folder;
+  return folder;
 }
 
 bool EndsWithQzls(const qzWideString& path) {
@@ -85,7 +91,15 @@ bool CompileHlsl(bool vertex, const qzWideString& path, const std::vector<qzShad
     }
     return ReadWhole(found, content);
   };
-  *out = sysCompileHlsl(source);
+  sysHlslCacheNotes notes;
+  *out = sysCompileHlslCached(source, TranslationCache(), &notes);
+  if (!notes.refused.empty()) LogWarning(g_logHub, "qzShaderCompiler: %hs", notes.refused);
+  // A folder that cannot be written is told once; the game runs on without it.
+  static bool toldUnwritten = false;
+  if (!notes.unwritten.empty() && !toldUnwritten) {
+    toldUnwritten = true;
+    LogWarning(g_logHub, "qzShaderCompiler: translations are not kept: %hs", notes.unwritten);
+  }
   if (out->ok) return true;
   // Log lines are capped at 1023 characters: the compiler's first lines say why.
   LogWarning(g_logHub, "qzShaderCompiler: %s does not compile: %hs", path, out->log.substr(0, 900));
@@ -196,6 +210,8 @@ bool MakeDeviceShader(qzVideo* video, bool vertex, const qzWideString& path, con
 }
 
 }  // namespace
+
+void SetShaderTranslationCache(const std::string& folder) { TranslationCache() = folder; }
 
 const qzShaderVariable* MissingShaderVariable() {
   static const qzShaderVariable missing;

@@ -157,6 +157,10 @@ void ReleasePixelProgram(qzPixelProgram* program);
 // Four floats r, g, b, a as the device's packed colour.
 uint32_t PackShaderColour(const float* rgba);
 
+// The folder where HLSL translations are kept between runs (the game gives
+// the user's cache folder); empty, the default, translates every program.
+void SetShaderTranslationCache(const std::string& folder);
+
 // Forgets the material, lights and texture transforms the fixed-function
 // programs last gave the device (a new or reset device holds none of them).
 void ResetFixedFunctionCaches();

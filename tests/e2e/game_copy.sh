@@ -12,3 +12,8 @@ else
 fi
 cp -r "$(dirname "$game")"/. "$work"/
 cd "$work"
+# The game keeps its shader translations in the user's cache folder: a run
+# starts without another run's, Mesa's own cache staying where it was.
+# (Mesa keeps it in a folder "mesa_shader_cache" in the folder named.)
+export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}}"
+export XDG_CACHE_HOME="$work/cache"

@@ -265,6 +265,19 @@ class Career : public PedestrianTest {
   }
 
   qzScriptGame* game_ = nullptr;
+  // Between two missions: nothing the last one made stays in the scene under
+  // an ID the next one hands out again (its entity would not be found under
+  // it, and would never be deleted); the game camera alone stays until the
+  // next game replaces it, before any ID is handed out.
+  void NothingLeftUnderTheNextIds() {
+    for (const auto& [id, entity] : Scene().Entities()) {
+      if (entity == session->camera) continue;
+      qzWideString type;
+      entity->GetTypeName(type);
+      EXPECT_LT(id, session->entityIdMark) << qzWideToUtf8(type) << " of the last mission stays under ID " << id;
+    }
+  }
+
   // Play leaves the mission as it ended, for the next in the same session.
   bool keep = false;
   // Called by Play once the mission has started, and once the race is
@@ -368,14 +381,7 @@ TEST_F(Career, TheNextMissionInTheSessionFindsNoEntityOfTheLastUnderItsIds) {
     }
     EXPECT_EQ(spark->GetScene(), nullptr) << "the spark is back in its pool";
   };
-  beforeNext = [&] {
-    for (const auto& [id, entity] : Scene().Entities()) {
-      if (entity == session->camera) continue;
-      qzWideString type;
-      entity->GetTypeName(type);
-      EXPECT_LT(id, session->entityIdMark) << qzWideToUtf8(type) << " of the last mission stays under ID " << id;
-    }
-  };
+  beforeNext = [this] { NothingLeftUnderTheNextIds(); };
   keep = false;
   const CareerOutcome won = Play(race, CareerDrive::kFlatOut, 1, race.winBy, true);
   EXPECT_TRUE(checked);
@@ -384,11 +390,36 @@ TEST_F(Career, TheNextMissionInTheSessionFindsNoEntityOfTheLastUnderItsIds) {
   EXPECT_EQ(won.respect, race.respect);
 }
 
+// The chase lost and played again in the same session: the hunters'
+// bullets leave holes in the street, whose keeper stays for the session and
+// must not hold an ID the next mission hands out (the entity given it then,
+// a walker, was neither found nor ever deleted).
+TEST_F(Career, TheChasePlayedAgainFindsNothingOfTheLastUnderItsIds) {
+  const CareerMission& chase = kCareerMissions[2];
+  keep = true;
+  const CareerOutcome lost = Play(chase, CareerDrive::kWait, 1, chase.loseBy);
+  ASSERT_TRUE(lost.ended);
+  EXPECT_FALSE(lost.won);
+  keep = false;
+  beforeNext = [this] { NothingLeftUnderTheNextIds(); };
+  const CareerOutcome won = Play(chase, CareerDrive::kFlatOut, 1, chase.winBy, true);
+  ASSERT_TRUE(won.ended);
+  EXPECT_TRUE(won.won);
+}
+
 // "PCPATH": the test start's four computer players race the mission at once;
 // the racers that finish are placed in the order they finished (position
-// follows total time), each lap took time, and no person won.
+// follows total time), each lap took time, and no person won. On the west
+// street every racer finishes: the racers brake for good at the road node
+// nearest the gate they are after, and a gate past its node (the second
+// leg's first stood beyond the cross street's junction) held them there.
 TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
-  for (const char* name : {"Contact1_B1", "Contact2_C1"}) {
+  const struct {
+    const char* name;
+    int32_t finishers;  // at least, within 30 s
+  } races[] = {{"Contact1_B1", 4}, {"Contact2_C1", 1}};
+  for (const auto& race : races) {
+    const char* name = race.name;
     SCOPED_TRACE(name);
     Reopen();
     FreshCareer();
@@ -404,7 +435,7 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
       return false;
     };
     for (; step < 30 * 75 && racing(); ++step) Tick();
-    EXPECT_GE(finish->finishedCount, 1) << "within 30 s";
+    EXPECT_GE(finish->finishedCount, race.finishers) << "within 30 s";
     std::vector<const qzRacerRecord*> placed(4, nullptr);
     for (const qzRacerRecord& racer : finish->racers) {
       EXPECT_EQ(racer.human, 0);

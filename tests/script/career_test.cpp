@@ -4,17 +4,21 @@
 // player who never touches the keys loses each mission, the loss is
 // recorded and nothing is paid; Up and boost held from the first frame win
 // the missions straight up the west street under every seed and pay what
-// they promise, and move nothing before the countdown ends. The test
+// they promise, and move nothing before the countdown ends. Two missions
+// played one after the other in one session, as the hub plays them, find
+// nothing of the last under the IDs the next hands out again. The test
 // start's "PCPATH" races, every player a computer, end with the racers
 // placed in the order they finished.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "frontend/front_end.h"
 #include "frontend/input_bindings.h"
+#include "frontend/load_screen.h"
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
 #include "script/race_nodes.h"
@@ -23,8 +27,10 @@
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
+#include "vehicles/car/car_damage_parts.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
+#include "world/session/frame_messages.h"
 #include "world/session/game.h"
 #include "world/session/player_list.h"
 #include "world/session/script_game.h"
@@ -148,14 +154,24 @@ class Career : public PedestrianTest {
   // Plays the mission from its start as the hub starts it, the drive's keys
   // held from the first frame, Return pressed once a second while the
   // results show, until the end game left for the hub or the time is up.
-  CareerOutcome Play(const CareerMission& mission, CareerDrive drive, uint32_t seed, float limit) {
-    Reopen();
-    FreshCareer();
-    AddPlayers();
+  // With `next` the mission follows the one played before in the same
+  // session, as the hub's next loading screen starts it (see Next), and what
+  // it made stays until then.
+  CareerOutcome Play(const CareerMission& mission, CareerDrive drive, uint32_t seed, float limit, bool next = false) {
+    if (next) {
+      Next();
+      if (beforeNext) beforeNext();
+    } else {
+      Reopen();
+      FreshCareer();
+      AddPlayers();
+    }
+    session->entityIdMark = Scene().NextId();
     qzScriptGame* game = NewGame(mission.name);
     qzSrand(seed);
     game->LoadScript(game->scriptPath);
     game->StartMission();
+    if (atLoaded) atLoaded();
     CareerOutcome out;
     qzRushStart* start = qzRushStartList.empty() ? nullptr : qzRushStartList.front();
     qzFinish* finish = qzFinishList.empty() ? nullptr : qzFinishList.front();
@@ -185,7 +201,10 @@ class Career : public PedestrianTest {
       } else {
         handedOver = true;
       }
-      if (finish && finish->result != 0 && out.racers.empty()) out.racers = finish->racers;
+      if (finish && finish->result != 0 && out.racers.empty()) {
+        out.racers = finish->racers;
+        if (atResult) atResult();
+      }
       if (finish && finish->result != 0 && step % 75 == 0) PressReturn();
       const int32_t respect = g_settings.respect, money = g_settings.money;
       Tick();
@@ -200,9 +219,24 @@ class Career : public PedestrianTest {
     out.seconds = static_cast<float>(step) * kCareerTick;
     out.ended = g_settings.raceResults.size() > results;
     if (out.ended) out.won = g_settings.raceResults.back().won != 0;
+    if (keep) return out;
     LeaveHub();
     EndGame();
     return out;
+  }
+  // From the hub the end game pushed to the next mission's loading screen in
+  // the same session: the hub numbers the scene's entities from 3 again,
+  // drops the players and makes them anew for the mission chosen; the
+  // loading screen sets the counter back to the session's mark, so the next
+  // mission hands out the IDs the last one had, and resets the game, whose
+  // entities go.
+  void Next() {
+    LeaveHub();
+    AddPlayers();
+    delete new qzLoadScreen(0);
+    session->SendGameReset();
+    Scene().DeletePending();
+    game_ = nullptr;
   }
   // Each mission on a session of its own, as the hub's loading screen starts
   // it: a new scene and world.
@@ -231,6 +265,26 @@ class Career : public PedestrianTest {
   }
 
   qzScriptGame* game_ = nullptr;
+  // Between two missions: nothing the last one made stays in the scene under
+  // an ID the next one hands out again (its entity would not be found under
+  // it, and would never be deleted); the game camera alone stays until the
+  // next game replaces it, before any ID is handed out.
+  void NothingLeftUnderTheNextIds() {
+    for (const auto& [id, entity] : Scene().Entities()) {
+      if (entity == session->camera) continue;
+      qzWideString type;
+      entity->GetTypeName(type);
+      EXPECT_LT(id, session->entityIdMark) << qzWideToUtf8(type) << " of the last mission stays under ID " << id;
+    }
+  }
+
+  // Play leaves the mission as it ended, for the next in the same session.
+  bool keep = false;
+  // Called by Play once the mission has started, and once the race is
+  // decided.
+  std::function<void()> atLoaded, atResult;
+  // Called by Play between the last mission's reset and the next's start.
+  std::function<void()> beforeNext;
 };
 
 // Nobody touches the keys: the first gate's time runs out (the chase's
@@ -281,11 +335,91 @@ TEST_F(Career, UpAndBoostHeldWinTheStraightMissionsAndPay) {
   }
 }
 
+// Two missions in one session, as the hub plays them one after the other:
+// the next mission hands out the entity IDs the last one had. Nothing the
+// last mission made may stay in the scene under such an ID (the next
+// mission's entity would not be found under it), and a debris spark thrown
+// by the last mission's car must not take the entity now under the car's ID
+// for its car and draw the model that went with the old one. The race after
+// the rush is then won as on its own.
+TEST_F(Career, TheNextMissionInTheSessionFindsNoEntityOfTheLastUnderItsIds) {
+  const CareerMission& rush = kCareerMissions[0];
+  const CareerMission& race = kCareerMissions[1];
+  // The car throws a spark as it passes the last gate; the spark lives five
+  // seconds, and the mission ends within one.
+  qzDamageSpark* spark = nullptr;
+  int32_t carId = 0, sparkId = 0;
+  atResult = [&] {
+    qzCar* car = LocalCar();
+    if (!car || !car->DamageModel()) return;
+    carId = car->GetId();
+    qzVector3 at;
+    car->GetPosition(at);
+    spark = CreateDamageSpark(carId, car->DamageModel(), at, qzVector3(0.0f, 30.0f, 0.0f));
+    if (spark) sparkId = spark->GetId();
+  };
+  keep = true;
+  ASSERT_TRUE(Play(rush, CareerDrive::kFlatOut, 1, rush.winBy).won);
+  atResult = nullptr;
+  ASSERT_NE(spark, nullptr);
+  ASSERT_GE(sparkId, session->entityIdMark);
+
+  // The race as the hub starts it next: before it starts, the game camera
+  // alone stays of what the last mission made (the next game replaces it
+  // before any ID is handed out); once started, the race's entities are
+  // found under their IDs, and the spark takes no entity of the race for
+  // its car.
+  bool checked = false;
+  atLoaded = [&] {
+    checked = true;
+    ASSERT_GT(Scene().NextId(), sparkId) << "the race handed out the spark's ID";
+    EXPECT_NE(Scene().FindEntity(sparkId), spark) << "the race's entity is found under its ID";
+    ASSERT_NE(Scene().FindEntity(carId), nullptr) << "the race took the old car's ID";
+    for (int32_t pass = 0; pass < 32 && spark->GetScene(); ++pass) {
+      qzRender render(nullptr, pass);
+      spark->HandleMessage(qzRenderMessage.id, &render, static_cast<int32_t>(sizeof render), 0);
+    }
+    EXPECT_EQ(spark->GetScene(), nullptr) << "the spark is back in its pool";
+  };
+  beforeNext = [this] { NothingLeftUnderTheNextIds(); };
+  keep = false;
+  const CareerOutcome won = Play(race, CareerDrive::kFlatOut, 1, race.winBy, true);
+  EXPECT_TRUE(checked);
+  ASSERT_TRUE(won.ended);
+  EXPECT_TRUE(won.won);
+  EXPECT_EQ(won.respect, race.respect);
+}
+
+// The chase lost and played again in the same session: the hunters'
+// bullets leave holes in the street, whose keeper stays for the session and
+// must not hold an ID the next mission hands out (the entity given it then,
+// a walker, was neither found nor ever deleted).
+TEST_F(Career, TheChasePlayedAgainFindsNothingOfTheLastUnderItsIds) {
+  const CareerMission& chase = kCareerMissions[2];
+  keep = true;
+  const CareerOutcome lost = Play(chase, CareerDrive::kWait, 1, chase.loseBy);
+  ASSERT_TRUE(lost.ended);
+  EXPECT_FALSE(lost.won);
+  keep = false;
+  beforeNext = [this] { NothingLeftUnderTheNextIds(); };
+  const CareerOutcome won = Play(chase, CareerDrive::kFlatOut, 1, chase.winBy, true);
+  ASSERT_TRUE(won.ended);
+  EXPECT_TRUE(won.won);
+}
+
 // "PCPATH": the test start's four computer players race the mission at once;
 // the racers that finish are placed in the order they finished (position
-// follows total time), each lap took time, and no person won.
+// follows total time), each lap took time, and no person won. On the west
+// street every racer finishes: the racers brake for good at the road node
+// nearest the gate they are after, and a gate past its node (the second
+// leg's first stood beyond the cross street's junction) held them there.
 TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
-  for (const char* name : {"Contact1_B1", "Contact2_C1"}) {
+  const struct {
+    const char* name;
+    int32_t finishers;  // at least, within 30 s
+  } races[] = {{"Contact1_B1", 4}, {"Contact2_C1", 1}};
+  for (const auto& race : races) {
+    const char* name = race.name;
     SCOPED_TRACE(name);
     Reopen();
     FreshCareer();
@@ -301,7 +435,7 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
       return false;
     };
     for (; step < 30 * 75 && racing(); ++step) Tick();
-    EXPECT_GE(finish->finishedCount, 1) << "within 30 s";
+    EXPECT_GE(finish->finishedCount, race.finishers) << "within 30 s";
     std::vector<const qzRacerRecord*> placed(4, nullptr);
     for (const qzRacerRecord& racer : finish->racers) {
       EXPECT_EQ(racer.human, 0);

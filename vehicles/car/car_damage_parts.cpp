@@ -41,6 +41,14 @@ void Recycle(qzDamageSpark& spark) {
   SparkPool().push_back(&spark);
 }
 
+// A spark in flight when its mission ends goes back to the pool with it:
+// left in the scene it would keep an ID that the next mission, numbering
+// its entities from the same point again, hands out to one of its own.
+int32_t OnSparkGameReset(qzDamageSpark& spark, void*, int32_t, int32_t) {
+  Recycle(spark);
+  return 1;
+}
+
 int32_t OnSparkUpdate(qzDamageSpark& spark, void* data, int32_t size, int32_t) {
   if (data && size >= static_cast<int32_t>(sizeof(qzUpdate))) spark.Step(static_cast<qzUpdate*>(data)->time);
   return 1;
@@ -48,8 +56,13 @@ int32_t OnSparkUpdate(qzDamageSpark& spark, void* data, int32_t size, int32_t) {
 
 int32_t OnSparkRender(qzDamageSpark& spark, void* data, int32_t size, int32_t) {
   // The model belongs to the car: a spark whose car has gone goes back to
-  // the pool without touching it.
-  if (!spark.GetScene() || !spark.GetScene()->FindEntity(spark.owner)) {
+  // the pool without touching it. Each mission numbers its entities from the
+  // same ID again, so a spark that outlived its car's mission may find
+  // another entity, even another car, under the car's ID: only a car that
+  // still holds the spark's model is its own.
+  qzScene* scene = spark.GetScene();
+  const auto* car = scene ? dynamic_cast<const qzCar*>(scene->FindEntity(spark.owner)) : nullptr;
+  if (!car || car->DamageModel() != spark.model) {
     Recycle(spark);
     return 1;
   }
@@ -176,6 +189,7 @@ void qzCar::StepDamageParts(float dt) {
 }
 
 qzDamageSpark::qzDamageSpark() {
+  QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, OnSparkGameReset);
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, OnSparkUpdate);
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, OnSparkRender);
 }

@@ -14,6 +14,7 @@
 #include "effects/ground/speed_trail.h"
 #include "effects/particles/particle_makers.h"
 #include "effects/particles/particle_renderer.h"
+#include "effects/projectiles/bullet.h"
 #include "effects/projectiles/projectiles.h"
 #include "effects/shells/shell.h"
 #include "effects/view_ray.h"
@@ -100,6 +101,10 @@ void qzGameSession::CreateSharedObjects() {
   objectParams_.SetParent(&world_);
   qzShared.carShadow = new qzCarShadow;
   scene_->AddEntity(qzShared.carShadow);
+  // The bullet holes' keeper lives as long as the session: made with the
+  // first hole, it took an ID of that mission, which the next mission, whose
+  // entities are numbered from the same point again, hands out once more.
+  qzBulletHoles::Get();
 }
 
 void qzGameSession::ReleaseSharedObjects() {

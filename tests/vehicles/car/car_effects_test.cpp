@@ -11,6 +11,7 @@
 #include "tests/vehicles/car/car_session_fixture.h"
 #include "vehicles/car/car_damage_parts.h"
 #include "vehicles/car/car_gadgets.h"
+#include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -190,6 +191,43 @@ TEST_F(CarEffectsTest, ABodyScrapingTheRoadShedsPiecesOnlyWhereSeenAndMoving) {
   }
   // The car goes before its type.
   flat.scene.DeleteEntityById(scraper->GetId());
+}
+
+// A piece draws its car's debris model only while that car still holds it:
+// once the car has gone, even with another car under its ID (each mission
+// numbers its entities from the same point again), the piece goes back to
+// its pool without touching the model, which went with the old car. A game
+// reset sends a piece in flight back to its pool too, so that it keeps no
+// ID the next mission hands out.
+TEST_F(CarEffectsTest, ADebrisPieceDrawsOnlyWithTheCarThatShedItAndGoesWithTheGame) {
+  qzScene& scene = *g_gameSession->Scene();
+  const auto draw = [](qzDamageSpark* spark) {
+    for (int32_t pass = 0; pass < 32 && spark->GetScene(); ++pass) {
+      qzRender render(nullptr, pass);
+      spark->HandleMessage(qzRenderMessage.id, &render, static_cast<int32_t>(sizeof render), 0);
+    }
+  };
+  auto* shedder = new NotingCar(type.get(), 0, &flat.Physics());
+  scene.AddEntity(shedder);
+  const int32_t id = shedder->GetId();
+  qzDamageSpark* spark = CreateDamageSpark(id, shedder->DamageModel(), kFarAway, qzVector3());
+  ASSERT_NE(spark, nullptr);
+  ASSERT_NE(spark->model, nullptr);
+  draw(spark);
+  EXPECT_EQ(spark->GetScene(), &scene) << "drawn while its car holds the model";
+
+  scene.DeleteEntityById(id);
+  auto* successor = new NotingCar(type.get(), 0, &flat.Physics());
+  scene.AddEntityWithId(successor, id);
+  draw(spark);
+  EXPECT_EQ(spark->GetScene(), nullptr) << "another car under the ID is not its car";
+
+  qzDamageSpark* again = CreateDamageSpark(id, successor->DamageModel(), kFarAway, qzVector3());
+  EXPECT_EQ(again, spark) << "taken from the pool";
+  qzGameReset reset{0};
+  again->HandleMessage(qzGameResetMessage.id, &reset, static_cast<int32_t>(sizeof reset), 0);
+  EXPECT_EQ(again->GetScene(), nullptr) << "back in the pool with the game's reset";
+  scene.DeleteEntityById(id);
 }
 
 TEST_F(CarEffectsTest, LampSpritesComeFromTheHaloGroupsAndFadeWithTheLamps) {

@@ -7,17 +7,15 @@
 # word if slow frames have run the count down already); once the count is
 # over, L puts the car's lights out and a shot has the car's steelblue skin
 # ("C1") in the lower middle, just above where the bare start view shows street; Scroll Lock takes the dashboard off its corner and a second
-# press brings it back; "ENTITYDUMP" lists three or more cars, the human
-# driver, the cruising computer driver, the driver figures, the character and
-# the player's rock (not the chaser's minigun, which the random pick-up at its
-# start may have replaced by then), and the street life: traffic drivers and
-# walkers;
-# once the countdown has run out (3 s of game time), Up held for 3 s of game
-# time drives the car north, so "CAMLOC"'s z falls by 100 or more, however
-# much game time slow frames have run before and during the hold (the
-# mission's chaser waits for the car to set off, then holds its fire, and the
-# road ahead is clear); after
-# "ROCKET" a rocket launcher is listed; "LOADSCRIPT Test_Cars" ends the game
+# press brings it back; then Up held for 3 s of game time drives the car
+# north, so "CAMLOC"'s z falls by 100 or more, however much game time slow
+# frames have run before and during the hold (the mission's chaser waits for
+# the car to set off, then holds its fire, and the road ahead is clear);
+# "ENTITYDUMP" lists three or more cars, the human driver, a computer driver,
+# the driver figures, the character and the player's rock (not the chaser's
+# minigun, which the random pick-up at its start may have replaced by then),
+# and the street life: traffic drivers and walkers; after "ROCKET" a rocket
+# launcher is listed; "LOADSCRIPT Test_Cars" ends the game
 # with the credits. SIGTERM ends the game with 0.
 # The first shot's top rows show the evening sky the mission's first node
 # loads. The shots are kept in test-pictures.
@@ -80,6 +78,18 @@ echo "e2e: $on white dial pixels, $off after Scroll Lock, $again after a second 
 [ "$again" -ge "$((on * 3 / 4))" ] || fail "a second Scroll Lock does not bring the dashboard back"
 echo "e2e: Scroll Lock takes the dashboard away and brings it back"
 
+# The drive comes as soon as the car is the player's and its dashboard
+# checked, before any console typing: the longer the car stands, the more
+# game time a loaded machine runs past it (typing waits on frames), and
+# a car standing that long was found turned off its northward line.
+before=$(camera_z)
+hold Up 3
+after=$(camera_z)
+echo "e2e: the camera's z went from $before to $after with Up held for 3 s"
+awk -v a="$before" -v b="$after" 'BEGIN { exit !(a - b >= 100) }' || fail "Up does not drive the car north ($before, then $after)"
+shot_now
+"$im" Shot0001.TGA -auto-orient "$pictures/test_start_car_e2e_driven.png"
+
 # How many entities of the class the newest "ENTITYDUMP" lists (its name
 # line, then its count line).
 listed() {
@@ -98,20 +108,12 @@ for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 1" "qzAnimatedDriver 1" "qzCh
 done
 echo "e2e: the cars, their drivers, the character, the player's rock, the traffic and the walkers are listed"
 
-# Before the drive, which may pick up another weapon on the way.
 console ROCKET
 console ENTITYDUMP "EntityDump stats"
 frames_past "$(($(frames) + 2))" "listing the entities"
 [ "$(listed qzCarRocket)" -ge 1 ] || fail "after ROCKET, ENTITYDUMP lists no qzCarRocket"
 echo "e2e: ROCKET gives the car a rocket launcher"
 
-before=$(camera_z)
-hold Up 3
-after=$(camera_z)
-echo "e2e: the camera's z went from $before to $after with Up held for 3 s"
-awk -v a="$before" -v b="$after" 'BEGIN { exit !(a - b >= 100) }' || fail "Up does not drive the car north ($before, then $after)"
-shot_now
-"$im" Shot0001.TGA -auto-orient "$pictures/test_start_car_e2e_driven.png"
 
 # The car check: its computer car drives into the volume, is hurt to a wreck
 # and the wreck ends the game, which shows the credits.

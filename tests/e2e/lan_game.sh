@@ -81,8 +81,8 @@ moved() {
 }
 
 # Alpha holds Up: Bravo sees Alpha's car drive away. The team stands one
-# behind the other, Alpha's car first: in Bravo's view its roof shows just
-# above Bravo's own car, in the middle of the street.
+# behind the other, Alpha's car first: in Bravo's view its roof shows up the
+# street, above Bravo's own car.
 as_bravo
 run_for 1
 shot_as bravo_still_0

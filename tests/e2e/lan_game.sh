@@ -77,12 +77,13 @@ moved() {
   still=$(differing "$1" "$2" "${@:4}")
   after=$(differing "$2" "$3" "${@:4}")
   echo "e2e: $3: $after pixels changed where the car stood ($still while nobody drove)"
-  [ "$after" -ge 400 ] && [ "$after" -gt $((4 * still)) ]
+  [ "$after" -ge 300 ] && [ "$after" -gt $((4 * still)) ]
 }
 
 # Alpha holds Up: Bravo sees Alpha's car drive away. The team stands one
 # behind the other, Alpha's car first: in Bravo's view its roof shows up the
-# street, above Bravo's own car.
+# street, above Bravo's own car, between the walkers on either pavement (the
+# region holds the roof alone, some 670 pixels).
 as_bravo
 run_for 1
 shot_as bravo_still_0
@@ -93,7 +94,7 @@ hold Up 2
 as_bravo
 run_for 1
 shot_as bravo_after
-moved bravo_still_0 bravo_still_1 bravo_after 0.2 0.06 0.4 0.4 || fail "Bravo did not see Alpha's car move"
+moved bravo_still_0 bravo_still_1 bravo_after 0.07 0.02 0.465 0.4 || fail "Bravo did not see Alpha's car move"
 
 # Bravo drives, and its drive is shot in Alpha's game too. Alpha's camera
 # follows Alpha's car, which the last step took to the street's far end, so

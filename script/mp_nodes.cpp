@@ -68,12 +68,10 @@ qzOrientation OrientationOf(qzScene* scene, int32_t location) {
   return where;
 }
 
-// The game's team: the one team entity the network start left in the scene.
+// The game's team: the one the network start made and the session keeps.
+// Any other team in the scene (one a mission made, say) is not the game's.
 qzMPTeam* GameTeam(qzScene* scene) {
-  if (!scene) return nullptr;
-  for (const auto& entry : scene->Entities())
-    if (auto* team = dynamic_cast<qzMPTeam*>(entry.second)) return team;
-  return nullptr;
+  return g_gameSession && g_gameSession->teamId ? AnsweredAs<qzMPTeam>(scene, g_gameSession->teamId) : nullptr;
 }
 
 int32_t Saturated(int64_t sum) {
@@ -142,6 +140,7 @@ qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location,
   }
   car->lights = lights;
   created.push_back(car->GetId());
+  LogVerbose(g_logHub, "qzMPCreateCar: car %d for client %d", car->GetId(), record.clientId);
 
   const bool local = record.clientId == LocalNetworkPlayerId();
   // The host takes this car's input only from the machine that plays it.

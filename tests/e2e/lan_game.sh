@@ -3,7 +3,9 @@
 # under its own virtual X server: Alpha opens a game, Bravo's LAN browser
 # lists it and a double click joins it, Bravo readies and Alpha starts; both
 # show "Loading" and then "Game" (the sample city loaded), both logs name the
-# same start record, and each game's view of the city goes to test-pictures.
+# same two cars (ID and client); Alpha holds Up, and Bravo's view shows
+# Alpha's car, which stood in front of Bravo's, gone from there; then Bravo
+# drives. Each game's views go to test-pictures.
 # The game port moves to a free one and the beacons stay on loopback
 # (127.255.255.255): a run never reaches the real network.
 # Usage: lan_game.sh <path of the corvantis executable>
@@ -46,22 +48,69 @@ as_alpha
 state_after "$mark_a" Game
 as_bravo
 state_after "$mark_b" Game
-start_a=$(grep -ao "the game starts: first entity ID [-0-9]*, seed [-0-9]*" "$root/Alpha/Console.RTF" | tail -n 1)
-start_b=$(grep -ao "the game starts: first entity ID [-0-9]*, seed [-0-9]*" "$root/Bravo/Console.RTF" | tail -n 1)
-[ -n "$start_a" ] && [ "$start_a" = "$start_b" ] || fail "the two games started differently: '$start_a', '$start_b'"
-
+# Each game makes the team's two cars under the same IDs, for the same clients.
+cars() { grep -ao "qzMPCreateCar: car [-0-9]* for client [-0-9]*" "$root/$1/Console.RTF" | sort || true; }
 as_alpha
-run_for 1
-shot_now
-"$im_convert" Shot0001.TGA -auto-orient "$pictures/lan_game_alpha.png"
+until [ "$(cars Alpha | wc -l)" -ge 2 ]; do waiting "Alpha making the cars"; done
+as_bravo
+until [ "$(cars Bravo | wc -l)" -ge 2 ]; do waiting "Bravo making the cars"; done
+[ "$(cars Alpha)" = "$(cars Bravo)" ] || fail "the two games made different cars: '$(cars Alpha)', '$(cars Bravo)'"
+
+# shot_as <name>: a shot of the current game, kept in test-pictures.
+shot_as() {
+  shot_now
+  "$im_convert" Shot0001.TGA -auto-orient "$pictures/lan_game_$1.png"
+}
+# differing <name> <name> <width> <height> <left> <top>: how many pixels of
+# the region (fractions of the shot) differ between two kept shots by more
+# than 40 in a channel.
+differing() {
+  paste -d ' ' <(crop "$pictures/lan_game_$1.png" "$3" "$4" "$5" "$6") <(crop "$pictures/lan_game_$2.png" "$3" "$4" "$5" "$6") |
+    awk '{ d = 0; for (i = 1; i <= 3; i++) { e = $i - $(i + 3); if (e < 0) e = -e; if (e > d) d = e }; n += d > 40 }
+         END { print n + 0 }'
+}
+# moved <before> <still> <after> <region...>: the region differs between the
+# second and third shots many times more than between the first two, taken a
+# second apart while nobody drove.
+moved() {
+  local still after
+  still=$(differing "$1" "$2" "${@:4}")
+  after=$(differing "$2" "$3" "${@:4}")
+  echo "e2e: $3: $after pixels changed where the car stood ($still while nobody drove)"
+  [ "$after" -ge 300 ] && [ "$after" -gt $((4 * still)) ]
+}
+
+# Alpha holds Up: Bravo sees Alpha's car drive away. The team stands one
+# behind the other, Alpha's car first: in Bravo's view its roof shows up the
+# street, above Bravo's own car, between the walkers on either pavement (the
+# region holds the roof alone, some 670 pixels).
 as_bravo
 run_for 1
-shot_now
-"$im_convert" Shot0001.TGA -auto-orient "$pictures/lan_game_bravo.png"
+shot_as bravo_still_0
+run_for 1
+shot_as bravo_still_1
+as_alpha
+hold Up 2
+as_bravo
+run_for 1
+shot_as bravo_after
+moved bravo_still_0 bravo_still_1 bravo_after 0.07 0.02 0.465 0.4 || fail "Bravo did not see Alpha's car move"
 
+# Bravo drives, and its drive is shot in Alpha's game too. Alpha's camera
+# follows Alpha's car, which the last step took to the street's far end, so
+# Bravo's car is no longer in Alpha's view: these shots are for the eye.
+as_alpha
+shot_as alpha_before
+as_bravo
+hold Up 2
+as_alpha
+run_for 1
+shot_as alpha_after
+
+as_bravo
 kill -TERM "$pid_b"
 end_game
-echo "e2e: Bravo joined Alpha's game, both loaded the city from the same start record and play"
+echo "e2e: Bravo joined Alpha's game, both loaded the city and made the same cars, and Bravo saw Alpha's car drive off"
 INNER
 
 status=0

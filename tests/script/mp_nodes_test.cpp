@@ -60,6 +60,7 @@ class MPNodes : public ScriptFolderTest {
     session->client->ownClientId = kLocalClient;
   }
   void TearDown() override {
+    session->teamId = 0;
     session->hostScene = nullptr;
     session->clientScene = nullptr;
     Wipe();
@@ -230,17 +231,22 @@ TEST_F(MPNodes, AStartLocationThatAnswersNoUsablePlaceGivesTheOrigin) {
   EXPECT_EQ(log.Count("stands nowhere a car can"), 2) << log.All();
 }
 
-// The activator when it is a team; else the game's team; with none at all
-// the node only fires its targets. A disabled node does nothing.
+// The activator when it is a team; else the game's team, the one the
+// session keeps (a team a mission made is not taken for it, whatever its
+// place in the scene); with none at all the node only fires its targets. A
+// disabled node does nothing.
 TEST_F(MPNodes, TheTeamIsTheActivatorElseTheGamesAndWithoutOneTheNodeOnlyFires) {
   auto* node = Add(new qzMPCreateCar);
   Probe* next = AddProbe();
   node->targets = {next->GetId()};
+  qzMPTeam* other = Team({5, 6}, u"Other");
   Trigger(node, next->GetId());
-  EXPECT_TRUE(node->created.empty());
+  EXPECT_TRUE(node->created.empty()) << "a team in the scene is not the game's unless the session says so";
   EXPECT_EQ(deliveries, (std::vector<Delivery>{{next->GetId(), node->GetId()}}));
 
   qzMPTeam* game = Team({7}, u"Game");
+  session->teamId = game->GetId();
+  ASSERT_LT(other->GetId(), game->GetId());
   Trigger(node, next->GetId());
   EXPECT_EQ(node->created.size(), 1u);
   EXPECT_EQ(node->teamName, u"Game");
@@ -356,7 +362,7 @@ TEST_F(MPNodes, TheSampleMissionPutsAFourPlayerTeamOnTheRoadFacingNorth) {
                      std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
-  Team({kLocalClient, 7, 8, 9});
+  session->teamId = Team({kLocalClient, 7, 8, 9})->GetId();
   const std::vector<int32_t> roots = LoadBytes(bytes);
   ASSERT_EQ(roots.size(), 1u);
   Trigger(scene.FindEntity(roots[0]), 0);
@@ -445,6 +451,80 @@ TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
   EXPECT_EQ(dynamic_cast<qzHumanDriver*>(Car(hostCars[0])->GetDriver()), nullptr);
   EXPECT_NE(dynamic_cast<qzHumanDriver*>(Car(hostCars[1])->GetDriver()), nullptr);
   EXPECT_TRUE(deliveries.empty()) << "the client's copy fires nothing";
+}
+
+// The host's machine holds its own player's client scene beside the host
+// scene, yet it is the one that decides the game: as its player drives, it
+// sends every car's state to the clients, and a client's copy of the host's
+// car follows it there. A host that took itself for a client (it has a
+// client scene) sent nothing, and no other player ever saw its car move.
+TEST_F(MPNodes, TheHostSendsItsCarsStateAndAClientsCopyFollowsItThere) {
+  constexpr int32_t kOther = 202;
+  const qzVector3 drivenTo(100.0f, 0.0f, 40.0f);
+  qzUpdate step{0.1f};
+  auto build = [this](std::vector<int32_t>& ids) {
+    scene.SetNextId(kFirstId);
+    auto* node = Add(new qzMPCreateCar);
+    node->locations = {Location(0.0f), Location(15.0f)};
+    qzMPTeam* team = Team({kLocalClient, kOther});
+    ids = {node->GetId(), team->GetId()};
+    return node;
+  };
+  std::vector<int32_t> hostIds;
+  std::vector<RelayedFrame> sent;
+  std::vector<int32_t> hostCars;
+  {
+    auto* host = static_cast<qzNetHostNode*>(session->Scene());
+    RelayingConnection net(*host);
+    OwningNetScene<qzNetClientNode> ownClient;
+    session->hostScene = host;
+    session->clientScene = &ownClient;
+    qzMPCreateCar* node = build(hostIds);
+    Trigger(node, hostIds[1]);
+    hostCars = node->created;
+    ASSERT_EQ(hostCars.size(), 2u);
+    net.Sent();  // the cars' making, heard before the drive
+    qzCar* mine = Car(hostCars[0]);
+    mine->SetPlacement(drivenTo, qzQuaternion(), qzVector3(0.0f, 0.0f, -20.0f));
+    mine->throttle = 1.0f;
+    for (int32_t id : hostCars) Car(id)->HandleMessage(qzUpdateMessage.id, &step, sizeof step, 0);
+    sent = net.Sent();
+    session->hostScene = nullptr;
+    session->clientScene = nullptr;
+  }
+  std::vector<int32_t> stated;
+  for (const RelayedFrame& frame : sent)
+    if (frame.messageId == qzCarDataMessage.id) stated.push_back(frame.target);
+  EXPECT_EQ(stated, hostCars) << "each car's state, to every client";
+
+  Wipe();
+  session->client->ownClientId = kOther;
+  OwningNetScene<qzNetClientNode> clientScene;
+  session->clientScene = &clientScene;
+  std::vector<int32_t> clientIds;
+  qzMPCreateCar* node = build(clientIds);
+  ASSERT_EQ(clientIds, hostIds);
+  scene.SetNextId(INT32_MIN);  // a client's own entities are numbered from the top bit
+  qzMPCreateCarData made;
+  made.team = hostIds[1];
+  made.locations[0] = node->locations[0];
+  made.locations[1] = node->locations[1];
+  made.cars[0] = hostCars[0];
+  made.cars[1] = hostCars[1];
+  const qzMPCreateCarBytes bytes = EncodeMPCreateCar(made);
+  ASSERT_TRUE(::DeliverAsClient(&scene, RelayedFrame{node->GetId(), qzMPCreateCarMessageMessage.id,
+                                                     std::vector<uint8_t>(bytes.begin(), bytes.end())}));
+  qzCar* copy = Car(hostCars[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NEAR(CarX(copy), 0.0f, 1e-3f);
+  for (const RelayedFrame& frame : sent)
+    if (frame.messageId == qzCarDataMessage.id) EXPECT_TRUE(::DeliverAsClient(&scene, frame)) << frame;
+  EXPECT_EQ(copy->throttle, 1.0f) << "the host's player's controls";
+  for (int i = 0; i < 60; ++i) copy->HandleMessage(qzUpdateMessage.id, &step, sizeof step, 0);
+  qzVector3 at;
+  copy->GetPosition(at);
+  EXPECT_GT(at.x, 90.0f) << "the copy is drawn to where the host's car stands";
+  EXPECT_NEAR(at.z, drivenTo.z, 10.0f);
 }
 
 // A creation message whose car ID the client cannot give (a listener's, one

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/hash.h"
+#include "engine/log/log_hub.h"
 #include "multiplayer/net/net_host_node.h"
 #include "script/item_creators.h"
 #include "vehicles/car/car.h"
@@ -104,9 +105,13 @@ int32_t qzCar::OnCarData(void* data, int32_t size) {
 int32_t qzCar::OnCarInit(void* data, int32_t size) {
   qzCarInit init;
   if (!DecodeCarInit(data, size, init) || !special_ || !GetScene() || init.specialId == 0) return 1;
-  // Another entity's ID is never taken over.
+  // Another entity's ID is never taken over: the scene would lose one of two
+  // entities under one ID.
   qzEntity* holder = GetScene()->FindEntity(init.specialId);
-  if (holder && holder != special_) return 1;
+  if (holder && holder != special_) {
+    LogWarning(g_logHub, "qzCarInit: car %d's special cannot take entity ID %d: it is held", GetId(), init.specialId);
+    return 1;
+  }
   GetScene()->ReassignId(special_, init.specialId);
   return 1;
 }

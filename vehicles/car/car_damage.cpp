@@ -56,7 +56,7 @@ void qzCar::ApplyDamage(const qzDamageMessage& message) {
       message.amount > 0.001f * maxHealth)
     ThrowDebris(message.amount);
 
-  const bool client = g_gameSession && g_gameSession->clientScene;
+  const bool client = g_gameSession && g_gameSession->IsClient();
   if (!client && health <= 0.0f) Wreck(&message);
 
   qzMatrix frame = DriftFrame();

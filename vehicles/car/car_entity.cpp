@@ -305,7 +305,7 @@ void qzCar::Unflip() {
 }
 
 int32_t qzCar::OnRespawn(void*) {
-  if (g_gameSession && g_gameSession->clientScene) return 1;
+  if (g_gameSession && g_gameSession->IsClient()) return 1;
   const int32_t node = g_roadGraph1.FindNearestOpenNode(respawnPoint);
   qzQuaternion facing;
   const qzVector3 direction(respawnDirection.x, 0.0f, respawnDirection.z);

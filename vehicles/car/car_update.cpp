@@ -48,7 +48,7 @@ qzQuaternion Upright(const qzVector3& z) {
   return q;
 }
 
-bool NetworkClient() { return g_gameSession && g_gameSession->clientScene; }
+bool NetworkClient() { return g_gameSession && g_gameSession->IsClient(); }
 
 }  // namespace
 

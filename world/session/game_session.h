@@ -69,7 +69,10 @@ class qzGameSession : public MLP, public qzDeviceListener {
   // under its ID, with the counter and the observers, and the old scene goes.
   void ReplaceScene(std::unique_ptr<qzScene> scene);
   bool IsHost() const { return hostScene != nullptr; }
-  bool IsClient() const { return clientScene != nullptr; }
+  // A network client is a machine that plays another's game: the host's
+  // machine holds a client scene too (its own player's connection), yet it
+  // decides the game and sends the state of its entities.
+  bool IsClient() const { return clientScene != nullptr && hostScene == nullptr; }
   qzWorldScene& World() { return world_; }
   qzEntityGroup& InputGroup() { return inputGroup_; }
   qzEntityGroup& UpdateGroup() { return updateGroup_; }

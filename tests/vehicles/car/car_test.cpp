@@ -12,6 +12,7 @@
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
 #include "render/models/mesh.h"
+#include "tests/support/log_capture.h"
 #include "tests/vehicles/car/car_world.h"
 #include "tests/vehicles/car/sample_car.h"
 #include "tests/vehicles/car/test_car.h"
@@ -434,8 +435,13 @@ TEST_F(CarTest, ControlMessages) {
   EXPECT_EQ(Scene().FindEntity(5000), special);
   init.specialId = car->GetId();
   initBytes = EncodeCarInit(init);
-  car->HandleMessage(qzCarInitMessage.id, initBytes.data(), kCarInitSize, 0);
+  {
+    LogCapture log;
+    car->HandleMessage(qzCarInitMessage.id, initBytes.data(), kCarInitSize, 0);
+    EXPECT_EQ(log.Count("special cannot take entity ID"), 1) << log.All();
+  }
   EXPECT_EQ(special->GetId(), 5000) << "another entity's ID is not taken";
+  EXPECT_EQ(Scene().FindEntity(car->GetId()), car) << "the car keeps its own ID";
 
   // State to a car that is not driveable places it at once.
   qzCarDataValues values;

@@ -8,6 +8,7 @@
 #include "effects/flare/lens_flare.h"
 #include "effects/ground/car_shadow.h"
 #include "effects/particles/particle_makers.h"
+#include "effects/projectiles/bullet.h"
 #include "effects/view_ray.h"
 #include "frontend/game_sound_group.h"
 #include "multiplayer/net/net_client.h"
@@ -77,8 +78,11 @@ TEST_F(SessionTest, ConstructionBuildsTheSceneGroupsSharedObjectsAndBlurTargets)
   EXPECT_EQ(scene.FindEntity(1005), qzShared.explosionMaker);
   EXPECT_EQ(scene.FindEntity(1006), qzShared.halos[0]);
   EXPECT_EQ(scene.FindEntity(1011), qzShared.carShadow);
+  // The bullet holes' keeper is the session's too: made with a mission's
+  // first hole, it held an ID the next mission handed out again.
+  EXPECT_EQ(scene.FindEntity(1012), qzBulletHoles::Existing());
   EXPECT_EQ(session->entityIdMark, scene.NextId());
-  EXPECT_EQ(session->entityIdMark, 1012);
+  EXPECT_EQ(session->entityIdMark, 1013);
   ASSERT_NE(qzShared.smokeMaker->Texture(), nullptr);
   EXPECT_NE(NotingAudio::FileName(qzShared.smokeMaker->Texture()->Name()).find("SMOKE"), std::string::npos);
   ASSERT_NE(qzShared.sparkMaker->Texture(), nullptr);

@@ -20,16 +20,25 @@ uint32_t FloatBits(float f) {
   return bits;
 }
 
-// The variable of binding-cache entry i, looked up once; null when missing
-// (the notice is written when the lookup finds nothing).
-const qzShaderVariable* Resolve(qzShaderParams* block, qzBindingCache& cache, size_t i, int32_t id,
+// A missing input's notice, written the first time only. It counts as written
+// only when the log takes notices: a log quiet now may be listening later.
+void NoticeOnce(bool& reported, const char* notice, int32_t id) {
+  if (reported || g_logHub->Level() < 1) return;
+  reported = true;
+  LogNotice(g_logHub, notice, ShaderVariableName(id));
+}
+
+// The variable of binding-cache entry i, looked up once per cache; null when
+// missing. The notice goes out once per program input, however often the
+// caches are cleared.
+const qzShaderVariable* Resolve(qzShaderParams* block, qzBindingCache& cache, size_t i, qzConstantBinding& binding,
                                 const char* notice) {
   if (cache[i] == MissingShaderVariable()) return nullptr;
   if (!cache[i]) {
-    const qzShaderVariable* found = block->Find(id);
+    const qzShaderVariable* found = block->Find(binding.variableId);
     if (!found) {
       cache[i] = MissingShaderVariable();
-      LogNotice(g_logHub, notice, ShaderVariableName(id));
+      NoticeOnce(binding.reported, notice, binding.variableId);
       return nullptr;
     }
     cache[i] = found;
@@ -65,8 +74,7 @@ bool qzHlslVertexProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
   if (block) {
     if (cache.size() < bindings.size()) cache.resize(bindings.size(), nullptr);
     for (size_t i = 0; i < bindings.size(); ++i) {
-      const qzShaderVariable* variable =
-          Resolve(block, cache, i, bindings[i].variableId, "VertexShader Constant %s not found");
+      const qzShaderVariable* variable = Resolve(block, cache, i, bindings[i], "VertexShader Constant %s not found");
       if (variable) d3d->UploadVertexConstants(bindings[i].offset, bindings[i].size, variable);
     }
   }
@@ -86,8 +94,7 @@ bool qzHlslPixelProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
   if (!block) return true;
   if (cache.size() < bindings.size()) cache.resize(bindings.size(), nullptr);
   for (size_t i = 0; i < bindings.size(); ++i) {
-    const qzShaderVariable* variable =
-        Resolve(block, cache, i, bindings[i].variableId, "PixelShader Constant %s not found");
+    const qzShaderVariable* variable = Resolve(block, cache, i, bindings[i], "PixelShader Constant %s not found");
     if (!variable) continue;
     if (IsSampler(bindings[i].type)) {
       d3d->BindTexture(bindings[i].offset, variable->Texture());
@@ -144,7 +151,7 @@ bool qzFixedPixelProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
   d3d->SetRenderState(sysRsTextureFactor, PackShaderColour(textureFactor));
   if (cache.size() < stages.size()) cache.resize(stages.size(), nullptr);
   for (size_t i = 0; i < stages.size(); ++i) {
-    const qzFixedPixelStage& s = stages[i];
+    qzFixedPixelStage& s = stages[i];
     const uint32_t stage = static_cast<uint32_t>(i);
     d3d->SetTextureStageState(stage, sysTssColorOp, s.colorOp);
     d3d->SetTextureStageState(stage, sysTssColorArg0, s.colorArg[0]);
@@ -156,13 +163,14 @@ bool qzFixedPixelProgram::Apply(qzShaderParams* block, qzBindingCache& cache) {
     d3d->SetTextureStageState(stage, sysTssAlphaArg2, s.alphaArg[2]);
     d3d->SetTextureStageState(stage, sysTssResultArg, s.resultArg);
     if (s.textureId == -1 || !block) continue;
-    // A missing texture is reported on every application, as it stays unbound.
+    // Looked up on every application; a missing texture stays unbound and
+    // is reported once for the stage, not on every frame.
     const qzShaderVariable* variable = block->Find(s.textureId);
     if (variable) {
       cache[i] = variable;
       d3d->BindTexture(stage, variable->Texture());
     } else {
-      LogNotice(g_logHub, "PixelShader Constant %s not found", ShaderVariableName(s.textureId));
+      NoticeOnce(s.reported, "PixelShader Constant %s not found", s.textureId);
     }
   }
   if (stages.size() < 8) {

@@ -60,6 +60,10 @@ struct qzConstantBinding {
   uint32_t offset = 0;
   uint32_t size = 0;
   uint32_t type = sysParamFloat;
+  // Set once a block's chain lacked the variable and the notice went out: a
+  // mesh hands its shader a fresh source (clearing every cache) on each draw,
+  // so the cache alone would repeat the notice every frame.
+  bool reported = false;
 };
 
 class qzHlslVertexProgram : public qzVertexProgram {
@@ -123,6 +127,8 @@ struct qzFixedPixelStage {
   uint32_t colorArg[3] = {1, 2, 0};
   uint32_t alphaOp = 4;
   uint32_t alphaArg[3] = {1, 2, 0};
+  // Set once a missing texture variable has been reported for the stage.
+  bool reported = false;
 };
 
 class qzFixedPixelProgram : public qzPixelProgram {

@@ -85,6 +85,10 @@ void qzCar::LoadModels() {
   damageSuffix += skinName;
   damageModel_ = std::make_unique<qzMesh>(u"Models\\Damage.QZM", damageSuffix);
   if (g_gameSession) damageModel_->SetParent(&g_gameSession->World());
+  // The debris is drawn with the car body's shader, which warms what the
+  // boost drives: a piece that has come off is never boosted. Without the
+  // value it would take whatever the last car drawn left in the constant.
+  damageModel_->SetValue(damageModel_->AddVariable(u"BoostFader", qzShaderScalar, false), 0.0f);
 }
 
 qzCarModel* qzCar::SlotForHealth() const {

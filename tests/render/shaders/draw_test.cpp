@@ -203,21 +203,45 @@ TEST_F(ShaderDrawTest, ANewVariableWhereAnOldOneWasIsDrawnWithItsOwnValue) {
   }
 }
 
-TEST_F(ShaderDrawTest, MissingVariablesAreNoticedOncePerCacheEntry) {
-  qzShaderInstance* instance = LoadOne();
-  qzShaderParams empty;
-  instance->SetParameterSource(&empty);
-  video_->SetShader(instance, 0, 0);
-  LogCapture log;
-  g_logHub->RecomputeLevel();
-  for (int i = 0; i < 3; ++i) video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
-  EXPECT_EQ(log.Count("VertexShader Constant World not found"), 2)
-      << "once while validating (fresh caches), once for the instance's cache";
-  EXPECT_EQ(log.Count("PixelShader Constant Colour not found"), 2);
-  FlatBlock block;
-  instance->SetParameterSource(&block);
-  video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
-  EXPECT_EQ(log.Count("VertexShader Constant World not found"), 2) << "found after the new source";
+// A mesh makes itself its shader's source on every draw, which clears every
+// binding cache: a variable its block lacks must be noticed once, not on
+// every draw of every frame (a flood that filled the log). A miss while the
+// log takes no notices is not counted as noticed.
+TEST_F(ShaderDrawTest, MissingVariablesAreNoticedOnceThoughEveryDrawSetsTheSource) {
+  Write("Shaders/FixedP.QZLS", R"(<Root><Stage Texture="Base"/></Root>)");
+  Write("Shaders/Fixed.QZS", R"(<s><Style><Technique><Pass>
+      <Fragment VShader="Flat.vsh" PShader="FixedP.QZLS"/></Pass></Technique></Style></s>)");
+  LoadOne();
+  // The second file's vertex program is the one the first loaded, which has
+  // told of its missing World already.
+  const struct {
+    const char* shader;
+    std::vector<std::string> notices;
+  } cases[] = {{"One.QZS",
+                {"VertexShader Constant World not found", "PixelShader Constant Colour not found",
+                 "PixelShader Constant Base not found"}},
+               {"Fixed.QZS", {"PixelShader Constant Base not found"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shader);
+    qzShaderInstance* instance = Load(c.shader);
+    qzShaderParams empty;
+    const auto draw = [&](qzShaderParams* source) {
+      instance->SetParameterSource(source);
+      video_->SetShader(instance, 0, 0);
+      video_->Draw(qzRange{0, 3}, sysPrimTriangleList);
+    };
+    g_logHub->RecomputeLevel();
+    ASSERT_LT(g_logHub->Level(), 1) << "the log takes no notices before the capture";
+    draw(&empty);
+    LogCapture log;
+    g_logHub->RecomputeLevel();
+    for (int i = 0; i < 3; ++i) draw(&empty);
+    EXPECT_EQ(log.lines, c.notices);
+    FlatBlock block;
+    draw(&block);
+    draw(&empty);
+    EXPECT_EQ(log.lines, c.notices) << "found in a full block, not noticed again after";
+  }
 }
 
 TEST_F(ShaderDrawTest, InstancesShareFilesAndSelectStylesAndTechniques) {

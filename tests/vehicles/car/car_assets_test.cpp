@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "engine/physics/physics_world.h"
 #include "engine/sound/ds8_audio.h"
 #include "render/models/mesh.h"
 #include "render/video/texture.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/support/log_capture.h"
+#include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 
 namespace {
@@ -116,4 +118,33 @@ TEST_F(CarDrawing, EachSkinPaintsTheBodyAndTheDebrisWithItsOwnPictures) {
     EXPECT_EQ(picture(debris), u"VEHICLES\\SCOOTER1\\" + name + u".QZT");
   }
   for (const char* fault : {"not found", "not a valid", "cannot"}) EXPECT_EQ(log.Count(fault), 0) << fault;
+}
+
+// The debris pieces a scraping car sheds are drawn with the car body's
+// shader, which reads the boost's glow: a car's debris model has the value
+// (no glow), so drawing pieces frame after frame leaves the constant neither
+// missing (a notice per draw filled the log) nor holding another car's glow.
+TEST_F(CarDrawing, TheDebrisHasTheBoostValueTheBodyShaderReads) {
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  std::filesystem::copy(std::string(game) + "/Models", Path("Models"), std::filesystem::copy_options::recursive);
+  LoadCarCatalogue(false);
+  ASSERT_EQ(CarTypeCount(), 1);
+  qzPhysicsWorld physics;
+  auto car = std::make_unique<qzCar>(GetCarType(0), 0, &physics);
+  qzMesh* debris = car->DamageModel();
+  ASSERT_NE(debris, nullptr);
+  ASSERT_NE(debris->Data(), nullptr);
+  const uint32_t passes = debris->SelectStyle(0);
+  ASSERT_NE(passes, 0u) << "the debris draws in some pass";
+  int32_t pass = 0;
+  while (!(passes & PassBit(pass))) ++pass;
+  LogCapture log;
+  g_logHub->RecomputeLevel();
+  for (int piece = 0; piece < 3; ++piece) {
+    qzMatrix at;
+    at.FromQuaternionTranslation(qzQuaternion(), qzVector3(10.0f * piece, 0, -50));
+    debris->Render(at, pass, 0);
+  }
+  EXPECT_EQ(log.Count("BoostFader"), 0) << log.All();
 }

@@ -59,20 +59,7 @@ mark_b=$(log_mark)
 to_browser
 until logged_since "$mark_b" "qzMPScreen_Live: listed Alpha game, 1 (4)"; do waiting "Bravo listing Alpha's game"; done
 lobby_shot internet_browser_bravo.png
-# A click selects the row; then a double click joins (twice again when a
-# loaded machine counts both clicks in one frame).
-mark_b=$(log_mark)
-click_at 150 212
-for attempt in 1 2 3 4 5; do
-  double_click_at 150 212
-  logged_since "$mark_b" "qzEngine: Using Hub for " && break
-done
-state_after "$mark_b" Hub
-
-as_alpha
-until [ "$(log_since "$mark_a" | grep -ac "qzNewCarMPSection: client [0-9]* joined")" -ge 2 ]; do
-  waiting "Alpha taking Bravo in once the server vouched for Bravo"
-done
+bravo_joins "Alpha taking Bravo in once the server vouched for Bravo"
 lobby_shot internet_lobby_alpha.png
 as_bravo
 lobby_shot internet_lobby_bravo.png

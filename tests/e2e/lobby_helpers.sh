@@ -56,10 +56,7 @@ lobby_shot() {
 
 # Alpha creates a LAN game from its browser and Bravo joins it from its own,
 # both then in the lobby's hub with Alpha having taken Bravo in; mark_a and
-# mark_b are left where each log stood before its last step. A click selects
-# the row; then a double click joins. Both clicks of a double click may fall
-# in one frame of a loaded machine, which counts them as one: the player
-# clicks twice again then.
+# mark_b are left where each log stood before its last step.
 alpha_hosts_bravo_joins() {
   as_alpha
   to_browser
@@ -71,6 +68,14 @@ alpha_hosts_bravo_joins() {
   mark_b=$(log_mark)
   to_browser
   until logged_since "$mark_b" "qzMPScreen_Local: listed Alpha game"; do waiting "Bravo hearing Alpha's game"; done
+  bravo_joins "Alpha taking Bravo in"
+}
+# Bravo joins the game its browser lists first and Alpha takes Bravo in (the
+# argument says what Alpha is waiting on). A click selects the row; then a
+# double click joins, twice again when a loaded machine counts both clicks in
+# one frame.
+bravo_joins() {
+  as_bravo
   mark_b=$(log_mark)
   click_at 150 212
   for attempt in 1 2 3 4 5; do
@@ -81,6 +86,6 @@ alpha_hosts_bravo_joins() {
 
   as_alpha
   until [ "$(log_since "$mark_a" | grep -ac "qzNewCarMPSection: client [0-9]* joined")" -ge 2 ]; do
-    waiting "Alpha taking Bravo in"
+    waiting "$1"
   done
 }

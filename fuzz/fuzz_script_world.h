@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "characters/pedestrian_type.h"
 #include "engine/files/read_stream.h"
+#include "framework/core/engine.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/wire_table.h"
 #include "render/models/camera.h"
@@ -47,18 +49,38 @@ struct ScriptFuzzWorld : GameWorld {
     fs::current_path(previousFolder);
   }
 
-  // In the game folder for as long as it lives.
+  // In the game folder, on an engine of its own, for as long as it lives.
   class Run {
    public:
-    explicit Run(const ScriptFuzzWorld& world) : back_(world.previousFolder) {
+    explicit Run(const ScriptFuzzWorld& world) : back_(world.previousFolder), engineBefore_(g_engine) {
       std::filesystem::current_path(world.folder);
+      g_engine = &engine_;
     }
-    ~Run() { std::filesystem::current_path(back_); }
+    ~Run() {
+      CloseScreens();
+      g_engine = engineBefore_;
+      std::filesystem::current_path(back_);
+    }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
    private:
+    // A mission that ends the game opens the next screen (the host browser,
+    // the car select) on the engine, which no frame here ever removes: the
+    // screens go with the run, as the game's frame removes covered ones, or
+    // each run would leave them behind and the search would find them leaked.
+    void CloseScreens() {
+      std::vector<MLP*> screens = engine_.MLPStack();
+      screens.push_back(engine_.CurrentMLP());
+      engine_.SetMLP(nullptr, false);
+      std::set<MLP*> closed;
+      for (MLP* screen : screens)
+        if (screen && closed.insert(screen).second) screen->Removed();
+    }
+
     std::filesystem::path back_;
+    qzEngine* engineBefore_;
+    qzEngine engine_;
   };
 
   std::filesystem::path folder;

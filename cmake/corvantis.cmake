@@ -1,7 +1,7 @@
 # Small helpers shared by the folder CMakeLists.
 
 option(CORVANTIS_LIBRARY_UNITY "Compile the game's libraries in unity batches (the CI test tree)" OFF)
-set(CORVANTIS_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library files per unity batch")
+set(CORVANTIS_LIBRARY_BATCH_SIZE 16 CACHE STRING "Library files per unity batch")
 
 # corvantis_library(<target> <folder> [LIBS ...])
 # One static library per source folder; every .cpp below the folder belongs to it.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/format.h"
 #include "render/models/skinned_mesh.h"
 #include "render/video/video.h"
 #include "world/session/game_session.h"
@@ -19,4 +20,10 @@ bool qzUsableSize(float size) { return std::isfinite(size) && size >= 0.0f; }
 
 bool qzUsableSize(const qzVector3& size) {
   return qzUsableSize(size.x) && qzUsableSize(size.y) && qzUsableSize(size.z);
+}
+
+qzWideString InFolder(const qzWideString& folder, const char* file) {
+  qzWideString path;
+  qzFormat(path, "%s\\%hs", folder, file);
+  return path;
 }

@@ -13,6 +13,9 @@
 // The body of the file, bound to the game session's object parameters.
 std::unique_ptr<qzSkinnableMesh> LoadBodyMesh(const qzWideString& path);
 
+// A file of a figure's folder: "folder\file".
+qzWideString InFolder(const qzWideString& folder, const char* file);
+
 // Finite and not negative: a shape size the physics library accepts.
 bool qzUsableSize(float size);
 bool qzUsableSize(const qzVector3& size);

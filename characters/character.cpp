@@ -49,21 +49,6 @@ ShadowShared& Shadow() {
   return *shared;
 }
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
-qzWideString InFolder(const qzWideString& folder, const char* file) {
-  qzWideString path;
-  qzFormat(path, "%s\\%hs", folder, file);
-  return path;
-}
-
-qzPhysicsWorld* SessionWorld() { return g_gameSession ? &g_gameSession->World().Physics() : nullptr; }
-
-void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& visit) {
-  visit(bone);
-  for (const qzBone& child : bone.children) ForEachBone(child, visit);
-}
-
 }  // namespace
 
 qzDecalMaterial* qzPedShadowMaterial() {
@@ -212,7 +197,7 @@ bool qzMakeHitSphere(const qzSkeleton& skeleton, const char16_t* boneName, qzEnt
   out.geom->SetCategoryBits(0x10);
   out.geom->SetCollideBits(collideBits);
   out.geom->owner = owner;
-  if (qzPhysicsWorld* world = SessionWorld()) out.geom->AddToWorld(world);
+  if (qzPhysicsWorld* world = qzSessionPhysics()) out.geom->AddToWorld(world);
   out.geom->Disable();
   return true;
 }
@@ -231,7 +216,7 @@ void qzCharacter::ResetBehaviour() {
 }
 
 void qzCharacter::MakeSounds() {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   const auto make = [&](const char* file, bool positional, float nearest, float farthest) -> qzSoundInstance* {
     qzSoundInstance* instance = sound ? sound->CreateSound(InFolder(folder, file), positional, false, false) : nullptr;
     if (!instance) return nullptr;
@@ -249,7 +234,7 @@ void qzCharacter::MakeSounds() {
 }
 
 void qzCharacter::ReleaseSounds() {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   for (qzSoundInstance** instance :
        {&runForwardSound, &runBackSound, &strafeSound, &jumpSound, &getOutSound, &fireLoopSound, &fireEndSound}) {
     if (*instance && sound) sound->ReleaseInstance(*instance);
@@ -270,7 +255,7 @@ qzEntityCamera* qzCharacter::Camera() const {
 }
 
 int32_t qzCharacter::OnSceneAdd(void*) {
-  if (qzPhysicsWorld* world = SessionWorld()) AddToWorld(world);
+  if (qzPhysicsWorld* world = qzSessionPhysics()) AddToWorld(world);
   skeleton->PlayAnimation(ClipOf(kIdle), 0.0f, -1, 0.0f, 1.0f);
   return 1;
 }

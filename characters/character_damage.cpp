@@ -24,15 +24,6 @@
 #include "world/session/session_shared.h"
 #include "world/session/world_scene.h"
 
-namespace {
-
-qzVector3 Unit(qzVector3 v) {
-  v.Normalize();
-  return v;
-}
-
-}  // namespace
-
 int32_t qzCharacter::OnContact(void* data) {
   auto& contact = *static_cast<qzContactInfo*>(data);
   // The character never makes contact joints: what it touches is not pushed.
@@ -81,7 +72,7 @@ void qzLimbHit(qzEntity& attacker, const qzContactInfo& contact, std::vector<int
   hit.impactPosition = contact.position;
   qzVector3 away;
   if (const auto* box = dynamic_cast<const qzPhysicsGeom*>(&attacker)) away = box->GetPosition() - contact.position;
-  hit.impactDirection = Unit(away);
+  hit.impactDirection = Normalised(away);
   DeliverExtDamageMessage(victim, &hit, 0);
 }
 
@@ -194,7 +185,7 @@ int32_t qzCharacter::OnRender(void* data) {
     qzVector3 muzzle, direction;
     Muzzle(gun, muzzle, direction);
     qzMatrix place;
-    qzMatrix::FromForward(Unit(direction.TransformNormal(m)), place);
+    qzMatrix::FromForward(Normalised(direction.TransformNormal(m)), place);
     place.m[3][0] = muzzle.x;
     place.m[3][1] = muzzle.y;
     place.m[3][2] = muzzle.z;

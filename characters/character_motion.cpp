@@ -25,18 +25,12 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 const qzVector3 kUp(0.0f, 1.0f, 0.0f);
 
 qzVector3 Rotate(const qzQuaternion& q, const qzVector3& v) {
   qzMatrix m;
   q.ToMatrix(m);
   return v.TransformNormal(m);
-}
-
-qzVector3 Unit(qzVector3 v) {
-  v.Normalize();
-  return v;
 }
 
 void StopAndRewind(qzSoundInstance* sound) {
@@ -167,7 +161,7 @@ void qzCharacter::Muzzle(const qzGunPosition& gun, qzVector3& worldPoint, qzVect
   worldPoint = point.Transform(ModelMatrix());
 }
 
-qzVector3 qzCharacter::Aim() const { return Unit(Rotate(rotation, qzVector3(0.0f, 0.25f, -10.0f))); }
+qzVector3 qzCharacter::Aim() const { return Normalised(Rotate(rotation, qzVector3(0.0f, 0.25f, -10.0f))); }
 
 void qzCharacter::FireGuns(float dt) {
   const qzEntityCamera* camera = Camera();
@@ -180,14 +174,14 @@ void qzCharacter::FireGuns(float dt) {
     while (fireTime > 0.05f) {
       const float sx = RandomRange(-spread, spread), sy = RandomRange(-spread, spread);
       const float sz = RandomRange(-spread, spread);
-      const qzVector3 shot = Unit(aim + qzVector3(sx, sy, sz));
+      const qzVector3 shot = Normalised(aim + qzVector3(sx, sy, sz));
       // Without a camera to aim from, the shot leaves the muzzle.
       const qzVector3 from = camera ? camera->Position() : muzzle;
       qzBullet::CreateWithTracer(this, from, shot, muzzle, shot, true, 1.0f);
       spread *= 1.1f;
       const float ex = RandomRange(-0.25f, 0.25f) - 0.5f, ey = RandomRange(-0.25f, 0.25f) + 1.0f;
       const float ez = RandomRange(-0.25f, 0.25f);
-      const qzVector3 eject = Rotate(rotation, Unit(qzVector3(ex, ey, ez))) * 100.0f;
+      const qzVector3 eject = Rotate(rotation, Normalised(qzVector3(ex, ey, ez))) * 100.0f;
       const float wx = RandomRange(-10.0f, 10.0f), wy = RandomRange(-10.0f, 10.0f), wz = RandomRange(-10.0f, 10.0f);
       qzShell::Create(muzzle, qzQuaternion::Identity, eject, qzVector3(wx, wy, wz), nullptr);
       fireTime -= 0.05f;
@@ -196,7 +190,7 @@ void qzCharacter::FireGuns(float dt) {
 }
 
 void qzCharacter::LaunchGrenades() {
-  const qzVector3 velocity = Unit(Aim() + qzVector3(0.0f, 0.15f, 0.0f)) * 300.0f;
+  const qzVector3 velocity = Normalised(Aim() + qzVector3(0.0f, 0.15f, 0.0f)) * 300.0f;
   for (const qzGunPosition& gun : gunPositions) {
     qzVector3 muzzle, direction;
     Muzzle(gun, muzzle, direction);

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDegrees = 0.017453293f;
 constexpr uint32_t kBoneCategory = 1024;
 constexpr uint32_t kSeatedCollide = 1;
@@ -40,16 +39,6 @@ constexpr uint32_t kThrownCollide = 0xC01;
 constexpr float kRestSpeed = 70.0f;
 // ...for this long before the car is respawned.
 constexpr float kFallTime = 3.0f;
-
-qzWideString InFolder(const qzWideString& folder, const char* file) {
-  qzWideString path;
-  qzFormat(path, "%s\\%hs", folder, file);
-  return path;
-}
-
-qzVector3 Row(const qzMatrix& m, int r) { return qzVector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
-
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The unit vector from a bone's start to its end; (0, 0, 1) for a bone of no length.
 qzVector3 Direction(const qzBone& bone) {
@@ -69,8 +58,6 @@ qzMatrix RotationOf(const qzMatrix& m) {
   r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
   return r;
 }
-
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
 
 }  // namespace
 
@@ -226,7 +213,7 @@ qzMatrix qzAnimatedDriver::SeatFrame() const {
 
 void qzAnimatedDriver::ComputeSeat() {
   const qzMatrix seat = SeatFrame();
-  seatPosition = Row(seat, 3);
+  seatPosition = MatrixRow(seat, 3);
   seatRotation.FromMatrix(seat);
 }
 
@@ -271,7 +258,7 @@ void qzAnimatedDriver::SyncBodies(float dt) {
       qzMatrix unbasis;
       b.restBasis.Transpose(unbasis);
       qzMatrix bone = RotationOf(unbasis * RotationOf(inSeat));
-      const qzVector3 moved = Row(inSeat, 3) - b.restCentre.TransformNormal(bone);
+      const qzVector3 moved = MatrixRow(inSeat, 3) - b.restCentre.TransformNormal(bone);
       bone.m[3][0] = moved.x;
       bone.m[3][1] = moved.y;
       bone.m[3][2] = moved.z;
@@ -295,7 +282,7 @@ float qzAnimatedDriver::Phase() const {
 }
 
 void qzAnimatedDriver::Throw() {
-  if (qzSoundSystem* sound = Sound()) {
+  if (qzSoundSystem* sound = qzEngineSound()) {
     const size_t pick = static_cast<size_t>(qzRand()) % fallSounds_.size();
     sound->PlaySoundAt(fallSounds_[pick], seatPosition, 100.0f, 1000.0f, GameSoundGroup.GetVolume());
   }
@@ -366,7 +353,7 @@ int32_t qzAnimatedDriver::Update(void* data) {
     cameraRotation = seatRotation;
     if (car_->HasWheelContact()) {
       car_->respawnPoint = seatPosition;
-      car_->respawnDirection = Row(SeatFrame(), 2);
+      car_->respawnDirection = MatrixRow(SeatFrame(), 2);
     }
   }
 
@@ -434,7 +421,7 @@ int32_t qzAnimatedDriver::OnCamOrientation(void* data) {
   record.position = cameraPosition;
   qzMatrix turn;
   turn.SetRotation(cameraRotation);
-  qzVector3 heading = Row(turn, 2);
+  qzVector3 heading = MatrixRow(turn, 2);
   heading.y = 0.0f;
   if (heading.Length() > 0.0f) heading.Normalize();
   else heading = qzVector3(0.0f, 0.0f, 1.0f);

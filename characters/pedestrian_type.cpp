@@ -16,20 +16,20 @@ std::vector<std::unique_ptr<qzPedestrianType>>& qzPedestrianTypes = *new std::ve
 
 namespace {
 
-qzWideString InFolder(const qzWideString& type, const char* file) {
+qzWideString PedestrianFile(const qzWideString& type, const char* file) {
   qzWideString path;
   qzFormat(path, "Pedestrians\\%s\\%hs", type, file);
   return path;
 }
 
 std::unique_ptr<qzAnimation> Clip(const qzWideString& type, const char* file) {
-  return std::make_unique<qzAnimation>(InFolder(type, file), true);
+  return std::make_unique<qzAnimation>(PedestrianFile(type, file), true);
 }
 
 // Every clip of the pattern, each with the sound of its name.
 void AddAttacks(qzPedestrianType& t, const char* pattern) {
   std::vector<qzWideString> files;
-  qzFileSystem::List(files, InFolder(t.name, pattern), true, false);
+  qzFileSystem::List(files, PedestrianFile(t.name, pattern), true, false);
   for (const qzWideString& file : files) {
     t.attackAnimations.push_back(std::make_unique<qzAnimation>(file, true));
     qzWideString sound;
@@ -40,7 +40,7 @@ void AddAttacks(qzPedestrianType& t, const char* pattern) {
 
 std::vector<qzWideString> SoundList(const qzWideString& type, const char* pattern) {
   std::vector<qzWideString> out;
-  for (const qzWideString& file : qzFileSystem::FindFiles(InFolder(type, pattern))) {
+  for (const qzWideString& file : qzFileSystem::FindFiles(PedestrianFile(type, pattern))) {
     qzWideString path;
     qzFormat(path, "Pedestrians\\%s\\%s", type, file);
     out.push_back(path);
@@ -64,9 +64,9 @@ uint32_t KindFlags(const qzWideString& name) {
 
 qzPedestrianType::qzPedestrianType(const qzWideString& typeName) : name(typeName) {
   qzFormat(skeletonFile, "Pedestrians\\%s\\Body.QZSK", name);
-  const qzWideString bodyFile = InFolder(name, "Body.QZM");
+  const qzWideString bodyFile = PedestrianFile(name, "Body.QZM");
   body = LoadBodyMesh(bodyFile);
-  const qzWideString body2File = InFolder(name, "Body2.QZM");
+  const qzWideString body2File = PedestrianFile(name, "Body2.QZM");
   if (qzFileSystem::Exists(body2File)) body2 = LoadBodyMesh(body2File);
 
   qzMatrix turn;

@@ -59,10 +59,9 @@ qzDecalMaterial* GlowMaterial() {
   return &shared.material;
 }
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 void PlayAtFeet(const qzWideString& name, const qzVector3& at, float nearest, float farthest) {
-  if (qzSoundSystem* sound = Sound()) sound->PlaySoundAt(name, at, nearest, farthest, GameSoundGroup.GetVolume());
+  if (qzSoundSystem* sound = qzEngineSound())
+    sound->PlaySoundAt(name, at, nearest, farthest, GameSoundGroup.GetVolume());
 }
 
 }  // namespace
@@ -111,7 +110,7 @@ qzScriptPed::qzScriptPed(const qzPedestrianType* pedType) {
 
 qzScriptPed::~qzScriptPed() {
   if (fireSound) {
-    if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(fireSound);
+    if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(fireSound);
     fireSound = nullptr;
   }
 }
@@ -127,7 +126,7 @@ int32_t qzScriptPed::OnSceneAdd(void*) {
   Enable();
   health = maxHealth;
   physicsMode = false;
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (!fireSound && sound && !type->gunFireSounds.empty()) {
     const qzWideString& name = type->gunFireSounds[static_cast<size_t>(RandomInt()) % type->gunFireSounds.size()];
     fireSound = sound->CreateSound(name, true, false, false);
@@ -142,7 +141,7 @@ int32_t qzScriptPed::OnSceneAdd(void*) {
 int32_t qzScriptPed::OnSceneDel(void*) {
   if (qzPhysicsWorld* world = GetWorld()) RemoveFromWorld(world);
   if (fireSound) {
-    if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(fireSound);
+    if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(fireSound);
     fireSound = nullptr;
   }
   return 1;

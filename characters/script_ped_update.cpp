@@ -31,16 +31,6 @@ constexpr float kFarDeadSq = 4000.0f * 4000.0f;
 constexpr float kFightReachSq = 1000000.0f;
 constexpr float kFightNearSq = 10000.0f;
 
-float HorizontalDistanceSq(const qzVector3& a, const qzVector3& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
-
-qzVector3 Unit(qzVector3 v) {
-  v.Normalize();
-  return v;
-}
-
 void PlayAt(const qzWideString& name, const qzVector3& at, float nearest, float farthest) {
   if (qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr)
     sound->PlaySoundAt(name, at, nearest, farthest, GameSoundGroup.GetVolume());
@@ -50,13 +40,13 @@ void PlayAt(const qzWideString& name, const qzVector3& at, float nearest, float 
 
 qzVector3 qzScriptPed::ShotDirection() const {
   const float x = RandomRange(-0.04f, 0.04f), y = RandomRange(-0.04f, 0.04f), z = RandomRange(-0.04f, 0.04f);
-  return Unit(ForwardAxis() + qzVector3(x, y, z));
+  return Normalised(ForwardAxis() + qzVector3(x, y, z));
 }
 
 void qzScriptPed::Shell(const qzVector3& at) const {
   const float ex = RandomRange(-0.25f, 0.25f) - 0.5f, ey = RandomRange(-0.25f, 0.25f) + 1.0f;
   const float ez = RandomRange(-0.25f, 0.25f);
-  const qzVector3 eject = Unit(qzVector3(ex, ey, ez)).TransformNormal(GetRotation()) * 100.0f;
+  const qzVector3 eject = Normalised(qzVector3(ex, ey, ez)).TransformNormal(GetRotation()) * 100.0f;
   const float wx = RandomRange(-10.0f, 10.0f), wy = RandomRange(-10.0f, 10.0f), wz = RandomRange(-10.0f, 10.0f);
   qzShell::Create(at, qzQuaternion::Identity, eject, qzVector3(wx, wy, wz), nullptr);
 }
@@ -149,7 +139,7 @@ void qzScriptPed::FollowTarget(float dt) {
       qzViewRay* ray = qzShared.viewRay;
       if (ray) {
         const qzVector3 eye = feet + qzVector3(0.0f, 10.0f, 0.0f);
-        ray->Set(eye, Unit(answer.position - eye));
+        ray->Set(eye, Normalised(answer.position - eye));
         ray->target = answer.geom;
         targetInSight = ray->Test(nullptr, 10000.0f);
         ray->target = nullptr;
@@ -206,7 +196,7 @@ void qzScriptPed::Fight(const qzTargetMessage& answer) {
   const qzVector3 origin = feet + qzVector3(0.0f, 13.0f, 4.5f).TransformNormal(GetRotation());
   qzVector3 aim = answer.position - origin;
   aim.y = 0.0f;
-  aim = Unit(aim);
+  aim = Normalised(aim);
   const bool standingOrRunning = state == kStandShoot || state == kRunShoot;
   if (standingOrRunning && d2 < kFightNearSq) {
     SetState(kStandShoot);
@@ -225,7 +215,7 @@ void qzScriptPed::Fight(const qzTargetMessage& answer) {
     return;
   }
   if (strafeFirst) {
-    const qzVector3 fromNode = toNode ? Unit(feet - toNode->position) : qzVector3();
+    const qzVector3 fromNode = toNode ? Normalised(feet - toNode->position) : qzVector3();
     if (std::fabs(Dot(aim, fromNode)) > 0.95f) {
       strafeFirst = false;
       SetState(kRunShoot);

@@ -33,13 +33,6 @@ bool qzShowPedestrians = true;
 
 namespace {
 
-qzPhysicsWorld* SessionWorld() { return g_gameSession ? &g_gameSession->World().Physics() : nullptr; }
-
-void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& visit) {
-  visit(bone);
-  for (const qzBone& child : bone.children) ForEachBone(child, visit);
-}
-
 struct GunPrefix {
   const char16_t* prefix;
   int32_t kind;
@@ -146,7 +139,7 @@ int32_t qzSmartPed::OnGameReset(void*) {
 }
 
 int32_t qzSmartPed::OnSceneAdd(void*) {
-  if (qzPhysicsWorld* world = SessionWorld()) AddToWorld(world);
+  if (qzPhysicsWorld* world = qzSessionPhysics()) AddToWorld(world);
   Enable();
   if (fromNode && toNode) {
     const qzMatrix heading = qzFacingMatrix(toNode->position - fromNode->position);

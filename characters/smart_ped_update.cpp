@@ -46,11 +46,6 @@ qzPhysicsRay& BloodRay() {
 constexpr float kFarSq = 250.0f * 250.0f;
 constexpr float kSightRange = 2000.0f;
 
-float HorizontalDistanceSq(const qzVector3& a, const qzVector3& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
-
 bool LocalPlayerInCar() {
   const qzGame* game = g_gameSession ? g_gameSession->currentGame : nullptr;
   const qzPlayer* player = game ? game->LocalPlayer() : nullptr;

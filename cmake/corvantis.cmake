@@ -1,5 +1,8 @@
 # Small helpers shared by the folder CMakeLists.
 
+option(CORVANTIS_LIBRARY_UNITY "Compile the game's libraries in unity batches (the CI test tree)" OFF)
+set(CORVANTIS_LIBRARY_BATCH_SIZE 16 CACHE STRING "Library files per unity batch")
+
 # corvantis_library(<target> <folder> [LIBS ...])
 # One static library per source folder; every .cpp below the folder belongs to it.
 function(corvantis_library target folder)
@@ -44,6 +47,15 @@ function(corvantis_library target folder)
         target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/${header})
       endforeach()
     endif()
+  endif()
+  if(CORVANTIS_LIBRARY_UNITY)
+    # As with the test programs: a batch of neighbouring files parses their
+    # shared headers once. A file with compile options of its own (the
+    # optimised texel loops, the wx windows) is left out by CMake and
+    # compiled alone.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${CORVANTIS_LIBRARY_BATCH_SIZE})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

@@ -14,12 +14,6 @@
 #include "render/video/texture.h"
 #include "vehicles/car/car_type.h"
 
-namespace {
-
-const qzColour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-
-}  // namespace
-
 float PlaceCarNameCaption(qzNewImageLabel& caption, bool singlePlayer) {
   const float width = caption.text.Measure(caption.text.GetText());
   const float px = std::trunc(80.0f - width / 2.0f) + 190.0f;
@@ -101,7 +95,7 @@ void StyleCarButton(qzNewButton& button, qzNewSelectMenu* menu, int32_t key, flo
 void DrawSectionText(const qzWideString& text, float px, float py) {
   qzSpriteBatcher* batcher = g_engine ? g_engine->SpriteBatcher() : nullptr;
   if (!batcher || !HubFont(12)) return;
-  batcher->DrawTextAligned(text, HubFont(12), qzVector2{px, py}, 0, kWhite, batcher->AlphaShader(), false);
+  batcher->DrawTextAligned(text, HubFont(12), qzVector2{px, py}, 0, qzColour::White, batcher->AlphaShader(), false);
 }
 
 int32_t qzNewCarSection::RankOf(int32_t respect) { return std::clamp(respect / 300, 0, 9); }
@@ -143,7 +137,7 @@ void qzNewCarSection::PlaceColourRow(qzColourRow& row) {
 
 void qzNewCarSection::ApplyCarOption(bool flag) {
   carOption = flag;
-  carOptionToggle.captionColour = kWhite;
+  carOptionToggle.captionColour = qzColour::White;
   carOptionToggle.SetEnabled(1);
   carOptionToggle.SetCaption(0, EngineLanguageText(flag ? 50013 : 50014));
   carOptionToggle.SetCaption(1, EngineLanguageText(50015));
@@ -201,7 +195,7 @@ void qzNewCarSection::DrawCarFigures(const qzVector2& p) {
 void qzNewCarSection::DrawPreviewImage() {
   qzSpriteBatcher* batcher = g_engine ? g_engine->SpriteBatcher() : nullptr;
   if (qzTexture* texture = preview->GetRenderTexture(); texture && batcher && previewWidth > 0.0f)
-    batcher->DrawSpriteStretched(texture, texture->GetFullRect(), previewRect, kWhite, batcher->AlphaShader());
+    batcher->DrawSpriteStretched(texture, texture->GetFullRect(), previewRect, qzColour::White, batcher->AlphaShader());
 }
 
 void qzNewCarSection::BuildSharedLayout() {

@@ -51,11 +51,6 @@ int32_t Shifted(int32_t code, int32_t joystick) {
   return moved > INT_MAX ? -1 : static_cast<int32_t>(moved);
 }
 
-qzWideString NameOf(int32_t code) {
-  qzInput* input = g_engine ? g_engine->Input() : nullptr;
-  return input ? input->KeyName(code) : qzWideString(u"None");
-}
-
 }  // namespace
 
 const std::vector<int32_t>& ControllerDevices() { return g_controllerDevices; }
@@ -171,8 +166,8 @@ void ApplyControllerSelection(int32_t position) {
     // Anything below -1 read from a file is no binding either.
     binding.firstCode = std::max(profile.pairs[k].first, -1);
     binding.secondCode = std::max(profile.pairs[k].second, -1);
-    binding.firstName = NameOf(binding.firstCode);
-    binding.secondName = NameOf(binding.secondCode);
+    binding.firstName = InputCodeName(binding.firstCode);
+    binding.secondName = InputCodeName(binding.secondCode);
   }
   g_optionFlag.value = profile.optionFlag ? 1 : 0;
   g_optionValue.value = profile.optionValue;

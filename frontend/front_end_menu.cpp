@@ -16,16 +16,12 @@
 
 namespace {
 
-constexpr float kRepeatDelay = 0.25f;
-constexpr float kRepeatRate = 0.05f;
 constexpr int32_t kCaptionKeyBase = 700;
 constexpr int32_t kCaptionFaceKey = 555662;
 constexpr int32_t kCaptionSize = 32;
 constexpr float kPictureX = 486.0f;
 constexpr float kPictureY = 175.0f;
 
-qzVideo* Video() { return g_engine ? g_engine->Video() : nullptr; }
-qzSpriteBatcher* Batcher() { return g_engine ? g_engine->SpriteBatcher() : nullptr; }
 float FrameTime() { return g_engine ? g_engine->FrameTime() : 0.0f; }
 
 float NewStripStart() { return -800.0f - static_cast<float>(RandomInt() % 1000); }
@@ -41,7 +37,7 @@ float qzFrontEndMenu::stripOffset = 0.0f;
 
 qzFrontEndMenu::qzFrontEndMenu(int32_t menuNumber, int32_t entryCount, float menuTop)
     : entries(static_cast<size_t>(entryCount)), top(menuTop), menuNumber_(menuNumber) {
-  if (qzVideo* video = Video()) cursor_ = video->LoadTexture(u"Mouse.QZT");
+  if (qzVideo* video = qzEngineVideo()) cursor_ = video->LoadTexture(u"Mouse.QZT");
   stripOffset = NewStripStart();
 }
 
@@ -64,11 +60,11 @@ qzRect qzFrontEndMenu::EntryBox(int32_t index) const {
 
 void qzFrontEndMenu::LoadBackground(const char16_t* name) {
   Release(background);
-  if (qzVideo* video = Video()) background = video->LoadTexture(name);
+  if (qzVideo* video = qzEngineVideo()) background = video->LoadTexture(name);
 }
 
 void qzFrontEndMenu::Enter() {
-  qzVideo* video = Video();
+  qzVideo* video = qzEngineVideo();
   Release(strip);
   if (video) strip = video->LoadTexture(u"MenuEffect.QZT");
   if (enterCount_ == 0 && !renderTarget_) qzMenuScreen::TakeSharedTarget(renderTarget_, depthStencil_);
@@ -136,8 +132,8 @@ void qzFrontEndMenu::HandleInput() {
   if (selected < 0 || selected >= count) selected = 0;
   for (int32_t i = 0; i < count && !entries[static_cast<size_t>(selected)].enabled; ++i)
     selected = (selected + 1) % count;
-  if (input->PressedOrRepeat(kKeyUp, kRepeatDelay, kRepeatRate)) MoveSelection(-1);
-  if (input->PressedOrRepeat(kKeyDown, kRepeatDelay, kRepeatRate)) MoveSelection(1);
+  if (input->PressedOrRepeat(kKeyUp, kMenuRepeatDelay, kMenuRepeatRate)) MoveSelection(-1);
+  if (input->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate)) MoveSelection(1);
   if (input->Pressed(kKeyReturn) || input->Pressed(kKeyNumpadEnter)) {
     OnSelect();
     return;
@@ -191,7 +187,7 @@ void qzFrontEndMenu::Update() {
       entry.glow -= entry.glow * std::min(5.0f * t, 1.0f);
     }
   }
-  qzVideo* video = Video();
+  qzVideo* video = qzEngineVideo();
   if (!video || !renderTarget_) return;
   video->SetRenderTarget(renderTarget_);
   video->SetDepthStencil(depthStencil_);
@@ -205,8 +201,8 @@ void qzFrontEndMenu::Update() {
 }
 
 void qzFrontEndMenu::Draw() {
-  qzVideo* video = Video();
-  qzSpriteBatcher* batcher = Batcher();
+  qzVideo* video = qzEngineVideo();
+  qzSpriteBatcher* batcher = qzEngineBatcher();
   if (!video || !batcher) return;
   const qzColour white{1.0f, 1.0f, 1.0f, 1.0f};
   for (const Shown& shown : history) {
@@ -234,8 +230,8 @@ void qzFrontEndMenu::Draw() {
 }
 
 void qzFrontEndMenu::Render() {
-  qzVideo* video = Video();
-  qzSpriteBatcher* batcher = Batcher();
+  qzVideo* video = qzEngineVideo();
+  qzSpriteBatcher* batcher = qzEngineBatcher();
   if (!video || !batcher) return;
   if (renderTarget_)
     batcher->DrawSpriteStretched(renderTarget_, renderTarget_->GetFullRect(), video->Viewport(),

@@ -9,24 +9,22 @@
 
 namespace {
 
-qzInput* Input() { return g_engine ? g_engine->Input() : nullptr; }
-
 float Direction(int32_t n, float v) {
   if (n % 2 == 0) return v < 0.0f ? -v : 0.0f;
   return v > 0.0f ? v : 0.0f;
 }
 
-qzWideString NameOf(int32_t code) {
-  qzInput* input = Input();
+}  // namespace
+
+qzWideString InputCodeName(int32_t code) {
+  qzInput* input = qzEngineInput();
   return input ? input->KeyName(code) : qzWideString(u"None");
 }
-
-}  // namespace
 
 std::array<qzKeyBindingValue, kBindableActions> g_keyBindings;
 
 float InputCodeValue(int32_t code) {
-  qzInput* input = Input();
+  qzInput* input = qzEngineInput();
   if (code < 0 || !input) return 0.0f;
   if (input->Held(code)) return 1.0f;
   if (code >= kInputMouseAxis0 && code < kInputJoystick0) {
@@ -52,7 +50,7 @@ float InputCodeValue(int32_t code) {
 bool InputCodeDown(int32_t code) { return InputCodeValue(code) >= 0.05f; }
 
 bool InputCodePressed(int32_t code) {
-  qzInput* input = Input();
+  qzInput* input = qzEngineInput();
   return code != -1 && input && input->Pressed(code);
 }
 
@@ -73,11 +71,11 @@ void qzKeyBindingValue::OnChange(qzKeyBinding& edited) {
     for (qzKeyBindingValue& binding : g_keyBindings) {
       if (binding.value.firstCode == c) {
         binding.value.firstCode = -1;
-        binding.value.firstName = NameOf(-1);
+        binding.value.firstName = InputCodeName(-1);
       }
       if (binding.value.secondCode == c) {
         binding.value.secondCode = -1;
-        binding.value.secondName = NameOf(-1);
+        binding.value.secondName = InputCodeName(-1);
       }
     }
   }

@@ -17,6 +17,8 @@ float InputCodeValue(int32_t code);
 bool InputCodeDown(int32_t code);
 // Went down this frame; false for -1.
 bool InputCodePressed(int32_t code);
+// The code's name as the input reads it; "None" without an input.
+qzWideString InputCodeName(int32_t code);
 
 // One action's two bindings. A rebinding clears the same input from every
 // other binding, stores the edit in the current profile and arms the save.

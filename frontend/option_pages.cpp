@@ -1,6 +1,7 @@
 #include "frontend/option_pages.h"
 
 #include "engine/core/format.h"
+#include "engine/input/input.h"
 #include "framework/core/engine.h"
 #include "framework/gui/menu_screen.h"
 #include "framework/gui/option_list.h"
@@ -11,9 +12,6 @@
 #include "render/video/video.h"
 
 namespace {
-
-constexpr int32_t kKeyBackspace = 14;
-constexpr int32_t kKeyEscape = 1;
 
 std::vector<qzWideString> g_twoWay, g_percent, g_adapter, g_threeLevel, g_pair, g_fourLevel;
 

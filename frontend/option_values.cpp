@@ -14,8 +14,6 @@ namespace {
 
 std::vector<qzWideString> g_displayModeTexts{u"800*600@32"};
 
-qzVideo* Video() { return g_engine ? g_engine->Video() : nullptr; }
-
 int32_t DisplayModeCount() { return static_cast<int32_t>(g_displayModeTexts.size()); }
 int32_t TwoWayCount() { return 2; }
 int32_t ThreeLevelCount() { return 3; }
@@ -25,19 +23,19 @@ int32_t PercentCount() { return 101; }
 void Nothing(int32_t) {}
 
 void ApplyTextureDetail(int32_t value) {
-  if (qzVideo* video = Video()) video->SetMaxMipLevel(2 - value);
+  if (qzVideo* video = qzEngineVideo()) video->SetMaxMipLevel(2 - value);
 }
 
 void ApplyShaderDetail(int32_t value) {
   static const int32_t levels[3] = {4, 3, 2};
-  if (qzVideo* video = Video()) video->SetShaderDetail(levels[value]);
+  if (qzVideo* video = qzEngineVideo()) video->SetShaderDetail(levels[value]);
   // The row states read the new value.
   shaderDetail.value = value;
   UpdateVideoRowStates();
 }
 
 void ApplyGamma(int32_t floor, int32_t contrast) {
-  if (qzVideo* video = Video())
+  if (qzVideo* video = qzEngineVideo())
     video->SetGamma(static_cast<float>(floor) * 0.005f, static_cast<float>(contrast) / 300.0f);
 }
 

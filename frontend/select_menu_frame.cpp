@@ -14,15 +14,6 @@
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 
-namespace {
-
-constexpr int32_t kKeyPageUp = 201;
-constexpr int32_t kKeyPageDown = 209;
-constexpr int32_t kKeyLeft = 203;
-constexpr int32_t kKeyRight = 205;
-
-}  // namespace
-
 void qzNewSelectMenu::Update(qzWidgetContext& context) {
   if (leaving) return;
   if (carSection) carSection->RefreshMissionLock();

@@ -72,8 +72,6 @@ struct World : GameWorld {
   }
 };
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A record of the kind's size, another size now and then, its floats from
 // the table and the helicopter's target as read.
 std::vector<uint8_t> Record(FuzzReader& in, int32_t size) {

@@ -34,8 +34,6 @@ class Reader {
   size_t at_ = 0;
 };
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 void Check(const qzCar& car, bool client) {
   qzVector3 p, v;
   qzQuaternion q;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 // How far a blend of that length has come. A length that is 0, negative or
 // not finite counts as run out at once: dividing by it would make the
 // camera's place and view NaN.

@@ -24,13 +24,7 @@ namespace {
 
 constexpr int32_t kPassText = 60050;
 constexpr int32_t kMessagePass = 31;
-constexpr int32_t kMinimapPass = 30;
 constexpr int32_t kHudFont45 = 9;
-constexpr uint32_t kCentred = qzAlignCentreX | qzAlignCentreY;
-constexpr uint32_t kFromCentre = qzAnchorCentreX | qzAnchorCentreY;
-constexpr uint32_t kFromTopLeft = 9;  // no centre, right or bottom flag
-
-qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }
 
 }  // namespace
 

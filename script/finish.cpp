@@ -36,13 +36,7 @@ constexpr size_t kLapEntries = 5;
 constexpr int32_t kConfirmKeys[] = {156, 28, 57};  // Numpad Enter, Return, Space
 constexpr float kNoGate = 1e11f;
 
-qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }
-bool NetworkGame() { return g_gameSession && g_gameSession->clientScene; }
-qzVideo* Video() { return g_engine ? g_engine->Video() : nullptr; }
-
-void PlayEffect(const char16_t* name) {
-  if (qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr) sound->PlaySound(name, ::effectsVolume.value);
-}
+bool ClientGame() { return g_gameSession && g_gameSession->clientScene; }
 
 bool ConfirmPressed() {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
@@ -125,7 +119,7 @@ qzFinish::qzFinish() {
                       (qzForwardRecord<qzFinish, qzSerializeLoad, &qzFinish::Load>));
   QZ_REGISTER_HANDLER(s_messages, qzSerializeSaveMessage.id,
                       (qzForwardRecord<qzFinish, qzSerializeSave, &qzFinish::Save>));
-  if (qzVideo* video = Video()) {
+  if (qzVideo* video = qzEngineVideo()) {
     hudRace_ = video->LoadTexture(u"HUD_Race.QZT");
     finishTop_ = video->LoadTexture(u"FinishTop.QZT");
     finishBottom_ = video->LoadTexture(u"FinishBottom.QZT");
@@ -453,7 +447,7 @@ void qzFinish::Rank(float dt) {
 void qzFinish::OnUpdate(float* stepTime) {
   const float dt = *stepTime;
   if (messageTimer > 0.0f) messageTimer -= dt * 0.33333334f;
-  const bool network = NetworkGame();
+  const bool network = ClientGame();
   Spectate(dt, network);
   if (!running) return;
   clock += dt;
@@ -491,7 +485,7 @@ void qzFinish::OnUserInput(qzUserInput*) {
         uint8_t unused = 0;
         host->SendReliable(GetId(), qzEnterHighScoresMessage.id, &unused, 1, 0);
         panel->Open();
-      } else if (!NetworkGame()) {
+      } else if (!ClientGame()) {
         panel->Open();
       }
       return;
@@ -532,7 +526,7 @@ void qzFinish::LoadFields(qzSerializeLoad* reader) {
 
 void qzFinish::Load(qzSerializeLoad* reader) {
   LoadFields(reader);
-  if (Video()) {
+  if (qzEngineVideo()) {
     bonus_ = std::make_unique<qzMesh>(bonusModelName, u"");
     if (g_gameSession) bonus_->SetParent(&g_gameSession->ObjectParams());
   }

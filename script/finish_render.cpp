@@ -12,6 +12,7 @@
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 #include "render/video/video.h"
+#include "script/node_checks.h"
 #include "script/race_nodes.h"
 #include "script/script_nesting.h"
 #include "vehicles/car/car.h"
@@ -22,18 +23,14 @@
 
 namespace {
 
-constexpr int32_t kHudPass = 31;
 // The session's HUD fonts by point size.
 constexpr int32_t kFont9 = 6, kFont10 = 5, kFont19 = 8, kFont22 = 4, kFont27 = 7, kFont45 = 9;
 constexpr uint32_t kTopLeft = 9;  // no centre, right or bottom flag
-constexpr uint32_t kFromCentre = qzAnchorCentreX | qzAnchorCentreY;
 constexpr uint32_t kFromBottomRight = qzAnchorRight | qzAnchorBottom;
 constexpr uint32_t kFromBottomCentre = qzAnchorCentreX | qzAnchorBottom;
 constexpr qzColour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr qzColour kBehind{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr qzColour kAhead{1.0f, 0.0f, 0.0f, 1.0f};
-
-qzVideo* Video() { return g_engine ? g_engine->Video() : nullptr; }
 
 // Texts keyed in the language tables.
 constexpr int32_t kLapsLabel = 60005, kPlaceFirst = 60010, kPlaceLast = 60013, kOutOfTime = 60014, kWrecked = 60015;
@@ -88,7 +85,7 @@ qzWideString Row(const qzRacerRecord& record, qzScene* scene) {
 
 void qzFinish::OnRender(qzRender* render) {
   qzSpriteBatcher* batcher = g_engine ? g_engine->SpriteBatcher() : nullptr;
-  if (render->pass != kHudPass || !batcher || !Video()) return;
+  if (render->pass != kHudPass || !batcher || !qzEngineVideo()) return;
   if (qzNewHighScore* panel = Panel(); panel && panel->shown) return;
   qzGame* game = g_gameSession ? g_gameSession->currentGame : nullptr;
   const bool hud = game && game->display;
@@ -149,7 +146,7 @@ void qzFinish::DrawHud() {
 
 void qzFinish::DrawResults() {
   qzSpriteBatcher& batcher = *g_engine->SpriteBatcher();
-  qzVideo* video = Video();
+  qzVideo* video = qzEngineVideo();
   Drawing draw{batcher};
   qzScene* scene = GetScene();
   if (finishTop_)

@@ -9,6 +9,7 @@
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 #include "render/video/video.h"
+#include "script/node_checks.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "world/session/frame_messages.h"
@@ -18,14 +19,9 @@
 namespace {
 
 constexpr float kLineWidth = 770.0f;
-constexpr qzColour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // The game's fonts by number: the message font, and the HUD's 19-point one.
 constexpr int32_t kMessageFont = 1;
 constexpr int32_t kHudFont19 = 8;
-
-qzSpriteBatcher* Batcher() { return g_engine ? g_engine->SpriteBatcher() : nullptr; }
-qzVideo* Video() { return g_engine ? g_engine->Video() : nullptr; }
-qzGame* CurrentGame() { return g_gameSession ? g_gameSession->currentGame : nullptr; }
 
 void WriteColour(qzSerializeSave* writer, const qzColour& c) {
   for (float f : {c.r, c.g, c.b, c.a}) writer->WriteFloat(f);
@@ -42,7 +38,7 @@ qzColour ReadColour(qzSerializeLoad* reader) {
 
 // The texture of the name, or none for no name; the caller owns it.
 qzTexture* LoadImage(const qzWideString& name) {
-  qzVideo* video = Video();
+  qzVideo* video = qzEngineVideo();
   return video && !name.empty() ? video->LoadTexture(name) : nullptr;
 }
 
@@ -123,7 +119,7 @@ std::vector<qzWideString> qzCutSceneBars::BreakLines(const qzWideString& text, q
 }
 
 void qzCutSceneBars::OnRender(qzRender* render) {
-  qzSpriteBatcher* batcher = Batcher();
+  qzSpriteBatcher* batcher = qzEngineBatcher();
   if (render->pass != kOverlayPass || !showing || !batcher) return;
   const qzColour black{0.0f, 0.0f, 0.0f, 1.0f};
   batcher->SetVirtualResolution(800.0f, 600.0f);
@@ -134,8 +130,8 @@ void qzCutSceneBars::OnRender(qzRender* render) {
   if (game && font && !game->messages.empty()) {
     const std::vector<qzWideString> lines = BreakLines(game->messages.front().text, *font, kLineWidth);
     for (size_t i = 0; i < lines.size(); ++i)
-      batcher->DrawTextAligned(lines[i], font, qzVector2{15.0f, 533.333f + 32.0f * static_cast<float>(i)}, 9, kWhite,
-                               batcher->AlphaShader(), true);
+      batcher->DrawTextAligned(lines[i], font, qzVector2{15.0f, 533.333f + 32.0f * static_cast<float>(i)}, 9,
+                               qzColour::White, batcher->AlphaShader(), true);
   }
   batcher->ResetVirtualResolution();
 }
@@ -180,9 +176,9 @@ void qzScreenImage::OnTriggerMessage(int32_t* activator) {
   RelayTriggerToClients(GetId(), *activator);
   ReleaseImage();
   texture_ = LoadImage(imageName);
-  if (qzVideo* video = Video()) {
+  if (qzVideo* video = qzEngineVideo()) {
     shader_ = video->LoadShader(shaderName);
-    if (shader_ && Batcher()) shader_->SetParameterSource(Batcher());
+    if (shader_ && qzEngineBatcher()) shader_->SetParameterSource(qzEngineBatcher());
   }
   elapsed_ = 0.0f;
 }
@@ -211,8 +207,8 @@ void qzScreenImage::OnUpdate(float* stepTime) {
 }
 
 void qzScreenImage::OnRender(qzRender* render) {
-  qzSpriteBatcher* batcher = Batcher();
-  qzVideo* video = Video();
+  qzSpriteBatcher* batcher = qzEngineBatcher();
+  qzVideo* video = qzEngineVideo();
   const float opacity = Opacity();
   if (render->pass != kScreenImagePass || opacity < 0.0f || !batcher || !video) return;
   qzColour drawn = colour;
@@ -294,15 +290,15 @@ void qzHUDLink::OnTriggerMessage(int32_t* activator) {
 }
 
 void qzHUDLink::OnRender(qzRender* render) {
-  if (render->pass != kOverlayPass || !showing || !Batcher()) return;
-  Batcher()->SetVirtualResolution(800.0f, 600.0f);
+  if (render->pass != kOverlayPass || !showing || !qzEngineBatcher()) return;
+  qzEngineBatcher()->SetVirtualResolution(800.0f, 600.0f);
   if (kind == kSpace1 || kind == kSpace2) DrawTexts();
   else if (kind == kMap) DrawIcons();
-  Batcher()->ResetVirtualResolution();
+  qzEngineBatcher()->ResetVirtualResolution();
 }
 
 void qzHUDLink::DrawTexts() {
-  qzSpriteBatcher* batcher = Batcher();
+  qzSpriteBatcher* batcher = qzEngineBatcher();
   qzFont* font = qzGameFont(kHudFont19);
   if (!font) return;
   const float y = kind == kSpace1 ? 10.0f : 60.0f;
@@ -311,13 +307,14 @@ void qzHUDLink::DrawTexts() {
     text.mode = textMode;
     if (!qzScriptSend(GetScene(), id, qzTriggerTextMessage.id, &text, static_cast<int32_t>(sizeof text))) continue;
     const float width = font->Measure(text.text);
-    batcher->DrawTextAligned(text.text, font, qzVector2{-width - 10.0f, y}, 33, kWhite, batcher->AlphaShader(), true);
+    batcher->DrawTextAligned(text.text, font, qzVector2{-width - 10.0f, y}, 33, qzColour::White, batcher->AlphaShader(),
+                             true);
   }
 }
 
 // An entity shows while it answers as a living target.
 void qzHUDLink::DrawIcons() {
-  qzSpriteBatcher* batcher = Batcher();
+  qzSpriteBatcher* batcher = qzEngineBatcher();
   qzGame* game = CurrentGame();
   if (!texture_) return;
   qzShaderInstance* shader = game && game->mapShader ? game->mapShader : batcher->AlphaShader();

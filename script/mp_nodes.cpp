@@ -37,9 +37,6 @@ namespace {
 
 constexpr float kVelocityScale = -0.36f;  // the editor's units, a car facing -z
 constexpr int32_t kScoreFont = 1;
-constexpr uint32_t kFromTopLeft = 9;
-
-qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }
 
 // The actions arrive as their wire bytes, from the network or from a node of
 // this machine alike.

@@ -4,12 +4,14 @@
 
 #include "engine/core/type_record.h"
 #include "engine/log/log_hub.h"
+#include "engine/sound/sound_system.h"
+#include "framework/core/engine.h"
+#include "frontend/option_values.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
+#include "world/session/game_session.h"
 
 namespace {
-
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A rotation is used as a unit quaternion: its squared length must be a
 // number above zero in float, or normalising it makes infinities or no
@@ -64,4 +66,12 @@ bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& typ
                qzWideString(type.name));
   }
   return usable;
+}
+
+qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }
+
+qzGame* CurrentGame() { return g_gameSession ? g_gameSession->currentGame : nullptr; }
+
+void PlayEffect(const char16_t* name) {
+  if (qzSoundSystem* sound = qzEngineSound()) sound->PlaySound(name, ::effectsVolume.value);
 }

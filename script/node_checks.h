@@ -1,6 +1,7 @@
 // Checks the nodes share on what they read: an entity another node answered
 // is used only when it is of the class the node acts on, and a placement read
-// from a mission file is used only when the physics library can take it.
+// from a mission file is used only when the physics library can take it. And
+// what the nodes reach of the session, and where the race HUD draws.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,10 @@
 #include "engine/core/scene.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
+#include "render/video/sprite_batcher.h"
 
+class qzGame;
+class qzNetHostNode;
 class qzSerializeLoad;
 struct qzTypeRecord;
 
@@ -54,3 +58,17 @@ struct qzRecordPlacement {
 // class: the physics library aborts on such rotations and radii. True when
 // everything was usable.
 bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& type, const qzRecordPlacement& fields);
+
+// The session's host node, null off a host; its current game, null between
+// games.
+qzNetHostNode* Host();
+qzGame* CurrentGame();
+// Plays the sound at the effects volume.
+void PlayEffect(const char16_t* name);
+
+// The race HUD's draw passes and text placements.
+constexpr int32_t kMinimapPass = 30;
+constexpr int32_t kHudPass = 31;
+constexpr uint32_t kCentred = qzAlignCentreX | qzAlignCentreY;
+constexpr uint32_t kFromCentre = qzAnchorCentreX | qzAnchorCentreY;
+constexpr uint32_t kFromTopLeft = qzAnchorTopLeft;

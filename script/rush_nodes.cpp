@@ -40,25 +40,14 @@ std::vector<qzRushStart*> qzRushStartList;
 
 namespace {
 
-constexpr int32_t kMinimapPass = 30;
-constexpr int32_t kHudPass = 31;
 constexpr int32_t kHudFont100 = 10;
 constexpr int32_t kCountdownText = 60000;  // + n shows n + 1
 constexpr int32_t kStartText = 60003;
-constexpr uint32_t kCentred = qzAlignCentreX | qzAlignCentreY;
-constexpr uint32_t kFromCentre = qzAnchorCentreX | qzAnchorCentreY;
-constexpr uint32_t kFromTopLeft = 9;
 constexpr float kCountdownStart = 3.0f;
 const char16_t* const kGameOverScript = u"Scripts\\GameOver.qzScript";
 
 qzScene* GameScene(const qzEntity* node) { return g_gameSession ? g_gameSession->Scene() : node->GetScene(); }
-qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }
 bool NetworkGame() { return g_gameSession && (g_gameSession->clientScene || g_gameSession->hostScene); }
-qzGame* CurrentGame() { return g_gameSession ? g_gameSession->currentGame : nullptr; }
-
-void PlayEffect(const char16_t* name) {
-  if (qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr) sound->PlaySound(name, ::effectsVolume.value);
-}
 
 // What a list of nodes answers to qzGetTriggerTarget, every answer in order.
 std::vector<int32_t> Answers(qzScene* scene, const std::vector<int32_t>& nodes) {

@@ -23,8 +23,6 @@
 
 namespace {
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 // The entity's place plus the offset turned by its rotation, when the source
 // answers an entity that answers the orientation query.
 bool AttachedPlace(qzScene* scene, int32_t source, const qzVector3& offset, qzVector3& out) {
@@ -64,7 +62,7 @@ void qzCreateSound::Release(uint8_t* unused) {
 void qzCreateSound::ReleaseHeld() {
   if (!held_) return;
   GameSoundGroup.RemoveChild(held_);
-  if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(held_);
+  if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(held_);
   held_ = nullptr;
 }
 
@@ -83,7 +81,7 @@ void qzCreateSound::OnTriggerMessage(int32_t* activator) {
   std::vector<qzWideString> files;
   qzWideString pattern = u"Audio\\";
   pattern += soundName;
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (sound && qzFileSystem::List(files, pattern, true, false) && !files.empty()) {
     const qzVector3 place = Place();
     const qzWideString& file = files[static_cast<size_t>(qzRand()) % files.size()];
@@ -159,7 +157,7 @@ void qzDestroySound::OnTriggerMessage(int32_t* activator) {
     qzGetTriggerSound answer;
     qzScriptSend(GetScene(), target, qzGetTriggerSoundMessage.id, &answer, static_cast<int32_t>(sizeof answer));
     if (!answer.instance) continue;
-    if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(answer.instance);
+    if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(answer.instance);
   }
 }
 
@@ -182,7 +180,7 @@ qzPlayMusic::~qzPlayMusic() { ReleaseInstance(); }
 void qzPlayMusic::ReleaseInstance() {
   if (!instance_) return;
   MusicGroup.RemoveChild(instance_);
-  if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(instance_);
+  if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(instance_);
   instance_ = nullptr;
 }
 
@@ -205,7 +203,7 @@ void qzPlayMusic::OnTriggerReset(uint8_t*) {
 void qzPlayMusic::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
   RelayTriggerToClients(GetId(), *activator);
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (!playing_ && sound) {
     // A track still fading out from an earlier start goes first.
     ReleaseInstance();

@@ -91,9 +91,6 @@ float DistanceSq(const qzVector3& a, const qzVector3& b) {
   return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-qzScene* GameScene() { return g_gameSession ? g_gameSession->Scene() : nullptr; }
-qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }
-
 // Whether the member's ID still finds it in the scene.
 template <class T>
 bool Present(const qzScene* scene, const qzSpawnedMember<T>& entry) {
@@ -165,8 +162,6 @@ void DropTrafficDriver(qzCar& car) {
   if (player) player->Release();
 }
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool UsableRotation(const qzQuaternion& q) {
   const float length = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
   return std::isfinite(length) && length > 1e-6f;
@@ -210,7 +205,7 @@ qzSpawnPedestrians::~qzSpawnPedestrians() {
 }
 
 void qzSpawnPedestrians::Prune() {
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   if (check_.Current(scene)) return;
   active_.erase(
       std::remove_if(active_.begin(), active_.end(), [scene](const auto& entry) { return !Present(scene, entry); }),
@@ -303,7 +298,7 @@ void qzSpawnPedestrians::Update(qzUpdate*) {
   BuildZones(false);
   // One the scene deleted (a game reset) is gone.
   Prune();
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   kept_.clear();
   for (size_t i = 0; i < active_.size(); ++i) {
     const auto entry = active_[i];
@@ -401,7 +396,7 @@ qzSpawnTraffic::~qzSpawnTraffic() {
 }
 
 void qzSpawnTraffic::Prune() {
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   if (check_.Current(scene)) return;
   active_.erase(
       std::remove_if(active_.begin(), active_.end(), [scene](const auto& entry) { return !Present(scene, entry); }),
@@ -423,7 +418,7 @@ std::vector<qzCar*> qzSpawnTraffic::Active() {
 }
 
 bool qzSpawnTraffic::Placed(size_t index) const {
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   if (index >= parked_.size() || parked_[index].id == 0 || !scene) return false;
   return check_.Current(scene) || scene->FindEntity(parked_[index].id) == parked_[index].car;
 }
@@ -578,7 +573,7 @@ void qzSpawnTraffic::Update(qzUpdate*) {
   if (!started_) return;
   BuildZones();
   Prune();
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   kept_.clear();
   for (size_t i = 0; i < active_.size(); ++i) {
     const auto entry = active_[i];

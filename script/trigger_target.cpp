@@ -9,17 +9,6 @@
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 
-namespace {
-
-// The point p in the frame of a parent at `at` turned by `turn`.
-qzVector3 InFrame(const qzVector3& p, const qzVector3& at, const qzQuaternion& turn) {
-  qzMatrix frame;
-  frame.FromQuaternionTranslation(turn, at);
-  return p.Transform(frame);
-}
-
-}  // namespace
-
 qzTriggerTarget::qzTriggerTarget() {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,
                       (qzForwardRecord<qzTriggerTarget, int32_t, &qzTriggerTarget::OnTriggerMessage>));

@@ -21,14 +21,6 @@ namespace {
 constexpr uint32_t kDetectorFlags = qzGeomPassive | qzGeomProbe;
 constexpr uint32_t kDetectorCategory = 0x10;
 
-qzVector3 InFrame(const qzVector3& p, const qzVector3& at, const qzQuaternion& turn) {
-  qzMatrix frame;
-  frame.FromQuaternionTranslation(turn, at);
-  return p.Transform(frame);
-}
-
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 qzVolumeTrigger::qzVolumeTrigger() {

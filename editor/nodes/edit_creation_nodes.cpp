@@ -203,8 +203,6 @@ class CRandomTriggerDlg : public qzEditDialog {
   void DoDataExchange(qzDataExchange& dx) override { DDX_Text(dx, 1006, count); }
 };
 
-constexpr float kPi = 3.14159265f;
-
 }  // namespace
 
 float FovDegrees(float radians) { return radians * (180.0f / kPi); }

@@ -33,11 +33,6 @@ ModelList& TheModels() {
   return list;
 }
 
-qzVector3 Normalised(qzVector3 v) {
-  v.Normalize();
-  return v;
-}
-
 }  // namespace
 
 qzRockDebris::qzRockDebris() {

@@ -25,15 +25,6 @@ float qzEffectCountdown = 0.0f;
 
 namespace {
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-qzVector3 Unit(qzVector3 v) {
-  v.Normalize();
-  return v;
-}
-
-qzScene* GameScene() { return g_gameSession ? g_gameSession->Scene() : nullptr; }
-
 template <class T>
 void Erase(std::vector<T*>& list, T* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
@@ -117,7 +108,7 @@ qzExplosion* qzExplosion::Create(qzEntity* attacker, const qzVector3& at, const 
   }
   e->drift = qzVector3(RandomRange(-10.0f, 10.0f), 0.0f, RandomRange(-10.0f, 10.0f));
 
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   e->attached = 0;
   e->leash = 0.0f;
   if (attachedId != 0 && scene && scene->FindEntity(attachedId)) {
@@ -229,8 +220,8 @@ int32_t qzExplosion::Update(void* data) {
       const qzVector3 e = where.position;
       const qzVector3 a = position + drift;
       if ((e - a).Length() > leash) {
-        position = e - Unit(e - position) * leash;
-        sensor.SetPosition(e - Unit(e - a) * leash - qzVector3(0.0f, 20.0f, 0.0f));
+        position = e - Normalised(e - position) * leash;
+        sensor.SetPosition(e - Normalised(e - a) * leash - qzVector3(0.0f, 20.0f, 0.0f));
       }
     }
   }
@@ -238,6 +229,6 @@ int32_t qzExplosion::Update(void* data) {
 }
 
 qzEntity* qzExplosion::Attacker() const {
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   return scene && owner != 0 ? scene->FindEntity(owner) : nullptr;
 }

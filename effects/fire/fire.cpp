@@ -17,16 +17,14 @@ namespace {
 // One update emits at most this many particles, however long its step.
 constexpr int32_t kMostPerUpdate = 1000;
 
-std::vector<qzFire*>& ThePool() {
+std::vector<qzFire*>& FirePool() {
   static std::vector<qzFire*> pool;
   return pool;
 }
 
-qzScene* GameScene() { return g_gameSession ? g_gameSession->Scene() : nullptr; }
-
 bool EntityFrame(int32_t id, qzMatrix& frame) {
   qzOrientation where;
-  if (!SendOrientation(GameScene(), id, &where, 0)) return false;
+  if (!SendOrientation(qzSessionScene(), id, &where, 0)) return false;
   frame.FromQuaternionTranslation(where.rotation, where.position);
   return true;
 }
@@ -40,12 +38,12 @@ qzFire::qzFire() {
 }
 
 qzFire::~qzFire() {
-  std::vector<qzFire*>& pool = ThePool();
+  std::vector<qzFire*>& pool = FirePool();
   pool.erase(std::remove(pool.begin(), pool.end(), this), pool.end());
 }
 
 qzFire* qzFire::Create(int32_t attacker, int32_t burning, const qzVector3& position, float life, float damageRate) {
-  std::vector<qzFire*>& pool = ThePool();
+  std::vector<qzFire*>& pool = FirePool();
   qzFire* fire = nullptr;
   if (!pool.empty()) {
     fire = pool.back();
@@ -68,22 +66,22 @@ qzFire* qzFire::Create(int32_t attacker, int32_t burning, const qzVector3& posit
   } else {
     fire->position = position;
   }
-  if (qzScene* scene = GameScene()) scene->AddEntity(fire);
+  if (qzScene* scene = qzSessionScene()) scene->AddEntity(fire);
   return fire;
 }
 
 void qzFire::ReleasePool() {
-  std::vector<qzFire*> waiting = ThePool();
+  std::vector<qzFire*> waiting = FirePool();
   for (qzFire* fire : waiting) delete fire;
 }
 
-const std::vector<qzFire*>& qzFire::Pool() { return ThePool(); }
+const std::vector<qzFire*>& qzFire::Pool() { return FirePool(); }
 
 int32_t qzFire::Recycle(void*) {
   qzScene* scene = GetScene();
   if (!scene) return 1;
   scene->RemoveEntity(this);
-  ThePool().push_back(this);
+  FirePool().push_back(this);
   return 1;
 }
 
@@ -116,7 +114,7 @@ int32_t qzFire::Update(void* data) {
     ++emitted;
   }
   if (emission > 0.0f) emission = 0.0f;
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   qzDamageMessage damage;
   damage.source = scene ? scene->FindEntity(attacker) : nullptr;
   damage.amount = damageRate * dt * 10.0f;

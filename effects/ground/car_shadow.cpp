@@ -14,8 +14,7 @@ namespace {
 
 constexpr int32_t kRingVertices = 3072;
 constexpr int32_t kFrameVertices = 256;
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-bool g_overflowWarned = false;
+bool g_shadowOverflowWarned = false;
 
 }  // namespace
 
@@ -63,9 +62,9 @@ void qzCarShadow::AddQuad(const qzVector3 corners[4]) {
     quads_ = 0;
   }
   if (quads_ >= kMaxQuads) {
-    if (!g_overflowWarned) {
+    if (!g_shadowOverflowWarned) {
       LogWarning(g_logHub, "qzCarShadow: more than %d shadow quads in one frame; the rest are not drawn", kMaxQuads);
-      g_overflowWarned = true;
+      g_shadowOverflowWarned = true;
     }
     return;
   }
@@ -90,7 +89,7 @@ int32_t qzCarShadow::Render(void* data) {
   video_->SetVertexBuffer(0, vertices_->vertices);
   video_->SetIndexBuffer(indices_);
   video_->SetVertexFormat(format_);
-  SetMatrix(worldId_, kIdentity);
+  SetMatrix(worldId_, kIdentityMatrix);
   video_->SetShader(shader_.get(), render.pass, 0);
   video_->DrawIndexed(qzRange{0, 6 * quads_}, qzRange{0, 4 * quads_}, sysPrimTriangleList);
   return 1;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kHalfWidth = 2.75f;
 constexpr float kStripLife = 40.0f;
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 std::vector<qzSkidMarks*>& Queue() {
   static std::vector<qzSkidMarks*> queue;
@@ -180,7 +179,7 @@ int32_t qzSkidMarks::Update(void* data) {
 int32_t qzSkidMarks::Render(void* data) {
   const qzRender& render = *static_cast<const qzRender*>(data);
   if (!shader_ || !(shader_->GetPassMask(render.style) & render.passBit) || strips_.empty()) return 1;
-  SetMatrix(worldId_, kIdentity);
+  SetMatrix(worldId_, kIdentityMatrix);
   for (const qzSkidStrip& strip : strips_) {
     video_->SetVertexBuffer(0, vertices_);
     video_->SetIndexBuffer(indices_);

@@ -17,13 +17,13 @@ namespace {
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr int32_t kIndexWrap = 7186;
 
-std::vector<qzSpeedTrail*>& Queue() {
+std::vector<qzSpeedTrail*>& TrailQueue() {
   static std::vector<qzSpeedTrail*> queue;
   return queue;
 }
 
 void Forget(qzSpeedTrail* trail) {
-  std::vector<qzSpeedTrail*>& queue = Queue();
+  std::vector<qzSpeedTrail*>& queue = TrailQueue();
   queue.erase(std::remove(queue.begin(), queue.end(), trail), queue.end());
 }
 
@@ -62,7 +62,7 @@ qzSpeedTrail::~qzSpeedTrail() {
 }
 
 qzSpeedTrail* qzSpeedTrail::Acquire() {
-  std::vector<qzSpeedTrail*>& queue = Queue();
+  std::vector<qzSpeedTrail*>& queue = TrailQueue();
   if (!queue.empty()) {
     qzSpeedTrail* trail = queue.front();
     queue.erase(queue.begin());
@@ -74,16 +74,16 @@ qzSpeedTrail* qzSpeedTrail::Acquire() {
 }
 
 void qzSpeedTrail::ReleasePool() {
-  std::vector<qzSpeedTrail*> waiting = Queue();
+  std::vector<qzSpeedTrail*> waiting = TrailQueue();
   for (qzSpeedTrail* trail : waiting)
     if (!trail->GetScene()) delete trail;
 }
 
-const std::vector<qzSpeedTrail*>& qzSpeedTrail::FreeQueue() { return Queue(); }
+const std::vector<qzSpeedTrail*>& qzSpeedTrail::FreeQueue() { return TrailQueue(); }
 
 void qzSpeedTrail::Recycle() {
   active_ = false;
-  Queue().push_back(this);
+  TrailQueue().push_back(this);
 }
 
 int32_t qzSpeedTrail::Reset(void*) {

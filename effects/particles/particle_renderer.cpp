@@ -16,10 +16,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-bool g_overflowWarned = false;
+bool g_particleOverflowWarned = false;
 
 }  // namespace
 
@@ -62,10 +59,10 @@ void qzParticleRenderer::Fill(const qzCamera& camera, const qzParticleList& part
   }
   if (total == 0 || !vertices_) return;
   if (total > kMaxQuads) {
-    if (!g_overflowWarned) {
+    if (!g_particleOverflowWarned) {
       LogWarning(g_logHub, "qzParticleRenderer: %d quads in one fill; only the first %d are drawn",
                  static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), kMaxQuads);
-      g_overflowWarned = true;
+      g_particleOverflowWarned = true;
     }
     total = kMaxQuads;
   }
@@ -135,7 +132,7 @@ void qzParticleRenderer::Draw(const qzRender& render) {
     qzShaderInstance* shader = shaders_[batch.blend != 0 ? 1 : 0].get();
     if (shader && (shader->GetPassMask(0) & render.passBit)) {
       SetTexture(textureId_, batch.texture);
-      SetMatrix(worldId_, kIdentity);
+      SetMatrix(worldId_, kIdentityMatrix);
       video_->SetShader(shader, render.pass, 0);
       video_->DrawIndexed(qzRange{6 * before, 6 * batch.quads}, qzRange{4 * before, 4 * batch.quads},
                           sysPrimTriangleList);

@@ -13,7 +13,7 @@
 namespace {
 
 // Frees what waits at exit: the game never ends its session.
-std::vector<qzAirstrike*>& ThePool() {
+std::vector<qzAirstrike*>& AirstrikePool() {
   static qzEntityPool<qzAirstrike> pool;
   return pool.waiting;
 }
@@ -26,12 +26,12 @@ qzAirstrike::qzAirstrike() {
 }
 
 qzAirstrike::~qzAirstrike() {
-  std::vector<qzAirstrike*>& pool = ThePool();
+  std::vector<qzAirstrike*>& pool = AirstrikePool();
   pool.erase(std::remove(pool.begin(), pool.end(), this), pool.end());
 }
 
 qzAirstrike* qzAirstrike::Create(qzPhysicsGeom* ownerGeom, int32_t target) {
-  std::vector<qzAirstrike*>& pool = ThePool();
+  std::vector<qzAirstrike*>& pool = AirstrikePool();
   qzAirstrike* strike = nullptr;
   if (!pool.empty()) {
     strike = pool.back();
@@ -50,16 +50,16 @@ qzAirstrike* qzAirstrike::Create(qzPhysicsGeom* ownerGeom, int32_t target) {
 }
 
 void qzAirstrike::ReleasePool() {
-  const std::vector<qzAirstrike*> waiting = ThePool();
+  const std::vector<qzAirstrike*> waiting = AirstrikePool();
   for (qzAirstrike* strike : waiting) delete strike;
 }
 
-const std::vector<qzAirstrike*>& qzAirstrike::Pool() { return ThePool(); }
+const std::vector<qzAirstrike*>& qzAirstrike::Pool() { return AirstrikePool(); }
 
 int32_t qzAirstrike::Release(void*) {
   if (qzScene* scene = GetScene()) {
     scene->RemoveEntity(this);
-    ThePool().push_back(this);
+    AirstrikePool().push_back(this);
   }
   return 1;
 }

@@ -38,13 +38,6 @@ BulletResources& Shared() {
   return shared;
 }
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-qzVector3 Unit(qzVector3 v) {
-  v.Normalize();
-  return v;
-}
-
 }  // namespace
 
 qzBullet::qzBullet() : ray(1.0f) {
@@ -166,7 +159,7 @@ int32_t qzBullet::OnContact(void* data) {
     nearest = contact.depth;
     hitPoint = contact.position + contact.normal;
     hitNormal = contact.normal;
-    impactDirection = Unit(contact.position - rayStart);
+    impactDirection = Normalised(contact.position - rayStart);
   }
   // The ray only looks: it never pushes what it touches.
   contact.accept = 0;
@@ -178,7 +171,7 @@ int32_t qzBullet::OnUpdate(void* data) {
   const float dt = static_cast<const qzUpdate*>(data)->time;
   const float speed = tracer ? 10000.0f : 50000.0f;
   if (dt > 0.0f && ray.GetWorld()) {
-    ray.Set(rayStart + rayDirection * (travelTime * speed), Unit(rayDirection));
+    ray.Set(rayStart + rayDirection * (travelTime * speed), Normalised(rayDirection));
     ray.SetLength(speed * dt);
     ray.Enable();
     ray.Collide();
@@ -248,7 +241,7 @@ int32_t qzBullet::OnRender(void* data) {
   if (!model || !(model->SelectStyle(0) & render.passBit)) return 1;
   const float t = std::clamp(travelTime * 20.0f, 0.0f, 1.0f);
   const qzVector3 start = Lerp(tracerStart, rayStart, t);
-  const qzVector3 direction = Unit(Lerp(tracerDirection, rayDirection, t));
+  const qzVector3 direction = Normalised(Lerp(tracerDirection, rayDirection, t));
   qzMatrix world;
   qzMatrix::FromForward(direction, world);
   world.Translate(start + direction * ((phase + travelTime) * 1000.0f));

@@ -22,12 +22,10 @@ struct GrenadeResources {
   bool warnedBadInput = false;
 };
 
-GrenadeResources& Shared() {
+GrenadeResources& GrenadeShared() {
   static GrenadeResources shared;
   return shared;
 }
-
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -39,12 +37,12 @@ qzGrenade::qzGrenade() : qzThrownProjectile(5.0f, 32, 0x9201, u"Audio\\GrenadeHi
 }
 
 qzGrenade::~qzGrenade() {
-  std::vector<qzGrenade*>& pool = Shared().pool;
+  std::vector<qzGrenade*>& pool = GrenadeShared().pool;
   pool.erase(std::remove(pool.begin(), pool.end(), this), pool.end());
 }
 
 void qzGrenade::LoadResources() {
-  GrenadeResources& shared = Shared();
+  GrenadeResources& shared = GrenadeShared();
   if (shared.loaded) return;
   shared.loaded = true;
   shared.model = std::make_unique<qzMesh>(u"Models\\Grenade.QZM", u"");
@@ -52,22 +50,22 @@ void qzGrenade::LoadResources() {
 }
 
 void qzGrenade::ReleaseResources() {
-  GrenadeResources& shared = Shared();
+  GrenadeResources& shared = GrenadeShared();
   const std::vector<qzGrenade*> waiting = shared.pool;
   for (qzGrenade* grenade : waiting) delete grenade;
   shared.model.reset();
   shared.loaded = false;
 }
 
-const std::vector<qzGrenade*>& qzGrenade::PoolList() { return Shared().pool; }
+const std::vector<qzGrenade*>& qzGrenade::PoolList() { return GrenadeShared().pool; }
 
 void qzGrenade::Pool() {
-  std::vector<qzGrenade*>& pool = Shared().pool;
+  std::vector<qzGrenade*>& pool = GrenadeShared().pool;
   if (std::find(pool.begin(), pool.end(), this) == pool.end()) pool.push_back(this);
 }
 
 qzGrenade* qzGrenade::Create(qzPhysicsGeom* ownerGeom, const qzVector3& start, const qzVector3& velocity, float fuse) {
-  GrenadeResources& shared = Shared();
+  GrenadeResources& shared = GrenadeShared();
   if (!Finite(start) || !Finite(velocity) || !std::isfinite(fuse)) {
     if (!shared.warnedBadInput) LogWarning(g_logHub, "qzGrenade: a throw that is not a number is not made");
     shared.warnedBadInput = true;
@@ -122,7 +120,7 @@ int32_t qzGrenade::OnUpdate(void* data) {
 }
 
 int32_t qzGrenade::OnRender(void* data) {
-  DrawModel(data, Shared().model.get(), true);
+  DrawModel(data, GrenadeShared().model.get(), true);
   return 1;
 }
 

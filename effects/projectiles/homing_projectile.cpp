@@ -20,8 +20,6 @@
 
 namespace {
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A unit vector; a zero or overflowing one becomes (0, 0, 1), so no
 // rotation built from it is ever not a number.
 qzVector3 Unit(qzVector3 v) {

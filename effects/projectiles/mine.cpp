@@ -18,12 +18,10 @@ struct MineResources {
   bool warnedBadInput = false;
 };
 
-MineResources& Shared() {
+MineResources& MineShared() {
   static MineResources shared;
   return shared;
 }
-
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -35,12 +33,12 @@ qzMine::qzMine() : qzThrownProjectile(1.0f, 32, 0x201, u"Audio\\MineHit*.WAV", u
 }
 
 qzMine::~qzMine() {
-  std::vector<qzMine*>& pool = Shared().pool;
+  std::vector<qzMine*>& pool = MineShared().pool;
   pool.erase(std::remove(pool.begin(), pool.end(), this), pool.end());
 }
 
 void qzMine::LoadResources() {
-  MineResources& shared = Shared();
+  MineResources& shared = MineShared();
   if (shared.loaded) return;
   shared.loaded = true;
   shared.model = std::make_unique<qzMesh>(u"Models\\Mine.QZM", u"");
@@ -48,22 +46,22 @@ void qzMine::LoadResources() {
 }
 
 void qzMine::ReleaseResources() {
-  MineResources& shared = Shared();
+  MineResources& shared = MineShared();
   const std::vector<qzMine*> waiting = shared.pool;
   for (qzMine* mine : waiting) delete mine;
   shared.model.reset();
   shared.loaded = false;
 }
 
-const std::vector<qzMine*>& qzMine::PoolList() { return Shared().pool; }
+const std::vector<qzMine*>& qzMine::PoolList() { return MineShared().pool; }
 
 void qzMine::Pool() {
-  std::vector<qzMine*>& pool = Shared().pool;
+  std::vector<qzMine*>& pool = MineShared().pool;
   if (std::find(pool.begin(), pool.end(), this) == pool.end()) pool.push_back(this);
 }
 
 qzMine* qzMine::Create(qzPhysicsGeom* ownerGeom, const qzVector3& start, const qzVector3& velocity, float fuse) {
-  MineResources& shared = Shared();
+  MineResources& shared = MineShared();
   if (!Finite(start) || !Finite(velocity) || !std::isfinite(fuse)) {
     if (!shared.warnedBadInput) LogWarning(g_logHub, "qzMine: a throw that is not a number is not made");
     shared.warnedBadInput = true;
@@ -99,7 +97,7 @@ int32_t qzMine::OnUpdate(void* data) {
 }
 
 int32_t qzMine::OnRender(void* data) {
-  DrawModel(data, Shared().model.get(), false);
+  DrawModel(data, MineShared().model.get(), false);
   return 1;
 }
 

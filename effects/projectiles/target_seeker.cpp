@@ -6,15 +6,6 @@
 #include "engine/physics/physics_world.h"
 #include "world/session/game_session.h"
 
-namespace {
-
-qzVector3 Unit(qzVector3 v) {
-  v.Normalize();
-  return v;
-}
-
-}  // namespace
-
 qzTargetSeeker::qzTargetSeeker() : qzPhysicsSphere(1.0f) {
   QZ_REGISTER_HANDLER(s_messages, qzContactMessage.id, (qzForward<qzTargetSeeker, &qzTargetSeeker::OnContact>));
   owner = this;
@@ -40,9 +31,10 @@ int32_t qzTargetSeeker::OnContact(void* data) {
   entity->HandleMessage(qzTargetMessageMessage.id, &answer, static_cast<int32_t>(sizeof answer), 0);
   if (answer.health == 0.0f || answer.targetWeight == 0.0f) return 1;
   const qzVector3 offset = touched->GetPosition() - eye;
-  const qzVector3 d = Unit(offset);
+  const qzVector3 d = Normalised(offset);
   const float alignment = Dot(d, forward);
-  const float horizontal = Dot(Unit(qzVector3(d.x, 0.0f, d.z)), Unit(qzVector3(forward.x, 0.0f, forward.z)));
+  const float horizontal =
+      Dot(Normalised(qzVector3(d.x, 0.0f, d.z)), Normalised(qzVector3(forward.x, 0.0f, forward.z)));
   if (!(alignment > 0.85f) || !(horizontal > 0.9f)) return 1;
   const qzSeekerCandidate candidate{entity->GetId(), horizontal, alignment, Dot(offset, offset), answer.targetWeight};
   auto at = candidates.begin();

@@ -28,7 +28,7 @@ struct ShellResources {
   std::vector<qzShell*> all;  // every shell that exists
 };
 
-ShellResources& Shared() {
+ShellResources& ShellShared() {
   static ShellResources shared;
   return shared;
 }
@@ -39,19 +39,19 @@ qzShell::qzShell() {
   QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, (qzForward<qzShell, &qzShell::Recycle>));
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, (qzForward<qzShell, &qzShell::Update>));
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, (qzForward<qzShell, &qzShell::Render>));
-  Shared().all.push_back(this);
+  ShellShared().all.push_back(this);
 }
 
 qzShell::~qzShell() {
   LetGoOfSensor();
-  std::vector<qzShell*>& pool = Shared().pool;
+  std::vector<qzShell*>& pool = ShellShared().pool;
   pool.erase(std::remove(pool.begin(), pool.end(), this), pool.end());
-  std::vector<qzShell*>& all = Shared().all;
+  std::vector<qzShell*>& all = ShellShared().all;
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 void qzShell::ForgetSensor(qzShellSensor* gone) {
-  for (qzShell* shell : Shared().all) {
+  for (qzShell* shell : ShellShared().all) {
     if (shell->sensor != gone) continue;
     shell->sensor = nullptr;
     shell->flags = static_cast<uint8_t>(shell->flags & ~qzShellHoldsSensor);
@@ -59,7 +59,7 @@ void qzShell::ForgetSensor(qzShellSensor* gone) {
 }
 
 void qzShell::LoadResources() {
-  ShellResources& shared = Shared();
+  ShellResources& shared = ShellShared();
   if (shared.loaded) return;
   shared.loaded = true;
   shared.model = std::make_unique<qzMesh>(u"Models\\Shell.QZM", u"");
@@ -81,7 +81,7 @@ void qzShell::LoadResources() {
 }
 
 void qzShell::ReleaseResources() {
-  ShellResources& shared = Shared();
+  ShellResources& shared = ShellShared();
   std::vector<qzShell*> waiting = shared.pool;
   for (qzShell* shell : waiting) delete shell;
   qzSoundSystem* sound = g_engine ? g_engine->Sound() : nullptr;
@@ -94,12 +94,12 @@ void qzShell::ReleaseResources() {
   shared.loaded = false;
 }
 
-const std::vector<qzShell*>& qzShell::Pool() { return Shared().pool; }
+const std::vector<qzShell*>& qzShell::Pool() { return ShellShared().pool; }
 
 qzShell* qzShell::Create(const qzVector3& position, const qzQuaternion& rotation, const qzVector3& velocity,
                          const qzVector3& spin, qzShellSensor* sensor) {
   LoadResources();
-  std::vector<qzShell*>& pool = Shared().pool;
+  std::vector<qzShell*>& pool = ShellShared().pool;
   qzShell* shell = nullptr;
   if (!pool.empty()) {
     shell = pool.back();
@@ -136,7 +136,7 @@ int32_t qzShell::Recycle(void*) {
   scene->RemoveEntity(this);
   // A recycled shell gives up its sensor reference.
   LetGoOfSensor();
-  Shared().pool.push_back(this);
+  ShellShared().pool.push_back(this);
   return 1;
 }
 
@@ -163,7 +163,7 @@ int32_t qzShell::Update(void* data) {
       const float d = plane.distance - Dot(plane.normal, position);
       if (!(d > 0.0f)) continue;
       if (flags & qzShellClinkPending) {
-        ShellResources& shared = Shared();
+        ShellResources& shared = ShellShared();
         if (qzSoundInstance* clink = shared.clinks[shared.next]) {
           clink->StopAndRewind();
           clink->Set3DPosition(position);
@@ -187,7 +187,7 @@ int32_t qzShell::Update(void* data) {
 
 int32_t qzShell::Render(void* data) {
   const qzRender& render = *static_cast<const qzRender*>(data);
-  qzMesh* model = Shared().model.get();
+  qzMesh* model = ShellShared().model.get();
   if (!render.camera || !model || !(model->SelectStyle(0) & render.passBit)) return 1;
   for (int i = 0; i < qzFrustum::PlaneCount; ++i) {
     const qzFrustumPlane& q = render.camera->Frustum().Plane(i);

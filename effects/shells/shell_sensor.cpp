@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<qzShellSensor*>& ThePool() {
+std::vector<qzShellSensor*>& SensorPool() {
   static std::vector<qzShellSensor*> pool;
   return pool;
 }
@@ -38,12 +38,12 @@ qzShellSensor::qzShellSensor() : qzPhysicsSphere(10.0f) {
 
 qzShellSensor::~qzShellSensor() {
   qzShell::ForgetSensor(this);
-  std::vector<qzShellSensor*>& pool = ThePool();
+  std::vector<qzShellSensor*>& pool = SensorPool();
   pool.erase(std::remove(pool.begin(), pool.end(), this), pool.end());
 }
 
 qzShellSensor* qzShellSensor::Create(const qzVector3& position, const qzVector3& velocity) {
-  std::vector<qzShellSensor*>& pool = ThePool();
+  std::vector<qzShellSensor*>& pool = SensorPool();
   qzShellSensor* sensor = nullptr;
   if (!pool.empty()) {
     sensor = pool.back();
@@ -60,17 +60,17 @@ qzShellSensor* qzShellSensor::Create(const qzVector3& position, const qzVector3&
 }
 
 void qzShellSensor::ReleasePool() {
-  std::vector<qzShellSensor*> waiting = ThePool();
+  std::vector<qzShellSensor*> waiting = SensorPool();
   for (qzShellSensor* sensor : waiting) delete sensor;
 }
 
-const std::vector<qzShellSensor*>& qzShellSensor::Pool() { return ThePool(); }
+const std::vector<qzShellSensor*>& qzShellSensor::Pool() { return SensorPool(); }
 
 void qzShellSensor::ReleaseRef() {
   if (--references > 0) return;
   references = 0;
   if (qzScene* scene = GetScene()) scene->RemoveEntity(this);
-  if (std::find(ThePool().begin(), ThePool().end(), this) == ThePool().end()) ThePool().push_back(this);
+  if (std::find(SensorPool().begin(), SensorPool().end(), this) == SensorPool().end()) SensorPool().push_back(this);
 }
 
 int32_t qzShellSensor::OnContact(void* data) {

@@ -68,6 +68,21 @@ float qzReadStream::ReadFloat() {
   return value;
 }
 
+qzVector3 qzReadStream::ReadVector() {
+  qzVector3 v;
+  v.x = ReadFloat();
+  v.y = ReadFloat();
+  v.z = ReadFloat();
+  return v;
+}
+
+bool qzReadStream::CountFits(int32_t count, int64_t minBytes, const char* what) {
+  if (count < 0) return Refuse("the %hs count %d is negative", what, count);
+  if (static_cast<int64_t>(count) * minBytes > Remaining())
+    return Refuse("%d %hs records cannot fit in the %d bytes left", count, what, Remaining());
+  return true;
+}
+
 void qzReadStream::ReadFloats(float* out, int32_t count) {
   if (count <= 0) return;
   if (count > Remaining() / 4) {

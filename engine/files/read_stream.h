@@ -11,6 +11,7 @@
 
 #include "engine/core/wide_string.h"
 #include "engine/files/refusal.h"
+#include "engine/maths/vector3.h"
 
 class qzReadStream {
  public:
@@ -63,6 +64,9 @@ class qzReadStream {
   // nothing read, when the file is missing or shorter than minSize; false,
   // refused, when the tag differs.
   bool ReadTag(const char* tag, int32_t minSize);
+  // Refuses when count records of at least minBytes each cannot be in what
+  // is left (or count is negative); what names the records in the reason.
+  bool CountFits(int32_t count, int64_t minBytes, const char* what);
 
   // Typed reads. Short of bytes, the missing ones read as zero.
   uint8_t ReadByte();
@@ -73,6 +77,8 @@ class qzReadStream {
   // stream refuses at the first float that is missing), in one Read.
   void ReadFloats(float* out, int32_t count);
   int32_t* ReadIntTo(int32_t* out);
+  // Three floats: x, y, z.
+  qzVector3 ReadVector();
   // An 8-bit string: a 32-bit count N, then N bytes, each widened to the
   // character of the same value. A count below 0 or beyond the bytes left
   // reads as an empty string (and sets Overrun) without allocating.

@@ -31,6 +31,22 @@ constexpr int32_t kKeyNumpadEnter = 156;
 constexpr int32_t kKeyPrintScreen = 183;
 constexpr int32_t kKeyUp = 200;
 constexpr int32_t kKeyDown = 208;
+// Menus repeat a held key after a quarter second, then every 50 ms.
+constexpr float kMenuRepeatDelay = 0.25f;
+constexpr float kMenuRepeatRate = 0.05f;
+// Keyboard codes that several of the game's screens and debug keys read.
+constexpr int32_t kKeyEquals = 13;
+constexpr int32_t kKeyBackspace = 14;
+constexpr int32_t kKeyS = 31;
+constexpr int32_t kKeyF1 = 59;  // F1 to F4 are 59 to 62
+constexpr int32_t kKeyPad8 = 72;
+constexpr int32_t kKeyPad4 = 75;
+constexpr int32_t kKeyPad6 = 77;
+constexpr int32_t kKeyPad2 = 80;
+constexpr int32_t kKeyPageUp = 201;
+constexpr int32_t kKeyLeft = 203;
+constexpr int32_t kKeyRight = 205;
+constexpr int32_t kKeyPageDown = 209;
 
 // A text field that typed characters go into; widgets own their targets.
 struct qzTextTarget {

@@ -65,3 +65,16 @@ struct qzMatrix {
 };
 
 inline constexpr qzMatrix qzMatrix::Identity{};
+
+// The first three entries of row i (an axis of the rotation, or the position)
+// and of column j.
+inline qzVector3 MatrixRow(const qzMatrix& m, int i) { return qzVector3(m.m[i][0], m.m[i][1], m.m[i][2]); }
+inline qzVector3 MatrixColumn(const qzMatrix& m, int j) { return qzVector3(m.m[0][j], m.m[1][j], m.m[2][j]); }
+
+// The point p of a frame placed at `at` and turned by `turn`, in the space
+// the frame stands in.
+inline qzVector3 InFrame(const qzVector3& p, const qzVector3& at, const qzQuaternion& turn) {
+  qzMatrix frame;
+  frame.FromQuaternionTranslation(turn, at);
+  return p.Transform(frame);
+}

@@ -1,5 +1,5 @@
 // Scalar helpers every subsystem uses for smoothing and limits: clamp, sign,
-// the clamped linear blends and the float-to-integer truncation.
+// pi, the clamped linear blends and the float-to-integer truncation.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,11 @@ template <class T>
 constexpr int Sign(T v) {
   return v > T(0) ? 1 : (v < T(0) ? -1 : 0);
 }
+
+// Sign as a float, for scaling by it.
+constexpr float SignOf(float v) { return static_cast<float>(Sign(v)); }
+
+constexpr float kPi = 3.14159265f;
 
 // a + (b - a) t with t clamped to [0, 1]: the smoothing step of every fixed update.
 constexpr float LerpClamped(float a, float b, float t) { return a + (b - a) * Clamp(t, 0.0f, 1.0f); }

@@ -68,7 +68,11 @@ struct qzColour {
 
   // Component-wise product (tinting).
   constexpr qzColour operator*(const qzColour& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
+
+  static const qzColour White;
 };
+
+inline constexpr qzColour qzColour::White{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The points p with normal . p = d.
 struct qzPlane {

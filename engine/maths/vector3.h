@@ -54,7 +54,21 @@ struct qzVector3 {
 
 inline constexpr qzVector3 qzVector3::Zero{};
 
+// No component is NaN or infinite.
+inline bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// The vector as Normalize leaves it.
+inline qzVector3 Normalised(qzVector3 v) {
+  v.Normalize();
+  return v;
+}
+
 constexpr float Dot(const qzVector3& a, const qzVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The square of the distance in the ground plane (x and z).
+constexpr float HorizontalDistanceSq(const qzVector3& a, const qzVector3& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return dx * dx + dz * dz;
+}
 
 // a + t (b - a) per component, t clamped to [0, 1].
 constexpr qzVector3 Lerp(const qzVector3& a, const qzVector3& b, float t) { return a + (b - a) * Clamp(t, 0.0f, 1.0f); }

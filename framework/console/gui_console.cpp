@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr float kRepeatDelay = 0.25f;
-constexpr float kRepeatRate = 0.05f;
-// The anchor of the console's text: no offset from the screen's top-left.
-constexpr uint32_t kTextAnchor = 9;
-
 // The line without leading and trailing blanks and NULs.
 qzWideString TrimmedLine(const qzWideString& line) {
   size_t first = 0, last = line.size();
@@ -70,11 +65,11 @@ void qzGUIConsole::HandleInput() {
   qzInput* input = g_engine->Input();
   if (!input) return;
   const int32_t historySize = static_cast<int32_t>(history_.size());
-  if (input->PressedOrRepeat(kKeyUp, kRepeatDelay, kRepeatRate)) {
+  if (input->PressedOrRepeat(kKeyUp, kMenuRepeatDelay, kMenuRepeatRate)) {
     historyIndex_ = std::min(std::min(kHistoryLimit, historySize) - 1, historyIndex_ + 1);
     if (historyIndex_ != -1) SetInput(history_[historyIndex_]);
   }
-  if (input->PressedOrRepeat(kKeyDown, kRepeatDelay, kRepeatRate)) {
+  if (input->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate)) {
     historyIndex_ = std::max(historyIndex_ - 1, 0);
     if (!history_.empty()) SetInput(history_[std::min(historyIndex_, historySize - 1)]);
   }
@@ -85,8 +80,8 @@ void qzGUIConsole::HandleInput() {
     while (!inputLine_.text.empty() && font->Measure(inputLine_.text) > room) inputLine_.text.pop_back();
     inputLine_.count = std::min<int32_t>(inputLine_.count, static_cast<int32_t>(inputLine_.text.size()));
   }
-  if (input->PressedOrRepeat(kKeyReturn, kRepeatDelay, kRepeatRate) ||
-      input->PressedOrRepeat(kKeyNumpadEnter, kRepeatDelay, kRepeatRate)) {
+  if (input->PressedOrRepeat(kKeyReturn, kMenuRepeatDelay, kMenuRepeatRate) ||
+      input->PressedOrRepeat(kKeyNumpadEnter, kMenuRepeatDelay, kMenuRepeatRate)) {
     qzWideString command = TrimmedLine(inputLine_.text);
     qzWideUpper(command);
     const qzWideString typed = inputLine_.text;
@@ -126,10 +121,10 @@ void qzGUIConsole::Render() {
   const float inputY = static_cast<float>(static_cast<int32_t>(panel.bottom - 2.0f * lineHeight));
   qzWideString prompt;
   qzFormat(prompt, "> %s", inputLine_.text);
-  batcher->DrawTextAligned(prompt, font, qzVector2{10.0f, inputY}, kTextAnchor, colour, shader, true);
+  batcher->DrawTextAligned(prompt, font, qzVector2{10.0f, inputY}, qzAnchorTopLeft, colour, shader, true);
   if (blink_ > 0.0f)
-    batcher->DrawTextAligned(u"_", font, qzVector2{font->Measure(prompt) + 10.0f, inputY}, kTextAnchor, colour, shader,
-                             true);
+    batcher->DrawTextAligned(u"_", font, qzVector2{font->Measure(prompt) + 10.0f, inputY}, qzAnchorTopLeft, colour,
+                             shader, true);
 
   const float room = width - 20.0f;
   const float step = lineHeight + 2.0f;
@@ -150,7 +145,7 @@ void qzGUIConsole::Render() {
     y -= static_cast<float>(pieces.size()) * step;
     for (size_t i = 0; i < pieces.size(); ++i) {
       batcher->DrawTextRangeAligned(line, pieces[i], font, qzVector2{10.0f, y + static_cast<float>(i) * step},
-                                    kTextAnchor, colour, shader, true);
+                                    qzAnchorTopLeft, colour, shader, true);
     }
     if (y < 0.0f) break;
   }

@@ -152,6 +152,11 @@ class qzEngine : public MLP {
 
 // The program's engine object. Tests may point it at an engine of their own.
 extern qzEngine* g_engine;
+// Its services; null while no engine runs (a test that starts none).
+inline qzVideo* qzEngineVideo() { return g_engine ? g_engine->Video() : nullptr; }
+inline qzSpriteBatcher* qzEngineBatcher() { return g_engine ? g_engine->SpriteBatcher() : nullptr; }
+inline qzInput* qzEngineInput() { return g_engine ? g_engine->Input() : nullptr; }
+inline qzSoundSystem* qzEngineSound() { return g_engine ? g_engine->Sound() : nullptr; }
 
 // A text of the engine's current language table.
 qzWideString EngineLanguageText(int32_t key);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kKeyLeft = 203;
-constexpr int32_t kKeyRight = 205;
 constexpr int32_t kKeyDelete = 211;
 // Keys, mouse buttons and the buttons of up to nine controllers.
 constexpr int32_t kLastPressable = 1510;

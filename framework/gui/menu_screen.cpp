@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kRepeatDelay = 0.25f;
-constexpr float kRepeatRate = 0.05f;
 constexpr int32_t kTargetSize = 1024;
 constexpr int32_t kDepthFormatD24S8 = 11;
 
@@ -123,8 +121,8 @@ void qzMenuScreen::HandleInput() {
       }
     }
     if (!widgets.empty()) {
-      if (input->PressedOrRepeat(kKeyUp, kRepeatDelay, kRepeatRate)) SelectPrevious();
-      if (input->PressedOrRepeat(kKeyDown, kRepeatDelay, kRepeatRate)) SelectNext();
+      if (input->PressedOrRepeat(kKeyUp, kMenuRepeatDelay, kMenuRepeatRate)) SelectPrevious();
+      if (input->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate)) SelectNext();
     }
   }
   if (selected >= 0 && selected < static_cast<int32_t>(widgets.size()) && (widgets[selected]->itemFlags & qzItemInput))

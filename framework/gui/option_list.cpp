@@ -5,13 +5,6 @@
 #include "render/text/font.h"
 #include "render/video/sprite_batcher.h"
 
-namespace {
-
-constexpr int32_t kKeyLeft = 203;
-constexpr int32_t kKeyRight = 205;
-
-}  // namespace
-
 qzOptionList::qzOptionList(const qzWideString& listText, const std::vector<qzWideString>& listOptions,
                            qzWidgetValue<int32_t>* listModel, qzFont* listFont)
     : qzTextWidget(listText, listFont),

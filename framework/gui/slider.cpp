@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int32_t kKeyLeft = 203;
-constexpr int32_t kKeyRight = 205;
-
 qzTexture* g_barTexture = nullptr;
 qzSoundInstance* g_preview = nullptr;
 qzSoundSystem* g_previewSystem = nullptr;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Text is drawn with its top-left corner at the position: no screen anchor.
-constexpr uint32_t kTextAnchor = 9;
-
 // Moves the rectangle's top-left corner (or its horizontal centre) to the
 // point, keeping its size.
 void MoveRect(qzIntRect& rect, const qzIntPoint& point, bool centreX) {
@@ -148,10 +145,10 @@ void qzTextWidget::Draw() {
   if (!batcher) return;
   const qzColour drawColour = DrawColour();
   const qzVector2 at = TextPosition();
-  batcher->DrawTextAligned(text, font, at, kTextAnchor, drawColour, batcher->AlphaShader(), true);
+  batcher->DrawTextAligned(text, font, at, qzAnchorTopLeft, drawColour, batcher->AlphaShader(), true);
   for (const qzExtraText& extra : extraTexts) {
-    batcher->DrawTextAligned(extra.text, extra.font, qzVector2{at.x + extra.x, at.y + extra.y}, kTextAnchor, drawColour,
-                             batcher->AlphaShader(), true);
+    batcher->DrawTextAligned(extra.text, extra.font, qzVector2{at.x + extra.x, at.y + extra.y}, qzAnchorTopLeft,
+                             drawColour, batcher->AlphaShader(), true);
   }
 }
 

@@ -9,10 +9,7 @@
 
 namespace {
 
-constexpr int32_t kKeyBackspace = 14;
 constexpr int32_t kKeyHome = 199;
-constexpr int32_t kKeyLeft = 203;
-constexpr int32_t kKeyRight = 205;
 constexpr int32_t kKeyEnd = 207;
 constexpr int32_t kKeyDelete = 211;
 

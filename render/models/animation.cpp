@@ -10,15 +10,6 @@
 
 namespace {
 
-// Records of count entries of at least minBytes each must fit in what is
-// left; what names them in the reason.
-bool CountFits(qzReadStream& s, int32_t count, int64_t minBytes, const char* what) {
-  if (count < 0) return s.Refuse("the %hs count %d is negative", what, count);
-  if (static_cast<int64_t>(count) * minBytes > s.Remaining())
-    return s.Refuse("%d %hs records cannot fit in the %d bytes left", count, what, s.Remaining());
-  return true;
-}
-
 // Key durations drive the layers' stepping loop: a negative or non-finite
 // one would keep it from ever ending.
 bool DurationIsSound(float d) { return std::isfinite(d) && d >= 0.0f; }
@@ -57,11 +48,11 @@ bool qzAnimation::Read(qzReadStream& s, const qzWideString& name, bool report) {
 
 bool qzAnimation::ReadCurrent(qzReadStream& s) {
   const int32_t channels = s.ReadInt();
-  if (!CountFits(s, channels, 4, "channel")) return false;
+  if (!s.CountFits(channels, 4, "channel")) return false;
   names_.Assign(channels, qzWideString());
   for (qzWideString& n : names_) s.ReadStringInto(n);
   const int32_t keyCount = s.ReadInt();
-  if (!CountFits(s, keyCount, 4 + 64 * static_cast<int64_t>(channels), "key")) return false;
+  if (!s.CountFits(keyCount, 4 + 64 * static_cast<int64_t>(channels), "key")) return false;
   keys_.Assign(keyCount, qzAnimationKey());
   for (int32_t i = 0; i < keyCount; ++i) {
     qzAnimationKey& key = keys_[i];
@@ -89,7 +80,7 @@ bool qzAnimation::ReadEarlier(qzReadStream& s) {
   length_ = s.ReadFloat();
   s.ReadFloat();
   const int32_t channels = s.ReadInt();
-  if (!CountFits(s, channels, 32, "channel")) return false;
+  if (!s.CountFits(channels, 32, "channel")) return false;
   names_.Assign(channels, qzWideString());
   for (int32_t i = 0; i < channels; ++i) {
     s.ReadStringInto(names_[i]);
@@ -98,7 +89,7 @@ bool qzAnimation::ReadEarlier(qzReadStream& s) {
     s.Skip(28);
   }
   const int32_t keyCount = s.ReadInt();
-  if (!CountFits(s, keyCount, 4 + 28 * static_cast<int64_t>(channels), "key")) return false;
+  if (!s.CountFits(keyCount, 4 + 28 * static_cast<int64_t>(channels), "key")) return false;
   keys_.Assign(keyCount, qzAnimationKey());
   for (int32_t i = 0; i < keyCount; ++i) {
     qzAnimationKey& key = keys_[i];

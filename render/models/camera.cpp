@@ -7,7 +7,6 @@
 namespace {
 
 constexpr float kDegree = 0.017453293f;
-constexpr float kPi = 3.14159265f;
 
 qzFrustumPlane MakePlane(float a, float b, float c, float d) {
   const float length = std::sqrt(a * a + b * b + c * c);

@@ -15,25 +15,8 @@ constexpr int32_t kMeshFileType = 3;
 // Skinned vertices: position, bone index, normal, texture coordinates.
 constexpr int32_t kSkinnedVertexSize = 36;
 
-// Refuses when count records of at least minBytes each cannot be in what is
-// left; what names the records in the reason.
-bool CountFits(qzReadStream& s, int32_t count, int64_t minBytes, const char* what) {
-  if (count < 0) return s.Refuse("the %hs count %d is negative", what, count);
-  if (static_cast<int64_t>(count) * minBytes > s.Remaining())
-    return s.Refuse("%d %hs records cannot fit in the %d bytes left", count, what, s.Remaining());
-  return true;
-}
-
 bool RangeFits(const qzRange& r, int64_t size) {
   return r.first >= 0 && r.count >= 0 && static_cast<int64_t>(r.first) + r.count <= size;
-}
-
-qzVector3 ReadVector(qzReadStream& s) {
-  qzVector3 v;
-  v.x = s.ReadFloat();
-  v.y = s.ReadFloat();
-  v.z = s.ReadFloat();
-  return v;
 }
 
 // Every element before the end marker must lie inside a stream's stride;
@@ -81,7 +64,7 @@ bool BoneIndicesFit(qzReadStream& s, const qzMeshFileBufferSet& set, const std::
 bool ReadVertexDeclaration(qzReadStream& s, std::vector<qzMeshElement>& elements) {
   elements.clear();
   const int32_t elementCount = s.ReadInt();
-  if (!CountFits(s, elementCount, 8, "element")) return false;
+  if (!s.CountFits(elementCount, 8, "element")) return false;
   bool ended = false;
   for (int32_t i = 0; i < elementCount; ++i) {
     qzMeshElement e;
@@ -108,7 +91,7 @@ bool ReadMeshBufferSetRecord(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBuf
     return s.Refuse("%d skinned vertices are more than the %d a streaming buffer holds", set.vertexCount,
                     kSkinnedStreamVertices);
   const int32_t streamCount = s.ReadInt();
-  if (!CountFits(s, streamCount, 5, "stream")) return false;
+  if (!s.CountFits(streamCount, 5, "stream")) return false;
   set.streams.resize(static_cast<size_t>(streamCount));
   std::vector<int32_t> dataAt;
   for (qzMeshFileStream& stream : set.streams) {
@@ -128,7 +111,7 @@ bool ReadMeshBufferSetRecord(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBuf
       return s.RefuseAt(dataAt.back(), "the vertices cannot be read");
   }
   const int32_t indexCount = s.ReadInt();
-  if (!CountFits(s, indexCount, 4, "index")) return false;
+  if (!s.CountFits(indexCount, 4, "index")) return false;
   set.indices.resize(static_cast<size_t>(indexCount));
   for (int32_t& index : set.indices) {
     index = s.ReadInt();
@@ -148,7 +131,7 @@ bool ReadMeshBufferSetRecord(qzReadStream& s, qzMeshReadMode mode, qzMeshFileBuf
 bool ReadMeshMaterialRecord(qzReadStream& s, qzMeshFileMaterial& material) {
   material.shader = s.ReadString();
   const int32_t paramCount = s.ReadInt();
-  if (!CountFits(s, paramCount, 12, "parameter")) return false;
+  if (!s.CountFits(paramCount, 12, "parameter")) return false;
   material.params.resize(static_cast<size_t>(paramCount));
   for (qzMeshFileParam& p : material.params) {
     p.name = s.ReadString();
@@ -157,7 +140,7 @@ bool ReadMeshMaterialRecord(qzReadStream& s, qzMeshFileMaterial& material) {
       p.texture = s.ReadString();
     } else {
       const int32_t size = s.ReadInt();
-      if (!CountFits(s, size, 1, "parameter byte")) return false;
+      if (!s.CountFits(size, 1, "parameter byte")) return false;
       p.data.resize(static_cast<size_t>(size));
       if (size > 0 && s.Read(p.data.data(), size) != size) return s.Refuse("the parameter cannot be read");
     }
@@ -168,8 +151,8 @@ bool ReadMeshMaterialRecord(qzReadStream& s, qzMeshFileMaterial& material) {
 
 bool ReadTapeRecord(qzReadStream& s, qzTape& tape) {
   tape.name = s.ReadString();
-  tape.position = ReadVector(s);
-  tape.second = ReadVector(s);
+  tape.position = s.ReadVector();
+  tape.second = s.ReadVector();
   return !s.Overrun();
 }
 
@@ -177,13 +160,13 @@ namespace {
 
 bool ReadGroup(qzReadStream& s, int32_t version, const qzMeshFile& file, qzMeshFileGroup& group) {
   if (version >= 4) {
-    group.box.centre = ReadVector(s);
-    group.box.halfExtents = ReadVector(s);
+    group.box.centre = s.ReadVector();
+    group.box.halfExtents = s.ReadVector();
   }
   if (version >= 3) group.name = s.ReadString();
   else ConsolePrintf(g_logHub, "Please re-export %s", s.Name());
   const int32_t batchCount = s.ReadInt();
-  if (!CountFits(s, batchCount, 24, "batch")) return false;
+  if (!s.CountFits(batchCount, 24, "batch")) return false;
   group.batches.resize(static_cast<size_t>(batchCount));
   for (size_t i = 0; i < group.batches.size(); ++i) {
     qzMeshBatchRecord& b = group.batches[i];
@@ -212,12 +195,12 @@ bool ReadGroup(qzReadStream& s, int32_t version, const qzMeshFile& file, qzMeshF
 
 bool ReadNode(qzReadStream& s, const qzMeshFile& file, qzMeshFileNode& node) {
   node.name = s.ReadString();
-  node.position = ReadVector(s);
+  node.position = s.ReadVector();
   node.orientation.x = s.ReadFloat();
   node.orientation.y = s.ReadFloat();
   node.orientation.z = s.ReadFloat();
   node.orientation.w = s.ReadFloat();
-  node.scale = ReadVector(s);
+  node.scale = s.ReadVector();
   s.ReadInt();
   node.secondName = s.ReadString();
   const int32_t groupAt = s.Tell();
@@ -233,31 +216,31 @@ bool ReadNode(qzReadStream& s, const qzMeshFile& file, qzMeshFileNode& node) {
 // thing that does not fit.
 bool ReadBody(qzReadStream& s, qzMeshReadMode mode, qzMeshFile& file) {
   int32_t count = s.ReadInt();
-  if (!CountFits(s, count, 16, "buffer set")) return false;
+  if (!s.CountFits(count, 16, "buffer set")) return false;
   file.bufferSets.resize(static_cast<size_t>(count));
   for (qzMeshFileBufferSet& set : file.bufferSets)
     if (!ReadMeshBufferSetRecord(s, mode, set)) return false;
 
   count = s.ReadInt();
-  if (!CountFits(s, count, 8, "material")) return false;
+  if (!s.CountFits(count, 8, "material")) return false;
   file.materials.resize(static_cast<size_t>(count));
   for (qzMeshFileMaterial& m : file.materials)
     if (!ReadMeshMaterialRecord(s, m)) return false;
 
   count = s.ReadInt();
-  if (!CountFits(s, count, 4, "group")) return false;
+  if (!s.CountFits(count, 4, "group")) return false;
   file.groups.resize(static_cast<size_t>(count));
   for (qzMeshFileGroup& g : file.groups)
     if (!ReadGroup(s, file.version, file, g)) return false;
 
   count = s.ReadInt();
-  if (!CountFits(s, count, 60, "node")) return false;
+  if (!s.CountFits(count, 60, "node")) return false;
   file.nodes.resize(static_cast<size_t>(count));
   for (qzMeshFileNode& n : file.nodes)
     if (!ReadNode(s, file, n)) return false;
 
   count = s.ReadInt();
-  if (!CountFits(s, count, 28, "tape")) return false;
+  if (!s.CountFits(count, 28, "tape")) return false;
   file.tapes.resize(static_cast<size_t>(count));
   for (qzTape& t : file.tapes)
     if (!ReadTapeRecord(s, t)) return false;

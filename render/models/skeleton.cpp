@@ -20,19 +20,6 @@ namespace {
 
 constexpr int32_t kSkeletonFileType = 4;
 
-qzVector3 ReadVector(qzReadStream& s) {
-  qzVector3 v;
-  v.x = s.ReadFloat();
-  v.y = s.ReadFloat();
-  v.z = s.ReadFloat();
-  return v;
-}
-
-void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& visit) {
-  visit(bone);
-  for (const qzBone& child : bone.children) ForEachBone(child, visit);
-}
-
 // The skinning shaders' bone matrix names, formatted once: every figure
 // binds all of them to each of its meshes.
 const qzWideString& WorldArrayName(int32_t bone) {
@@ -52,6 +39,11 @@ qzMatrix* PaletteStorage() {
 }
 
 }  // namespace
+
+void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& visit) {
+  visit(bone);
+  for (const qzBone& child : bone.children) ForEachBone(child, visit);
+}
 
 bool qzSphere::Contains(const qzVector3& point) const {
   const qzVector3 d = point - centre;
@@ -114,14 +106,14 @@ bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent
   if (counter >= kMaxBones) return s.RefuseAt(boneAt, "the skeleton has more than %d bones", kMaxBones);
   bone.name = s.ReadString();
   if (version >= 2) {
-    bone.head = ReadVector(s);
-    bone.tail = ReadVector(s);
-    if (version >= 3) bone.third = ReadVector(s);
+    bone.head = s.ReadVector();
+    bone.tail = s.ReadVector();
+    if (version >= 3) bone.third = s.ReadVector();
     indexAt.push_back(s.Tell());
     bone.index = s.ReadInt();
     if (version >= 4) {
-      bone.shapeCentre = ReadVector(s);
-      bone.shapeSize = ReadVector(s);
+      bone.shapeCentre = s.ReadVector();
+      bone.shapeSize = s.ReadVector();
     }
   } else {
     indexAt.push_back(boneAt);  // numbered in reading order

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/wide_string.h"
@@ -27,6 +28,9 @@ struct qzBone {
   qzVector3 shapeCentre;
   qzVector3 shapeSize;
 };
+
+// Visits the bone, then each of its children with theirs, depth first.
+void ForEachBone(const qzBone& bone, const std::function<void(const qzBone&)>& visit);
 
 struct qzSphere {
   qzVector3 centre;

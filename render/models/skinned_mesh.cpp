@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<qzSkinnedMeshData*>& Cache() {
+std::vector<qzSkinnedMeshData*>& SkinnedCache() {
   static std::vector<qzSkinnedMeshData*> cache;
   return cache;
 }
@@ -83,13 +83,13 @@ qzSkinnedMeshData::~qzSkinnedMeshData() {
   for (qzMeshMaterial& m : materials) m.shader.reset();
 }
 
-const std::vector<qzSkinnedMeshData*>& qzSkinnedMeshCache() { return Cache(); }
+const std::vector<qzSkinnedMeshData*>& qzSkinnedMeshCache() { return SkinnedCache(); }
 
 qzSkinnedMesh::qzSkinnedMesh(const qzWideString& fileName) { Load(fileName); }
 
 // The last instance of a file releases its data, buffers and all, so no
 // device object outlives the meshes that drew with it.
-qzSkinnedMesh::~qzSkinnedMesh() { ReleaseSharedMeshData(data_, this, Cache()); }
+qzSkinnedMesh::~qzSkinnedMesh() { ReleaseSharedMeshData(data_, this, SkinnedCache()); }
 
 void qzSkinnedMesh::Load(const qzWideString& fileName) {
   const qzWideString path = qzSkinnedMeshFactory().FindFile(fileName, true);
@@ -97,16 +97,16 @@ void qzSkinnedMesh::Load(const qzWideString& fileName) {
     Attach(new qzSkinnedMeshData);
     return;
   }
-  qzSkinnedMeshData* data = FindSharedMeshData(Cache(), path);
+  qzSkinnedMeshData* data = FindSharedMeshData(SkinnedCache(), path);
   if (!data) {
     data = new qzSkinnedMeshData(qzModelVideo(), path);
-    Cache().push_back(data);
+    SkinnedCache().push_back(data);
   }
   Attach(data);
 }
 
 void qzSkinnedMesh::Attach(qzSkinnedMeshData* data) {
-  ReleaseSharedMeshData(data_, this, Cache());
+  ReleaseSharedMeshData(data_, this, SkinnedCache());
   cpuSkinning_ = true;
   data_ = data;
   ++data_->useCount;

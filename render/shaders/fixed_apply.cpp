@@ -11,8 +11,6 @@
 
 namespace {
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 struct Ids {
   int32_t world, view, proj, emissive, ambient, diffuse, specular, shininess, fog;
 };
@@ -47,19 +45,14 @@ void Floats(const qzShaderVariable* variable, float* out, size_t count) {
   std::memcpy(out, variable->Data(), std::min<size_t>(count * sizeof(float), variable->Size()));
 }
 
-uint32_t FloatBits(float f) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
 // A matrix variable holds the transposed matrix; the device takes it back
 // the right way round.
 void ApplyTransform(D3D9Video* video, uint32_t state, const qzShaderVariable* variable,
                     D3D9Video::FixedTransform& cache) {
   if (!variable) {
-    if (cache.applied && cache.serial == 0 && std::memcmp(cache.matrix, kIdentity, sizeof kIdentity) == 0) return;
-    std::memcpy(cache.matrix, kIdentity, sizeof kIdentity);
+    if (cache.applied && cache.serial == 0 && std::memcmp(cache.matrix, kIdentityMatrix, sizeof kIdentityMatrix) == 0)
+      return;
+    std::memcpy(cache.matrix, kIdentityMatrix, sizeof kIdentityMatrix);
     cache.serial = 0;
     cache.version = -1;
     cache.applied = true;
@@ -142,8 +135,8 @@ bool qzFixedVertexProgram::Apply(qzShaderParams* block, qzBindingCache&) {
   if (fog) {
     d3d->SetRenderState(sysRsFogEnable, 1);
     d3d->SetRenderState(sysRsFogVertexMode, sysRsFogVertexModeLinear);
-    d3d->SetRenderState(sysRsFogStart, FloatBits(1.0f));
-    d3d->SetRenderState(sysRsFogEnd, FloatBits(10000.0f));
+    d3d->SetRenderState(sysRsFogStart, qzRenderStateFloat(1.0f));
+    d3d->SetRenderState(sysRsFogEnd, qzRenderStateFloat(10000.0f));
     float colour[4] = {0, 0, 0, 1};
     if (const qzShaderVariable* variable = find(ids.fog)) Floats(variable, colour, 4);
     d3d->SetRenderState(sysRsFogColor, PackShaderColour(colour));

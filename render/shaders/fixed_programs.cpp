@@ -14,15 +14,13 @@ bool AttributeIs(const char* attribute, const char* keyword) {
   return *attribute && qzXmlStartsWith(keyword, attribute);
 }
 
-int32_t Int(const char* value) { return qzWideToInt(qzWideFromUtf8(value)); }
-
 int32_t VariableId(const char* value) { return InternShaderVariable(qzWideFromUtf8(value)); }
 
 void VertexStart(void* user, const char* element, const char** attributes) {
   auto* program = static_cast<qzFixedVertexProgram*>(user);
   if (qzXmlStartsWith(element, "Root")) {
     for (const char** a = attributes; *a; a += 2) {
-      if (AttributeIs(a[0], "Lighting")) program->lighting = Int(a[1]) != 0;
+      if (AttributeIs(a[0], "Lighting")) program->lighting = qzXmlInt(a[1]) != 0;
     }
   } else if (qzXmlStartsWith(element, "Stage")) {
     if (program->stages.size() >= kFixedStageLimit) {
@@ -35,7 +33,7 @@ void VertexStart(void* user, const char* element, const char** attributes) {
     for (const char** a = attributes; *a; a += 2) {
       if (AttributeIs(a[0], "TexCoordSource")) {
         // The coordinate set, and in the high half how it is generated.
-        uint32_t source = static_cast<uint32_t>(Int(a[1]));
+        uint32_t source = static_cast<uint32_t>(qzXmlInt(a[1]));
         if (qzXmlContains(a[1], ".CamSpaceNormal")) source |= 0x10000;
         else if (qzXmlContains(a[1], ".CamSpacePosition")) source |= 0x20000;
         else if (qzXmlContains(a[1], ".CamSpaceReflection")) source |= 0x30000;

@@ -14,12 +14,6 @@ namespace {
 
 D3D9Video* Video(qzVideo* video) { return dynamic_cast<D3D9Video*>(video); }
 
-uint32_t FloatBits(float f) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
 // A missing input's notice, written the first time only. It counts as written
 // only when the log takes notices: a log quiet now may be listening later.
 void NoticeOnce(bool& reported, const char* notice, int32_t id) {
@@ -199,8 +193,8 @@ bool qzShaderFile::ApplyFragment(int32_t style, int32_t technique, int32_t pass,
   D3D9Video* d3d = dynamic_cast<D3D9Video*>(video_);
   if (!d3d) return true;
   d3d->SetRenderState(sysRsCullMode, static_cast<uint32_t>(f.cullMode));
-  d3d->SetRenderState(sysRsDepthBias, FloatBits(f.depthBias));
-  d3d->SetRenderState(sysRsSlopeScaleDepthBias, FloatBits(f.slopeScaledDepthBias));
+  d3d->SetRenderState(sysRsDepthBias, qzRenderStateFloat(f.depthBias));
+  d3d->SetRenderState(sysRsSlopeScaleDepthBias, qzRenderStateFloat(f.slopeScaledDepthBias));
   d3d->SetRenderState(sysRsZWriteEnable, f.depthWrite);
   d3d->SetRenderState(sysRsZFunc, static_cast<uint32_t>(f.depthTest));
   if (f.alphaTest != 8) {

@@ -23,28 +23,28 @@ int32_t ShaderStyleId(const qzWideString& name) {
 
 namespace {
 
-struct NamedValue {
+struct StateValue {
   const char* name;
   int32_t value;
 };
 
-const NamedValue kCompares[] = {
+const StateValue kCompares[] = {
     {"Never", 1},   {"Less", 2},     {"Equal", 3},        {"LessEqual", 4},
     {"Greater", 5}, {"NotEqual", 6}, {"GreaterEqual", 7}, {"Always", 8},
 };
-const NamedValue kStencilOps[] = {
+const StateValue kStencilOps[] = {
     {"Keep", 1}, {"Zero", 2}, {"Set", 3}, {"IncrSat", 4}, {"DecrSat", 5}, {"Invert", 6}, {"Incr", 7}, {"Decr", 8},
 };
-const NamedValue kBlends[] = {
+const StateValue kBlends[] = {
     {"Zero", 1},         {"One", 2},           {"SrcColor", 3},         {"InvSrcColor", 4},  {"SrcAlpha", 5},
     {"InvSrcAlpha", 6},  {"DestAlpha", 7},     {"InvDestAlpha", 8},     {"DestColor", 9},    {"InvDestColor", 10},
     {"SrcAlphaSat", 11}, {"BothSrcAlpha", 12}, {"BothInvSrcAlpha", 13}, {"BlendFactor", 14}, {"InvBlendFactor", 15},
 };
-const NamedValue kCulling[] = {{"CCW", 3}, {"CW", 2}, {"None", 1}};
+const StateValue kCulling[] = {{"CCW", 3}, {"CW", 2}, {"None", 1}};
 
 template <size_t N>
-bool Lookup(const NamedValue (&table)[N], const char* value, int32_t* out) {
-  for (const NamedValue& entry : table) {
+bool Lookup(const StateValue (&table)[N], const char* value, int32_t* out) {
+  for (const StateValue& entry : table) {
     if (EqualsIgnoreCase(value, entry.name)) {
       *out = entry.value;
       return true;
@@ -52,8 +52,6 @@ bool Lookup(const NamedValue (&table)[N], const char* value, int32_t* out) {
   }
   return false;
 }
-
-int32_t Int(const char* value) { return qzWideToInt(qzWideFromUtf8(value)); }
 
 }  // namespace
 
@@ -160,7 +158,7 @@ void qzShaderFile::Parse(const char* element, const char** attributes) {
     if (!style) return;
     style->techniques.emplace_back();
     for (const char** a = attributes; *a; a += 2) {
-      if (EqualsIgnoreCase(a[0], "DetailID")) style->techniques.back().detailId = Int(a[1]);
+      if (EqualsIgnoreCase(a[0], "DetailID")) style->techniques.back().detailId = qzXmlInt(a[1]);
     }
   } else if (EqualsIgnoreCase(element, "Define")) {
     if (!technique) return;
@@ -171,7 +169,7 @@ void qzShaderFile::Parse(const char* element, const char** attributes) {
     if (!technique) return;
     technique->passes.emplace_back();
     for (const char** a = attributes; *a; a += 2) {
-      if (EqualsIgnoreCase(a[0], "Index")) technique->passes.back().index = Int(a[1]);
+      if (EqualsIgnoreCase(a[0], "Index")) technique->passes.back().index = qzXmlInt(a[1]);
     }
   } else if (EqualsIgnoreCase(element, "Fragment")) {
     if (!pass) return;
@@ -223,7 +221,7 @@ void qzShaderFile::ReadFragment(qzShaderFragment* fragment, const std::vector<qz
         fragment->transformFlags[stage] |= 256;
         handled = true;
       } else if (EqualsIgnoreCase(name, ("TSSTransform" + digit).c_str())) {
-        fragment->transformFlags[stage] |= static_cast<uint32_t>(Int(value));
+        fragment->transformFlags[stage] |= static_cast<uint32_t>(qzXmlInt(value));
         handled = true;
       }
     }
@@ -233,8 +231,8 @@ void qzShaderFile::ReadFragment(qzShaderFragment* fragment, const std::vector<qz
       auto* base = reinterpret_cast<uint8_t*>(fragment) + field.offset;
       int32_t number = 0;
       switch (field.kind) {
-        case Field::Flag: *base = Int(value) != 0; break;
-        case Field::Byte: *base = static_cast<uint8_t>(Int(value) & 0xFF); break;
+        case Field::Flag: *base = qzXmlInt(value) != 0; break;
+        case Field::Byte: *base = static_cast<uint8_t>(qzXmlInt(value) & 0xFF); break;
         case Field::Compare:
         case Field::Blend:
         case Field::StencilOp: {

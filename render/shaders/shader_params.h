@@ -61,6 +61,9 @@ struct qzShaderVariable {
   }
 };
 
+// The identity matrix, as SetMatrix takes it.
+inline constexpr float kIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 class qzShaderParams {
  public:
   qzShaderParams();

@@ -57,3 +57,5 @@ bool qzXmlParse(const char* data, size_t size, void* user, qzXmlStartHandler sta
   XML_ParserFree(parser);
   return ok;
 }
+
+int32_t qzXmlInt(const char* value) { return qzWideToInt(qzWideFromUtf8(value)); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/wide_string.h"
 #include "engine/files/refusal.h"
@@ -10,6 +11,8 @@
 // ASCII case-insensitive tests.
 bool qzXmlStartsWith(const char* text, const char* prefix);
 bool qzXmlContains(const char* text, const char* part);
+// An attribute's whole number, read as qzWideToInt reads it.
+int32_t qzXmlInt(const char* value);
 
 using qzXmlStartHandler = void (*)(void* user, const char* element, const char** attributes);
 // Parses one buffer with Expat, calling start for every start tag; false when

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char16_t kCaret = u'^';
-
 // Appends the codes first..last.
 void AppendCodes(qzWideString& out, int first, int last) {
   for (int c = first; c <= last; ++c) out += static_cast<char16_t>(c);

@@ -21,6 +21,9 @@ class sysFontFace;
 qzVideo* qzTextVideo();
 void qzSetTextVideo(qzVideo* video);
 
+// A caret and a digit 0-7 colour the text after them; "^^" is a caret itself.
+constexpr char16_t kCaret = u'^';
+
 struct qzGlyph {
   qzTexture* page = nullptr;
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;  // texels on the page

@@ -19,11 +19,6 @@ bool RangeInside(const qzRange& range, int32_t total) {
   return range.first >= 0 && range.count >= 0 && range.first <= total && range.count <= total - range.first;
 }
 
-template <class T>
-void Unlist(std::vector<T*>& list, T* item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
 template <class Buffer>
 void CopyContents(Buffer* from, Buffer* to) {
   void* source = nullptr;
@@ -52,7 +47,7 @@ qzVertexBuffer::qzVertexBuffer(D3D9Video* video, int32_t vertexSize, int32_t ver
 
 qzVertexBuffer::~qzVertexBuffer() {
   if (!video_) return;
-  Unlist(video_->VertexBuffers(), this);
+  qzUnlist(video_->VertexBuffers(), this);
   video_->ForgetBuffer(this);
 }
 
@@ -114,7 +109,7 @@ qzIndexBuffer::qzIndexBuffer(D3D9Video* video, int32_t indexCount, int32_t index
 
 qzIndexBuffer::~qzIndexBuffer() {
   if (!video_) return;
-  Unlist(video_->IndexBuffers(), this);
+  qzUnlist(video_->IndexBuffers(), this);
   video_->ForgetBuffer(this);
 }
 
@@ -253,6 +248,6 @@ bool qzVertexFormatRecord::Matches(const std::vector<qzVertexElement>& other) co
 
 qzVertexFormat::~qzVertexFormat() {
   if (--record_->references > 0) return;
-  if (record_->video) Unlist(record_->video->VertexFormatRecords(), record_);
+  if (record_->video) qzUnlist(record_->video->VertexFormatRecords(), record_);
   delete record_;
 }

@@ -4,6 +4,8 @@
 // format-check cache, and reads pixels back for screenshots.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,3 +226,17 @@ class D3D9Video : public qzVideo {
   std::vector<qzOcclusionQuery*> activeQueries_;
   std::vector<std::unique_ptr<sysVideoQuery>> freeQueries_;
 };
+
+// The value of a render state that holds a float (depth bias, fog range):
+// the float's bits.
+inline uint32_t qzRenderStateFloat(float f) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// Takes a resource off one of the video's lists as it goes.
+template <class T>
+void qzUnlist(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}

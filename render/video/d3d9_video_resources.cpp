@@ -36,11 +36,6 @@ constexpr int32_t kMaxSlices = 16384;
 
 bool IsDepth(uint32_t format) { return format == sysFmtD32 || format == sysFmtD24S8 || format == sysFmtD16; }
 
-template <class T>
-void Unlist(std::vector<T*>& list, T* item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
 }  // namespace
 
 uint32_t D3D9Video::ChooseTextureFormat(uint32_t usage, uint32_t resourceType, uint32_t format) {
@@ -131,7 +126,7 @@ qzDepthStencilSurface::qzDepthStencilSurface(D3D9Video* video, int32_t width, in
 
 qzDepthStencilSurface::~qzDepthStencilSurface() {
   if (!video) return;
-  Unlist(video->DepthSurfaces(), this);
+  qzUnlist(video->DepthSurfaces(), this);
   if (video->GetDepthStencil() == this) video->SetDepthStencil(nullptr);
 }
 

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int32_t kStreamSize = 65536;
-constexpr char16_t kCaret = u'^';
 
 const qzColour kCodeColours[8] = {
     {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1},

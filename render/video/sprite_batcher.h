@@ -28,6 +28,8 @@ enum : uint32_t {
   qzAnchorBottom = 0x04,
   qzAnchorCentreX = 0x10,
   qzAnchorRight = 0x20,
+  // No centre, right or bottom flag: the position is the top-left corner.
+  qzAnchorTopLeft = 0x09,
 };
 
 // A 2 x 2 rotation and scale: a corner (cx, cy) goes to

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 void Light(qzByteWriter& w, const qzCityLight& light) {
   const qzQuaternion q = LightQuaternion(light.direction);
   for (float f : {q.x, q.y, q.z, q.w, light.intensity}) w.Float(f);

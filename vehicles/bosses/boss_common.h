@@ -21,8 +21,6 @@ int32_t Sized(T& object, void* data, int32_t size, int32_t) {
 // Every machine but a network client steers its bosses itself.
 inline bool LocalControl() { return !(g_gameSession && g_gameSession->IsClient()); }
 
-inline bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // v scaled to unit length (in double, so huge and tiny vectors keep their
 // direction); zero when it has none.
 inline qzVector3 Unit(const qzVector3& v) {

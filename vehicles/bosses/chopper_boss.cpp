@@ -42,8 +42,6 @@ bool NameIs(const qzWideString& name, const char16_t* wanted) {
   return a == b;
 }
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 }  // namespace
 
 qzChopperBoss::qzChopperBoss() : box(qzVector3(1.0f, 1.0f, 1.0f)) {
@@ -65,7 +63,7 @@ qzChopperBoss::qzChopperBoss() : box(qzVector3(1.0f, 1.0f, 1.0f)) {
   model = std::make_unique<qzMesh>(u"Models\\Chopper.QZM", u"");
   if (g_gameSession) model->SetParent(&g_gameSession->ObjectParams());
   const qzVector3 half = model->Bounds().halfExtents;
-  if (half.x > 0.0f && half.y > 0.0f && half.z > 0.0f && qzboss::Finite(half)) {
+  if (half.x > 0.0f && half.y > 0.0f && half.z > 0.0f && Finite(half)) {
     box.SetHalfExtents(half);
   } else {
     LogWarning(g_logHub, "qzChopperBoss: \"Models\\Chopper.QZM\" has no size; the boss's box is a unit cube");
@@ -75,7 +73,7 @@ qzChopperBoss::qzChopperBoss() : box(qzVector3(1.0f, 1.0f, 1.0f)) {
   box.SetCategoryBits(0x8004);
   box.SetCollideBits(4);
 
-  if (qzSoundSystem* sound = Sound()) {
+  if (qzSoundSystem* sound = qzEngineSound()) {
     rotorSound = sound->CreateSound(u"Heli.WAV", true, false, false);
     if (rotorSound) {
       rotorSound->Set3DRange(250.0f, 2500.0f);
@@ -88,7 +86,7 @@ qzChopperBoss::~qzChopperBoss() {
   if (rotorSound) {
     rotorSound->Stop();
     GameSoundGroup.RemoveChild(rotorSound);
-    if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(rotorSound);
+    if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(rotorSound);
     rotorSound = nullptr;
   }
   if (box.GetWorld()) box.RemoveFromWorld(box.GetWorld());
@@ -267,7 +265,7 @@ int32_t qzChopperBoss::Update(void* data, int32_t size) {
     default: break;
   }
 
-  if (qzboss::Finite(pos)) box.SetPosition(pos);
+  if (Finite(pos)) box.SetPosition(pos);
   if (qzboss::Normalized(rot)) box.SetQuaternion(rot);
   if (rotorSound) rotorSound->Set3DPosition(box.GetPosition());
   Smoke(dt, box.GetPosition());
@@ -275,7 +273,7 @@ int32_t qzChopperBoss::Update(void* data, int32_t size) {
 }
 
 void qzChopperBoss::Fire(const qzVector3& position, const qzVector3& direction) {
-  if (qzSoundSystem* sound = Sound())
+  if (qzSoundSystem* sound = qzEngineSound())
     sound->PlaySoundAt(u"Rocket_Start.WAV", position, 500.0f, 2500.0f, GameSoundGroup.GetVolume());
   qzRocket::CreateTargeted(&box, position, direction, 0.0f, currentTarget);
 }

@@ -28,8 +28,6 @@ namespace {
 
 constexpr float kRockMass = 100.0f;
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 // A unit vector in the contact plane. The contact surfaces here give friction
 // only along a direction the owners name, so the rock names one: ODE then
 // holds it in that direction and the one across it, and it rolls instead of
@@ -77,7 +75,7 @@ qzRockBoss::qzRockBoss() : sphere(1.0f) {
     body->Enable();
   }
 
-  if (qzSoundSystem* sound = Sound()) {
+  if (qzSoundSystem* sound = qzEngineSound()) {
     rollSound = sound->CreateSound(u"RockRoll.WAV", true, false, false);
     if (rollSound) {
       rollSound->Set3DRange(100.0f, 5000.0f);
@@ -94,7 +92,7 @@ qzRockBoss::~qzRockBoss() {
   if (rollSound) {
     rollSound->Stop();
     GameSoundGroup.RemoveChild(rollSound);
-    if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(rollSound);
+    if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(rollSound);
     rollSound = nullptr;
   }
   if (sphere.GetWorld()) sphere.RemoveFromWorld(sphere.GetWorld());
@@ -176,7 +174,7 @@ int32_t qzRockBoss::OnContact(void* data, int32_t size) {
   contact->frictionDirection = Tangent(contact->normal);
   if (timeSinceContact > 0.25f && !contactSounds.empty()) {
     const size_t pick = static_cast<size_t>(RandomInt()) % contactSounds.size();
-    if (qzSoundSystem* sound = Sound())
+    if (qzSoundSystem* sound = qzEngineSound())
       sound->PlaySoundAt(contactSounds[pick], contact->position, 100.0f, 1000.0f, GameSoundGroup.GetVolume());
   }
   timeSinceContact = 0.0f;

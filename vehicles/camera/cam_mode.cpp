@@ -18,14 +18,6 @@ void RegisterNames() {
   (void)registered;
 }
 
-qzVector3 ReadVector(qzReadStream& s) {
-  qzVector3 v;
-  v.x = s.ReadFloat();
-  v.y = s.ReadFloat();
-  v.z = s.ReadFloat();
-  return v;
-}
-
 void WriteVector(qzWriteStream& s, const qzVector3& v) {
   s.WriteFloat(v.x);
   s.WriteFloat(v.y);
@@ -62,12 +54,12 @@ bool ReadCamModeFile(qzReadStream& stream, qzCamMode& out, bool logMissing) {
   // nothing of what the caller gets but the default.
   qzCamMode read;
   stream.ReadInt();  // the version: every version has the same fields
-  read.offset = ReadVector(stream);
+  read.offset = stream.ReadVector();
   read.rotation.x = stream.ReadFloat();
   read.rotation.y = stream.ReadFloat();
   read.rotation.z = stream.ReadFloat();
   read.rotation.w = stream.ReadFloat();
-  read.lookAt = ReadVector(stream);
+  read.lookAt = stream.ReadVector();
   read.fov = stream.ReadFloat();
   read.showTarget = stream.ReadByte();
   read.rigid = stream.ReadByte();

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kKeyX = 45;
 constexpr int32_t kKeyO = 24;
 constexpr int32_t kKeyR = 19;
@@ -28,7 +27,6 @@ constexpr uint32_t kStaticWorld = 1;
 // How far the camera stays in front of what the ray hits.
 constexpr float kWallGap = 5.0f;
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const qzQuaternion& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
          q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f;

@@ -140,7 +140,8 @@ class qzCar : public qzEntity {
   void ClearControls();
   qzMatrix GetDriverMatrix(bool level, bool pose, bool halfPitch) const;
   // The local players' views (car_views.cpp): none at all, or one within
-  // 2000 units of the point. The driver figure asks it too.
+  // kViewRange units of the point. The driver figure asks it too.
+  static constexpr float kViewRange = 2000.0f;
   static bool NearAView(const qzVector3& point);
   void Unflip();
   // Health 0, an explosion at the body and qzEntityKilled to the listeners.

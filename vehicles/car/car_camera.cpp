@@ -19,8 +19,6 @@ constexpr float kSlowSquared = 20000.0f;
 // A wreck that scripts damaged is seen from at least this far above.
 constexpr float kScriptWreckHeight = 100.0f;
 
-qzVector3 Row(const qzMatrix& m, int i) { return qzVector3(m.m[i][0], m.m[i][1], m.m[i][2]); }
-
 }  // namespace
 
 int32_t qzCar::OnCamOrientation(void* data, int32_t size) {
@@ -29,7 +27,7 @@ int32_t qzCar::OnCamOrientation(void* data, int32_t size) {
   if (o->mode == kInCarMode) {
     // The driver's seat: the visual chassis, half the boost's pitch.
     const qzMatrix seat = GetDriverMatrix(true, true, true);
-    o->position = Row(seat, 3);
+    o->position = MatrixRow(seat, 3);
     o->rotation.FromMatrix(seat);
     o->rotation.Normalize();
     o->lookRotation = o->rotation;
@@ -47,9 +45,9 @@ int32_t qzCar::OnCamOrientation(void* data, int32_t size) {
   if (Dot(local, local) >= kSlowSquared) d = gear < 0 ? local : local.Negated();
   d.Normalize();
   d = d.TransformNormal(body);
-  d = Lerp(d, Row(body, 2), 0.25f);
+  d = Lerp(d, MatrixRow(body, 2), 0.25f);
   d.Normalize();
-  qzVector3 up = Row(body, 1);
+  qzVector3 up = MatrixRow(body, 1);
   up.y = std::fabs(up.y);
   qzMatrix look;
   qzMatrix::FromForwardUp(d, up, look);

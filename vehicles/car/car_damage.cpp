@@ -18,8 +18,6 @@
 
 namespace {
 
-float SignOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
-
 // Cars are the second row of the damage table.
 constexpr int32_t kCarTarget = 2;
 

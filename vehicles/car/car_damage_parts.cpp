@@ -18,8 +18,6 @@ namespace {
 
 constexpr float kHalfPi = 1.5707964f;
 
-float SignOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
-
 bool IsDoor(const qzWideString& name) {
   qzWideString upper = name;
   qzWideUpper(upper);

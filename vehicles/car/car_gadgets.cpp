@@ -41,11 +41,9 @@ int32_t Nothing(Special&, void*, int32_t, int32_t) {
   return 1;
 }
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 // A looped special's sound in the in-game group, heard from near to far.
 qzSoundInstance* SpecialSound(const qzWideString& name, float nearDistance, float farDistance) {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   qzSoundInstance* instance = sound ? sound->CreateSound(name, true, false, false) : nullptr;
   if (!instance) return nullptr;
   instance->Set3DRange(nearDistance, farDistance);
@@ -56,7 +54,7 @@ qzSoundInstance* SpecialSound(const qzWideString& name, float nearDistance, floa
 
 // A sound system that went first took its instances along.
 void ReleaseSpecialSound(qzSoundInstance*& instance) {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (instance && sound) {
     instance->Stop();
     sound->ReleaseInstance(instance);

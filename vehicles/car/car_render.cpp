@@ -38,8 +38,6 @@ constexpr float kDrawRange = 3000.0f;
 constexpr float kAirborne = 0.05f;
 constexpr float kGroundSearch = 1000.0f;
 
-qzVector3 Row(const qzMatrix& m, int i) { return qzVector3(m.m[i][0], m.m[i][1], m.m[i][2]); }
-
 // The wheel a node stands for: "WHEEL_n" or "FAKEWHEEL_n", n = 1..4.
 int8_t WheelOfNode(const qzWideString& name) {
   qzWideString upper = name;
@@ -232,7 +230,7 @@ int32_t qzCar::OnRender(void* data, int32_t size) {
     qzMatrix wheel;
     WheelMatrix(wheel, chassis, slot->wheelOfNode[i], true);
     nodes[i].orientation.FromMatrix(wheel);
-    nodes[i].position = Row(wheel, 3);
+    nodes[i].position = MatrixRow(wheel, 3);
   }
   model.Render(chassis, render->pass, render->style);
   return 1;

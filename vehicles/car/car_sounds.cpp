@@ -16,8 +16,6 @@
 
 namespace {
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 qzSoundInstance* MakeSound(qzSoundSystem& sound, const qzWideString& file, float nearDistance, float farDistance) {
   qzSoundInstance* instance = sound.CreateSound(file, true, false, false);
   if (!instance) return nullptr;
@@ -46,7 +44,7 @@ int CrashClass(float strength) {
 }  // namespace
 
 void qzCar::CreateSounds() {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (soundsOff || !sound) return;
   engine1_ = MakeCarSound(*sound, "Vehicles\\%s\\Engine_1.WAV", type_->name, 100.0f, 500.0f);
   engine2_ = MakeCarSound(*sound, "Vehicles\\%s\\Engine_2.WAV", type_->name, 100.0f, 500.0f);
@@ -62,7 +60,7 @@ void qzCar::CreateSounds() {
 }
 
 void qzCar::ReleaseSounds() {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (!sound) return;  // a sound system that went first took its instances along
   for (qzSoundInstance** slot : {&engine1_, &engine2_, &skidSound_, &gearSound_})
     if (*slot) {
@@ -93,7 +91,7 @@ void qzCar::StopSounds() {
 }
 
 void qzCar::PlayOneShot(const char16_t* name, float nearDistance, float farDistance) const {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (!sound || !body_) return;
   sound->PlaySoundAt(name, body_->GetPosition(), nearDistance, farDistance, GameSoundGroup.GetVolume());
 }

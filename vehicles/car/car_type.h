@@ -149,7 +149,9 @@ class qzCarType : public qzCarFileValues {
   std::vector<qzCarLightMount> brakeLights;
   std::vector<qzCarLightMount> rearLights;
 
-  qzCamMode camModes[4];
+  // One camera-mode record for each of the car camera's modes 0 to 3.
+  static constexpr int32_t kCameraRecords = 4;
+  qzCamMode camModes[kCameraRecords];
 
  private:
   void LoadFolder();

@@ -18,17 +18,12 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 const qzVector3 kUp(0.0f, 1.0f, 0.0f);
-
-qzVector3 Row(const qzMatrix& m, int r) { return qzVector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
 // A world direction in the axes of the frame.
 qzVector3 ToLocal(const qzMatrix& frame, const qzVector3& v) {
-  return qzVector3(Dot(v, Row(frame, 0)), Dot(v, Row(frame, 1)), Dot(v, Row(frame, 2)));
+  return qzVector3(Dot(v, MatrixRow(frame, 0)), Dot(v, MatrixRow(frame, 1)), Dot(v, MatrixRow(frame, 2)));
 }
-
-float SignOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 float GearRatio(const qzCarType& type, int32_t gear) {
   const int64_t i = static_cast<int64_t>(gear) + 1;
@@ -149,7 +144,7 @@ void qzCar::Update(float dt) {
 
   // 4, 5. The drift-rotated working frame.
   qzMatrix frame = DriftFrame();
-  qzVector3 position = Row(frame, 3);
+  qzVector3 position = MatrixRow(frame, 3);
   qzQuaternion orientation;
   orientation.FromMatrix(frame);
   orientation.Normalize();
@@ -240,7 +235,7 @@ void qzCar::Update(float dt) {
 
     qzMatrix rotation;
     orientation.ToMatrix(rotation);
-    const qzVector3 forward = Row(rotation, 2).Negated();
+    const qzVector3 forward = MatrixRow(rotation, 2).Negated();
 
     // 17. Brakes.
     if (contact) {
@@ -279,7 +274,7 @@ void qzCar::Update(float dt) {
     if (driveable) {
       qzMatrix back = rotation;
       back.PreRotateAxis(kUp, driftAngle);
-      body_->SetQuaternion(Upright(Row(back, 2)));
+      body_->SetQuaternion(Upright(MatrixRow(back, 2)));
     }
 
     // 23. Wheels.
@@ -295,7 +290,7 @@ void qzCar::Update(float dt) {
       m.m[3][1] = wheel.attachment.y + wheel.suspension;
       m.m[3][2] = wheel.attachment.z;
       const qzMatrix world = m * bodyMatrix;
-      const qzVector3 at = Row(world, 3);
+      const qzVector3 at = MatrixRow(world, 3);
       wheel.geom->SetPosition(at);
       const float radius = type.wheelRadius[i];
       if (contact) {
@@ -346,7 +341,7 @@ void qzCar::Update(float dt) {
       }
       if (!NetworkClient()) {
         if (d > 100.0f) driveable = 0;
-        if (Row(GetDriverMatrix(true, true, false), 1).y < 0.5f) driveable = 0;
+        if (MatrixRow(GetDriverMatrix(true, true, false), 1).y < 0.5f) driveable = 0;
       }
     }
     previousVelocity = velocity;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kViewRange = 2000.0f;
-
 const std::vector<qzPlacementRecord>* Views() {
   if (!g_gameSession || !g_gameSession->currentGame) return nullptr;
   return &g_gameSession->currentGame->placements;

@@ -16,12 +16,6 @@
 
 namespace {
 
-constexpr float kStuckSpeed = 10.0f;
-constexpr float kStuckSeconds = 3.0f;
-constexpr float kReverseSeconds = 3.0f;
-// Up to 100 km/h the car simply floors it; above, it eases off as much as
-// its steering cannot follow.
-constexpr float kCruiseSpeed = 27.777777f;
 constexpr float kUnmetSteeringGain = 6.0f;
 // A destination (a target without health) is reached this near.
 constexpr float kArrivalDistance = 250.0f;
@@ -52,8 +46,6 @@ int32_t HandleRender(qzAIDriver& driver, void*, int32_t, int32_t) {
   return 1;
 }
 
-qzScene* GameScene() { return g_gameSession ? g_gameSession->Scene() : nullptr; }
-
 }  // namespace
 
 qzAIDriver::qzAIDriver() {
@@ -62,7 +54,7 @@ qzAIDriver::qzAIDriver() {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, HandleUpdate);
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, HandleRender);
   player = new qzPlayer;
-  if (qzScene* scene = GameScene()) {
+  if (qzScene* scene = qzSessionScene()) {
     scene->AddEntity(player);
     ownPlayerAdded_ = true;
   }
@@ -79,7 +71,7 @@ qzPlayer* qzAIDriver::OwnPlayer() const {
   if (!player) return nullptr;
   if (!ownPlayerAdded_) return player;
   // Looked up, not trusted: the scene may have deleted the player already.
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   return scene && scene->FindEntity(ownPlayerId_) == player ? player : nullptr;
 }
 
@@ -89,7 +81,7 @@ void qzAIDriver::OnSceneDel() {
 }
 
 void qzAIDriver::AddToScene(int32_t id) {
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   if (!scene) return;
   if (id != 0) scene->AddEntityWithId(this, id);
   else scene->AddEntity(this);
@@ -121,7 +113,7 @@ bool qzAIDriver::InSight(const qzVector3& carPosition, const qzTargetMessage& re
 }
 
 void qzAIDriver::ChooseTarget(const qzVector3& carPosition) {
-  qzScene* scene = GameScene();
+  qzScene* scene = qzSessionScene();
   currentTarget = 0;
   float bestWeight = 0.0f;
   float bestDistance = kNoDistance;
@@ -182,7 +174,7 @@ void qzAIDriver::DriveSpeed(qzCar& car, float speed, float unmetSteering, float 
 
 void qzAIDriver::AimAndFire(qzCar& car, const qzVector3& carPosition, float dt) {
   qzTargetMessage reply;
-  if (currentTarget) SendTargetMessage(GameScene(), currentTarget, &reply, 0);
+  if (currentTarget) SendTargetMessage(qzSessionScene(), currentTarget, &reply, 0);
   const bool armed = weaponsAllowed && car.Weapon();
   aim.origin = carPosition;
   if (!currentTarget || car.health == 0.0f || !reply.geom) {
@@ -215,7 +207,7 @@ void qzAIDriver::Update(float dt) {
 
   if (currentTarget) {
     qzTargetMessage reply;
-    SendTargetMessage(GameScene(), currentTarget, &reply, 0);
+    SendTargetMessage(qzSessionScene(), currentTarget, &reply, 0);
     targetPosition = reply.position;
     const qzVector3 offset = targetPosition - position;
     if (reply.maxHealth == 0.0f && offset.Length() < kArrivalDistance) {

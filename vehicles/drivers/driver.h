@@ -10,6 +10,15 @@
 #include "engine/maths/vector3.h"
 #include "vehicles/car/car_messages.h"
 
+// The computer drivers' way out: a car slower than kStuckSpeed for
+// kStuckSeconds backs up for kReverseSeconds.
+constexpr float kStuckSpeed = 10.0f;
+constexpr float kStuckSeconds = 3.0f;
+constexpr float kReverseSeconds = 3.0f;
+// Up to 100 km/h a computer or traffic car simply floors it; above, it eases
+// off as much as its steering cannot follow.
+constexpr float kCruiseSpeed = 27.777777f;
+
 class qzPlayer;
 class qzCar;
 class qzCharacter;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr qzColour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr qzColour kRed{1.0f, 0.0f, 0.0f, 1.0f};
 constexpr qzColour kBlack{0.0f, 0.0f, 0.0f, 1.0f};

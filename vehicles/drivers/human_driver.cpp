@@ -41,7 +41,6 @@ enum Action {
   kActionLookBack,
 };
 
-constexpr int32_t kKeyF1 = 59;  // F1 to F4 are 59 to 62: camera modes 0 to 3
 constexpr int32_t kKeyScrollLock = 70;
 constexpr int32_t kCameraModes = 4;
 constexpr float kDeadFieldOfView = 40.0f * 3.14159265f / 180.0f;
@@ -56,9 +55,6 @@ const char16_t* const kEffectFiles[qzHumanDriver::kEffectCount] = {u"Misc\\Steer
 
 // A step length as the session gives it; anything else counts as no time.
 float StepTime(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
-
-qzInput* Input() { return g_engine ? g_engine->Input() : nullptr; }
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
 
 const qzKeyBindingValue& Binding(Action action) { return g_keyBindings[static_cast<size_t>(action)]; }
 float Value(Action action) { return Binding(action).Value(); }
@@ -78,7 +74,7 @@ float FeedbackStrength() {
 }
 
 qzSoundInstance* MakeSound(const char16_t* name) {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   qzSoundInstance* instance = sound ? sound->CreateSound(name, false, false, false) : nullptr;
   if (instance) GameSoundGroup.AddChild(instance);
   return instance;
@@ -86,7 +82,7 @@ qzSoundInstance* MakeSound(const char16_t* name) {
 
 void ReleaseSound(qzSoundInstance*& instance) {
   if (instance)
-    if (qzSoundSystem* sound = Sound()) sound->ReleaseInstance(instance);
+    if (qzSoundSystem* sound = qzEngineSound()) sound->ReleaseInstance(instance);
   instance = nullptr;
 }
 
@@ -112,7 +108,7 @@ qzHumanDriver::qzHumanDriver() {
   hud = std::make_unique<qzDriverHud>();
   const qzControllerProfile* profile = CurrentProfile();
   feedbackJoystick_ = profile ? profile->deviceNumber - 1 : -1;
-  if (qzInput* input = Input())
+  if (qzInput* input = qzEngineInput())
     for (int i = 0; i < kEffectCount; ++i)
       effects_[i].reset(input->LoadForceEffects(feedbackJoystick_, kEffectFiles[i]));
   if (qzForceEffectSetInterface* spring = effects_[kSteerSpring].get()) {
@@ -194,14 +190,14 @@ int32_t qzHumanDriver::HandleUserInput(void* payload) {
     if (camera) camera->lookBack = Held(kActionLookBack) ? 1 : 0;
   }
 
-  qzInput* input = Input();
+  qzInput* input = qzEngineInput();
   qzGame* game = g_gameSession ? g_gameSession->currentGame : nullptr;
   if (input && game && input->Pressed(kKeyScrollLock)) game->display = game->display ? 0 : 1;
   return 0;
 }
 
 void qzHumanDriver::SwitchCamera() {
-  qzInput* input = Input();
+  qzInput* input = qzEngineInput();
   if (!camera) return;
   if (input)
     for (int32_t n = 0; n < kCameraModes; ++n)
@@ -211,7 +207,7 @@ void qzHumanDriver::SwitchCamera() {
 }
 
 void qzHumanDriver::DriveSpring(qzCar& car) {
-  qzInput* input = Input();
+  qzInput* input = qzEngineInput();
   const float x = input ? input->JoystickState(feedbackJoystick_).x : 0.0f;
   const float t = LerpClamped(0.0f, 1.0f, (std::fabs(x) - 0.05f) * 4.0f);
   const float impact = car.damageImpact.x;

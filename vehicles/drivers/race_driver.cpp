@@ -30,9 +30,6 @@ constexpr float kCruise = 166.66666f;  // 600 km/h: full throttle below it
 constexpr float kGearHysteresis = 0.45f;
 constexpr float kOnRoadSq = 6400.0f;  // within 80 units it aims at the next node
 constexpr float kLastNodeSq = 2500.0f;
-constexpr float kViewRange = 2000.0f;
-constexpr float kStuckTime = 3.0f;
-constexpr float kReverseTime = 3.0f;
 constexpr float kReplacedSpeed = 100.0f;
 constexpr float kFarAway = 1.0e10f;
 
@@ -58,12 +55,12 @@ int32_t OnContact(qzRaceDriver& driver, void* data, int32_t size, int32_t) {
   return 1;
 }
 
-// Some local player's view within 2000 units of the point.
+// Some local player's view within qzCar::kViewRange units of the point.
 bool SeenFromAView(const qzVector3& point) {
   if (!g_gameSession || !g_gameSession->currentGame) return false;
   for (const qzPlacementRecord& view : g_gameSession->currentGame->placements) {
     const qzVector3 d = view.position - point;
-    if (Dot(d, d) <= kViewRange * kViewRange) return true;
+    if (Dot(d, d) <= qzCar::kViewRange * qzCar::kViewRange) return true;
   }
   return false;
 }
@@ -344,14 +341,14 @@ void qzRaceDriver::DriveSpeed(qzCar& car, float speed, float e, float dt, const 
     stuckTime = 0.0f;
   } else {
     stuckTime += dt;
-    if (stuckTime > kStuckTime) {
+    if (stuckTime > kStuckSeconds) {
       reroute = 1;
       if (!seen) {
         const qzVector3& from = route_[routeIndex_]->position;
         car.SetPlacement(from, Facing(from, route_[routeIndex_ + 1]->position), qzVector3(0.0f, 0.0f, -kReplacedSpeed));
         stuckTime = -2.0f;
       } else {
-        reverseTime = kReverseTime;
+        reverseTime = kReverseSeconds;
         stuckTime = 0.0f;
       }
     }

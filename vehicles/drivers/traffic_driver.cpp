@@ -19,10 +19,6 @@ constexpr float kMaxHitTime = 2.0f;
 constexpr float kHitTimePerHit = 0.5f;
 // Off the road by more than 50 units it steers back onto the segment.
 constexpr float kOffRoadSq = 2500.0f;
-constexpr float kCruise = 27.777777f;  // 100 km/h: full throttle below it
-constexpr float kStuckSpeed = 10.0f;
-constexpr float kStuckTime = 3.0f;
-constexpr float kReverseTime = 3.0f;
 
 template <void (qzTrafficDriver::*Operation)()>
 int32_t Call(qzTrafficDriver& driver, void*, int32_t, int32_t) {
@@ -132,7 +128,7 @@ void qzTrafficDriver::Update(float dt) {
     car->gear = -1;
     reverseTime -= dt;
   } else if (speed < speedLimit) {
-    if (speed > kCruise) {
+    if (speed > kCruiseSpeed) {
       car->throttle = std::clamp(1.0f - 6.0f * e, 0.0f, 1.0f) * throttleLimit;
       car->brake = std::clamp(6.0f * e - 1.0f, 0.0f, 1.0f);
     } else {
@@ -141,7 +137,7 @@ void qzTrafficDriver::Update(float dt) {
     }
     if (speed < kStuckSpeed) {
       stuckTime += dt;
-      if (stuckTime > kStuckTime) reverseTime = kReverseTime;
+      if (stuckTime > kStuckSeconds) reverseTime = kReverseSeconds;
     } else {
       stuckTime = 0.0f;
     }

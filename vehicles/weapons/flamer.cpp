@@ -19,8 +19,6 @@
 
 namespace {
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 int32_t OnFireMessage(qzCarFlamer& self, void* data, int32_t size, int32_t) {
   uint8_t on = 0;
   qzRefusal why;
@@ -65,7 +63,7 @@ qzCarFlamer::qzCarFlamer() : qzCarWeapon(u"Hud_Flamer.QZT") {
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, Forward<&qzCarFlamer::OnRender>);
   QZ_REGISTER_HANDLER(s_messages, qzCollisionCullMessage.id, Forward<&qzCarFlamer::OnCollisionCull>);
   QZ_REGISTER_HANDLER(s_messages, qzContactMessage.id, Forward<&qzCarFlamer::OnContact>);
-  if (qzSoundSystem* sound = Sound()) {
+  if (qzSoundSystem* sound = qzEngineSound()) {
     fireSound = sound->CreateSound(u"FlamerFire.WAV", true, false, false);
     if (fireSound) {
       fireSound->Set3DRange(500.0f, 2000.0f);
@@ -77,9 +75,9 @@ qzCarFlamer::qzCarFlamer() : qzCarWeapon(u"Hud_Flamer.QZT") {
 qzCarFlamer::~qzCarFlamer() {
   Forget(Pool(), this);
   OnSceneDel();
-  if (fireSound && Sound()) {
+  if (fireSound && qzEngineSound()) {
     fireSound->Stop();
-    Sound()->ReleaseInstance(fireSound);
+    qzEngineSound()->ReleaseInstance(fireSound);
   }
 }
 

@@ -31,10 +31,8 @@ namespace {
 
 constexpr float kFiringSpin = 0.125f;
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 qzSoundInstance* GunSound(const char16_t* name) {
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   qzSoundInstance* instance = sound ? sound->CreateSound(name, true, false, false) : nullptr;
   if (!instance) return nullptr;
   instance->Set3DRange(500.0f, 2000.0f);
@@ -42,10 +40,10 @@ qzSoundInstance* GunSound(const char16_t* name) {
   return instance;
 }
 
-void ReleaseSound(qzSoundInstance*& instance) {
-  if (instance && Sound()) {
+void StopAndRelease(qzSoundInstance*& instance) {
+  if (instance && qzEngineSound()) {
     instance->Stop();
-    Sound()->ReleaseInstance(instance);
+    qzEngineSound()->ReleaseInstance(instance);
   }
   instance = nullptr;
 }
@@ -107,9 +105,9 @@ qzCarMiniGun::qzCarMiniGun() : qzCarWeapon(u"Hud_ChainGun.QZT") {
 qzCarMiniGun::~qzCarMiniGun() {
   Forget(Pool(), this);
   ReleaseShellSensor();
-  ReleaseSound(startSound);
-  ReleaseSound(fireSound);
-  ReleaseSound(endSound);
+  StopAndRelease(startSound);
+  StopAndRelease(fireSound);
+  StopAndRelease(endSound);
 }
 
 qzEntityPool<qzCarMiniGun>& qzCarMiniGun::Pool() {

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int32_t kInstancesPerSet = 8;
 
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
 }  // namespace
 
 qzHitSoundSet::qzHitSoundSet(const qzWideString& setName) {
@@ -33,7 +31,7 @@ qzHitSoundSet::qzHitSoundSet(const qzWideString& setName) {
     ConsolePrintf(g_logHub, "%s not found", setName);
     return;
   }
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (!sound) return;
   instances.resize(kInstancesPerSet);
   for (qzSoundInstance*& instance : instances) {
@@ -46,7 +44,7 @@ qzHitSoundSet::qzHitSoundSet(const qzWideString& setName) {
 }
 
 qzHitSoundSet::~qzHitSoundSet() {
-  if (qzSoundSystem* sound = Sound())
+  if (qzSoundSystem* sound = qzEngineSound())
     for (qzSoundInstance* instance : instances) sound->ReleaseInstance(instance);
 }
 

@@ -10,18 +10,12 @@
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 
-namespace {
-
-qzSoundSystem* Sound() { return g_engine ? g_engine->Sound() : nullptr; }
-
-}  // namespace
-
 qzAmbientSound::qzAmbientSound() {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, (qzForward<qzAmbientSound, &qzAmbientSound::Update>));
 }
 
 qzAmbientSound::~qzAmbientSound() {
-  if (qzSoundSystem* sound = Sound()) {
+  if (qzSoundSystem* sound = qzEngineSound()) {
     sound->ForgetHandle(&handle);
     sound->ReleaseInstance(loop);
   }
@@ -33,7 +27,7 @@ void qzAmbientSound::Setup(const qzWideString& name) {
   samples.clear();
   qzFileSystem::List(samples, pattern, true, true);
   pause = 0.0f;
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   if (samples.size() != 1 || !sound) return;
   loop = sound->CreateSound(samples[0], true, false, false);
   loop->Set3DRange(nearDistance, farDistance);
@@ -51,7 +45,7 @@ int32_t qzAmbientSound::Update(void* data) {
   if (pause >= 0.0f || !camera) return 1;
   const qzVector3 d = camera->Position() - position;
   if (Dot(d, d) >= farDistance * farDistance) return 1;
-  qzSoundSystem* sound = Sound();
+  qzSoundSystem* sound = qzEngineSound();
   const float volume = GameSoundGroup.GetVolume();
   // A muted group plays nothing and so would never report an end: the
   // emitter would stay silent for good. It waits until the group is heard.

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
 // The graph's node at path entry i, or none when the path or graph lacks it.
 qzDecoPathNode* PathNode(const std::vector<int32_t>& path, size_t i) {
   if (!g_decoPathGraph || i >= path.size() || path[i] < 0) return nullptr;

@@ -17,31 +17,20 @@
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
-constexpr int32_t kCarCameraRecords = 4;
 
 // DirectInput key codes.
 enum : int32_t {
   kKeyMinus = 12,
-  kKeyEquals = 13,
   kKeyW = 17,
   kKeyA = 30,
-  kKeyS = 31,
   kKeyD = 32,
   kKeyLeftShift = 42,
   kKeyRightShift = 54,
-  kKeyPad8 = 72,
   kKeyPadMinus = 74,
-  kKeyPad4 = 75,
-  kKeyPad6 = 77,
   kKeyPadPlus = 78,
   kKeyPad1 = 79,
-  kKeyPad2 = 80,
   kKeyPad0 = 82,
-  kKeyPageUp = 201,
-  kKeyPageDown = 209,
 };
-
-qzVector3 Column(const qzMatrix& m, int j) { return qzVector3(m.m[0][j], m.m[1][j], m.m[2][j]); }
 
 // The record the keys edit, or null: on foot the character's; in a car the
 // camera's own for modes 10 and 11, else the car type's of the mode.
@@ -54,7 +43,7 @@ qzCamMode* EditedRecord(qzEntityCamera& camera, bool ownRecord) {
   }
   if (ownRecord) return &camera.ownRecord;
   qzCar* car = player->GetCar();
-  if (!car || !car->Type() || camera.mode < 0 || camera.mode >= kCarCameraRecords) return nullptr;
+  if (!car || !car->Type() || camera.mode < 0 || camera.mode >= qzCarType::kCameraRecords) return nullptr;
   return &const_cast<qzCarType*>(car->Type())->camModes[camera.mode];
 }
 
@@ -83,7 +72,7 @@ void FlyKeys(qzVector3& position, const qzQuaternion& rotation, qzInput& input, 
   const float step = (input.Held(kKeyLeftShift) ? 1875.0f : 75.0f) * t;
   qzMatrix m;
   rotation.ToMatrix(m);
-  const qzVector3 back = Column(m, 2), side = Column(m, 0);
+  const qzVector3 back = MatrixColumn(m, 2), side = MatrixColumn(m, 0);
   if (input.Held(kKeyW)) position = position + back * -step;
   if (input.Held(kKeyS)) position = position + back * step;
   if (input.Held(kKeyA)) position = position + side * step;

@@ -24,17 +24,9 @@ namespace {
 
 // DirectInput key codes.
 enum : int32_t {
-  kKeyBackspace = 14,
-  kKeyEquals = 13,
   kKeyT = 20,
   kKeyI = 23,
-  kKeyS = 31,
   kKeyM = 50,
-  kKeyF1 = 59,
-  kKeyPad8 = 72,
-  kKeyPad4 = 75,
-  kKeyPad6 = 77,
-  kKeyPad2 = 80,
   kKeyInsert = 210,
 };
 

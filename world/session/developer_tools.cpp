@@ -24,7 +24,6 @@ bool qzFlareEdit = false;
 namespace {
 
 // A car type holds four camera records, files 1.CAM to 4.CAM.
-constexpr int32_t kCarCameraRecords = 4;
 
 }  // namespace
 
@@ -68,9 +67,9 @@ qzCamMode* CurrentCamModeRecord(const char* command) {
     ConsolePrintf(g_logHub, "%hs: there is no game camera", command);
     return nullptr;
   }
-  if (camera->mode < 0 || camera->mode >= kCarCameraRecords) {
+  if (camera->mode < 0 || camera->mode >= qzCarType::kCameraRecords) {
     ConsolePrintf(g_logHub, "%hs: camera mode %d has no record in the car type (modes 0 to %d)", command, camera->mode,
-                  kCarCameraRecords - 1);
+                  qzCarType::kCameraRecords - 1);
     return nullptr;
   }
   // The records are the car type's editable data; the car only reads them.

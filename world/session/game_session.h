@@ -146,6 +146,9 @@ class qzGameSession : public MLP, public qzDeviceListener {
 
 // The one session of the program, null until the front end builds it.
 extern qzGameSession* g_gameSession;
+// Its scene and physics world; null while there is none.
+inline qzScene* qzSessionScene() { return g_gameSession ? g_gameSession->Scene() : nullptr; }
+inline qzPhysicsWorld* qzSessionPhysics() { return g_gameSession ? &g_gameSession->World().Physics() : nullptr; }
 
 // False exactly when the language's text for key 666 is "No blood".
 extern bool qzBloodOn;

@@ -14,12 +14,12 @@ namespace {
 constexpr float kByte = 255.0f;
 constexpr int32_t kLightCount = 6;
 
-using Action = void (*)(const char* name, qzSkySet& set, const qzWideString& arguments);
+using SkyAction = void (*)(const char* name, qzSkySet& set, const qzWideString& arguments);
 
 // A command on the set, which must be there.
 class SkyCommand : public qzConsoleCommand {
  public:
-  SkyCommand(const char16_t* name, Action action)
+  SkyCommand(const char16_t* name, SkyAction action)
       : qzConsoleCommand(name), name_(qzWideToUtf8(name)), action_(action) {}
   void Execute(const qzWideString& arguments) override {
     qzSkySet* set = DeveloperSkySet();
@@ -32,7 +32,7 @@ class SkyCommand : public qzConsoleCommand {
 
  private:
   std::string name_;
-  Action action_;
+  SkyAction action_;
 };
 
 // The selected light's colour channel or intensity = v / 255.
@@ -123,7 +123,7 @@ class LightEditCommand : public qzConsoleCommand {
 
 const struct {
   const char16_t* name;
-  Action action;
+  SkyAction action;
 } kSkyCommands[] = {
     {u"FOGRANGE", &SetFogValue<0>},       {u"FOGR", &SetFogValue<1>},
     {u"FOGG", &SetFogValue<2>},           {u"FOGB", &SetFogValue<3>},

@@ -15,17 +15,17 @@ namespace {
 // game in one frame.
 constexpr int32_t kMostStepsPerSecond = 1000;
 
-using Action = void (*)(qzGameSession& session, const qzWideString& arguments);
+using SessionAction = void (*)(qzGameSession& session, const qzWideString& arguments);
 
 class SessionCommand : public qzConsoleCommand {
  public:
-  SessionCommand(const char16_t* name, Action action) : qzConsoleCommand(name), action_(action) {}
+  SessionCommand(const char16_t* name, SessionAction action) : qzConsoleCommand(name), action_(action) {}
   void Execute(const qzWideString& arguments) override {
     if (g_gameSession) action_(*g_gameSession, arguments);
   }
 
  private:
-  Action action_;
+  SessionAction action_;
 };
 
 void ShowNodes(qzGameSession& session, const qzWideString& arguments) {
@@ -74,7 +74,7 @@ void Boost(qzGameSession&, const qzWideString&) {
 
 const struct {
   const char16_t* name;
-  Action action;
+  SessionAction action;
 } kSessionCommands[] = {
     {u"SHOWNODES", &ShowNodes},
     {u"SETGRAVITY", &SetGravity},

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 qzMatrix MatrixOf(const qzQuaternion& q) {
   qzMatrix m;
   q.ToMatrix(m);

@@ -20,7 +20,6 @@ namespace {
 qzQuaternion Qz(const glm::quat& q) { return qzQuaternion(q.x, q.y, q.z, q.w); }
 qzVector3 Qz(const glm::vec3& v) { return qzVector3(v.x, v.y, v.z); }
 
-bool Finite(const qzVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const qzQuaternion& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }

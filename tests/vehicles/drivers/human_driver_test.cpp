@@ -24,7 +24,6 @@ using namespace humantest;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 float Degrees(float d) { return d * kPi / 180.0f; }
 
 TEST_F(HumanDriverTest, EdgeCases) {

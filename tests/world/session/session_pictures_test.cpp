@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 // A sky box of six plain sides around the viewer, ten units out: +X red,
 // -X green, +Y blue, -Y yellow, +Z magenta, -Z cyan.
 const qzColour kSides[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}};

@@ -5,11 +5,12 @@ game=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 x_game=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_game.sh
 work=$(mktemp -d)
 # CORVANTIS_E2E_KEEP=1 keeps the folder (its logs) for a failure's post-mortem.
+# A script that sets an EXIT trap of its own calls remove_work in it.
+remove_work() { [ -n "${CORVANTIS_E2E_KEEP:-}" ] || rm -rf "$work"; }
 if [ -n "${CORVANTIS_E2E_KEEP:-}" ]; then
   echo "e2e: the game folder is kept in $work"
-else
-  trap 'rm -rf "$work"' EXIT
 fi
+trap remove_work EXIT
 cp -r "$(dirname "$game")"/. "$work"/
 cd "$work"
 # The game keeps its shader translations in the user's cache folder: a run

@@ -25,7 +25,7 @@ mkdir lobby_server
 lobby_state=$PWD/lobby_server/state lobby_record=$PWD/lobby_server/record
 /usr/bin/python3 "$server_script" serve lobby_server/port "$lobby_record" "$lobby_state" 600 > lobby_server/out 2>&1 &
 server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+trap 'kill "$server_pid" 2>/dev/null || true; remove_work' EXIT
 for _ in $(seq 1 6000); do
   [ -s lobby_server/port ] && break
   kill -0 "$server_pid" 2>/dev/null || { cat lobby_server/out; exit 1; }

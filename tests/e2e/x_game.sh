@@ -200,7 +200,14 @@ shoot() {
 
 deadline=$((SECONDS + 570))
 # Fails once the game has ended or the deadline has passed; else waits a moment.
+# Each new wait is noted with the run's seconds (on stderr, which ctest shows
+# for a failed run), so a run that ran out of time shows where the time went.
+waited_for=
 waiting() {
+  if [ "$1" != "$waited_for" ]; then
+    waited_for=$1
+    echo "e2e: ${SECONDS} s: $1" >&2
+  fi
   kill -0 "$pid" 2>/dev/null || fail "the game ended while $1"
   [ "$SECONDS" -lt "$deadline" ] || fail "the game hung while $1 ($(state))"
   nap 0.1

@@ -96,7 +96,9 @@ class RecordingBuffer {
 
  private:
   sysRecordingResource* owner_;
-  std::vector<uint8_t> bytes_;
+  // Zeroed by calloc: the streaming buffers are megabytes that a session
+  // mostly never writes, and filling them byte by byte faulted in every page.
+  sysSurfaceBytes bytes_;
   bool locked_ = false;
 };
 

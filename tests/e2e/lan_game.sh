@@ -86,8 +86,9 @@ moved() {
 
 # Alpha's camera stops following Alpha's car (X held, the free camera) and
 # stays behind it, over Bravo's car, which stands one car length behind
-# Alpha's.
+# Alpha's; first it comes to rest there (it starts the game elsewhere).
 as_alpha
+run_for 2
 hold x 0.1
 shot_as alpha_free
 

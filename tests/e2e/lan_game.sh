@@ -5,7 +5,8 @@
 # show "Loading" and then "Game" (the sample city loaded), both logs name the
 # same two cars (ID and client); Alpha holds Up, and Bravo's view shows
 # Alpha's car, which stood in front of Bravo's, gone from there; then Bravo
-# drives. Each game's views go to test-pictures.
+# holds Up, and Alpha's view shows Bravo's car gone from where it stood. Each
+# game's views go to test-pictures.
 # The game port moves to a free one and the beacons stay on loopback
 # (127.255.255.255): a run never reaches the real network.
 # Usage: lan_game.sh <path of the corvantis executable>
@@ -17,6 +18,9 @@ source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 source "$(dirname "$0")/two_games.sh"
 loopback_network
+# Alpha's game has the developer keys (test mode without the test start):
+# its camera is to stay where it stands when Alpha's car drives off.
+export alpha_options="-TEST -TEST"
 
 two_game_folders 1
 
@@ -80,6 +84,14 @@ moved() {
   [ "$after" -ge 300 ] && [ "$after" -gt $((4 * still)) ]
 }
 
+# Alpha's camera stops following Alpha's car (X held, the free camera) and
+# stays behind it, over Bravo's car, which stands one car length behind
+# Alpha's; first it comes to rest there (it starts the game elsewhere).
+as_alpha
+run_for 2
+hold x 0.1
+shot_as alpha_free
+
 # Alpha holds Up: Bravo sees Alpha's car drive away. The team stands one
 # behind the other, Alpha's car first: in Bravo's view its roof shows up the
 # street, above Bravo's own car, between the walkers on either pavement (the
@@ -96,21 +108,25 @@ run_for 1
 shot_as bravo_after
 moved bravo_still_0 bravo_still_1 bravo_after 0.07 0.02 0.465 0.4 || fail "Bravo did not see Alpha's car move"
 
-# Bravo drives, and its drive is shot in Alpha's game too. Alpha's camera
-# follows Alpha's car, which the last step took to the street's far end, so
-# Bravo's car is no longer in Alpha's view: these shots are for the eye.
+# Bravo holds Up: Alpha sees Bravo's car drive away. Alpha's camera, left
+# where it stood, looks down on Bravo's roof, which fills the lower middle of
+# its view.
 as_alpha
-shot_as alpha_before
+run_for 1
+shot_as alpha_still_0
+run_for 1
+shot_as alpha_still_1
 as_bravo
 hold Up 2
 as_alpha
 run_for 1
 shot_as alpha_after
+moved alpha_still_0 alpha_still_1 alpha_after 0.5 0.2 0.25 0.75 || fail "Alpha did not see Bravo's car move"
 
 as_bravo
 kill -TERM "$pid_b"
 end_game
-echo "e2e: Bravo joined Alpha's game, both loaded the city and made the same cars, and Bravo saw Alpha's car drive off"
+echo "e2e: Bravo joined Alpha's game, both loaded the city and made the same cars, and each saw the other's car drive off"
 INNER
 
 status=0

@@ -6,6 +6,7 @@
 # given; and alpha.sh, the outer session, which starts Alpha's game and then
 # runs bravo.sh (the caller writes it) under an X server of its own. bravo.sh
 # sources $lobby_helpers (lobby_helpers.sh) for acting on either game.
+# alpha_options (exported), when set, are more options for Alpha's game.
 # loopback_network: the game port moved to a free one and the beacons kept
 # on loopback (127.255.255.255), so a run never reaches the real network.
 lobby_helpers=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lobby_helpers.sh
@@ -29,7 +30,7 @@ two_game_folders() {
 set -euo pipefail
 source "$1"
 cd "$root/Alpha"
-start_game -F -M -W3
+start_game -F -M -W3 ${alpha_options:-}
 export pid_a=$pid window_a=$window display_a=$DISPLAY time_left=$((deadline - SECONDS))
 status=0
 (cd "$root/Bravo" && in_fresh_x "$root/bravo.sh") || status=$?

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/physics/physics_geom.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_menu.h"
 #include "multiplayer/net/net_client.h"
@@ -525,6 +526,65 @@ TEST_F(MPNodes, TheHostSendsItsCarsStateAndAClientsCopyFollowsItThere) {
   copy->GetPosition(at);
   EXPECT_GT(at.x, 90.0f) << "the copy is drawn to where the host's car stands";
   EXPECT_NEAR(at.z, drivenTo.z, 10.0f);
+}
+
+// The host's machine also runs its own player's client, whose connection
+// hears every frame the host sends: the creation message, each car's set-up
+// and state. Only the host's scene makes cars; its own client's scene,
+// holding none of the mission's entities, makes nothing of what it hears, so
+// the host's world holds one car body per player, and the host's player's
+// car, driven straight ahead over flat ground, stays upright and in its lane.
+TEST_F(MPNodes, TheHostsWorldHoldsOneCarPerPlayerWhateverItsOwnClientHears) {
+  constexpr int32_t kOther = 202;
+  qzPhysicsWorld& physics = session->World().Physics();
+  physics.CreateSpace(qzBox{qzVector3(), qzVector3(10000.0f, 5000.0f, 10000.0f)}, 4);
+  qzPhysicsPlane ground(qzPlane{qzVector3(0.0f, 1.0f, 0.0f), 0.0f});
+  ground.SetCategoryBits(1);
+  ground.SetCollideBits(0);
+  ground.AddToWorld(&physics);
+  const size_t bodiesBefore = physics.Bodies().size();
+
+  auto* host = static_cast<qzNetHostNode*>(session->Scene());
+  RelayingConnection net(*host);
+  OwningNetScene<qzNetClientNode> ownClient;
+  session->hostScene = host;
+  session->clientScene = &ownClient;
+  auto* node = Add(new qzMPCreateCar);
+  // One behind the other, as the sample mission stands them.
+  auto* behind = Add(new qzTriggerTarget);
+  behind->position = qzVector3(0.0f, 0.0f, 143.0f);
+  node->locations = {Location(0.0f), behind->GetId()};
+  Trigger(node, Team({kLocalClient, kOther})->GetId());
+  ASSERT_EQ(node->created.size(), 2u);
+  qzCar* mine = Car(node->created[0]);
+  ASSERT_NE(mine, nullptr);
+  const auto hear = [&] {
+    for (const RelayedFrame& frame : net.Sent()) ::DeliverAsClient(&ownClient, frame);
+  };
+  hear();
+  for (int i = 0; i < 75; ++i) {  // a second of full throttle in first gear
+    mine->gear = 1;
+    mine->throttle = 1.0f;
+    Step();
+    hear();
+  }
+  EXPECT_EQ(All<qzCar>().size(), 2u);
+  EXPECT_EQ(physics.Bodies().size() - bodiesBefore, 2u) << "one body per player";
+  for (const auto& entry : ownClient.Entities())
+    EXPECT_EQ(dynamic_cast<qzCar*>(entry.second), nullptr) << "the own client's scene made car " << entry.first;
+  qzVector3 at;
+  mine->GetPosition(at);
+  qzQuaternion rotation;
+  mine->GetOrientation(rotation);
+  qzMatrix m;
+  rotation.ToMatrix(m);
+  EXPECT_LT(at.z, 100.0f - 50.0f) << "the car drove ahead";
+  EXPECT_NEAR(at.x, 0.0f, 1.0f) << "in its lane";
+  EXPECT_GT(m.m[1][1], 0.99f) << "upright";
+  EXPECT_NE(mine->driveable, 0);
+  session->hostScene = nullptr;
+  session->clientScene = nullptr;
+  Wipe();
 }
 
 // A creation message whose car ID the client cannot give (a listener's, one

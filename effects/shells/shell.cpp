@@ -20,6 +20,13 @@ namespace {
 constexpr int32_t kClinks = 8;
 
 struct ShellResources {
+  // The game never ends its session: a shell that waits in the pool at exit
+  // is freed with it, or it would be held by nothing once the lists go.
+  ~ShellResources() {
+    std::vector<qzShell*> left;
+    left.swap(pool);
+    for (qzShell* shell : left) delete shell;
+  }
   bool loaded = false;
   std::unique_ptr<qzMesh> model;
   qzSoundInstance* clinks[kClinks] = {};

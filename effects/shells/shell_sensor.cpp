@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "effects/shells/shell.h"
+#include "engine/core/entity_pool.h"
 #include "engine/physics/physics_messages.h"
 #include "engine/physics/physics_world.h"
 #include "world/city/world_geometry.h"
@@ -9,9 +10,14 @@
 
 namespace {
 
+// The game never ends its session: a sensor that waits here at exit is freed
+// with the pool, or it would be held by nothing once the list goes. A sensor
+// that goes tells the shells: their shared list is made before this pool, so
+// it goes after it.
 std::vector<qzShellSensor*>& SensorPool() {
-  static std::vector<qzShellSensor*> pool;
-  return pool;
+  qzShell::Pool();
+  static qzEntityPool<qzShellSensor> pool;
+  return pool.waiting;
 }
 
 void Bounce(qzVector3& velocity, qzVector3& point, const qzShellPlane& plane) {

@@ -11,6 +11,8 @@ set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
 pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
+career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
+export career_helpers
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 rm -f Misc/Config.OVS*
@@ -20,16 +22,12 @@ $describe fixture v2 Misc/Config.OVS careerStarted=1 homies=1 progress=2 musicVo
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
+source "$career_helpers"
 # The recording's bytes so far: 44100 frames a second of two 16-bit samples.
 recorded() { stat -c %s audio.raw 2>/dev/null || echo 0; }
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/audio.raw
-start_game -F -M -W3
-shoot
-mark=$(log_mark)
-press Return  # the main menu's selection starts on single player
-state_after "$mark" Hub
-run_for 1.5  # the hub's panels slide in
+open_hub -F -M -W3
 shot_now
 cp Shot0001.TGA hub.tga
 press Down

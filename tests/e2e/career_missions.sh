@@ -20,6 +20,8 @@ describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs
 pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 export pictures
+career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
+export career_helpers
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 rm -f Misc/Config.OVS*
@@ -31,6 +33,7 @@ before=$($describe parse Misc/Config.OVS)
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
+source "$career_helpers"
 keep() { "$im_convert" Shot0001.TGA -auto-orient "$pictures/career_e2e_$1.png"; }
 # The results screen's bottom panel: its orange line across the whole width
 # (FinishBottom.QZT), which nothing of the street or the race's display shows;
@@ -113,12 +116,7 @@ win() {
   echo "e2e: the $mission was won flat out and the hub came back"
 }
 
-start_game -F -M -W3
-shoot
-mark=$(log_mark)
-press Return  # the main menu's selection starts on single player
-state_after "$mark" Hub
-run_for 1.5  # the hub's panels slide in
+open_hub -F -M -W3
 
 mission=rush
 lose countdown

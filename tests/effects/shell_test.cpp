@@ -3,6 +3,9 @@
 // recycled shell gives up.
 #include "effects/shells/shell.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include "tests/effects/effects_fixture.h"
 #include "world/session/world_scene.h"
 
@@ -71,6 +74,41 @@ TEST_F(ShellTest, ARecycledShellGivesUpItsSensorReference) {
   EXPECT_EQ(sensor->references, 0);
   EXPECT_EQ(sensor->GetScene(), nullptr);
   EXPECT_EQ(qzShell::Pool().size(), 2u);
+}
+
+class NumberingScene : public qzScene {
+ public:
+  int32_t NewId() override { return ++nextId_; }
+};
+
+// Leaves a sensor and a shell in their pools (made with no session; the
+// shell recycled out of a scene that then goes, which lets go of the
+// sensor's last reference): true when each waits there. A frame of its own,
+// gone before the program ends, so that no pointer to them stays on the
+// stack the leak check reads.
+__attribute__((noinline)) bool PoolASensorAndAShell() {
+  g_gameSession = nullptr;
+  qzShellSensor* sensor = qzShellSensor::Create(qzVector3(), qzVector3());
+  qzShell* shell = qzShell::Create(qzVector3(), qzQuaternion(), qzVector3(), qzVector3(), sensor);
+  sensor->ReleaseRef();
+  auto scene = std::make_unique<NumberingScene>();
+  scene->AddEntity(shell);
+  shell->Recycle(nullptr);
+  return qzShellSensor::Pool().size() == 1 && qzShell::Pool().size() == 1;
+}
+
+// Ends the program with 0 when both were pooled.
+void PoolASensorAndAShellAndEnd() { std::exit(PoolASensorAndAShell() ? 0 : 2); }
+
+// The game never ends its session, so the sensors of a burst whose shells
+// have all come to rest, and the shells that ran out of life, wait in their
+// pools when the program ends, held by nothing but the pools' lists once
+// those go: the lists must free them then, or the leak check at exit fails
+// the game (the chase's hunters fire bursts until its end). The program ends
+// in a process of its own, whose exit code is the check's.
+TEST_F(ShellTest, SensorsAndShellsStillPooledAtExitAreFreed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PoolASensorAndAShellAndEnd(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -92,6 +92,18 @@ class MPNodes : public ScriptFolderTest {
     }
     return qzMPTeam::Create(scene, 0, name, players);
   }
+  // The network runs' create-car node: two locations 15 apart and a team of
+  // this machine's player and another's, numbered from the first ID as the
+  // host and each client number the mission. ids: the node, both locations,
+  // the team.
+  qzMPCreateCar* TwoPlayerCreateCar(int32_t other, std::vector<int32_t>& ids) {
+    scene.SetNextId(kFirstId);
+    auto* node = Add(new qzMPCreateCar);
+    node->locations = {Location(0.0f), Location(15.0f)};
+    qzMPTeam* team = Team({kLocalClient, other});
+    ids = {node->GetId(), node->locations[0], node->locations[1], team->GetId()};
+    return node;
+  }
   static float CarX(qzCar* car) {
     qzVector3 at;
     car->GetPosition(at);
@@ -396,14 +408,6 @@ TEST_F(MPNodes, TheSampleMissionPutsAFourPlayerTeamOnTheRoadFacingNorth) {
 // machine's car takes input only from that machine.
 TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
   constexpr int32_t kOther = 202;
-  auto build = [this](std::vector<int32_t>& ids) {
-    scene.SetNextId(kFirstId);
-    auto* node = Add(new qzMPCreateCar);
-    node->locations = {Location(0.0f), Location(15.0f)};
-    qzMPTeam* team = Team({kLocalClient, kOther});
-    ids = {node->GetId(), node->locations[0], node->locations[1], team->GetId()};
-    return node;
-  };
   std::vector<int32_t> hostIds;
   std::vector<RelayedFrame> sent;
   std::vector<int32_t> hostCars;
@@ -411,7 +415,7 @@ TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
     auto* host = static_cast<qzNetHostNode*>(session->Scene());
     RelayingConnection net(*host);
     session->hostScene = host;
-    qzMPCreateCar* node = build(hostIds);
+    qzMPCreateCar* node = TwoPlayerCreateCar(kOther, hostIds);
     Trigger(node, hostIds[3]);
     hostCars = node->created;
     ASSERT_EQ(hostCars.size(), 2u);
@@ -439,7 +443,7 @@ TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
   OwningNetScene<qzNetClientNode> clientScene;
   session->clientScene = &clientScene;
   std::vector<int32_t> clientIds;
-  qzMPCreateCar* node = build(clientIds);
+  qzMPCreateCar* node = TwoPlayerCreateCar(kOther, clientIds);
   ASSERT_EQ(clientIds, hostIds);
   scene.SetNextId(INT32_MIN);  // a client's own entities are numbered from the top bit
   std::vector<int32_t> setUp;
@@ -463,14 +467,6 @@ TEST_F(MPNodes, TheHostSendsItsCarsStateAndAClientsCopyFollowsItThere) {
   constexpr int32_t kOther = 202;
   const qzVector3 drivenTo(100.0f, 0.0f, 40.0f);
   qzUpdate step{0.1f};
-  auto build = [this](std::vector<int32_t>& ids) {
-    scene.SetNextId(kFirstId);
-    auto* node = Add(new qzMPCreateCar);
-    node->locations = {Location(0.0f), Location(15.0f)};
-    qzMPTeam* team = Team({kLocalClient, kOther});
-    ids = {node->GetId(), team->GetId()};
-    return node;
-  };
   std::vector<int32_t> hostIds;
   std::vector<RelayedFrame> sent;
   std::vector<int32_t> hostCars;
@@ -480,8 +476,8 @@ TEST_F(MPNodes, TheHostSendsItsCarsStateAndAClientsCopyFollowsItThere) {
     OwningNetScene<qzNetClientNode> ownClient;
     session->hostScene = host;
     session->clientScene = &ownClient;
-    qzMPCreateCar* node = build(hostIds);
-    Trigger(node, hostIds[1]);
+    qzMPCreateCar* node = TwoPlayerCreateCar(kOther, hostIds);
+    Trigger(node, hostIds[3]);
     hostCars = node->created;
     ASSERT_EQ(hostCars.size(), 2u);
     net.Sent();  // the cars' making, heard before the drive
@@ -503,11 +499,11 @@ TEST_F(MPNodes, TheHostSendsItsCarsStateAndAClientsCopyFollowsItThere) {
   OwningNetScene<qzNetClientNode> clientScene;
   session->clientScene = &clientScene;
   std::vector<int32_t> clientIds;
-  qzMPCreateCar* node = build(clientIds);
+  qzMPCreateCar* node = TwoPlayerCreateCar(kOther, clientIds);
   ASSERT_EQ(clientIds, hostIds);
   scene.SetNextId(INT32_MIN);  // a client's own entities are numbered from the top bit
   qzMPCreateCarData made;
-  made.team = hostIds[1];
+  made.team = hostIds[3];
   made.locations[0] = node->locations[0];
   made.locations[1] = node->locations[1];
   made.cars[0] = hostCars[0];

@@ -104,6 +104,17 @@ class MPNodes : public ScriptFolderTest {
     ids = {node->GetId(), node->locations[0], node->locations[1], team->GetId()};
     return node;
   }
+  // The same mission loaded again on the other player's machine, whose client
+  // scene is the one given: the world wiped, the node made under the host's
+  // IDs, then the client's own entities numbered from the top bit.
+  qzMPCreateCar* TwoPlayerCreateCarOnClient(int32_t other, qzNetClientNode& clientScene, std::vector<int32_t>& ids) {
+    Wipe();
+    session->client->ownClientId = other;
+    session->clientScene = &clientScene;
+    qzMPCreateCar* node = TwoPlayerCreateCar(other, ids);
+    scene.SetNextId(INT32_MIN);
+    return node;
+  }
   static float CarX(qzCar* car) {
     qzVector3 at;
     car->GetPosition(at);
@@ -438,14 +449,10 @@ TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
   EXPECT_EQ(PayloadWord(message.payload, 8 + 128), hostCars[1]);
   for (size_t at = 12; at < 128; at += 4) EXPECT_EQ(PayloadWord(message.payload, at), 0) << at;
 
-  Wipe();
-  session->client->ownClientId = kOther;
   OwningNetScene<qzNetClientNode> clientScene;
-  session->clientScene = &clientScene;
   std::vector<int32_t> clientIds;
-  qzMPCreateCar* node = TwoPlayerCreateCar(kOther, clientIds);
+  qzMPCreateCar* node = TwoPlayerCreateCarOnClient(kOther, clientScene, clientIds);
   ASSERT_EQ(clientIds, hostIds);
-  scene.SetNextId(INT32_MIN);  // a client's own entities are numbered from the top bit
   std::vector<int32_t> setUp;
   for (const RelayedFrame& frame : sent)
     if (::DeliverAsClient(&scene, frame) && frame.messageId == qzCarInitMessage.id) setUp.push_back(frame.target);
@@ -494,14 +501,10 @@ TEST_F(MPNodes, TheHostSendsItsCarsStateAndAClientsCopyFollowsItThere) {
     if (frame.messageId == qzCarDataMessage.id) stated.push_back(frame.target);
   EXPECT_EQ(stated, hostCars) << "each car's state, to every client";
 
-  Wipe();
-  session->client->ownClientId = kOther;
   OwningNetScene<qzNetClientNode> clientScene;
-  session->clientScene = &clientScene;
   std::vector<int32_t> clientIds;
-  qzMPCreateCar* node = TwoPlayerCreateCar(kOther, clientIds);
+  qzMPCreateCar* node = TwoPlayerCreateCarOnClient(kOther, clientScene, clientIds);
   ASSERT_EQ(clientIds, hostIds);
-  scene.SetNextId(INT32_MIN);  // a client's own entities are numbered from the top bit
   qzMPCreateCarData made;
   made.team = hostIds[3];
   made.locations[0] = node->locations[0];

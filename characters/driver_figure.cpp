@@ -124,13 +124,15 @@ qzAnimatedDriver::~qzAnimatedDriver() {
 
 bool qzAnimatedDriver::UsableSkeleton() const {
   // The physics library aborts on boxes of negative or non-number sizes at
-  // once, and on anchors and axes that are not numbers at its first step.
+  // once, and on anchors and axes that are not numbers at its first step. A
+  // bone whose length overflows has no direction, so its rest frame would
+  // be no rotation at all, which the library also aborts on.
   bool usable = true;
   struct Check {
     bool& usable;
     void operator()(const qzBone& b) const {
       if (!Finite(b.head) || !Finite(b.tail) || !Finite(b.shapeCentre) || !qzUsableSize(b.shapeSize)) usable = false;
-      if (usable && !Finite(b.tail - b.head)) usable = false;
+      if (usable && !std::isfinite((b.tail - b.head).Length())) usable = false;
       for (const qzBone& child : b.children) (*this)(child);
     }
   };

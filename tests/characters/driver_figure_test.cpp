@@ -342,7 +342,9 @@ TEST_F(DriverFigureTest, AHeadHitThrowsTheFigureOnTheHostNotOnAClient) {
 }
 
 // Points or box sizes that are not numbers, or negative sizes, abort the
-// physics library (sizes at once, anchors and axes at the first step): such
+// physics library (sizes at once, anchors and axes at the first step), and
+// so does a bone too long to measure in floats, whose rest frame came out
+// as no rotation at all: such
 // a figure builds no rag doll, says so naming the skeleton, and still sits
 // and steers.
 TEST_F(DriverFigureTest, ASkeletonThePhysicsLibraryCannotTakeGivesNoRagDoll) {
@@ -355,7 +357,8 @@ TEST_F(DriverFigureTest, ASkeletonThePhysicsLibraryCannotTakeGivesNoRagDoll) {
       {"a point not a number", qzVector3(nan, 0, 0), qzVector3(1, 1, 1)},
       {"an infinite point", qzVector3(0, std::numeric_limits<float>::infinity(), 0), qzVector3(1, 1, 1)},
       {"a negative size", qzVector3(0, 0, 0), qzVector3(1, -1, 1)},
-      {"a size not a number", qzVector3(0, 0, 0), qzVector3(1, 1, nan)}};
+      {"a size not a number", qzVector3(0, 0, 0), qzVector3(1, 1, nan)},
+      {"a bone whose length overflows", qzVector3(-2e19f, 0, 0), qzVector3(1, 1, 1)}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     qzBone child;

@@ -85,17 +85,16 @@ moved() {
 }
 
 # Alpha's camera stops following Alpha's car (X held, the free camera) and
-# stays behind it, over Bravo's car, which stands one car length behind
-# Alpha's; first it comes to rest there (it starts the game elsewhere).
+# stays behind it, where it sees Bravo's car beside Alpha's; first it comes
+# to rest there (it starts the game elsewhere).
 as_alpha
 run_for 2
 hold x 0.1
 shot_as alpha_free
 
-# Alpha holds Up: Bravo sees Alpha's car drive away. The team stands one
-# behind the other, Alpha's car first: in Bravo's view its roof shows up the
-# street, above Bravo's own car, between the walkers on either pavement (the
-# region holds the roof alone, some 670 pixels).
+# Alpha holds Up: Bravo sees Alpha's car drive away. The team starts two
+# abreast, Alpha's car in the left lane of Bravo's view (the region holds
+# most of it).
 as_bravo
 run_for 1
 shot_as bravo_still_0
@@ -106,11 +105,10 @@ hold Up 2
 as_bravo
 run_for 1
 shot_as bravo_after
-moved bravo_still_0 bravo_still_1 bravo_after 0.07 0.02 0.465 0.4 || fail "Bravo did not see Alpha's car move"
+moved bravo_still_0 bravo_still_1 bravo_after 0.2 0.15 0.05 0.45 || fail "Bravo did not see Alpha's car move"
 
 # Bravo holds Up: Alpha sees Bravo's car drive away. Alpha's camera, left
-# where it stood, looks down on Bravo's roof, which fills the lower middle of
-# its view.
+# where it stood, sees Bravo's car in the right lane.
 as_alpha
 run_for 1
 shot_as alpha_still_0
@@ -121,7 +119,7 @@ hold Up 2
 as_alpha
 run_for 1
 shot_as alpha_after
-moved alpha_still_0 alpha_still_1 alpha_after 0.5 0.2 0.25 0.75 || fail "Alpha did not see Bravo's car move"
+moved alpha_still_0 alpha_still_1 alpha_after 0.2 0.12 0.68 0.45 || fail "Alpha did not see Bravo's car move"
 
 as_bravo
 kill -TERM "$pid_b"

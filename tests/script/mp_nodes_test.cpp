@@ -379,9 +379,11 @@ int32_t PayloadWord(const std::vector<uint8_t>& bytes, size_t at) {
 
 // The sample network mission, started as the game starts a mission (its
 // root gets no team): the game's team of four gets its cars on the west
-// street's road, one per start location, all facing north along it, far
-// enough apart that no two sample cars overlap.
-TEST_F(MPNodes, TheSampleMissionPutsAFourPlayerTeamOnTheRoadFacingNorth) {
+// street's road, one per start location, all facing north along it, no two
+// overlapping, and no player's camera (any of the car's modes) starting
+// inside another player's car: with the team in one file 43 apart, the chase
+// camera 40 behind stood in the next car.
+TEST_F(MPNodes, TheSampleMissionPutsAFourPlayerTeamOnTheRoadFacingNorthWithEveryCameraClear) {
   std::ifstream file(std::string(std::getenv("CORVANTIS_GAME_DIR")) + "/Scripts/MP/Contact1_C1.qzScript",
                      std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -393,22 +395,46 @@ TEST_F(MPNodes, TheSampleMissionPutsAFourPlayerTeamOnTheRoadFacingNorth) {
   const std::vector<qzMPCreateCar*> nodes = All<qzMPCreateCar>();
   ASSERT_EQ(nodes.size(), 1u);
   ASSERT_EQ(nodes[0]->created.size(), 4u);
-  std::vector<float> zs;
+  // The sample car's footprint: 18 wide, 28 long; the road is 40 wide.
+  constexpr float kHalfWidth = 9.0f, kHalfLength = 14.0f, kHalfRoad = 20.0f;
+  std::vector<qzCar*> cars;
   for (int32_t id : nodes[0]->created) {
     qzCar* car = Car(id);
     ASSERT_NE(car, nullptr);
     qzVector3 at;
     car->GetPosition(at);
-    EXPECT_NEAR(at.x, 0.0f, 1e-3f) << "the middle of the west street";
+    EXPECT_LE(std::fabs(at.x) + kHalfWidth, kHalfRoad) << "on the west street's road";
     EXPECT_GT(at.z, -280.0f);
     EXPECT_LT(at.z, 320.0f);
     qzQuaternion turn;
     car->GetOrientation(turn);
     EXPECT_NEAR(std::fabs(turn.w), 1.0f, 1e-5f) << "unturned: facing -z";
-    zs.push_back(at.z);
+    cars.push_back(car);
   }
-  std::sort(zs.begin(), zs.end());
-  for (size_t i = 1; i < zs.size(); ++i) EXPECT_NEAR(zs[i] - zs[i - 1], 43.0f, 1e-3f) << "28 long, 15 between";
+  const auto inside = [&](const qzCar* car, const qzVector3& point, float margin) {
+    qzVector3 at;
+    car->GetPosition(at);
+    return std::fabs(point.x - at.x) < kHalfWidth + margin && std::fabs(point.z - at.z) < kHalfLength + margin;
+  };
+  for (const qzCar* car : cars) {
+    qzVector3 at;
+    car->GetPosition(at);
+    for (const qzCar* other : cars) {
+      if (other == car) continue;
+      qzVector3 there;
+      other->GetPosition(there);
+      EXPECT_FALSE(std::fabs(there.x - at.x) < 2 * kHalfWidth && std::fabs(there.z - at.z) < 2 * kHalfLength)
+          << "cars at " << at.x << "," << at.z << " and " << there.x << "," << there.z << " overlap";
+      // An unturned car's look frame is the world's: a camera's offset adds
+      // straight to the car's position.
+      for (const qzCamMode& mode : car->Type()->camModes) {
+        const qzVector3 camera = at + mode.offset;
+        EXPECT_FALSE(inside(other, camera, 2.0f))
+            << "the camera at " << camera.x << "," << camera.z << " of the car at " << at.x << "," << at.z
+            << " starts inside the car at " << there.x << "," << there.z;
+      }
+    }
+  }
 }
 
 // The host makes the team's cars and tells the clients their IDs; a client

@@ -5,6 +5,7 @@
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
+#include "world/session/game.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -78,4 +79,28 @@ void qzDriver::AddToScene(int32_t id) {
   if (id != 0) scene->AddEntityWithId(this, id);
   else scene->AddEntity(this);
   SetPlayer(player);
+}
+
+bool SeenFromAView(const qzVector3& point) {
+  if (!g_gameSession || !g_gameSession->currentGame) return false;
+  for (const qzPlacementRecord& view : g_gameSession->currentGame->placements) {
+    const qzVector3 d = view.position - point;
+    if (Dot(d, d) <= qzCar::kViewRange * qzCar::kViewRange) return true;
+  }
+  return false;
+}
+
+void PutBackOnRoad(qzCar& car, const qzVector3& from, const qzVector3& to, float speed) {
+  car.respawnPoint = from;
+  car.respawnDirection = to - from;
+  car.HandleMessage(qzRespawnMessageMessage.id, nullptr, 0, 0);
+  // The car faces its negative z axis: the rotation's z axis runs from `to`
+  // back to `from`.
+  qzVector3 back = from - to;
+  back.Normalize();
+  qzMatrix m;
+  qzMatrix::FromForward(back, m);
+  qzQuaternion facing;
+  facing.FromMatrix(m);
+  car.SetPlacement(from, facing, qzVector3(0.0f, 0.0f, -speed));
 }

@@ -24,6 +24,15 @@ class qzCar;
 class qzCharacter;
 class qzEntityCamera;
 
+// Some local player's view within qzCar::kViewRange of the point (none
+// without views): a computer car out of every view may be put back on its
+// road when it is stuck.
+bool SeenFromAView(const qzVector3& point);
+// Puts the car back on the road as a respawn does (upright, driveable, the
+// jump to its new place and speed no impact), at `from` facing `to` and
+// moving towards it at `speed`.
+void PutBackOnRoad(qzCar& car, const qzVector3& from, const qzVector3& to, float speed);
+
 class qzDriver : public qzEntity {
   QZ_DECLARE_TYPE(qzDriver)
   QZ_DECLARE_DISPATCH(qzDriver, qzEntity)

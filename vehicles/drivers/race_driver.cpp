@@ -32,6 +32,28 @@ constexpr float kOnRoadSq = 6400.0f;  // within 80 units it aims at the next nod
 constexpr float kLastNodeSq = 2500.0f;
 constexpr float kReplacedSpeed = 100.0f;
 constexpr float kFarAway = 1.0e10f;
+// The speed a racer may carry round a corner of the route, or into the turn
+// it is making, is kCornerTurn over the turn's angle (radians): 70 round a
+// right angle, where the Scooter, whose steering weakens with speed, still
+// turns inside the city's 40-unit streets (a wall met at over 100 leaves a
+// car undriveable, and a racer that turned in at 150 met the far side's);
+// a bend of a few degrees sets no limit. It is to be down to that at the
+// corner, braking at kRacerBraking units per second per second on the way
+// (the car brakes at 650 while its wheels touch the ground, and they leave
+// it over bumps); at the route's end it has stopped, as it brakes for good
+// there.
+constexpr float kCornerTurn = 110.0f;
+constexpr float kRacerBraking = 400.0f;
+// A corner the route moved on from stays ahead of the car until it is this
+// far along the road out; only the last few within this reach count.
+constexpr float kCornerLeft = 40.0f;
+constexpr float kCornerNear = 250.0f;
+// The car starts its turn before the corner's node: it is to be down to the
+// corner's speed this far short of it.
+constexpr float kTurnIn = 60.0f;
+constexpr size_t kCornersBehind = 3;
+// Brake by the overspeed: full at this much over the speed it may go.
+constexpr float kFullBrakeOver = 10.0f;
 
 template <void (qzRaceDriver::*Operation)()>
 int32_t Call(qzRaceDriver& driver, void*, int32_t, int32_t) {
@@ -55,26 +77,25 @@ int32_t OnContact(qzRaceDriver& driver, void* data, int32_t size, int32_t) {
   return 1;
 }
 
-// Some local player's view within qzCar::kViewRange units of the point.
-bool SeenFromAView(const qzVector3& point) {
-  if (!g_gameSession || !g_gameSession->currentGame) return false;
-  for (const qzPlacementRecord& view : g_gameSession->currentGame->placements) {
-    const qzVector3 d = view.position - point;
-    if (Dot(d, d) <= qzCar::kViewRange * qzCar::kViewRange) return true;
-  }
-  return false;
+// The horizontal distance between two points.
+float Flat(const qzVector3& a, const qzVector3& b) {
+  const float x = a.x - b.x, z = a.z - b.z;
+  return std::sqrt(x * x + z * z);
 }
 
-// The rotation whose z axis runs from `to` back to `from`: the car, which
-// faces its negative z axis, then looks from `from` to `to`.
-qzQuaternion Facing(const qzVector3& from, const qzVector3& to) {
-  qzVector3 back = from - to;
-  back.Normalize();
-  qzMatrix m;
-  qzMatrix::FromForward(back, m);
-  qzQuaternion q;
-  q.FromMatrix(m);
-  return q;
+// The horizontal unit vector from a to b; zero when they stand on one spot.
+qzVector3 FlatDirection(const qzVector3& a, const qzVector3& b) {
+  const float d = Flat(a, b);
+  return d > 0.0f ? qzVector3((b.x - a.x) / d, 0.0f, (b.z - a.z) / d) : qzVector3();
+}
+
+// The speed a turn by the angle (radians) may be taken at.
+float TurnLimit(float turn) { return turn > 0.0f ? std::min(kCornerTurn / turn, kMaxSpeed) : kMaxSpeed; }
+
+// The speed from which braking at kRacerBraking comes down to `at` within
+// `distance`.
+float BrakingFrom(float at, float distance) {
+  return std::sqrt(at * at + 2.0f * kRacerBraking * std::max(distance, 0.0f));
 }
 
 }  // namespace
@@ -309,6 +330,39 @@ void qzRaceDriver::Update(float dt) {
   RunWeapons(*car, dt);
 }
 
+float qzRaceDriver::CornerSpeed(size_t index) const {
+  if (index == 0 || index + 1 >= route_.size()) return kMaxSpeed;
+  const qzVector3 in = FlatDirection(route_[index - 1]->position, route_[index]->position);
+  const qzVector3 out = FlatDirection(route_[index]->position, route_[index + 1]->position);
+  return TurnLimit(std::acos(std::clamp(Dot(in, out), -1.0f, 1.0f)));
+}
+
+float qzRaceDriver::TurnSpeed(const qzVector3& position, const qzVector3& forward) const {
+  if (routeIndex_ + 1 >= route_.size()) return 0.0f;
+  // The turn the car is making now, to the point it steers at.
+  const qzVector3 aim = FlatDirection(position, aimPoint);
+  const qzVector3 ahead = FlatDirection(qzVector3(), forward);
+  float limit = TurnLimit(std::acos(std::clamp(Dot(aim, ahead), -1.0f, 1.0f)));
+  // Corners the route has moved on from (nodes close together pass in a
+  // step or two) until the car is well along the road out of them.
+  const size_t first = routeIndex_ > kCornersBehind ? routeIndex_ - kCornersBehind : 1;
+  for (size_t k = first; k <= routeIndex_; ++k) {
+    const qzVector3 from = position - route_[k]->position;
+    if (Dot(from, from) > kCornerNear * kCornerNear) continue;
+    const qzVector3 in = FlatDirection(route_[k - 1]->position, route_[k]->position);
+    const qzVector3 out = FlatDirection(route_[k]->position, route_[k + 1]->position);
+    if (Dot(from, out) < kCornerLeft) limit = std::min(limit, BrakingFrom(CornerSpeed(k), -Dot(from, in) - kTurnIn));
+  }
+  // The corners further on, and the route's end, where it stops.
+  float distance = Flat(position, route_[routeIndex_ + 1]->position);
+  for (size_t k = routeIndex_ + 1; k < route_.size() && BrakingFrom(0.0f, distance - kTurnIn) < limit; ++k) {
+    const bool end = k + 1 == route_.size();
+    limit = std::min(limit, end ? BrakingFrom(0.0f, distance) : BrakingFrom(CornerSpeed(k), distance - kTurnIn));
+    if (!end) distance += Flat(route_[k]->position, route_[k + 1]->position);
+  }
+  return limit;
+}
+
 void qzRaceDriver::DriveSpeed(qzCar& car, float speed, float e, float dt, const qzVector3& position) {
   if (reverseTime > 0.0f) {
     car.throttle = throttleLimit;
@@ -318,9 +372,12 @@ void qzRaceDriver::DriveSpeed(qzCar& car, float speed, float e, float dt, const 
     reverseTime -= dt;
     return;
   }
-  if (speed >= speedLimit) {
+  // Down to the speed of the corners ahead, harder the more it is over.
+  const float turn = TurnSpeed(position, CarForward(car));
+  if (speed >= std::min(speedLimit, turn)) {
     car.throttle = 0.0f;
-    car.brake = std::clamp(6.0f * e - 1.0f, 0.0f, 1.0f);
+    car.brake =
+        std::max(std::clamp(6.0f * e - 1.0f, 0.0f, 1.0f), std::clamp((speed - turn) / kFullBrakeOver, 0.0f, 1.0f));
     car.boost.SetActive(false);
     car.gear = car.ChooseGear(kGearHysteresis);
     return;
@@ -344,8 +401,7 @@ void qzRaceDriver::DriveSpeed(qzCar& car, float speed, float e, float dt, const 
     if (stuckTime > kStuckSeconds) {
       reroute = 1;
       if (!seen) {
-        const qzVector3& from = route_[routeIndex_]->position;
-        car.SetPlacement(from, Facing(from, route_[routeIndex_ + 1]->position), qzVector3(0.0f, 0.0f, -kReplacedSpeed));
+        PutBackOnRoad(car, route_[routeIndex_]->position, route_[routeIndex_ + 1]->position, kReplacedSpeed);
         stuckTime = -2.0f;
       } else {
         reverseTime = kReverseSeconds;

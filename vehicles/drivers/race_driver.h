@@ -74,6 +74,13 @@ class qzRaceDriver : public qzDriver {
   std::unique_ptr<qzPlayer> loosePlayer_;
   void Claim(size_t index, int32_t amount);
   int32_t NearestNode(const qzVector3& position) const;
+  // The speed a corner of the route at the index may be taken at: no limit
+  // for the route's first and last nodes, which are no corners.
+  float CornerSpeed(size_t index) const;
+  // The fastest the car at the position, facing forward, may go to make the
+  // turn to its aim point, the corners of its route ahead and the one it is
+  // in, and to stop at the route's end.
+  float TurnSpeed(const qzVector3& position, const qzVector3& forward) const;
   // Step 11's speed, gear and recovery; speed is capped already.
   void DriveSpeed(qzCar& car, float speed, float e, float dt, const qzVector3& position);
   void RunWeapons(qzCar& car, float dt);

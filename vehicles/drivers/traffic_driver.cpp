@@ -17,6 +17,13 @@ namespace {
 constexpr float kStartSpeed = 50.0f;
 constexpr float kMaxHitTime = 2.0f;
 constexpr float kHitTimePerHit = 0.5f;
+// A traffic car reaches its next node within seconds (the sample city's
+// nodes stand 600 apart at most; it drives at up to 139 a second). One that
+// has reached none for this long, waiting at no red light, is lost: backed into a yard with its
+// tail wedged it backs up for good, and off the road between buildings it
+// grinds along a wall too fast to count as stuck. Out of every view it is put
+// back on its road, as a stuck racer is.
+constexpr float kLostSeconds = 15.0f;
 // Off the road by more than 50 units it steers back onto the segment.
 constexpr float kOffRoadSq = 2500.0f;
 
@@ -84,6 +91,7 @@ void qzTrafficDriver::Start(qzRoadGraph* roadGraph, qzRoadGraph* pathData, qzRoa
     car->SetPlacement(current_->position, rotation, qzVector3(0.0f, 0.0f, -kStartSpeed));
   }
   stuckTime = reverseTime = hitTime = 0.0f;
+  sinceMovedOn = 0.0f;
   // Racers' sensors steer round cars that do not ram.
   if (car) car->ram = 0;
 }
@@ -100,6 +108,7 @@ void qzTrafficDriver::Update(float dt) {
   qzCar* car = GetCar();
   if (!car || !current_ || !next_) return;
 
+  sinceMovedOn += dt;
   // 1. Shaken by a hit: hands off for a while.
   if (hitTime > 0.0f) {
     hitTime -= dt;
@@ -112,6 +121,11 @@ void qzTrafficDriver::Update(float dt) {
   car->GetPosition(position);
   car->GetVelocity(velocity);
   const float speed = velocity.Length();
+  if (sinceMovedOn > kLostSeconds && !SeenFromAView(position)) {
+    PutBackOnRoad(*car, current_->position, next_->position, kStartSpeed);
+    stuckTime = reverseTime = sinceMovedOn = 0.0f;
+    return;
+  }
   float t = 0.0f;
   const qzVector3 road = next_->position - current_->position;
   if (SegmentPointDistanceSq(current_->position, road, position, t) > kOffRoadSq)
@@ -157,11 +171,13 @@ void qzTrafficDriver::Update(float dt) {
       car->throttle = 0.0f;
       car->brake = 1.0f;
       stuckTime = reverseTime = 0.0f;
+      sinceMovedOn = 0.0f;
       return;
     }
     Claim(current_, -1);
     current_ = next_;
     Claim(current_, 1);
     next_ = after;
+    sinceMovedOn = 0.0f;
   }
 }

@@ -2,7 +2,9 @@
 // node to road node of road graph 1 at a moderate speed, claiming the node it
 // is on and that node's partner in road graph 2, waits where the graph gives
 // no next node (a red light, a dead end), swerves when hit and backs up when
-// stuck. The traffic spawner makes and starts them.
+// stuck (put back on its road, out of every view, when it reaches no node
+// for long).
+// The traffic spawner makes and starts them.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,8 @@ class qzTrafficDriver : public qzDriver {
 
   int32_t previousNodeMemory = 0;  // the seed of the road graph's choices
   float stuckTime = 0.0f, reverseTime = 0.0f, hitTime = 0.0f;
+  // Since it last moved on to a node, or waited at one for a way on.
+  float sinceMovedOn = 0.0f;
   qzVector3 aimPoint;
   float speedLimit = 138.88889f;
   float throttleLimit = 1.0f;

@@ -33,17 +33,6 @@ class RaceTest : public RoadTest {
     for (const qzRoadNode* node : driver->Route()) out.push_back(static_cast<int32_t>(node - graph.nodes.data()));
     return out;
   }
-  // A local player's view at the point.
-  void AddView(const qzVector3& at) {
-    if (!session->currentGame) {
-      auto* game = new qzGame;
-      Scene().AddEntity(game);
-      session->currentGame = game;
-    }
-    qzPlacementRecord view;
-    view.position = at;
-    session->currentGame->placements.push_back(view);
-  }
 };
 
 struct RaceEdge {
@@ -114,6 +103,11 @@ const RaceEdge kRaceEdges[] = {
        qzCar* car = t.CarFor(qzVector3(20, 0, -100), qzVector3(500, 0, -500));
        qzRaceDriver* driver = t.StartRacer(car, graph);
        driver->startPause = 0.0f;
+       // Sliding sideways at 60: below speed 100, and the jump from it to
+       // 100 along the road would count as an impact that leaves the car
+       // undriveable, were the car not put back as a respawn puts it.
+       car->Body()->SetLinearVel(qzVector3(60, 0, 0));
+       car->previousVelocity = qzVector3(60, 0, 0);
        int waited = 0;
        while (waited < 300 && t.PositionOf(car).x == 20.0f) {
          driver->Update(kStep);
@@ -127,6 +121,8 @@ const RaceEdge kRaceEdges[] = {
        car->GetVelocity(velocity);
        EXPECT_NEAR(velocity.z, -100.0f, 1e-3f) << "facing the next node at 100";
        EXPECT_NEAR(velocity.x, 0.0f, 1e-3f);
+       t.Step();
+       EXPECT_EQ(car->driveable, 1) << "the put back is no impact";
      }},
     {"StuckNearAViewItBacksUpForThreeSecondsInstead",
      [](RaceTest& t) {
@@ -188,6 +184,81 @@ TEST_P(RaceEdges, Holds) { GetParam().run(*this); }
 
 INSTANTIATE_TEST_SUITE_P(Race, RaceEdges, ::testing::ValuesIn(kRaceEdges),
                          [](const ::testing::TestParamInfo<RaceEdge>& info) { return info.param.name; });
+
+// The racer's speed on its way: the same car at the same speed brakes where
+// a corner or the route's end comes up and keeps its foot down where the road
+// runs on. Each row puts the car on the route's first segment, facing along
+// it, at the speed, and lets the driver think twice: near enough, the first
+// moves it on past the corner's node, whose corner it is still in.
+struct TurnRow {
+  const char* name;
+  std::vector<qzVector3> route;  // the nodes, linked in order
+  float along;                   // from the first node towards the second
+  float speed;
+  bool brakes;
+};
+void PrintTo(const TurnRow& row, std::ostream* os) { *os << row.name; }
+
+const TurnRow kTurnRows[] = {
+    {"AStraightRunsOnAtFullThrottle", {{0, 0, 0}, {0, 0, -500}, {0, 0, -1000}, {0, 0, -1500}}, 400.0f, 400.0f, false},
+    {"ABendOfAFewDegreesSetsNoLimit", {{0, 0, 0}, {0, 0, -500}, {30, 0, -1000}, {60, 0, -1500}}, 400.0f, 400.0f, false},
+    {"ARightAngleSixtyAheadBrakesAtFourHundred", {{0, 0, 0}, {0, 0, -500}, {500, 0, -500}}, 440.0f, 400.0f, true},
+    {"ARightAngleSixtyAheadIsTakenAtSixty",
+     {{0, 0, 0}, {0, 0, -500}, {500, 0, -500}, {1000, 0, -500}},
+     440.0f,
+     60.0f,
+     false},
+    {"ARightAngleFarAheadLeavesItAtFullThrottle",
+     {{0, 0, 0}, {0, 0, -1500}, {500, 0, -1500}, {1000, 0, -1500}},
+     400.0f,
+     400.0f,
+     false},
+    {"InTheCornerItHasMovedOnFromItStillHoldsTheSpeed",
+     {{0, 0, 0}, {0, 0, -500}, {500, 0, -500}},
+     490.0f,
+     400.0f,
+     true},
+    {"TheRoutesEndSixtyAheadBrakesAtThreeHundredAndFifty", {{0, 0, 0}, {0, 0, -500}}, 440.0f, 350.0f, true},
+};
+
+class RacerTurns : public RaceTest, public ::testing::WithParamInterface<TurnRow> {};
+
+TEST_P(RacerTurns, BrakeWhereTheRouteTurnsOrEnds) {
+  const TurnRow& row = GetParam();
+  qzRoadGraph graph;
+  const auto made = Made();
+  std::vector<std::vector<int32_t>> links(row.route.size());
+  // The last node links back: a node without links is no road.
+  for (size_t i = 0; i + 1 < row.route.size(); ++i) links[i] = {static_cast<int32_t>(i + 1)};
+  links.back() = {static_cast<int32_t>(row.route.size() - 2)};
+  Lay(graph, row.route, links);
+  qzCar* car = CarFor(qzVector3(), row.route.back());
+  qzRaceDriver* driver = StartRacer(car, graph);
+  ASSERT_EQ(driver->Route().size(), row.route.size());
+  driver->startPause = 0.0f;
+  // Facing along the first segment at the row's speed, over the ground the
+  // car stood on.
+  qzVector3 road = row.route[1] - row.route[0];
+  road.Normalize();
+  qzVector3 at = row.route[0] + road * row.along;
+  at.y = PositionOf(car).y;
+  qzMatrix facing;
+  qzMatrix::FromForward(qzVector3() - road, facing);
+  qzQuaternion rotation;
+  rotation.FromMatrix(facing);
+  car->SetPlacement(at, rotation, qzVector3(0, 0, -row.speed));
+  Think(driver, 2);
+  if (row.brakes) {
+    EXPECT_EQ(car->throttle, 0.0f);
+    EXPECT_GT(car->brake, 0.0f);
+  } else {
+    EXPECT_EQ(car->throttle, driver->throttleLimit);
+    EXPECT_EQ(car->brake, 0.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Race, RacerTurns, ::testing::ValuesIn(kTurnRows),
+                         [](const ::testing::TestParamInfo<TurnRow>& info) { return info.param.name; });
 
 // Nodes without links are no road: no node is found near the car or the goal.
 TEST_F(RaceTest, WithNoRoadNodeFoundTheRouteStaysEmptyAndTheRacerBrakes) {

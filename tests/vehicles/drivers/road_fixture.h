@@ -25,6 +25,7 @@
 #include "vehicles/drivers/remote_driver.h"
 #include "vehicles/drivers/traffic_driver.h"
 #include "world/city/path_graph.h"
+#include "world/session/game.h"
 
 namespace roadtest {
 
@@ -184,6 +185,17 @@ class RoadTest : public ProjectileTest {
     auto* checkpoint = new Checkpoint(at, radius);
     Scene().AddEntity(checkpoint);
     return checkpoint;
+  }
+  // A local player's view at the point.
+  void AddView(const qzVector3& at) {
+    if (!session->currentGame) {
+      auto* game = new qzGame;
+      Scene().AddEntity(game);
+      session->currentGame = game;
+    }
+    qzPlacementRecord view;
+    view.position = at;
+    session->currentGame->placements.push_back(view);
   }
   static qzVector3 PositionOf(qzCar* car) {
     qzVector3 p;

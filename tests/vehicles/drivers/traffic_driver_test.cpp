@@ -104,6 +104,42 @@ const TrafficEdge kTrafficEdges[] = {
        EXPECT_EQ(runs[1].first, runs[0].first + runs[0].second + 1) << "again right after";
        EXPECT_EQ(car->throttle, 1.0f);
      }},
+    {"ReachingNoNodeForFifteenSecondsOutOfEveryViewItIsPutBackOnItsRoad",
+     [](TrafficTest& t) {
+       for (bool seen : {false, true}) {
+         SCOPED_TRACE(seen ? "seen" : "out of every view");
+         qzRoadGraph graph;
+         const auto made = t.Made();
+         LayStraight(graph);
+         if (seen) t.AddView(qzVector3(1500, 0, 0));
+         qzTrafficDriver* driver = t.StartTraffic(graph, 0, 1);
+         qzCar* car = driver->GetCar();
+         // Off the road, sliding sideways at 90 (the jump from it to 50 along
+         // the road would count as an impact, were the car not put back as a
+         // respawn puts it): the driver's update alone never gets it to a node.
+         car->SetPlacement(qzVector3(300, 0, -200), qzQuaternion(), qzVector3());
+         car->Body()->SetLinearVel(qzVector3(90, 0, 0));
+         car->previousVelocity = qzVector3(90, 0, 0);
+         int waited = 0;
+         while (waited < 75 * 20 && t.PositionOf(car).x == 300.0f) {
+           driver->Update(kStep);
+           ++waited;
+         }
+         if (seen) {
+           EXPECT_EQ(waited, 75 * 20) << "never moved by hand where a player may see it";
+           continue;
+         }
+         EXPECT_NEAR(waited, 15 * 75, 2);
+         EXPECT_EQ(t.PositionOf(car).x, 0.0f) << "on its current node";
+         EXPECT_EQ(t.PositionOf(car).z, 0.0f);
+         qzVector3 velocity;
+         car->GetVelocity(velocity);
+         EXPECT_NEAR(velocity.z, -50.0f, 1e-3f) << "facing the next node at 50";
+         EXPECT_EQ(driver->CurrentNode(), &graph.nodes[0]);
+         t.Step();
+         EXPECT_EQ(car->driveable, 1) << "the put back is no impact";
+       }
+     }},
     {"DestroyingTheDriverLeavesEveryOccupancyAsBefore",
      [](TrafficTest& t) {
        qzRoadGraph graph, partners;

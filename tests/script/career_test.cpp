@@ -408,22 +408,30 @@ TEST_F(Career, TheChasePlayedAgainFindsNothingOfTheLastUnderItsIds) {
 }
 
 // "PCPATH": the test start's four computer players race the mission at once;
-// the racers that finish are placed in the order they finished (position
-// follows total time), each lap took time, and no person won. On the west
-// street every racer finishes: the racers brake for good at the road node
-// nearest the gate they are after, and a gate past its node (the second
-// leg's first stood beyond the cross street's junction) held them there.
+// every racer finishes, placed in the order it finished (position follows
+// total time), each lap took time, and no person won. On the west street the
+// racers brake for good at the road node nearest the gate they are after,
+// and a gate past its node (the second leg's first stood beyond the cross
+// street's junction) held them there. Round the city the racers make the
+// corners of its 40-unit streets: taken at full speed, one racer in four
+// stuck at a corner for good. Racers that touch still leave one another
+// undriveable now and then, and the seat's rag doll brings such a car back
+// after three seconds at rest, so a lap of some 15 s may take 45. The seeds
+// change the racers' start pauses and boosts, and the walkers.
 TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
   const struct {
     const char* name;
-    int32_t finishers;  // at least, within 30 s
-  } races[] = {{"Contact1_B1", 4}, {"Contact2_C1", 1}};
+    uint32_t seed;
+  } races[] = {{"Contact1_B1", 1}, {"Contact2_C1", 1}, {"Contact2_C1", 2},
+               {"Contact2_C1", 3}, {"Contact2_C1", 4}, {"Contact2_C1", 5}};
   for (const auto& race : races) {
     const char* name = race.name;
     SCOPED_TRACE(name);
+    SCOPED_TRACE(race.seed);
     Reopen();
     FreshCareer();
     qzScriptGame* game = NewGame(name);
+    qzSrand(race.seed);
     game->StartRushTest(qzWideFromUtf8(name));
     ASSERT_EQ(qzFinishList.size(), 1u);
     const qzFinish* finish = qzFinishList.front();
@@ -434,11 +442,12 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
         if (racer.StillRacing()) return true;
       return false;
     };
-    for (; step < 30 * 75 && racing(); ++step) Tick();
-    EXPECT_GE(finish->finishedCount, race.finishers) << "within 30 s";
+    for (; step < 60 * 75 && racing(); ++step) Tick();
+    EXPECT_EQ(finish->finishedCount, 4) << "within 60 s";
     std::vector<const qzRacerRecord*> placed(4, nullptr);
     for (const qzRacerRecord& racer : finish->racers) {
       EXPECT_EQ(racer.human, 0);
+      EXPECT_TRUE(racer.finished) << "car " << racer.car;
       if (!racer.finished) continue;
       ASSERT_GE(racer.position, 0);
       ASSERT_LT(racer.position, 4);
@@ -449,8 +458,8 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
     for (size_t p = 1; p < placed.size(); ++p)
       if (placed[p - 1] && placed[p]) EXPECT_LE(placed[p - 1]->Total(), placed[p]->Total()) << p;
     EXPECT_EQ(finish->result, -1) << "no person raced";
-    std::printf("%s: %d of the computers finished, the race over after %.2f s\n", name, finish->finishedCount,
-                step * kCareerTick);
+    std::printf("%s, seed %u: %d of the computers finished, the race over after %.2f s\n", name, race.seed,
+                finish->finishedCount, step * kCareerTick);
     EndGame();
   }
 }

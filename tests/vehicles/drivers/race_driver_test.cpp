@@ -1,6 +1,7 @@
-// The race driver with Scooter1 cars: its edge cases, the three faults its
-// route handling had, the sensor box on ODE, and a race over three
-// checkpoints on a grid that a traffic car drives too.
+// The race driver with Scooter1 cars: its edge cases, where it brakes for
+// the corners and the end of its route, the three faults its route handling
+// had, the sensor box on ODE, and a race over three checkpoints on a grid
+// that a traffic car drives too.
 #include <gtest/gtest.h>
 
 #include <cmath>

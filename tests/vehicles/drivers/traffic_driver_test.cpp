@@ -1,7 +1,8 @@
 // Traffic and remote drivers with Scooter1 cars: the traffic driver's edge
-// cases, its claims on road graph 1 and on the partners in road graph 2, a
-// car lapping a loop and waiting at a stop byte, the turns a car takes
-// against the draws python works out, and the remote driver's binding.
+// cases (a lost car put back on its road among them), its claims on road
+// graph 1 and on the partners in road graph 2, a car lapping a loop and
+// waiting at a stop byte, the turns a car takes against the draws python
+// works out, and the remote driver's binding.
 #include <gtest/gtest.h>
 
 #include <cmath>

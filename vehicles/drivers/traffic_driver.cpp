@@ -19,10 +19,10 @@ constexpr float kMaxHitTime = 2.0f;
 constexpr float kHitTimePerHit = 0.5f;
 // A traffic car reaches its next node within seconds (the sample city's
 // nodes stand 600 apart at most; it drives at up to 139 a second). One that
-// has reached none for this long, waiting at no red light, is lost: backed into a yard with its
-// tail wedged it backs up for good, and off the road between buildings it
-// grinds along a wall too fast to count as stuck. Out of every view it is put
-// back on its road, as a stuck racer is.
+// has reached none for this long, waiting at no red light, is lost: backed
+// into a yard with its tail wedged it backs up for good, and off the road
+// between buildings it grinds along a wall too fast to count as stuck. Out
+// of every view it is put back on its road, as a stuck racer is.
 constexpr float kLostSeconds = 15.0f;
 // Off the road by more than 50 units it steers back onto the segment.
 constexpr float kOffRoadSq = 2500.0f;

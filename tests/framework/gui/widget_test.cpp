@@ -222,6 +222,38 @@ TEST_F(WidgetTest, KeyBindingCapturesIntoTheEditedColumn) {
   engine.SetMLP(&idle, false);
 }
 
+// Enter starts a capture; a key pressed right after it that a slow frame
+// reads together with the Enter is captured in that frame, since the next
+// frame never sees it. A key pressed before the Enter is no answer to it.
+TEST_F(WidgetTest, AKeyPressedAfterTheEnterInOneFrameIsCaptured) {
+  const struct {
+    const char* what;
+    uint32_t enterAt, keyAt;
+    int32_t bound;  // -1: still capturing
+  } cases[] = {
+      {"Q 50 ms after Enter", 1000, 1050, 16},
+      {"Q 50 ms before Enter", 1000, 950, -1},
+      {"Q at the same moment: no telling which came first", 1000, 1000, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NotingValue<qzKeyBinding> binding;
+    qzKeyBindWidget widget(u"Accelerate", &binding);
+    qzMenuScreen menu(u"keys", u"");
+    engine.SetMLP(&menu, false);
+    qzKeyBindWidget::SetEditedColumn(0);
+    input.pressed = {kKeyReturn, 16};
+    input.pressTimes = {{kKeyReturn, {c.enterAt}}, {16, {c.keyAt}}};
+    widget.HandleInput(input.mouse);
+    EXPECT_EQ(widget.Capturing(), c.bound < 0);
+    EXPECT_EQ(binding.value.firstCode, c.bound);
+    EXPECT_EQ(menu.keysEnabled, c.bound < 0 ? 0 : 1);
+    input.pressed.clear();
+    input.pressTimes.clear();
+    engine.SetMLP(&idle, false);
+  }
+}
+
 TEST_F(WidgetTest, LongBindingNamesAreCutToTheColumn) {
   qzKeyBindWidget widget(u"Fire", nullptr);
   const qzWideString name(60, u'M');

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/input/di8_input.h"
 #include "engine/sound/sound_instance.h"
 #include "framework/gui/key_bind_widget.h"
 #include "framework/gui/option_list.h"
 #include "framework/gui/slider.h"
+#include "sys/event_injection.h"
 #include "tests/engine/gui/gui_fixture.h"
 
 namespace {
@@ -264,4 +268,44 @@ TEST_F(WidgetTest, LongBindingNamesAreCutToTheColumn) {
   EXPECT_LE(font->Measure(shown), 150.0f + font->Measure(u"..."));
   EXPECT_GT(font->Measure(shown.substr(0, shown.size() - 3) + u"M"), 150.0f);
   EXPECT_EQ(widget.ShownName(u"Space"), u"Space");
+}
+
+// On the platform's input a press and its release that fall between two
+// frames leave the button up for the frame that reads them: the slider still
+// takes the click on its bar, and the arrow tapped, as down for that frame.
+class SliderOnPlatformInput : public GuiTest {
+ protected:
+  qzInput* MakeInput() override {
+    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
+    platformInput->Init(window, false);
+    return platformInput.get();
+  }
+  void TearDown() override {
+    GuiTest::TearDown();
+    platformInput.reset();
+  }
+  std::unique_ptr<DI8Input> platformInput;
+};
+
+TEST_F(SliderOnPlatformInput, AClickOrATapBetweenTwoFramesMovesIt) {
+  window->clientRect = qzIntRect{0, 0, window->width, window->height};
+  NotingValue<float> volume(0.5f);
+  qzSlider slider(u"Volume", &volume);
+  const qzIntRect bar = slider.BarRect();
+  ASSERT_GT(bar.right, bar.left);
+  const qzIntPoint quarter{bar.left + (bar.right - bar.left) / 4, bar.top + 1};
+  sysInjectMouseMotion(quarter.x, quarter.y, 1, 1);
+  sysInjectMouseButton(0, true);
+  sysInjectMouseButton(0, false);
+  Frame(0.1);
+  ASSERT_FALSE(engine.Input()->Held(kInputMouseButton0));
+  slider.HandleInput(engine.Input()->MousePosition());
+  EXPECT_NEAR(slider.Value(), 0.25f, 0.01f) << "the click on the bar";
+
+  sysInjectKey(kKeyRight, true);
+  sysInjectKey(kKeyRight, false);
+  Frame(0.1);
+  slider.HandleInput(engine.Input()->MousePosition());
+  EXPECT_GT(slider.Value(), 0.26f) << "the tap of Right";
+  slider.SetFocus(false);
 }

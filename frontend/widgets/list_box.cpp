@@ -32,9 +32,10 @@ int32_t ListDoubleClicks(int32_t selection, bool rowHit, int32_t& lastClickRow, 
   const int32_t clicks = g_engine->Input()->PressTimes(kInputMouseButton0, times, 16);
   int32_t doubles = 0;
   for (int32_t k = 0; k < clicks; ++k) {
+    // Below 0 only when the clock's estimate of the window system's time
+    // moved back between the clicks: they came at once.
     const int32_t apart = static_cast<int32_t>(times[k] - lastClickTime);
-    if (selection != -1 && lastClickRow != -1 && rowHit && selection == lastClickRow && apart >= 0 &&
-        apart < kDoubleClickMs)
+    if (selection != -1 && lastClickRow != -1 && rowHit && selection == lastClickRow && apart < kDoubleClickMs)
       ++doubles;
     lastClickRow = selection;
     lastClickTime = times[k];

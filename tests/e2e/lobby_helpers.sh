@@ -66,12 +66,16 @@ alpha_hosts_bravo_joins() {
   bravo_joins "Alpha taking Bravo in"
 }
 # Bravo joins the game its browser lists first and Alpha takes Bravo in (the
-# argument says what Alpha is waiting on): a double click on the row joins.
+# argument says what Alpha is waiting on): one double click on the row joins,
+# made while Bravo's frames last 0.4 s, as on a loaded machine, so that one
+# frame reads both clicks or each comes in a slow frame of its own.
 bravo_joins() {
   as_bravo
+  console "SLEEPTIME 0.4"
   mark_b=$(log_mark)
   double_click_at 150 212
   state_after "$mark_b" Hub
+  console "SLEEPTIME -1"
 
   as_alpha
   until [ "$(log_since "$mark_a" | grep -ac "qzNewCarMPSection: client [0-9]* joined")" -ge 2 ]; do

@@ -15,6 +15,34 @@ void Push(SDL_Event& event) {
   SDL_PushEvent(&event);
 }
 
+// SDL_PushEvent stamps the event with the time it is queued; adding it
+// straight to the queue keeps the time it is given.
+void PushAt(SDL_Event& event, uint32_t time) {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_InitSubSystem(SDL_INIT_EVENTS);
+  event.common.timestamp = time;
+  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+SDL_Event KeyEvent(int code, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = static_cast<SDL_Scancode>(sysKeyCodeToScancode(code));
+  event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+  return event;
+}
+
+// False for a button that is none of left, right, middle, X1 and X2.
+bool ButtonEvent(int button, bool down, SDL_Event& event) {
+  static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
+  if (button < 0 || button > 4) return false;
+  event = SDL_Event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.button = kButtons[button];
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return true;
+}
+
 // Virtual controllers attached by the tests, by their device index.
 std::vector<SDL_Joystick*>& Virtuals() {
   static std::vector<SDL_Joystick*> list;
@@ -32,12 +60,13 @@ SDL_Joystick* Virtual(int index) {
 }  // namespace
 
 void sysInjectKey(int code, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.scancode = static_cast<SDL_Scancode>(sysKeyCodeToScancode(code));
-  event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+  SDL_Event event = KeyEvent(code, down);
   Push(event);
+}
+
+void sysInjectKeyAt(int code, bool down, uint32_t time) {
+  SDL_Event event = KeyEvent(code, down);
+  PushAt(event, time);
 }
 
 void sysInjectText(const std::string& utf8) {
@@ -58,14 +87,16 @@ void sysInjectMouseMotion(int x, int y, int dx, int dy) {
 }
 
 void sysInjectMouseButton(int button, bool down) {
-  static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
-  if (button < 0 || button > 4) return;
-  SDL_Event event{};
-  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  event.button.button = kButtons[button];
-  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  Push(event);
+  SDL_Event event;
+  if (ButtonEvent(button, down, event)) Push(event);
 }
+
+void sysInjectMouseButtonAt(int button, bool down, uint32_t time) {
+  SDL_Event event;
+  if (ButtonEvent(button, down, event)) PushAt(event, time);
+}
+
+uint32_t sysInputClock() { return SDL_GetTicks(); }
 
 void sysInjectWheel(int notches) {
   SDL_Event event{};

@@ -2,6 +2,7 @@
 // so tests drive the window and the input devices through the real event path.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // code is a keyboard code (DirectInput offset).
@@ -11,6 +12,12 @@ void sysInjectText(const std::string& utf8);
 void sysInjectMouseMotion(int x, int y, int dx, int dy);
 // button 0-4: left, right, middle, X1, X2.
 void sysInjectMouseButton(int button, bool down);
+// Key and button events that happened at the given time (milliseconds of
+// the input clock below), however late a frame reads them.
+void sysInjectKeyAt(int code, bool down, uint32_t time);
+void sysInjectMouseButtonAt(int button, bool down, uint32_t time);
+// The clock input events are timed by, in milliseconds.
+uint32_t sysInputClock();
 // Notches turned away from the user are positive.
 void sysInjectWheel(int notches);
 void sysInjectFocus(bool gained);

@@ -6,6 +6,7 @@
 
 #include "sys/event_pump.h"
 #include "sys/input_device.h"
+#include "sys/input_event_time.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ void sysRouteInputEvent(const SDL_Event& event) {
       const int code = sysScancodeToKeyCode(event.key.keysym.scancode);
       if (code == 0) break;
       const uint32_t data = event.type == SDL_KEYDOWN ? 0x80 : 0;
-      ForEach(sysDeviceKind::Keyboard,
-              [&](sysInputDevice* d) { Append(d, static_cast<uint32_t>(code), data, event.key.timestamp); });
+      const uint32_t time = sysInputEventTime(event);
+      ForEach(sysDeviceKind::Keyboard, [&](sysInputDevice* d) { Append(d, static_cast<uint32_t>(code), data, time); });
       break;
     }
     case SDL_MOUSEMOTION:
@@ -73,9 +74,9 @@ void sysRouteInputEvent(const SDL_Event& event) {
       const int button = MouseButtonIndex(event.button.button);
       if (button < 0) break;
       const uint32_t data = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
-      ForEach(sysDeviceKind::Mouse, [&](sysInputDevice* d) {
-        Append(d, kMouseOffsetButton0 + static_cast<uint32_t>(button), data, event.button.timestamp);
-      });
+      const uint32_t time = sysInputEventTime(event);
+      ForEach(sysDeviceKind::Mouse,
+              [&](sysInputDevice* d) { Append(d, kMouseOffsetButton0 + static_cast<uint32_t>(button), data, time); });
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -83,9 +84,9 @@ void sysRouteInputEvent(const SDL_Event& event) {
       int32_t notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
       if (notches == 0) break;
-      ForEach(sysDeviceKind::Mouse, [&](sysInputDevice* d) {
-        Append(d, kMouseOffsetZ, static_cast<uint32_t>(notches * kWheelDelta), event.wheel.timestamp);
-      });
+      const uint32_t time = sysInputEventTime(event);
+      ForEach(sysDeviceKind::Mouse,
+              [&](sysInputDevice* d) { Append(d, kMouseOffsetZ, static_cast<uint32_t>(notches * kWheelDelta), time); });
       break;
     }
     case SDL_JOYBUTTONDOWN:
@@ -97,6 +98,7 @@ void sysRouteInputEvent(const SDL_Event& event) {
           Append(d, kJoystickOffsetButton0 + event.jbutton.button, data, event.jbutton.timestamp);
       break;
     }
+    case SDL_SYSWMEVENT: sysNoteWindowSystemEvent(event); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         // Foreground devices lose their data with the focus.
@@ -118,6 +120,7 @@ void sysRouteInputEvent(const SDL_Event& event) {
 bool sysInputStart() {
   if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0) return false;
   SDL_InitSubSystem(SDL_INIT_HAPTIC);  // force feedback is optional
+  sysInputEventTimeStart();
   return true;
 }
 

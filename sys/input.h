@@ -7,7 +7,10 @@
 #include <string>
 
 // One buffered event: offset names the key, axis or button; bit 7 of data
-// set means pressed; for mouse axes data is the signed movement.
+// set means pressed; for mouse axes data is the signed movement. timeStamp
+// is when the event happened, in milliseconds of SDL's tick clock: the
+// window system's own time of the event where it gives one (X), else the
+// time SDL queued it; sequence orders the events of all devices.
 struct sysInputRecord {
   uint32_t offset;
   uint32_t data;

@@ -212,40 +212,41 @@ void DI8Input::UpdateJoystick(int32_t j, float frameTime) {
   }
 }
 
-bool DI8Input::FindEvent(int32_t code, bool pressed) const {
-  if (code < 0) return false;
+int32_t DI8Input::MatchEvents(int32_t code, bool pressed, uint32_t* times, int32_t max) const {
+  if (code < 0 || max <= 0) return 0;
+  const sysInputRecord* events = nullptr;
+  int count = 0;
+  int32_t offset = code;  // the device offset the code's events carry
   if (code < kInputMouseButton0) {
-    for (int i = 0; i < keyEventCount; ++i) {
-      const sysInputRecord& e = keyEvents[static_cast<size_t>(i)];
-      if (static_cast<int32_t>(e.offset) == code && IsPress(e) == pressed) return true;
-    }
-    return false;
+    events = keyEvents.data();
+    count = keyEventCount;
+  } else if (code < kInputMouseAxis0) {
+    events = mouseEvents.data();
+    count = mouseEventCount;
+    offset = code - kMouseOffsetToCode;
+  } else if (code >= kInputJoystick0) {
+    const int32_t j = (code - kInputJoystick0) / kInputJoystickStride;
+    const int32_t button = (code - kInputJoystick0) % kInputJoystickStride;
+    if (button >= 128 || static_cast<size_t>(j) >= joysticks.size()) return 0;
+    events = joysticks[static_cast<size_t>(j)].events.data();
+    count = joysticks[static_cast<size_t>(j)].eventCount;
+    offset = button + static_cast<int32_t>(kJoystickOffsetButton0);
   }
-  if (code < kInputMouseAxis0) {
-    for (int i = 0; i < mouseEventCount; ++i) {
-      const sysInputRecord& e = mouseEvents[static_cast<size_t>(i)];
-      if (e.offset < kMouseOffsetButton0 || e.offset >= kMouseOffsetButton0 + 8) continue;
-      if (static_cast<int32_t>(e.offset) + kMouseOffsetToCode == code && IsPress(e) == pressed) return true;
-    }
-    return false;
+  int32_t found = 0;
+  for (int i = 0; i < count && found < max; ++i) {
+    const sysInputRecord& e = events[i];
+    if (static_cast<int32_t>(e.offset) != offset || IsPress(e) != pressed) continue;
+    if (times) times[found] = e.timeStamp;
+    ++found;
   }
-  if (code < kInputJoystick0) return false;
-  const int32_t j = (code - kInputJoystick0) / kInputJoystickStride;
-  const int32_t button = (code - kInputJoystick0) % kInputJoystickStride;
-  if (button >= 128 || static_cast<size_t>(j) >= joysticks.size()) return false;
-  const Joystick& joystick = joysticks[static_cast<size_t>(j)];
-  for (int i = 0; i < joystick.eventCount; ++i) {
-    const sysInputRecord& e = joystick.events[static_cast<size_t>(i)];
-    if (static_cast<int32_t>(e.offset) - static_cast<int32_t>(kJoystickOffsetButton0) == button &&
-        IsPress(e) == pressed)
-      return true;
-  }
-  return false;
+  return found;
 }
 
-bool DI8Input::Pressed(int32_t code) { return FindEvent(code, true); }
+bool DI8Input::Pressed(int32_t code) { return MatchEvents(code, true, nullptr, 1) > 0; }
 
-bool DI8Input::Released(int32_t code) { return FindEvent(code, false); }
+bool DI8Input::Released(int32_t code) { return MatchEvents(code, false, nullptr, 1) > 0; }
+
+int32_t DI8Input::PressTimes(int32_t code, uint32_t* times, int32_t max) { return MatchEvents(code, true, times, max); }
 
 bool DI8Input::Held(int32_t code) {
   if (code < 0) return false;

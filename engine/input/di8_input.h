@@ -25,6 +25,7 @@ class DI8Input : public qzInput {
   bool Pressed(int32_t code) override;
   bool PressedOrRepeat(int32_t code, float delay, float rate) override;
   bool PressedOrHeldFor(int32_t code, float seconds) override;
+  int32_t PressTimes(int32_t code, uint32_t* times, int32_t max) override;
   bool KeyboardIdle() override { return keyEventCount == 0 && keysDown_ == 0; }
   qzWideString KeyName(int32_t code) override;
   void PushTextTarget(qzTextTarget* target) override;
@@ -57,7 +58,9 @@ class DI8Input : public qzInput {
   // The repeat code and timer of the device a code belongs to; null timer
   // for codes of no device.
   void RepeatState(int32_t code, int32_t*& repeatCode, float*& timer);
-  bool FindEvent(int32_t code, bool pressed) const;
+  // The events of the last update that press (or release) the code: their
+  // count, up to max, with their times stored when times is not null.
+  int32_t MatchEvents(int32_t code, bool pressed, uint32_t* times, int32_t max) const;
   qzWideString Text(int32_t key) const;
 
   qzTextLookup lookup_;

@@ -77,6 +77,16 @@ class qzInput {
   // seconds after that.
   virtual bool PressedOrRepeat(int32_t code, float delay, float rate) = 0;
   virtual bool PressedOrHeldFor(int32_t code, float seconds) = 0;
+  // The times of the code's presses in the last update, oldest first, in
+  // milliseconds of the input's own clock: when each press happened, not
+  // when a frame read it. A quick double click that a slow frame reads at
+  // once is two presses of one update. Stores at most max and returns how
+  // many it stored.
+  virtual int32_t PressTimes(int32_t code, uint32_t* times, int32_t max) = 0;
+  // Held now, or pressed during the last update: a press and its release
+  // that fell between two frames still count as down for the frame that
+  // reads them, where Held alone has the button up again.
+  bool HeldOrPressed(int32_t code) { return Held(code) || Pressed(code); }
   // True when no keyboard key is down and none went down or up in the last
   // update, so that every keyboard test above answers false: a step reading
   // many keys can skip them all. Input that cannot tell answers false.

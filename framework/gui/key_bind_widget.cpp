@@ -16,6 +16,15 @@ constexpr float kNameRoom = 150.0f;
 
 int32_t g_editedColumn = 0;
 
+// The time of the code's last press in the last update; false without one.
+bool LastPress(qzInput& input, int32_t code, uint32_t& time) {
+  uint32_t times[16];
+  const int32_t n = input.PressTimes(code, times, 16);
+  if (n <= 0) return false;
+  time = times[n - 1];
+  return true;
+}
+
 }  // namespace
 
 int32_t qzKeyBindWidget::EditedColumn() { return g_editedColumn; }
@@ -86,21 +95,56 @@ int32_t qzKeyBindWidget::Capture() const {
   return -1;
 }
 
+int32_t qzKeyBindWidget::CaptureAfterStart() const {
+  qzInput* input = g_engine->Input();
+  bool started = false;
+  uint32_t start = 0;
+  for (int32_t code : {kKeyReturn, kKeyNumpadEnter, kInputMouseButton0, kInputMouseButton0 + 1, kInputMouseButton0 + 2,
+                       kInputMouseButton0 + 3}) {
+    uint32_t time;
+    if (LastPress(*input, code, time) && (!started || static_cast<int32_t>(time - start) > 0)) {
+      start = time;
+      started = true;
+    }
+  }
+  if (!started) return -1;
+  // The first code in code order, as a capture takes it, among the presses
+  // that came after the one that started the capture.
+  for (int32_t code = 0; code <= kLastPressable; ++code) {
+    uint32_t time;
+    if (input->Pressed(code) && LastPress(*input, code, time) && static_cast<int32_t>(time - start) > 0) return code;
+  }
+  return -1;
+}
+
+void qzKeyBindWidget::Bind(int32_t code) {
+  qzInput* input = g_engine->Input();
+  qzKeyBinding& binding = model->value;
+  (g_editedColumn == 0 ? binding.firstCode : binding.secondCode) = code;
+  if (binding.firstCode == binding.secondCode) binding.secondCode = -1;
+  binding.firstName = input->KeyName(binding.firstCode);
+  binding.secondName = input->KeyName(binding.secondCode);
+  Activate(qzActivateKey);
+}
+
 void qzKeyBindWidget::HandleInput(const qzIntPoint& mouse) {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!input || !model) return;
   qzKeyBinding& binding = model->value;
   if (capturing_) {
     const int32_t code = Capture();
-    if (code < 0) return;
-    (g_editedColumn == 0 ? binding.firstCode : binding.secondCode) = code;
-    if (binding.firstCode == binding.secondCode) binding.secondCode = -1;
-    binding.firstName = input->KeyName(binding.firstCode);
-    binding.secondName = input->KeyName(binding.secondCode);
-    Activate(qzActivateKey);
+    if (code >= 0) Bind(code);
     return;
   }
   qzTextWidget::HandleInput(mouse);
+  if (capturing_) {
+    // Started this frame. A key pressed right after the one that started it
+    // came in this frame too when the frame was slow, and the next frame
+    // would never see it: it is the one captured.
+    const int32_t code = CaptureAfterStart();
+    if (code >= 0) Bind(code);
+    return;
+  }
   if (twoColumns) {
     if (input->PressedOrRepeat(kKeyLeft, repeatDelay, repeatRate) ||
         input->PressedOrRepeat(kKeyRight, repeatDelay, repeatRate)) {

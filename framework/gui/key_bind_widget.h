@@ -37,6 +37,11 @@ class qzKeyBindWidget : public qzTextWidget {
  private:
   // The input code captured this frame, or -1.
   int32_t Capture() const;
+  // In the frame that started the capture: the first input code pressed
+  // after the press that started it, or -1.
+  int32_t CaptureAfterStart() const;
+  // Puts the code into the edited column and ends the capture.
+  void Bind(int32_t code);
   void Commit();
 
   bool capturing_ = false;

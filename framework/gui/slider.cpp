@@ -69,11 +69,13 @@ void qzSlider::HandleInput(const qzIntPoint& mouse) {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!input) return;
   const float step = g_engine->FrameTime();
-  if (input->Held(kKeyLeft)) SetValue(Value() - step);
-  if (input->Held(kKeyRight)) SetValue(Value() + step);
+  // A tap or click that began and ended between two frames was down for
+  // this one: on a slow machine, the only frame that saw it.
+  if (input->HeldOrPressed(kKeyLeft)) SetValue(Value() - step);
+  if (input->HeldOrPressed(kKeyRight)) SetValue(Value() + step);
   const qzIntRect bar = BarRect();
   const qzIntRect reach{bar.left - 10, bar.top - 5, bar.right + 10, bar.bottom + 5};
-  if (input->Held(kInputMouseButton0) && reach.Contains(mouse) && bar.right > bar.left)
+  if (input->HeldOrPressed(kInputMouseButton0) && reach.Contains(mouse) && bar.right > bar.left)
     SetValue(static_cast<float>(mouse.x - bar.left) / static_cast<float>(bar.right - bar.left));
 }
 

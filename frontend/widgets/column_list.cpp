@@ -110,7 +110,6 @@ void qzNewColumnList::HandleInput(qzWidgetContext& context) {
   qzNewScrollArea::HandleInput(context);
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!input) return;
-  sinceClick += g_engine->FrameTime();
   if (viewRegion.clicked && !IsFocusTop(context)) context.stack->Push(this);
   if (viewRegion.pressedOutside && IsFocusTop(context)) {
     context.stack->Pop();
@@ -152,7 +151,8 @@ void qzNewColumnList::HandleInput(qzWidgetContext& context) {
     }
   }
   if (keyboardMoved) EnsureVisible(selection);
-  const bool leftHeld = input->Held(kInputMouseButton0);
+  // A press whose release came before this frame still holds the row for it.
+  const bool leftHeld = input->HeldOrPressed(kInputMouseButton0);
   bool rowHit = false;
   for (int32_t i = 0; i < static_cast<int32_t>(rows.size()); ++i) {
     qzRect r = ListRowRect(*this, i, rowHeight);
@@ -169,12 +169,10 @@ void qzNewColumnList::HandleInput(qzWidgetContext& context) {
     if (!IsFocusTop(context)) context.stack->Push(this);
     // A second click on the selected row within 0.25 s, as in the list box:
     // the host browser joins a listed game so.
-    if (selection != -1 && lastClickRow != -1 && sinceClick < 0.25f && rowHit && selection == lastClickRow) {
+    for (int32_t n = ListDoubleClicks(selection, rowHit, lastClickRow, lastClickTime); n > 0; --n) {
       qzItemDoubleClicked payload{id};
       SendMessage(qzItemDoubleClickedMessage, &payload, sizeof payload);
     }
-    lastClickRow = selection;
-    sinceClick = 0.0f;
   }
 }
 

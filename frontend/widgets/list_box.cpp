@@ -25,6 +25,24 @@ void EnsureRowVisible(qzNewScrollArea& list, int32_t row, int32_t rowCount, floa
   else if (list.scrollY + top + rowHeight > height) list.ScrollTo(height - top - rowHeight);
 }
 
+int32_t ListDoubleClicks(int32_t selection, bool rowHit, int32_t& lastClickRow, uint32_t& lastClickTime) {
+  constexpr int32_t kDoubleClickMs = 250;
+  // No hand clicks more often than this in one frame.
+  uint32_t times[16];
+  const int32_t clicks = g_engine->Input()->PressTimes(kInputMouseButton0, times, 16);
+  int32_t doubles = 0;
+  for (int32_t k = 0; k < clicks; ++k) {
+    // Below 0 only when the clock's estimate of the window system's time
+    // moved back between the clicks: they came at once.
+    const int32_t apart = static_cast<int32_t>(times[k] - lastClickTime);
+    if (selection != -1 && lastClickRow != -1 && rowHit && selection == lastClickRow && apart < kDoubleClickMs)
+      ++doubles;
+    lastClickRow = selection;
+    lastClickTime = times[k];
+  }
+  return doubles;
+}
+
 namespace {
 
 // The row's rectangle cut vertically to the list's clip rectangle.
@@ -106,7 +124,6 @@ void qzNewListBox::HandleInput(qzWidgetContext& context) {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   if (!input) return;
   sinceClickSound += g_engine->FrameTime();
-  sinceClick += g_engine->FrameTime();
   if (viewRegion.pressedOutside && IsFocusTop(context)) {
     context.stack->Pop();
     viewRegion.pressedOutside = 0;
@@ -116,7 +133,8 @@ void qzNewListBox::HandleInput(qzWidgetContext& context) {
     if (input->PressedOrRepeat(kKeyDown, 0.25f, 0.05f)) SelectNext();
   }
   const qzVector2 mouse = MousePoint();
-  const bool leftHeld = input->Held(kInputMouseButton0);
+  // A press whose release came before this frame still holds the row for it.
+  const bool leftHeld = input->HeldOrPressed(kInputMouseButton0);
   bool rowHit = false;
   for (size_t i = 0; i < items.size(); ++i) {
     if (!ClampedRow(*this, static_cast<int32_t>(i), rowHeight).Contains(mouse)) continue;
@@ -134,12 +152,10 @@ void qzNewListBox::HandleInput(qzWidgetContext& context) {
   if (viewRegion.clicked) {
     viewRegion.clicked = 0;
     if (!IsFocusTop(context)) context.stack->Push(this);
-    if (selection != -1 && lastClickRow != -1 && sinceClick < 0.25f && rowHit && selection == lastClickRow) {
+    for (int32_t n = ListDoubleClicks(selection, rowHit, lastClickRow, lastClickTime); n > 0; --n) {
       qzItemDoubleClicked payload{id};
       SendMessage(qzItemDoubleClickedMessage, &payload, sizeof payload);
     }
-    lastClickRow = selection;
-    sinceClick = 0.0f;
   }
 }
 

@@ -39,7 +39,7 @@ class qzNewListBox : public qzNewScrollArea {
   qzNewImage frame;
   qzNewImage highlight;
   float frameWidth = 2.0f;
-  float sinceClick = 100.0f;
+  uint32_t lastClickTime = 0;  // when the last click on the list happened (input clock, ms)
   int32_t lastClickRow = -1;
   std::vector<qzNewListItem> items;
   int32_t selection = -1;
@@ -106,7 +106,7 @@ class qzNewColumnList : public qzNewScrollArea {
   std::vector<qzNewColumn> columns;
   int32_t selection = -1;
   float rowHeight = 30.0f;
-  float sinceClick = 100.0f;  // since the last click on the list
+  uint32_t lastClickTime = 0;  // when the last click on the list happened (input clock, ms)
   int32_t lastClickRow = -1;
 };
 
@@ -114,3 +114,10 @@ class qzNewColumnList : public qzNewScrollArea {
 // a row is in view.
 qzRect ListRowRect(const qzNewScrollArea& list, int32_t row, float rowHeight);
 void EnsureRowVisible(qzNewScrollArea& list, int32_t row, int32_t rowCount, float rowHeight);
+// The double clicks among this update's clicks of the left button on a list:
+// a click on the selected row that was also the row of the list's last
+// click, within a quarter of a second of it. Clicks are timed by when they
+// happened, so two that a slow frame reads together still make a double
+// click and two that lay too far apart never do, however fast the frames.
+// Moves the last click on to each click in turn.
+int32_t ListDoubleClicks(int32_t selection, bool rowHit, int32_t& lastClickRow, uint32_t& lastClickTime);

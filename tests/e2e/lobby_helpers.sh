@@ -16,29 +16,24 @@ fail() {
   exit 1
 }
 # A click at a point of the window, the pointer having rested there for two
-# frames first. The button stays down until a frame has surely read it: list
-# rows take a button that is down, and a press and a release within one
-# frame would leave it up when the game looks.
+# frames first, and two frames for the game to answer. A player's quick
+# click: press and release may reach the game in one frame, which still takes
+# it (list rows too, though they take a button that is down).
 click_at() {
   xdotool mousemove --window "$window" "$1" "$2"
   frames_past "$(($(frames) + 2))" "moving to ($1, $2)"
-  xdotool mousedown 1
-  frames_past "$(($(frames) + 2))" "pressing at ($1, $2)"
-  xdotool mouseup 1
-  frames_past "$(($(frames) + 2))" "releasing at ($1, $2)"
+  xdotool click 1
+  frames_past "$(($(frames) + 2))" "clicking at ($1, $2)"
 }
-# A double click at a player's pace: a click, and a second press a tenth of
-# a second later, well within the quarter of a second of game time a double
-# click allows (polling the log between the two would take longer on a busy
-# machine). The second press stays down until a frame has surely read it: the
-# list takes the second click only on a row the button holds.
+# A double click at a player's pace: two clicks a tenth of a second apart,
+# well within the quarter of a second a double click allows. The game times
+# the clicks by when they happened, so a loaded machine whose frame reads
+# both, or reads each in a slow frame of its own, still sees a double click.
 double_click_at() {
   xdotool mousemove --window "$window" "$1" "$2"
   frames_past "$(($(frames) + 2))" "moving to ($1, $2)"
-  xdotool click 1 sleep 0.1 mousedown 1
-  frames_past "$(($(frames) + 2))" "pressing again at ($1, $2)"
-  xdotool mouseup 1
-  frames_past "$(($(frames) + 2))" "releasing at ($1, $2)"
+  xdotool click --repeat 2 --delay 100 1
+  frames_past "$(($(frames) + 2))" "double-clicking at ($1, $2)"
 }
 to_browser() {
   xdotool mousemove --window "$window" 799 599  # no menu entry under the pointer
@@ -71,18 +66,16 @@ alpha_hosts_bravo_joins() {
   bravo_joins "Alpha taking Bravo in"
 }
 # Bravo joins the game its browser lists first and Alpha takes Bravo in (the
-# argument says what Alpha is waiting on). A click selects the row; then a
-# double click joins, twice again when a loaded machine counts both clicks in
-# one frame.
+# argument says what Alpha is waiting on): one double click on the row joins,
+# made while Bravo's frames last 0.4 s, as on a loaded machine, so that one
+# frame reads both clicks or each comes in a slow frame of its own.
 bravo_joins() {
   as_bravo
+  console "SLEEPTIME 0.4"
   mark_b=$(log_mark)
-  click_at 150 212
-  for attempt in 1 2 3 4 5; do
-    double_click_at 150 212
-    logged_since "$mark_b" "qzEngine: Using Hub for " && break
-  done
+  double_click_at 150 212
   state_after "$mark_b" Hub
+  console "SLEEPTIME -1"
 
   as_alpha
   until [ "$(log_since "$mark_a" | grep -ac "qzNewCarMPSection: client [0-9]* joined")" -ge 2 ]; do

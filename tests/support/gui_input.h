@@ -2,8 +2,10 @@
 // update, keys held, the mouse, typed characters and attached pads.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@
 class GuiInput : public qzInput {
  public:
   void Init(qzWindow*, bool) override {}
-  void Update(float) override {
+  void Update(float frameTime) override {
+    seconds += frameTime;
+    pressTimes.clear();
     pressed = nextPressed;
     nextPressed.clear();
     released = nextReleased;
@@ -27,6 +31,22 @@ class GuiInput : public qzInput {
   bool Pressed(int32_t code) override { return pressed.count(code) != 0; }
   bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
   bool PressedOrHeldFor(int32_t code, float) override { return Pressed(code); }
+  // The times in pressTimes, else one press at the time of its update, on a
+  // clock the updates advance.
+  int32_t PressTimes(int32_t code, uint32_t* times, int32_t max) override {
+    if (max <= 0 || !Pressed(code)) return 0;
+    const auto given = pressTimes.find(code);
+    if (given == pressTimes.end()) {
+      times[0] = Now();
+      return 1;
+    }
+    int32_t n = 0;
+    for (uint32_t t : given->second)
+      if (n < max) times[n++] = t;
+    return n;
+  }
+  // The input clock's time, in milliseconds.
+  uint32_t Now() const { return static_cast<uint32_t>(std::llround(seconds * 1000.0)); }
   bool KeyboardIdle() override { return !HasKey(held) && !HasKey(pressed) && !HasKey(released); }
   qzWideString KeyName(int32_t code) override {
     return code < 0 ? qzWideString(u"None") : qzWideFromUtf8("Key " + std::to_string(code));
@@ -66,6 +86,7 @@ class GuiInput : public qzInput {
     nextPressed.clear();
     nextReleased.clear();
     pressed.clear();
+    pressTimes.clear();
     released.clear();
     held.clear();
     pads.clear();
@@ -87,7 +108,11 @@ class GuiInput : public qzInput {
   std::set<int32_t> nextReleased;
   std::set<int32_t> released;
   std::set<int32_t> pressed;
+  // The times of this update's presses of a code, in milliseconds of the
+  // input clock, where a test gives them: presses apart that reach one frame.
+  std::map<int32_t, std::vector<uint32_t>> pressTimes;
   std::set<int32_t> held;
+  double seconds = 0.0;
   qzIntPoint mouse;
   qzVector3 motion;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -123,6 +124,14 @@ class ScriptedInput : public qzInput {
   bool Pressed(int32_t code) override { return current.count(code) != 0; }
   bool PressedOrRepeat(int32_t code, float, float) override { return Pressed(code); }
   bool PressedOrHeldFor(int32_t code, float) override { return Pressed(code); }
+  // A press at the time of its update, on a clock the updates advance.
+  int32_t PressTimes(int32_t code, uint32_t* times, int32_t max) override {
+    if (max <= 0 || !Pressed(code)) return 0;
+    double seconds = 0.0;
+    for (float t : updates) seconds += t;
+    times[0] = static_cast<uint32_t>(std::llround(seconds * 1000.0));
+    return 1;
+  }
   qzWideString KeyName(int32_t) override { return qzWideString(); }
   void PushTextTarget(qzTextTarget* target) override { textTargets.push_front(target); }
   void RemoveTextTarget(qzTextTarget* target) override { textTargets.remove(target); }

@@ -57,6 +57,41 @@ TEST_F(InputTest, PressAndReleaseInOneUpdateReportBothAndLeaveTheKeyUp) {
   EXPECT_FALSE(ConfirmKeyPressed(*input_));
 }
 
+// A slow frame reads at once what the player did over a stretch of time:
+// each press keeps the time it happened, and a press released before the
+// frame still counts as down for it.
+TEST_F(InputTest, PressesKeepTheirOwnTimesWhenOneUpdateReadsThemAll) {
+  sysInjectMouseMotion(400, 300, 0, 0);
+  const uint32_t t = sysInputClock() + 1000;
+  // A double click, 120 ms from press to press, and a key tapped in between.
+  sysInjectMouseButtonAt(0, true, t);
+  sysInjectMouseButtonAt(0, false, t + 40);
+  sysInjectKeyAt(kKeySpace, true, t + 60);
+  sysInjectKeyAt(kKeySpace, false, t + 80);
+  sysInjectMouseButtonAt(0, true, t + 120);
+  sysInjectMouseButtonAt(0, false, t + 160);
+  input_->Update(0.5f);
+
+  uint32_t times[4] = {};
+  ASSERT_EQ(input_->PressTimes(kInputMouseButton0, times, 4), 2);
+  EXPECT_EQ(times[0], t);
+  EXPECT_EQ(times[1], t + 120);
+  EXPECT_EQ(input_->PressTimes(kInputMouseButton0, times, 1), 1) << "at most as many as asked for";
+  EXPECT_EQ(times[0], t);
+  ASSERT_EQ(input_->PressTimes(kKeySpace, times, 4), 1);
+  EXPECT_EQ(times[0], t + 60);
+  EXPECT_EQ(input_->PressTimes(kInputMouseButton0 + 1, times, 4), 0);
+  EXPECT_EQ(input_->PressTimes(kInputMouseAxis0, times, 4), 0);
+  for (int32_t code : {kInputMouseButton0, kKeySpace}) {
+    EXPECT_FALSE(input_->Held(code)) << code;
+    EXPECT_TRUE(input_->HeldOrPressed(code)) << "the frame that reads the press sees it down: " << code;
+  }
+
+  input_->Update(0.02f);
+  EXPECT_EQ(input_->PressTimes(kInputMouseButton0, times, 4), 0);
+  EXPECT_FALSE(input_->HeldOrPressed(kInputMouseButton0)) << "the next frame has it up";
+}
+
 TEST_F(InputTest, HeldKeyRepeatsAfterTheDelayAndThenAtTheRate) {
   Key(kKeyUp, true);
   std::vector<bool> fired;

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/input/di8_input.h"
 #include "engine/sound/sound_instance.h"
 #include "framework/gui/key_bind_widget.h"
 #include "framework/gui/option_list.h"
 #include "framework/gui/slider.h"
+#include "sys/event_injection.h"
 #include "tests/engine/gui/gui_fixture.h"
 
 namespace {
@@ -222,6 +226,38 @@ TEST_F(WidgetTest, KeyBindingCapturesIntoTheEditedColumn) {
   engine.SetMLP(&idle, false);
 }
 
+// Enter starts a capture; a key pressed right after it that a slow frame
+// reads together with the Enter is captured in that frame, since the next
+// frame never sees it. A key pressed before the Enter is no answer to it.
+TEST_F(WidgetTest, AKeyPressedAfterTheEnterInOneFrameIsCaptured) {
+  const struct {
+    const char* what;
+    uint32_t enterAt, keyAt;
+    int32_t bound;  // -1: still capturing
+  } cases[] = {
+      {"Q 50 ms after Enter", 1000, 1050, 16},
+      {"Q 50 ms before Enter", 1000, 950, -1},
+      {"Q at the same moment: no telling which came first", 1000, 1000, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NotingValue<qzKeyBinding> binding;
+    qzKeyBindWidget widget(u"Accelerate", &binding);
+    qzMenuScreen menu(u"keys", u"");
+    engine.SetMLP(&menu, false);
+    qzKeyBindWidget::SetEditedColumn(0);
+    input.pressed = {kKeyReturn, 16};
+    input.pressTimes = {{kKeyReturn, {c.enterAt}}, {16, {c.keyAt}}};
+    widget.HandleInput(input.mouse);
+    EXPECT_EQ(widget.Capturing(), c.bound < 0);
+    EXPECT_EQ(binding.value.firstCode, c.bound);
+    EXPECT_EQ(menu.keysEnabled, c.bound < 0 ? 0 : 1);
+    input.pressed.clear();
+    input.pressTimes.clear();
+    engine.SetMLP(&idle, false);
+  }
+}
+
 TEST_F(WidgetTest, LongBindingNamesAreCutToTheColumn) {
   qzKeyBindWidget widget(u"Fire", nullptr);
   const qzWideString name(60, u'M');
@@ -232,4 +268,44 @@ TEST_F(WidgetTest, LongBindingNamesAreCutToTheColumn) {
   EXPECT_LE(font->Measure(shown), 150.0f + font->Measure(u"..."));
   EXPECT_GT(font->Measure(shown.substr(0, shown.size() - 3) + u"M"), 150.0f);
   EXPECT_EQ(widget.ShownName(u"Space"), u"Space");
+}
+
+// On the platform's input a press and its release that fall between two
+// frames leave the button up for the frame that reads them: the slider still
+// takes the click on its bar, and the arrow tapped, as down for that frame.
+class SliderOnPlatformInput : public GuiTest {
+ protected:
+  qzInput* MakeInput() override {
+    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
+    platformInput->Init(window, false);
+    return platformInput.get();
+  }
+  void TearDown() override {
+    GuiTest::TearDown();
+    platformInput.reset();
+  }
+  std::unique_ptr<DI8Input> platformInput;
+};
+
+TEST_F(SliderOnPlatformInput, AClickOrATapBetweenTwoFramesMovesIt) {
+  window->clientRect = qzIntRect{0, 0, window->width, window->height};
+  NotingValue<float> volume(0.5f);
+  qzSlider slider(u"Volume", &volume);
+  const qzIntRect bar = slider.BarRect();
+  ASSERT_GT(bar.right, bar.left);
+  const qzIntPoint quarter{bar.left + (bar.right - bar.left) / 4, bar.top + 1};
+  sysInjectMouseMotion(quarter.x, quarter.y, 1, 1);
+  sysInjectMouseButton(0, true);
+  sysInjectMouseButton(0, false);
+  Frame(0.1);
+  ASSERT_FALSE(engine.Input()->Held(kInputMouseButton0));
+  slider.HandleInput(engine.Input()->MousePosition());
+  EXPECT_NEAR(slider.Value(), 0.25f, 0.01f) << "the click on the bar";
+
+  sysInjectKey(kKeyRight, true);
+  sysInjectKey(kKeyRight, false);
+  Frame(0.1);
+  slider.HandleInput(engine.Input()->MousePosition());
+  EXPECT_GT(slider.Value(), 0.26f) << "the tap of Right";
+  slider.SetFocus(false);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "engine/input/di8_input.h"
+#include "sys/event_injection.h"
 #include "tests/frontend/widgets/toolkit_fixture.h"
 
 namespace {
@@ -242,6 +247,74 @@ TEST_F(ToolkitTest, AnEmptyListStepsToNoSelectionWithoutScrollingForever) {
   EXPECT_FLOAT_EQ(table.scrollY, 0.0f);
   table.EnsureVisible(4);
   EXPECT_FLOAT_EQ(table.scrollY, -60.0f) << "at the end of the content";
+}
+
+// The lists on the platform's own input, its events timed by when they
+// happened: a double click is judged by the clicks' own times, whatever the
+// frames that read them, and a click whose press and release fell between
+// two frames still takes the row under the mouse.
+class ListsOnPlatformInput : public ToolkitTest {
+ protected:
+  qzInput* MakeInput() override {
+    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
+    platformInput->Init(window, false);
+    return platformInput.get();
+  }
+  void TearDown() override {
+    ToolkitTest::TearDown();
+    platformInput.reset();
+  }
+  std::unique_ptr<DI8Input> platformInput;
+};
+
+TEST_F(ListsOnPlatformInput, DoubleClicksGoByWhenTheClicksHappenedNotByFrames) {
+  window->clientRect = qzIntRect{0, 0, window->width, window->height};
+  struct Click {
+    uint32_t at;  // ms from the case's start
+  };
+  const struct {
+    const char* what;
+    std::vector<std::vector<Click>> frames;  // the clicks each frame reads
+    double frameSeconds;
+    bool doubles;
+  } cases[] = {
+      {"both clicks, 100 ms apart, read by one slow frame", {{{0}, {100}}}, 0.5, true},
+      {"clicks 100 ms apart, each read by a slow frame of its own", {{{0}}, {{100}}}, 0.4, true},
+      {"clicks 300 ms apart by their own times, though the frames were fast", {{{0}}, {}, {{300}}}, 0.02, false},
+  };
+  for (bool columns : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(columns ? "column list: " : "list box: ") + c.what);
+      Fresh();
+      qzNewListBox list;
+      qzNewColumnList table;
+      qzNewScrollArea* view = &list;
+      if (columns) {
+        Add(table, 100, 100, 400, 300);
+        for (int i = 0; i < 3; ++i) table.AddRow(Row(u"1", i));
+        view = &table;
+      } else {
+        Add(list, 100, 100, 300, 300);
+        for (int i = 0; i < 3; ++i) list.InsertItem(Item(u"row"), -1);
+      }
+      sysInjectMouseMotion(150, 145, 1, 1);  // row 1
+      Frame();
+      Messages();
+      const uint32_t start = sysInputClock() + 1000;
+      for (const std::vector<Click>& frame : c.frames) {
+        for (const Click& click : frame) {
+          sysInjectMouseButtonAt(0, true, start + click.at);
+          sysInjectMouseButtonAt(0, false, start + click.at + 40);
+        }
+        Frame(c.frameSeconds);
+      }
+      const std::string doubled = "double " + std::to_string(view->GetId());
+      const Lines got = Messages();
+      EXPECT_EQ(std::count(got.begin(), got.end(), doubled), c.doubles ? 1 : 0);
+      EXPECT_EQ(columns ? table.GetSelection() : list.GetSelection(), 1) << "the quick clicks took the row";
+      Fresh();  // the screen lets go of the lists before they go
+    }
+  }
 }
 
 }  // namespace

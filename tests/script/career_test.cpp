@@ -3,7 +3,8 @@
 // "Scooter1" and three computers), the human driver fed key codes. A
 // player who never touches the keys loses each mission, the loss is
 // recorded and nothing is paid; Up and boost held from the first frame win
-// the missions straight up the west street under every seed and pay what
+// the missions straight up the west street under every seed, and the keys
+// steered at the next gate the longer rush round two corners, and pay what
 // they promise, and move nothing before the countdown ends. Two missions
 // played one after the other in one session, as the hub plays them, find
 // nothing of the last under the IDs the next hands out again. The test
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "script/race_nodes.h"
 #include "script/rush_nodes.h"
 #include "tests/characters/pedestrian_fixture.h"
+#include "tests/script/gate_keys.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
@@ -40,27 +44,39 @@ namespace {
 constexpr float kCareerTick = 1.0f / 75.0f;
 // The default keyboard bindings' codes.
 constexpr int32_t kCareerUp = 200, kCareerBoost = 29, kCareerReturn = 28;
+constexpr qzGateKeyCodes kCareerKeys{kCareerUp, 208, 203, 205, kCareerBoost};
 
-enum class CareerDrive { kWait, kFlatOut };
+// Nobody at the keys; Up and boost held; or those steered at the car's next
+// gate, as a player drives round corners.
+enum class CareerDrive { kWait, kFlatOut, kSteered };
 
 struct CareerMission {
   const char* name;
   size_t racers;    // the race controller's racers; 0 where the end game decides at once
-  bool straight;    // straight up the west street: Up (and boost) held wins
-  uint32_t seeds;   // tried for that: the walkers alone change with them without computers
+  CareerDrive win;  // the keys that win it: straight up the west street Up and boost held do
+  uint32_t seeds;   // the seeds it is won under (0: not yet under every one)
   int32_t respect;  // what a win pays
   int32_t money;
   float loseBy;  // simulated seconds within which waiting loses
-  float winBy;   // and within which Up (and boost) held wins
+  float winBy;   // and within which the keys win
 };
+
+// The seeds every win is tried under: they change the computer racers' and
+// the hunters' choices and the walkers.
+constexpr uint32_t kCareerSeeds = 20;
 
 // The first gate gives five seconds after the three of the countdown, and
 // leaving the results takes a press of Return; the chase's timer runs 45.
-// Flat out, the straight ones end within eight.
+// Flat out, the straight ones end within eight, the longer rush steered
+// within 13. The lap of the four steered is won under most seeds, not all:
+// the car thrown at the east junction, or slowed at a corner, lets a
+// computer racer finish first.
 const CareerMission kCareerMissions[] = {
-    {"Contact1_C1", 1, true, 1, 300, 0, 11.0f, 8.0f},     {"Contact1_B1", 4, true, 4, 200, 500, 11.0f, 8.0f},
-    {"Contact1_B2", 0, true, 4, 300, 300, 50.0f, 8.0f},   {"Contact2_C1", 4, false, 0, 300, 500, 11.0f, 0.0f},
-    {"Contact2_B1", 1, false, 0, 500, 1000, 11.0f, 0.0f},
+    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 11.0f, 8.0f},
+    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 11.0f, 8.0f},
+    {"Contact1_B2", 0, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 50.0f, 8.0f},
+    {"Contact2_C1", 4, CareerDrive::kSteered, 0, 300, 500, 11.0f, 40.0f},
+    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 11.0f, 20.0f},
 };
 
 struct CareerOutcome {
@@ -146,6 +162,22 @@ class Career : public PedestrianTest {
     input.Update(0.0f);
   }
 
+  // The keys a player presses this step toward the first gate active for
+  // the car, and the gate it arms next, where the mission placed them; Up
+  // and boost once none is.
+  std::set<int32_t> KeysTowardNextGate(const qzCar& car) {
+    for (int32_t id : car.checkpoints) {
+      auto* gate = dynamic_cast<qzCheckpoint*>(Scene().FindEntity(id));
+      if (!gate) continue;
+      const qzCheckpoint* after = nullptr;
+      for (int32_t target : gate->targets)
+        if (!after) after = dynamic_cast<qzCheckpoint*>(Scene().FindEntity(target));
+      return gateDriver.Keys(car, gate->position, after ? &after->position : nullptr, kCareerTick);
+    }
+    return {kCareerUp, kCareerBoost};
+  }
+  qzGateDriver gateDriver{kCareerKeys};
+
   qzCar* LocalCar() {
     qzPlayer* player = game_ ? game_->LocalPlayer() : nullptr;
     return player ? dynamic_cast<qzCar*>(Scene().FindEntity(player->carId)) : nullptr;
@@ -183,7 +215,8 @@ class Career : public PedestrianTest {
     }
     qzVector3 from;
     car->GetPosition(from);
-    if (drive == CareerDrive::kFlatOut) input.held = {kCareerUp, kCareerBoost};
+    if (drive != CareerDrive::kWait) input.held = {kCareerUp, kCareerBoost};
+    gateDriver = qzGateDriver(kCareerKeys);
     const size_t results = g_settings.raceResults.size();
     bool handedOver = false;
     int step = 0;
@@ -206,6 +239,7 @@ class Career : public PedestrianTest {
         if (atResult) atResult();
       }
       if (finish && finish->result != 0 && step % 75 == 0) PressReturn();
+      if (drive == CareerDrive::kSteered && handedOver) input.held = KeysTowardNextGate(*car);
       const int32_t respect = g_settings.respect, money = g_settings.money;
       Tick();
       if (g_settings.raceResults.size() > results) {
@@ -310,30 +344,41 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
   }
 }
 
-// Up and boost held from the first frame: nothing moves before the
-// countdown ends, then the car makes every gate, or the street's end ahead
-// of the hunters, and the win pays. The seeds change the computer racers'
-// and the hunters' choices and the walkers.
-TEST_F(Career, UpAndBoostHeldWinTheStraightMissionsAndPay) {
-  for (const CareerMission& mission : kCareerMissions) {
-    if (!mission.straight) continue;
-    SCOPED_TRACE(mission.name);
-    for (uint32_t seed = 1; seed <= mission.seeds; ++seed) {
-      SCOPED_TRACE(seed);
-      const CareerOutcome won = Play(mission, CareerDrive::kFlatOut, seed, mission.winBy);
-      ASSERT_TRUE(won.ended) << "within " << mission.winBy << " s";
-      EXPECT_TRUE(won.won);
-      EXPECT_EQ(won.respect, mission.respect);
-      EXPECT_EQ(won.money, mission.money);
-      EXPECT_FALSE(won.movedBeforeCountdown) << "the keys do nothing before the countdown ends";
-      EXPECT_FALSE(won.inputBeforeCountdown);
-      if (mission.racers > 0) {
-        ASSERT_EQ(won.racers.size(), mission.racers);
-        EXPECT_EQ(won.racers[0].position, 0) << "the person finished first";
-      }
+// Each mission with the keys a player presses from the first frame: Up and
+// boost held up the west street, steered at the next gate round the city's
+// corners. Nothing moves before the countdown ends, then the car makes every
+// gate, or the street's end ahead of the hunters, and the win pays, under
+// every seed.
+class CareerWon : public Career, public ::testing::WithParamInterface<CareerMission> {};
+
+TEST_P(CareerWon, ByTheKeysUnderEverySeedAndPays) {
+  const CareerMission& mission = GetParam();
+  for (uint32_t seed = 1; seed <= mission.seeds; ++seed) {
+    SCOPED_TRACE(seed);
+    const CareerOutcome won = Play(mission, mission.win, seed, mission.winBy);
+    EXPECT_TRUE(won.ended) << "within " << mission.winBy << " s";
+    if (!won.ended) continue;
+    EXPECT_TRUE(won.won);
+    EXPECT_EQ(won.respect, mission.respect);
+    EXPECT_EQ(won.money, mission.money);
+    EXPECT_FALSE(won.movedBeforeCountdown) << "the keys do nothing before the countdown ends";
+    EXPECT_FALSE(won.inputBeforeCountdown);
+    if (mission.racers > 0) {
+      ASSERT_EQ(won.racers.size(), mission.racers);
+      EXPECT_EQ(won.racers[0].position, 0) << "the person finished first";
     }
   }
 }
+
+std::vector<CareerMission> WonMissions() {
+  std::vector<CareerMission> won;
+  for (const CareerMission& mission : kCareerMissions)
+    if (mission.seeds > 0) won.push_back(mission);
+  return won;
+}
+
+INSTANTIATE_TEST_SUITE_P(Career, CareerWon, ::testing::ValuesIn(WonMissions()),
+                         [](const ::testing::TestParamInfo<CareerMission>& info) { return info.param.name; });
 
 // Two missions in one session, as the hub plays them one after the other:
 // the next mission hands out the entity IDs the last one had. Nothing the

@@ -1,8 +1,9 @@
 // The career's sample missions as the hub starts them: the built mission
 // files on the sample city, the front end's four players (a person in
 // "Scooter1" and three computers), the human driver fed key codes. A
-// player who never touches the keys loses each mission, the loss is
-// recorded and nothing is paid; Up and boost held from the first frame win
+// player who never touches the keys loses each mission under every seed
+// tried, the loss is recorded and nothing is paid, and the waiting car is
+// never thrown or pushed far; Up and boost held from the first frame win
 // the missions straight up the west street under every seed, and the keys
 // steered at the next gate the longer rush round two corners, and pay what
 // they promise, and move nothing before the countdown ends. Two missions
@@ -12,6 +13,7 @@
 // placed in the order they finished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -29,6 +31,7 @@
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/script/gate_keys.h"
 #include "tests/world/session/session_fixture.h"
+#include "vehicles/bonus/bonus.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/car/car_damage_parts.h"
@@ -59,6 +62,9 @@ struct CareerMission {
   int32_t money;
   float loseBy;  // simulated seconds within which waiting loses
   float winBy;   // and within which the keys win
+  // Tried waiting: the chase's hunters and the street's random pick-up
+  // change with them.
+  uint32_t waitSeeds;
 };
 
 // The seeds every win is tried under: they change the computer racers' and
@@ -72,11 +78,11 @@ constexpr uint32_t kCareerSeeds = 20;
 // the car thrown at the east junction, or slowed at a corner, lets a
 // computer racer finish first.
 const CareerMission kCareerMissions[] = {
-    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 11.0f, 8.0f},
-    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 11.0f, 8.0f},
-    {"Contact1_B2", 0, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 50.0f, 8.0f},
-    {"Contact2_C1", 4, CareerDrive::kSteered, 0, 300, 500, 11.0f, 40.0f},
-    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 11.0f, 20.0f},
+    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 11.0f, 8.0f, 1},
+    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 11.0f, 8.0f, 1},
+    {"Contact1_B2", 0, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 50.0f, 8.0f, 5},
+    {"Contact2_C1", 4, CareerDrive::kSteered, 0, 300, 500, 11.0f, 40.0f, 1},
+    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 11.0f, 20.0f, 1},
 };
 
 struct CareerOutcome {
@@ -87,6 +93,8 @@ struct CareerOutcome {
   bool inputBeforeCountdown = false;  // a driver took input while the countdown ran
   bool inputAfterCountdown = false;   // every driver took input once it ended
   bool movedBeforeCountdown = false;  // the player's car left its place then
+  float farthest = 0.0f;              // how far the player's car went from its place, over the ground
+  bool pickUpTaken = false;           // a car took one of the street's pick-ups
   std::vector<qzRacerRecord> racers;  // the race's records when it was decided
 };
 
@@ -215,6 +223,10 @@ class Career : public PedestrianTest {
     }
     qzVector3 from;
     car->GetPosition(from);
+    // The world's pick-ups live as long as the session.
+    std::vector<const qzBonus*> pickUps;
+    for (const auto& [id, entity] : Scene().Entities())
+      if (const auto* bonus = dynamic_cast<const qzBonus*>(entity)) pickUps.push_back(bonus);
     if (drive != CareerDrive::kWait) input.held = {kCareerUp, kCareerBoost};
     gateDriver = qzGateDriver(kCareerKeys);
     const size_t results = g_settings.raceResults.size();
@@ -227,13 +239,15 @@ class Career : public PedestrianTest {
         if (start->countdown > 0.0f) out.inputBeforeCountdown |= driver->inputEnabled != 0;
         else if (!handedOver) out.inputAfterCountdown = driver->inputEnabled != 0;
       }
+      qzVector3 at;
+      car->GetPosition(at);
       if (start->countdown > 0.0f) {
-        qzVector3 at;
-        car->GetPosition(at);
         out.movedBeforeCountdown |= std::fabs(at.x - from.x) > 2.0f || std::fabs(at.z - from.z) > 2.0f;
       } else {
         handedOver = true;
       }
+      out.farthest = std::max(out.farthest, std::hypot(at.x - from.x, at.z - from.z));
+      for (const qzBonus* pickUp : pickUps) out.pickUpTaken |= pickUp->respawnTimer < 0.0f;
       if (finish && finish->result != 0 && out.racers.empty()) {
         out.racers = finish->racers;
         if (atResult) atResult();
@@ -322,24 +336,33 @@ class Career : public PedestrianTest {
 };
 
 // Nobody touches the keys: the first gate's time runs out (the chase's
-// timer, or its hunters), the mission ends lost, records the loss and pays
+// hunters, or its timer), the mission ends lost, records the loss and pays
 // nothing; the drivers took no input while the countdown ran, and took it
-// once it ended.
+// once it ended. The waiting car is never thrown or pushed far (ramming
+// hunters shove it some 50 units), and no car takes one of the street's
+// pick-ups meanwhile: a chase's hunter that took the random one could come
+// armed with an air strike, whose blasts threw the waiting car up the street
+// into the win volume.
 TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
   for (const CareerMission& mission : kCareerMissions) {
     SCOPED_TRACE(mission.name);
-    const CareerOutcome lost = Play(mission, CareerDrive::kWait, 1, mission.loseBy);
-    ASSERT_TRUE(lost.ended) << "waiting ends the mission within " << mission.loseBy << " s";
-    EXPECT_FALSE(lost.won);
-    EXPECT_EQ(g_settings.raceResults.back().name,
-              qzWideFromUtf8(std::string("Scripts\\") + mission.name + ".qzScript"));
-    EXPECT_EQ(lost.respect, 0) << "losing pays nothing";
-    EXPECT_EQ(lost.money, 0);
-    EXPECT_FALSE(lost.inputBeforeCountdown);
-    EXPECT_TRUE(lost.inputAfterCountdown);
-    if (mission.racers > 0) {
-      ASSERT_EQ(lost.racers.size(), mission.racers);
-      EXPECT_EQ(lost.racers[0].outOfTime, 1) << "the person ran out of time";
+    for (uint32_t seed = 1; seed <= mission.waitSeeds; ++seed) {
+      SCOPED_TRACE(seed);
+      const CareerOutcome lost = Play(mission, CareerDrive::kWait, seed, mission.loseBy);
+      ASSERT_TRUE(lost.ended) << "waiting ends the mission within " << mission.loseBy << " s";
+      EXPECT_FALSE(lost.won);
+      EXPECT_EQ(g_settings.raceResults.back().name,
+                qzWideFromUtf8(std::string("Scripts\\") + mission.name + ".qzScript"));
+      EXPECT_EQ(lost.respect, 0) << "losing pays nothing";
+      EXPECT_EQ(lost.money, 0);
+      EXPECT_FALSE(lost.inputBeforeCountdown);
+      EXPECT_TRUE(lost.inputAfterCountdown);
+      EXPECT_LT(lost.farthest, 100.0f) << "the waiting car was thrown or pushed away";
+      EXPECT_FALSE(lost.pickUpTaken) << "a car took one of the street's pick-ups";
+      if (mission.racers > 0) {
+        ASSERT_EQ(lost.racers.size(), mission.racers);
+        EXPECT_EQ(lost.racers[0].outOfTime, 1) << "the person ran out of time";
+      }
     }
   }
 }

@@ -94,7 +94,7 @@ struct CareerOutcome {
   bool inputAfterCountdown = false;   // every driver took input once it ended
   bool movedBeforeCountdown = false;  // the player's car left its place then
   float farthest = 0.0f;              // how far the player's car went from its place, over the ground
-  bool pickUpTaken = false;           // a car took one of the street's pick-ups
+  bool pickUpTaken = false;           // a car took a pick-up that arms it or blows up
   std::vector<qzRacerRecord> racers;  // the race's records when it was decided
 };
 
@@ -223,10 +223,13 @@ class Career : public PedestrianTest {
     }
     qzVector3 from;
     car->GetPosition(from);
-    // The world's pick-ups live as long as the session.
+    // The world's pick-ups that arm a car or blow one up (they live as long
+    // as the session); racers may take the repair or the cash on their way.
     std::vector<const qzBonus*> pickUps;
     for (const auto& [id, entity] : Scene().Entities())
-      if (const auto* bonus = dynamic_cast<const qzBonus*>(entity)) pickUps.push_back(bonus);
+      if (dynamic_cast<const qzRandomBonus*>(entity) || dynamic_cast<const qzWeaponBonus*>(entity) ||
+          dynamic_cast<const qzExplosionBonus*>(entity) || dynamic_cast<const qzRockBonus*>(entity))
+        pickUps.push_back(dynamic_cast<const qzBonus*>(entity));
     if (drive != CareerDrive::kWait) input.held = {kCareerUp, kCareerBoost};
     gateDriver = qzGateDriver(kCareerKeys);
     const size_t results = g_settings.raceResults.size();
@@ -339,8 +342,8 @@ class Career : public PedestrianTest {
 // hunters, or its timer), the mission ends lost, records the loss and pays
 // nothing; the drivers took no input while the countdown ran, and took it
 // once it ended. The waiting car is never thrown or pushed far (ramming
-// hunters shove it some 50 units), and no car takes one of the street's
-// pick-ups meanwhile: a chase's hunter that took the random one could come
+// hunters shove it some 50 units), and no car takes a pick-up that arms it
+// or blows up meanwhile: a chase's hunter that took the random one could come
 // armed with an air strike, whose blasts threw the waiting car up the street
 // into the win volume.
 TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
@@ -358,7 +361,7 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
       EXPECT_FALSE(lost.inputBeforeCountdown);
       EXPECT_TRUE(lost.inputAfterCountdown);
       EXPECT_LT(lost.farthest, 100.0f) << "the waiting car was thrown or pushed away";
-      EXPECT_FALSE(lost.pickUpTaken) << "a car took one of the street's pick-ups";
+      EXPECT_FALSE(lost.pickUpTaken) << "a car took a pick-up that arms it or blows up";
       if (mission.racers > 0) {
         ASSERT_EQ(lost.racers.size(), mission.racers);
         EXPECT_EQ(lost.racers[0].outOfTime, 1) << "the person ran out of time";

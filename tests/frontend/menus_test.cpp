@@ -63,17 +63,8 @@ TEST_F(FrontEndTest, WithTheContinueEntryOffEscapeDoesNothingAndTheKeysAndMouseS
 // leaves the button up and the mouse still in the frame that reads it. It is
 // still a click: the main menu and the Options menu take it, as the widgets
 // of the option pages do, instead of waiting for the mouse to move.
-class MenusOnPlatformInput : public FrontEndTest {
+class MenusOnPlatformInput : public OnPlatformInput<FrontEndTest> {
  protected:
-  qzInput* MakeInput() override {
-    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
-    platformInput->Init(window, false);
-    return platformInput.get();
-  }
-  void TearDown() override {
-    FrontEndTest::TearDown();
-    platformInput.reset();
-  }
   // Rests the mouse on the entry, frames pass, then the click.
   void QuickClick(qzFrontEndMenu& menu, int32_t entry) {
     for (int i = 0; i < 100; ++i) Frame();  // the captions have slid in
@@ -86,7 +77,6 @@ class MenusOnPlatformInput : public FrontEndTest {
     sysInjectMouseButton(0, false);
     Frame();
   }
-  std::unique_ptr<DI8Input> platformInput;
 };
 
 TEST_F(MenusOnPlatformInput, AClickBetweenTwoFramesChoosesTheEntryUnderTheMouse) {

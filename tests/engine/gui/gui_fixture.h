@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/files/folder_source.h"
+#include "engine/input/di8_input.h"
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
 #include "engine/sound/ds8_audio.h"
@@ -227,4 +228,22 @@ class GLGuiTest : public GuiTest {
     window->clientRect = qzIntRect{left, top, left + Width(), top + Height()};
     return CreateVideo();
   }
+};
+
+// A GUI fixture on the platform's own input, its events timed by when they
+// happened, instead of the scripted one: for the clicks and taps that one
+// slow frame reads together.
+template <class Base>
+class OnPlatformInput : public Base {
+ protected:
+  qzInput* MakeInput() override {
+    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
+    platformInput->Init(this->window, false);
+    return platformInput.get();
+  }
+  void TearDown() override {
+    Base::TearDown();
+    platformInput.reset();
+  }
+  std::unique_ptr<DI8Input> platformInput;
 };

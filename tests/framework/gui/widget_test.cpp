@@ -273,19 +273,7 @@ TEST_F(WidgetTest, LongBindingNamesAreCutToTheColumn) {
 // On the platform's input a press and its release that fall between two
 // frames leave the button up for the frame that reads them: the slider still
 // takes the click on its bar, and the arrow tapped, as down for that frame.
-class SliderOnPlatformInput : public GuiTest {
- protected:
-  qzInput* MakeInput() override {
-    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
-    platformInput->Init(window, false);
-    return platformInput.get();
-  }
-  void TearDown() override {
-    GuiTest::TearDown();
-    platformInput.reset();
-  }
-  std::unique_ptr<DI8Input> platformInput;
-};
+class SliderOnPlatformInput : public OnPlatformInput<GuiTest> {};
 
 TEST_F(SliderOnPlatformInput, AClickOrATapBetweenTwoFramesMovesIt) {
   window->clientRect = qzIntRect{0, 0, window->width, window->height};

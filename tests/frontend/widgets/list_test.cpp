@@ -253,19 +253,7 @@ TEST_F(ToolkitTest, AnEmptyListStepsToNoSelectionWithoutScrollingForever) {
 // happened: a double click is judged by the clicks' own times, whatever the
 // frames that read them, and a click whose press and release fell between
 // two frames still takes the row under the mouse.
-class ListsOnPlatformInput : public ToolkitTest {
- protected:
-  qzInput* MakeInput() override {
-    platformInput = std::make_unique<DI8Input>(&EngineLanguageText);
-    platformInput->Init(window, false);
-    return platformInput.get();
-  }
-  void TearDown() override {
-    ToolkitTest::TearDown();
-    platformInput.reset();
-  }
-  std::unique_ptr<DI8Input> platformInput;
-};
+class ListsOnPlatformInput : public OnPlatformInput<ToolkitTest> {};
 
 TEST_F(ListsOnPlatformInput, DoubleClicksGoByWhenTheClicksHappenedNotByFrames) {
   window->clientRect = qzIntRect{0, 0, window->width, window->height};

@@ -27,6 +27,7 @@ set(CORVANTIS_ALONE_TESTS
 # "Suite" cost: the longest suites, without the tests above (a suite in parts:
 # each part's).
 set(CORVANTIS_SUITE_COSTS
+  Career/CareerWon 160
   ChopperTest 140
   CarTest 140
   LaunchersTest 140

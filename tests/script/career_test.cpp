@@ -5,7 +5,8 @@
 // tried, the loss is recorded and nothing is paid, and the waiting car is
 // never thrown or pushed far; Up and boost held from the first frame win
 // the missions straight up the west street under every seed, and the keys
-// steered at the next gate the longer rush round two corners, and pay what
+// steered at the next gate the longer rush round two corners and the lap of
+// the four round the north block, and pay what
 // they promise, and move nothing before the countdown ends. Two missions
 // played one after the other in one session, as the hub plays them, find
 // nothing of the last under the IDs the next hands out again. The test
@@ -74,14 +75,13 @@ constexpr uint32_t kCareerSeeds = 20;
 // The first gate gives five seconds after the three of the countdown, and
 // leaving the results takes a press of Return; the chase's timer runs 45.
 // Flat out, the straight ones end within eight, the longer rush steered
-// within 13. The lap of the four steered is won under most seeds, not all:
-// the car thrown at the east junction, or slowed at a corner, lets a
-// computer racer finish first.
+// within 13 and the lap of the four within 15, the computer racers some
+// 150 units behind at the line.
 const CareerMission kCareerMissions[] = {
     {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 11.0f, 8.0f, 1},
     {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 11.0f, 8.0f, 1},
     {"Contact1_B2", 0, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 50.0f, 8.0f, 5},
-    {"Contact2_C1", 4, CareerDrive::kSteered, 0, 300, 500, 11.0f, 40.0f, 1},
+    {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 11.0f, 20.0f, 1},
     {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 11.0f, 20.0f, 1},
 };
 

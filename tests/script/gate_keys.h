@@ -42,10 +42,12 @@ inline qzGateSight SightOf(const qzCar& car, const qzVector3& point) {
 
 // A player at the keys, one step at a time: Up and boost held, Left or
 // Right while the gate lies more than a few degrees off the nose. Where the
-// road turns at the gate (the gate after it lies well off the way in), or
-// the gate lies far off the nose, the player lets go of the boost and brakes
-// with Down down to a corner's speed. A car that stands nose to a wall
-// backs off it for half a second, steering the other way.
+// road turns at the gate (the gate after it lies well off the way in), the
+// player lets go of the boost and brakes with Down late, to a speed that
+// falls to a corner's at the gate; where the gate lies far off the nose, to
+// the corner's speed at once. The boost waits while the car leans in a turn
+// or a slide. A car that stands nose to a wall backs off it for half a
+// second, steering the other way.
 class qzGateDriver {
  public:
   explicit qzGateDriver(const qzGateKeyCodes& codes) : codes_(codes) {}
@@ -75,11 +77,18 @@ class qzGateDriver {
       const float out = std::atan2(after->x - gate.x, after->z - gate.z);
       corner |= std::fabs(std::remainder(out - in, 6.2831855f)) > kTurn;
     }
-    if (corner && sight.speed > kCornerSpeed) {
+    // Braking hard late takes the corner sooner than crawling up to it, and
+    // a car crawling ahead of the computer racers is rammed from behind.
+    const float cornerSpeed =
+        off > kSharp ? kCornerSpeed : std::sqrt(kCornerSpeed * kCornerSpeed + 2.0f * kBraking * sight.distance);
+    if (corner && sight.speed > cornerSpeed) {
       keys.insert(codes_.down);
     } else {
       keys.insert(codes_.up);
-      if (off < kSlight && !corner && sight.speed < kBoostTop) keys.insert(codes_.boost);
+      // The car tilts with the boost and leans into a slide: both at once
+      // turn it over, so the boost waits until the car sits level.
+      const bool level = std::fabs(car.lean) < kLevel;
+      if (off < kSlight && !corner && level && sight.speed < kBoostTop) keys.insert(codes_.boost);
     }
     stuck_ = std::fabs(sight.speed) < kStandstill && !keys.count(codes_.down) ? stuck_ + dt : 0.0f;
     if (stuck_ > kStuckFor) {
@@ -96,6 +105,8 @@ class qzGateDriver {
   static constexpr float kTurn = 0.8f;           // 45 degrees: the road turns at the gate
   static constexpr float kCornerReach = 260.0f;  // braking for the turn starts this far off
   static constexpr float kCornerSpeed = 150.0f;
+  static constexpr float kBraking = 300.0f;  // units a second each second, well inside what the brakes do
+  static constexpr float kLevel = 0.3f;      // of the lean's full tilt
   static constexpr float kStandstill = 15.0f;
   static constexpr float kStuckFor = 1.0f, kBackFor = 0.5f;
   // Boost at the top speed rolled the car over at the cross street's

@@ -1,4 +1,6 @@
 // The simple shapes: sphere, box, plane, ray and the quadtree sub-space.
+#include <cmath>
+
 #include "engine/physics/ode_bridge.h"
 #include "engine/physics/physics_geom.h"
 
@@ -31,7 +33,13 @@ qzPhysicsPlane::qzPhysicsPlane(const qzPlane& p) {
 qzPhysicsRay::qzPhysicsRay(float length) { Adopt(dCreateRay(nullptr, length)); }
 
 void qzPhysicsRay::Set(const qzVector3& o, const qzVector3& d) {
-  dGeomRaySet(ShapeGeom(), o.x, o.y, o.z, d.x, d.y, d.z);
+  // ODE aborts the process on a direction it cannot normalise: all zero (a
+  // walker looking at a target that stands at its eye) or not a number. Such
+  // a ray looks straight down, where a sight test finds the ground.
+  const bool usable =
+      std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) && (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f);
+  const qzVector3 way = usable ? d : qzVector3(0.0f, -1.0f, 0.0f);
+  dGeomRaySet(ShapeGeom(), o.x, o.y, o.z, way.x, way.y, way.z);
   ShapeChanged();
 }
 

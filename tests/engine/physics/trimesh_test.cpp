@@ -1,6 +1,7 @@
 // The triangle mesh's per-triangle dialogue: both owners are asked about
 // every triangle a geom touches, the mesh's owner first; rays are not asked.
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -110,6 +111,32 @@ TEST_F(TriMeshTest, RaysHitTheMeshWithoutTriangleQuestions) {
   EXPECT_TRUE(asked.empty());
   // Neither side has a body: the hit is reported but makes no joint.
   EXPECT_EQ(world.GetContactCount(), 0);
+}
+
+// A ray given a direction the physics library cannot normalise (all zero,
+// or not a number: a walker whose target stands at its eye, or a target's
+// position from a damaged message) aborted the process; it looks straight
+// down instead and finds the mesh below it.
+TEST_F(TriMeshTest, ARayWithNoUsableDirectionLooksDown) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const qzVector3& way : {qzVector3(0.0f, 0.0f, 0.0f), qzVector3(nan, 0.0f, 1.0f)}) {
+    TestOwner rayOwner("r", &journal);
+    qzPhysicsRay ray(10.0f);
+    ray.owner = &rayOwner;
+    ray.flags |= qzGeomProbe | qzGeomPassive;
+    ray.Set(qzVector3(-2.0f, 5.0f, -1.0f), way);
+    ray.AddToWorld(&world);
+    body.SetPosition(qzVector3(10.0f, 10.0f, 10.0f));
+    std::vector<qzVector3> hits;
+    rayOwner.onContact = [&](qzContactInfo& c) {
+      hits.push_back(c.position);
+      return 1;
+    };
+    ray.Collide();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].y, 0.0f, 1e-5f);
+    ray.RemoveFromWorld(&world);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,26 @@ class TriMeshTest : public PhysicsWorldTest {
     }
   }
 
+  // Where a probe ray 10 long, cast from above the first triangle along
+  // `way`, touches anything, the sphere's body moved out of its reach.
+  std::vector<qzVector3> RayHits(const qzVector3& way) {
+    TestOwner rayOwner("r", &journal);
+    qzPhysicsRay ray(10.0f);
+    ray.owner = &rayOwner;
+    ray.flags |= qzGeomProbe | qzGeomPassive;
+    ray.Set(qzVector3(-2.0f, 5.0f, -1.0f), way);
+    ray.AddToWorld(&world);
+    body.SetPosition(qzVector3(10.0f, 10.0f, 10.0f));
+    std::vector<qzVector3> hits;
+    rayOwner.onContact = [&](qzContactInfo& c) {
+      hits.push_back(c.position);
+      return 1;
+    };
+    ray.Collide();
+    ray.RemoveFromWorld(&world);
+    return hits;
+  }
+
   Journal journal;
   TestOwner meshOwner;
   TestOwner sphereOwner;
@@ -93,19 +113,7 @@ TEST_F(TriMeshTest, BothOwnersAreAskedAboutEachOfferedTriangle) {
 }
 
 TEST_F(TriMeshTest, RaysHitTheMeshWithoutTriangleQuestions) {
-  TestOwner rayOwner("r", &journal);
-  qzPhysicsRay ray(10.0f);
-  ray.owner = &rayOwner;
-  ray.flags |= qzGeomProbe | qzGeomPassive;
-  ray.Set(qzVector3(-2.0f, 5.0f, -1.0f), qzVector3(0.0f, -1.0f, 0.0f));
-  ray.AddToWorld(&world);
-  body.SetPosition(qzVector3(10.0f, 10.0f, 10.0f));
-  std::vector<qzVector3> hits;
-  rayOwner.onContact = [&](qzContactInfo& c) {
-    hits.push_back(c.position);
-    return 1;
-  };
-  ray.Collide();
+  const std::vector<qzVector3> hits = RayHits(qzVector3(0.0f, -1.0f, 0.0f));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_NEAR(hits[0].y, 0.0f, 1e-5f);
   EXPECT_TRUE(asked.empty());
@@ -120,22 +128,9 @@ TEST_F(TriMeshTest, RaysHitTheMeshWithoutTriangleQuestions) {
 TEST_F(TriMeshTest, ARayWithNoUsableDirectionLooksDown) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const qzVector3& way : {qzVector3(0.0f, 0.0f, 0.0f), qzVector3(nan, 0.0f, 1.0f)}) {
-    TestOwner rayOwner("r", &journal);
-    qzPhysicsRay ray(10.0f);
-    ray.owner = &rayOwner;
-    ray.flags |= qzGeomProbe | qzGeomPassive;
-    ray.Set(qzVector3(-2.0f, 5.0f, -1.0f), way);
-    ray.AddToWorld(&world);
-    body.SetPosition(qzVector3(10.0f, 10.0f, 10.0f));
-    std::vector<qzVector3> hits;
-    rayOwner.onContact = [&](qzContactInfo& c) {
-      hits.push_back(c.position);
-      return 1;
-    };
-    ray.Collide();
+    const std::vector<qzVector3> hits = RayHits(way);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_NEAR(hits[0].y, 0.0f, 1e-5f);
-    ray.RemoveFromWorld(&world);
   }
 }
 

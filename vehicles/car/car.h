@@ -143,6 +143,8 @@ class qzCar : public qzEntity {
   // kViewRange units of the point. The driver figure asks it too.
   static constexpr float kViewRange = 2000.0f;
   static bool NearAView(const qzVector3& point);
+  // Whether the game has any local player's view at all.
+  static bool HasViews();
   void Unflip();
   // Health 0, an explosion at the body and qzEntityKilled to the listeners.
   void Wreck(const qzDamageMessage* message);
@@ -303,7 +305,6 @@ class qzCar : public qzEntity {
   void PlayCrash();
   void PlayGear();
 
-  static bool HasViews();
   void ShowInViews() const;
   bool IsLocalPlayersCar() const;
   void StepDamageParts(float dt);

@@ -5,7 +5,6 @@
 #include "vehicles/drivers/player.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
-#include "world/session/game.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -81,14 +80,7 @@ void qzDriver::AddToScene(int32_t id) {
   SetPlayer(player);
 }
 
-bool SeenFromAView(const qzVector3& point) {
-  if (!g_gameSession || !g_gameSession->currentGame) return false;
-  for (const qzPlacementRecord& view : g_gameSession->currentGame->placements) {
-    const qzVector3 d = view.position - point;
-    if (Dot(d, d) <= qzCar::kViewRange * qzCar::kViewRange) return true;
-  }
-  return false;
-}
+bool SeenFromAView(const qzVector3& point) { return qzCar::HasViews() && qzCar::NearAView(point); }
 
 void PutBackOnRoad(qzCar& car, const qzVector3& from, const qzVector3& to, float speed) {
   car.respawnPoint = from;

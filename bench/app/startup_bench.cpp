@@ -5,12 +5,16 @@
 // menu's first frame on screen (goal under 1 s); "city_s": with "-TEST", to
 // the city's first frame; "city_less_fades_s" the same less the three
 // seconds the loading screen spends on its fade-in and its fade to black
-// (goal under 2 s). "menu_cpu_s" and "city_cpu_s": the processor time the
-// game's main thread used to get there (what a busy machine cannot hide);
-// "menu_mb" and "city_mb": the process's peak resident memory at those
-// frames. Menu and city runs alternate; medians of the rounds. The runs keep
-// their caches in the bench's folder: "menu_first_cpu_s" is the first start's,
-// which found none.
+// (goal under 2 s). "large_city_s" and "large_city_less_fades_s": the same
+// start with the city generator's large mode (`make_city --large 40`, 40 x 40
+// blocks, no visibility file) as the game's map, as a modder's big city
+// loads. "menu_cpu_s", "city_cpu_s" and "large_city_cpu_s": the processor
+// time the game's main thread used to get there (what a busy machine cannot
+// hide); "menu_mb", "city_mb" and "large_city_mb": the process's peak
+// resident memory at those frames. Menu, city and large city runs
+// alternate; medians of the rounds. The runs keep their caches in the
+// bench's folder: "menu_first_s" and "menu_first_cpu_s" are the first
+// start's, which found none.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -40,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 constexpr double kFadeSeconds = 3.0;    // the loading screen's fade-in (1 s) and fade to black (2 s)
 constexpr double kGiveUpSeconds = 120;  // a run that shows nothing by then has failed
+constexpr const char* kLargeBlocks = "40";
 
 // A run that cannot go on: thrown, so the X server, the game and the folder
 // the bench made are ended and removed on the way out.
@@ -130,21 +135,51 @@ struct VirtualDisplay {
   ~VirtualDisplay() { Stop(pid); }
 };
 
+// Waits for a child the bench started and fails unless it ended with 0.
+void WaitSucceeded(pid_t pid, const std::string& what, const fs::path& output) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail(what + " failed:" + Tail(output));
+}
+
 // The built game folder, its content linked and its settings folder copied,
-// so the runs write their log and settings apart from the build.
+// so the runs write their log and settings apart from the build. A large
+// folder holds the city generator's large city as its only map, made by
+// make_city in a scratch folder of its own (make_city also writes the sky's
+// files, which here are the build's own, linked).
 struct GameFolder {
   fs::path dir;
 
-  GameFolder() {
+  explicit GameFolder(bool large = false) {
     char pattern[] = "/tmp/corvantis-startup-XXXXXX";
     dir = mkdtemp(pattern);
-    for (const fs::directory_entry& entry : fs::directory_iterator(CORVANTIS_GAME_DIR)) {
-      const fs::path name = entry.path().filename();
-      if (name == "Misc" || name == "corvantis") fs::copy(entry.path(), dir / name, fs::copy_options::recursive);
-      else if (name != "Console.RTF") fs::create_directory_symlink(entry.path(), dir / name);
+    try {
+      for (const fs::directory_entry& entry : fs::directory_iterator(CORVANTIS_GAME_DIR)) {
+        const fs::path name = entry.path().filename();
+        if (name == "Misc" || name == "corvantis") fs::copy(entry.path(), dir / name, fs::copy_options::recursive);
+        else if (large && name == "Maps") fs::create_directory(dir / name);
+        else if (name != "Console.RTF") fs::create_directory_symlink(entry.path(), dir / name);
+      }
+      if (large) MakeLargeCity();
+    } catch (...) {
+      fs::remove_all(dir);
+      throw;
     }
   }
   ~GameFolder() { fs::remove_all(dir); }
+
+ private:
+  void MakeLargeCity() {
+    const fs::path scratch = dir / "large-city-work";
+    fs::create_directory(scratch);
+    const fs::path work = CORVANTIS_CITY_WORK, output = dir / "make_city.out";
+    WaitSucceeded(Spawn({CORVANTIS_MAKE_CITY, "--large", kLargeBlocks, scratch.string(),
+                         (work / "LampPost.QZM").string(), (work / "LightPole.QZM").string(), CORVANTIS_CITY_SKY},
+                        {}, -1, output.string()),
+                  "make_city --large", output);
+    fs::rename(scratch / "Maps" / "World.QZW", dir / "Maps" / "World.QZW");
+    fs::remove_all(scratch);
+  }
 };
 
 struct Run {
@@ -234,14 +269,15 @@ double Median(std::vector<double> values) {
 }
 
 void GameStartUp(benchmark::State& state) {
-  std::vector<Run> menu, city;
+  std::vector<Run> menu, city, large;
   try {
-    GameFolder folder;
+    GameFolder folder, largeFolder(true);
     VirtualDisplay x(folder.dir / "xvfb.log");
     for (auto _ : state) {
       for (int round = 0; round < kRounds; ++round) {
         menu.push_back(TimeToFirstFrame(folder, x, "Main", false));
         city.push_back(TimeToFirstFrame(folder, x, "Game", true));
+        large.push_back(TimeToFirstFrame(largeFolder, x, "Game", true));
       }
     }
   } catch (const std::exception& failure) {
@@ -256,12 +292,17 @@ void GameStartUp(benchmark::State& state) {
   state.counters["menu_s"] = median(menu, &Run::seconds);
   state.counters["city_s"] = median(city, &Run::seconds);
   state.counters["city_less_fades_s"] = median(city, &Run::seconds) - kFadeSeconds;
+  state.counters["large_city_s"] = median(large, &Run::seconds);
+  state.counters["large_city_less_fades_s"] = median(large, &Run::seconds) - kFadeSeconds;
   state.counters["menu_cpu_s"] = median(menu, &Run::cpuSeconds);
   state.counters["city_cpu_s"] = median(city, &Run::cpuSeconds);
+  state.counters["large_city_cpu_s"] = median(large, &Run::cpuSeconds);
   // The very first start, with nothing kept from an earlier one.
+  state.counters["menu_first_s"] = menu.front().seconds;
   state.counters["menu_first_cpu_s"] = menu.front().cpuSeconds;
   state.counters["menu_mb"] = median(menu, &Run::peakMegabytes);
   state.counters["city_mb"] = median(city, &Run::peakMegabytes);
+  state.counters["large_city_mb"] = median(large, &Run::peakMegabytes);
 }
 BENCHMARK(GameStartUp)->Iterations(1)->Unit(benchmark::kSecond);
 

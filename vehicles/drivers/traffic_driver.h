@@ -3,8 +3,7 @@
 // is on and that node's partner in road graph 2, waits where the graph gives
 // no next node (a red light, a dead end), swerves when hit and backs up when
 // stuck (put back on its road, out of every view, when it reaches no node
-// for long).
-// The traffic spawner makes and starts them.
+// for long). The traffic spawner makes and starts them.
 #pragma once
 
 #include <cstdint>

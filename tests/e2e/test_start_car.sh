@@ -5,9 +5,10 @@
 # behind a three-second countdown. A shot taken as the game shows its first
 # frames has the countdown's white text above the car (a number, or the start
 # word if slow frames have run the count down already); once the count is
-# over, L puts the car's lights out and a shot has the car's steelblue skin
-# ("C1") in the lower middle, just above where the bare start view shows street; Scroll Lock takes the dashboard off its corner and a second
-# press brings it back; then Up held for 3 s of game time drives the car
+# over, a shot has the car's steelblue skin ("C1") in the lower middle, just
+# above where the bare start view shows street, as much with its lights on as
+# after L has put them out; Scroll Lock takes the dashboard off its corner and
+# a second press brings it back; then Up held for 3 s of game time drives the car
 # north, so "CAMLOC"'s z falls by 100 or more, however much game time slow
 # frames have run before and during the hold (the mission's chaser waits for
 # the car to set off, then holds its fire, and the road ahead is clear);
@@ -47,8 +48,14 @@ mv Shot0001.TGA countdown.TGA
 text=$(crop countdown.TGA 0.1 0.12 0.45 0.1 | awk '$1 > 230 && $2 > 230 && $3 > 230 { n++ } END { print n + 0 }')
 echo "e2e: $text white pixels of the countdown above the car"
 [ "$text" -ge 100 ] || fail "no countdown text over the car ($text white pixels)"
-# The car is the player's once the countdown is over.
+# The car is the player's once the countdown is over. Its lights are on: the
+# lamps show as spots on its back, and the body reads as well as with them
+# out (within a quarter of the skin's pixels); their halos once covered it.
 until awk -v t="$(game_time)" 'BEGIN { exit !(t >= 4.5) }'; do waiting "the countdown"; done
+frames_past "$(($(frames) + 5))" "the lights at full"
+shot_now
+mv Shot0001.TGA lit.TGA
+"$im" lit.TGA -auto-orient "$pictures/test_start_car_e2e_lights.png"
 press l
 frames_past "$(($(frames) + 5))" "putting the lights out"
 shot_now
@@ -57,6 +64,9 @@ mv Shot0001.TGA car.TGA
 n=$(car_skin_pixels car.TGA)
 echo "e2e: $n steelblue pixels in the lower middle"
 [ "$n" -ge 40 ] || fail "the player's car does not show in the lower middle ($n steelblue pixels)"
+lit=$(car_skin_pixels lit.TGA)
+echo "e2e: $lit steelblue pixels with the lights on"
+[ "$((lit * 4))" -ge "$((n * 3))" ] || fail "the lights' halos cover the car ($lit steelblue pixels lit, $n dark)"
 # The street between the walls: the sky shows in a narrow middle.
 sky=$(sky_share car.TGA 0.06 0.47)
 echo "e2e: $sky of the top rows show the evening sky"

@@ -74,6 +74,7 @@ bool CVantoralEditorDoc::OnOpenDocument(const qzWideString& path) {
   root = nullptr;
   if (qzEntity* first = roots.empty() ? nullptr : scene->FindEntity(roots.front()))
     first->HandleMessage(qzGetNodeMessage.id, &root, static_cast<int32_t>(sizeof root), 0);
+  otherRoots_.assign(roots.begin() + (roots.empty() ? 0 : 1), roots.end());
   return true;
 }
 
@@ -97,7 +98,11 @@ bool CVantoralEditorDoc::SaveMission(const qzWideString& path) {
   qzSerializeSave writer;
   writer.scene = scene.get();
   writer.contentVersion = kScriptContentVersion;
-  const bool written = writer.SaveObject(path, root->EntityId());
+  // The mission's other roots go too: a spawner started on its own is part
+  // of the mission although no link reaches it.
+  std::vector<int32_t> roots{root->EntityId()};
+  roots.insert(roots.end(), otherRoots_.begin(), otherRoots_.end());
+  const bool written = writer.SaveFile(path, roots);
   RestoreGameFolder();
   return written;
 }
@@ -124,6 +129,8 @@ void CVantoralEditorDoc::RemoveNode(qzEditLabelNode* node) {
   // A root read from a selection file is an ordinary node and may go; the
   // document then has no root rather than a freed one.
   if (root == node) root = nullptr;
+  if (const int32_t id = node->EntityId())
+    otherRoots_.erase(std::remove(otherRoots_.begin(), otherRoots_.end(), id), otherRoots_.end());
   if (qzEntity* entity = node->GetEntity()) scene->RemoveEntity(entity);
   delete node;
 }

@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qzMemoryWriteStream out;
       qzSerializeSave writer;
       writer.scene = document.scene.get();
-      writer.SaveStream(out, {document.root->EntityId()});
+      std::vector<int32_t> roots{document.root->EntityId()};
+      roots.insert(roots.end(), document.OtherRoots().begin(), document.OtherRoots().end());
+      writer.SaveStream(out, roots);
       saved = out.Bytes();
     }
     canvas.selection.SetDocument(nullptr);

@@ -131,6 +131,53 @@ TEST_F(DocumentTest, ASelectionSavesItsNodesAsRootsAndTheFirstRootBecomesTheRoot
   view.SetDocument(nullptr);
 }
 
+// Save kept only what the mission node reaches: a mission's street spawners,
+// started as roots of their own, were dropped without a word. The other
+// roots are saved in the file's order, a null root as a null, and a root the
+// mission node also links to as the reference it was.
+TEST_F(DocumentTest, SavingKeepsTheOtherRootsTheFileWasOpenedWith) {
+  WriteMissionFile("Scripts/Roots.qzScript",
+                   "roots m w null t\n"
+                   "node m qzStartTrigger\n rect 100 100 220 160\n targets a t\n"
+                   "node a qzTimeTrigger\n rect 400 100 550 137\n duration 2\n"
+                   "node w qzTimeTrigger\n rect 100 300 250 337\n duration 9\n"
+                   "node t qzTimeTrigger\n rect 100 500 250 537\n duration 3\n");
+  const std::string original = FileBytes("Scripts/Roots.qzScript");
+  {
+    CVantoralEditorDoc document;
+    document.OnOpenDocument(u"Scripts\\Roots.qzScript");
+    ASSERT_EQ(document.nodes.size(), 4u);
+    EXPECT_TRUE(ui.boxes.empty()) << "read whole";
+    EXPECT_TRUE(document.OnSaveDocument(u"Scripts\\Roots.qzScript"));
+    EXPECT_EQ(FileBytes("Scripts/Roots.qzScript"), original) << "saved by the menu's Save, byte for byte";
+    EXPECT_EQ(Outline("Scripts/Roots.qzScript"),
+              "version 35\nroots #0 #3 null #2\n"
+              "#0 qzStartTrigger rect=100,100,220,160 targets=#1,#2 aiMode=2 allowStart=0 contacts=0 "
+              "forcedCars=[{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},"
+              "{\"colour\":0,\"name\":\"\"}] imageName= internalName= missionDescription=0 missionName=0 money=0 "
+              "multiplayer=0 pauseOnStart=0 playOnce=1 respect=0 teams=[]\n"
+              "#1 qzTimeTrigger rect=400,100,550,137 targets= duration=2.0\n"
+              "#2 qzTimeTrigger rect=100,500,250,537 targets= duration=3.0\n"
+              "#3 qzTimeTrigger rect=100,300,250,337 targets= duration=9.0\n");
+
+    // A root that is deleted goes; the others stay, in order.
+    qzEditSelection view;
+    view.SetDocument(&document);
+    view.Select(document.nodes[3], true);
+    view.DeleteSelectedNodes();
+    EXPECT_TRUE(document.SaveMission(u"Scripts\\Fewer.qzScript"));
+    const std::string fewer = Outline("Scripts/Fewer.qzScript");
+    EXPECT_EQ(fewer.substr(0, fewer.find("\n#0 ") + 1), "version 35\nroots #0 null #2\n");
+    EXPECT_EQ(fewer.find("duration=9.0"), std::string::npos) << fewer;
+    view.SetDocument(nullptr);
+  }
+  // A new mission has no other roots.
+  CVantoralEditorDoc fresh;
+  fresh.OnNewDocument();
+  EXPECT_TRUE(fresh.SaveMission(u"Scripts\\New.qzScript"));
+  EXPECT_EQ(Outline("Scripts/New.qzScript").substr(0, 20), "version 35\nroots #0\n");
+}
+
 TEST_F(DocumentTest, ACurrentFileWhoseRootReachesEveryNodeSavesByteForByte) {
   // One from the construct description, one from the independent writer.
   WriteMissionFile("Written.qzScript",

@@ -75,6 +75,17 @@ bool CVantoralEditorDoc::OnOpenDocument(const qzWideString& path) {
   if (qzEntity* first = roots.empty() ? nullptr : scene->FindEntity(roots.front()))
     first->HandleMessage(qzGetNodeMessage.id, &root, static_cast<int32_t>(sizeof root), 0);
   otherRoots_.assign(roots.begin() + (roots.empty() ? 0 : 1), roots.end());
+  readInPart_.clear();
+  if (reader.Stopped()) {
+    // Saved over, the file would lose what could not be read: the author
+    // hears of it now, and Save asks before it writes.
+    readInPart_ = path;
+    qzWideString text;
+    qzFormat(text,
+             "Reading %s stopped%s.\nOnly what was read before is open; Save asks before it writes over the file.",
+             path, reader.StopReason().Tail());
+    qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconWarning);
+  }
   return true;
 }
 
@@ -83,12 +94,19 @@ bool CVantoralEditorDoc::OnSaveDocument(const qzWideString& path) {
     qzEditorUi().ShowMessage(u"The mission has no root node", kEditorRegistryKey, kBoxOk);
     return false;
   }
+  if (!readInPart_.empty() && path == readInPart_) {
+    qzWideString question;
+    qzFormat(question,
+             "%s was read only in part. Saving writes what was read over the whole file.\nSave over it anyway?", path);
+    if (qzEditorUi().ShowMessage(question, kEditorRegistryKey, kBoxYesNo | kBoxIconWarning) != kIdYes) return false;
+  }
   if (!SaveMission(path)) {
     qzWideString text;
     qzFormat(text, "Mission not saved: %s cannot be written", path);
     qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconError);
     return false;
   }
+  if (path == readInPart_) readInPart_.clear();
   qzEditorUi().ShowMessage(u"Mission saved", kEditorRegistryKey, kBoxOk);
   return true;
 }

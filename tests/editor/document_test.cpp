@@ -228,32 +228,80 @@ TEST_F(DocumentTest, AnOlderFileSavesAsTheCurrentVersionWithDefaults) {
             "#1 qzTimeTrigger rect=0,0,150,37 targets= duration=4.0\n");
 }
 
-TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFault) {
+// A file read only in part opened without a word, and Save then wrote the
+// part over the whole. Now a box says where reading stopped, and the
+// document remembers it: Save over that file asks first, No writes nothing.
+TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFaultAndSayWhere) {
   const struct {
     const char* why;
     std::string description;  // empty: no file
     size_t nodes;
     bool root;
+    const char* stopped;  // the box's reason and place
   } cases[] = {
-      {"a missing file", "", 0, false},
-      {"a file too short for its header", "version 35\nroots\ntruncate 8\n", 0, false},
-      {"another format", "format 4\nroots m\nnode m qzStartTrigger\n", 0, false},
+      {"a missing file", "", 0, false, ": the file is missing"},
+      {"a file too short for its header", "version 35\nroots\ntruncate 8\n", 0, false,
+       ": the file holds 8 bytes, fewer than a mission's header"},
+      {"another format", "format 4\nroots m\nnode m qzStartTrigger\n", 0, false,
+       ": the file's format is 4, not a serialisation dump's (at byte 7)"},
       {"a class the editor does not know, after the root",
-       "roots m\nnode m qzStartTrigger\n targets t u\nnode t qzTimeTrigger\nnode u ?qzNoSuchNode\n", 2, true},
-      {"a count that lies", "roots m\nnode m qzStartTrigger\n targets !count 1000 t\nnode t qzTimeTrigger\n", 1, true},
+       "roots m\nnode m qzStartTrigger\n targets t u\nnode t qzTimeTrigger\nnode u ?qzNoSuchNode\n", 2, true,
+       ": the class ID 1171560763 names no node class (at byte 155)"},
+      {"a count that lies", "roots m\nnode m qzStartTrigger\n targets !count 1000 t\nnode t qzTimeTrigger\n", 1, true,
+       ": a count of 1000 cannot fit in the 32 bytes left (at byte 115)"},
+      {"a reference to an index never defined", "roots m\nnode m qzStartTrigger\n targets t @7\nnode t qzTimeTrigger\n",
+       2, true, ": the file ends early (at byte 155)"},
+      {"an early end", "roots m\nnode m qzStartTrigger\n targets t\nnode t qzTimeTrigger\ntruncate 140\n", 2, true,
+       ": the file ends early (at byte 139)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
     ui.boxes.clear();
+    std::filesystem::remove(std::filesystem::path(dir_.Path()) / "Bad.qzScript");
     if (!c.description.empty()) WriteMissionFile("Bad.qzScript", c.description);
+    const std::string original = FileBytes("Bad.qzScript");
     CVantoralEditorDoc document;
-    EXPECT_TRUE(document.OnOpenDocument(c.description.empty() ? u"Missing.qzScript" : u"Bad.qzScript")) << c.why;
-    EXPECT_EQ(document.nodes.size(), c.nodes) << c.why;
-    EXPECT_EQ(document.root != nullptr, c.root) << c.why;
-    EXPECT_TRUE(ui.boxes.empty()) << c.why << ": the serialiser logs, the editor shows nothing";
-    if (c.root) {
-      EXPECT_TRUE(document.SaveMission(u"Saved.qzScript")) << c.why;
-    }
+    EXPECT_TRUE(document.OnOpenDocument(u"Bad.qzScript"));
+    EXPECT_EQ(document.nodes.size(), c.nodes);
+    EXPECT_EQ(document.root != nullptr, c.root);
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{std::string("Reading Bad.qzScript stopped") + c.stopped +
+                                               ".\nOnly what was read before is open; Save asks before it writes "
+                                               "over the file.",
+                                           "Ostravel", kBoxOk | kBoxIconWarning}}));
+    EXPECT_EQ(Utf8(document.ReadInPart()), "Bad.qzScript");
+    if (!c.root) continue;
+    // Save over the file asks; No leaves it as it was.
+    const Box question{
+        "Bad.qzScript was read only in part. Saving writes what was read over the whole file.\n"
+        "Save over it anyway?",
+        "Ostravel", kBoxYesNo | kBoxIconWarning};
+    ui.boxes.clear();
+    ui.answers = {kIdNo};
+    EXPECT_FALSE(document.OnSaveDocument(u"Bad.qzScript"));
+    EXPECT_EQ(ui.boxes, std::vector<Box>{question});
+    EXPECT_EQ(FileBytes("Bad.qzScript"), original);
+    // Elsewhere it saves freely.
+    ui.boxes.clear();
+    EXPECT_TRUE(document.OnSaveDocument(u"Elsewhere.qzScript"));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+    // Yes writes it, and the file then holds what the document does.
+    ui.boxes.clear();
+    ui.answers = {kIdYes};
+    EXPECT_TRUE(document.OnSaveDocument(u"Bad.qzScript"));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{question, {"Mission saved", "Ostravel", kBoxOk}}));
+    EXPECT_EQ(FileBytes("Bad.qzScript"), FileBytes("Elsewhere.qzScript"));
+    EXPECT_TRUE(document.ReadInPart().empty());
+    ui.boxes.clear();
+    EXPECT_TRUE(document.OnSaveDocument(u"Bad.qzScript"));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}})) << "no question once it is saved";
   }
+  // A file read whole is not marked.
+  ui.boxes.clear();
+  WriteMissionFile("Good.qzScript", "roots m\nnode m qzStartTrigger\n");
+  CVantoralEditorDoc good;
+  good.OnOpenDocument(u"Good.qzScript");
+  EXPECT_TRUE(good.ReadInPart().empty());
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 // Saving reported "Mission saved" although nothing could be written.

@@ -220,6 +220,21 @@ bool qzEditNode::IsNewLink(qzEditNode* target, int32_t kind) const {
   return !found;
 }
 
+bool qzEditNode::LinkFieldSet(int32_t kind) {
+  if (kind < 0 || kind >= kLinkKinds || !linkFields[kind] || *linkFields[kind] == 0) return false;
+  qzEntity* self = GetEntity();
+  qzScene* scene = self ? self->GetScene() : nullptr;
+  qzEntity* named = scene ? scene->FindEntity(*linkFields[kind]) : nullptr;
+  qzEditLabelNode* node = nullptr;
+  if (named) named->HandleMessage(qzGetNodeMessage.id, &node, static_cast<int32_t>(sizeof node), 0);
+  return node != nullptr;
+}
+
+void qzEditNode::ForgetLinkField(int32_t id) {
+  for (int32_t kind = 0; kind < kLinkKinds; ++kind)
+    if (linkListCount[kind] == 0 && linkFields[kind] && *linkFields[kind] == id) *linkFields[kind] = 0;
+}
+
 void qzEditLabel::SetLineCount(int32_t count) {
   count_ = std::max(count, 0);
   for (int32_t i = std::min(count_, kInline); i < kInline; ++i) first_[i].clear();

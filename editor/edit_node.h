@@ -105,6 +105,11 @@ class qzEditNode {
   void BindLinkField(int32_t* field, int32_t kind);
   // False when the target's entity ID is already among the kind's IDs.
   bool IsNewLink(qzEditNode* target, int32_t kind) const;
+  // Whether the kind's single-link field names a node of this node's
+  // document: an ID of a node that is gone (or was never made) is no link.
+  bool LinkFieldSet(int32_t kind);
+  // Clears the single-link fields that name the entity ID, whose node goes.
+  void ForgetLinkField(int32_t id);
   // Ask the memory for what a PickLink of the node reads, a few nodes ahead:
   // first its lists, then (once they have come) the IDs they hold.
   void PrefetchLinkLists() const {

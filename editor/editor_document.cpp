@@ -147,8 +147,12 @@ void CVantoralEditorDoc::RemoveNode(qzEditLabelNode* node) {
   // A root read from a selection file is an ordinary node and may go; the
   // document then has no root rather than a freed one.
   if (root == node) root = nullptr;
-  if (const int32_t id = node->EntityId())
+  if (const int32_t id = node->EntityId()) {
     otherRoots_.erase(std::remove(otherRoots_.begin(), otherRoots_.end(), id), otherRoots_.end());
+    // A single-link field that kept naming the node would hold a link no
+    // one sees or can pick, and refuse every new one of its kind.
+    for (qzEditLabelNode* other : nodes) other->ForgetLinkField(id);
+  }
   if (qzEntity* entity = node->GetEntity()) scene->RemoveEntity(entity);
   delete node;
 }

@@ -26,12 +26,6 @@ bool Contains64(int64_t l, int64_t t, int64_t r, int64_t b, int64_t x, int64_t y
 
 }  // namespace
 
-int32_t qzSaturate32(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
 const qzEditFont qzEditNode::kNodeFont{};
 
 qzEditNode::qzEditNode() = default;

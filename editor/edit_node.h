@@ -49,10 +49,6 @@ struct qzEditSelectedLink {
 // which the node fills with the address of its qzEditLabelNode.
 QZ_MESSAGE(qzGetNode);
 
-// A 64-bit result brought into 32 bits: rectangles come from files, so sums
-// and differences of their edges may leave the 32-bit range.
-int32_t qzSaturate32(int64_t value);
-
 class qzEditNode {
  public:
   static const qzEditFont kNodeFont;

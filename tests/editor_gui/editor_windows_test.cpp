@@ -20,6 +20,7 @@
 #include "editor/edit_dialog.h"
 #include "editor/edit_ui.h"
 #include "editor/editor_document.h"
+#include "editor/nodes/edit_media_nodes.h"
 #include "editor/tool_table.h"
 
 namespace {
@@ -166,6 +167,36 @@ std::vector<W*> ChildrenOf(wxWindow* w) {
   };
   walk(w);
   return out;
+}
+
+// Enter in the Text Note's box inserted a line break, so a person who typed
+// a note and pressed Enter was left in the dialog. Enter is OK; Ctrl+Enter
+// breaks the line.
+TEST(EditorWindows, EnterInATextNoteIsOkAndCtrlEnterBreaksTheLine) {
+  qzEditTextNote note;
+  bool typed = false;
+  wxTheApp->CallAfter([&] {
+    wxWindow* window = TopLevel("Text note:");
+    auto boxes = window ? ChildrenOf<wxTextCtrl>(window) : std::vector<wxTextCtrl*>{};
+    if (boxes.size() != 1) return;
+    boxes[0]->SetFocus();
+    boxes[0]->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("one");
+    sim.Char(WXK_RETURN, wxMOD_CONTROL);
+    sim.Text("two");
+    sim.Char(WXK_RETURN);
+    typed = true;
+    // A dialog Enter did not close is cancelled, so the case ends.
+    if (!Until([window] { return !window->IsShown(); }, 1000)) {
+      wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+      for (wxButton* b : ChildrenOf<wxButton>(window))
+        if (b->GetId() == wxID_CANCEL) b->ProcessWindowEvent(cancel);
+    }
+  });
+  EXPECT_TRUE(note.EditSettings(WindowEditUi())) << "Enter is OK";
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(qzWideToUtf8(note.text), "one\r\ntwo");
 }
 
 // The music dialog's volume is a slider and the key dialog has radio buttons

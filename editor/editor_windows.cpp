@@ -134,6 +134,11 @@ static CToolPalette& Palette() {
 
 CToolButton::CToolButton(CToolPalette* palette, int32_t tool, int id, const wxPoint& pos, const wxSize& size)
     : wxBitmapToggleButton(palette, id, wxBitmap(16, 16), pos, size), tool(tool) {
+#ifdef __WXGTK3__
+  // The theme's padding left a strip of the 16 x 16 icon in a button of the
+  // palette's size: the button keeps a pixel around its picture.
+  GTKApplyCssStyle("button { padding: 1px; min-width: 0; min-height: 0; }");
+#endif
   Bind(wxEVT_MOTION, [palette](wxMouseEvent& event) {
     palette->UpdateToolButtons();
     event.Skip();

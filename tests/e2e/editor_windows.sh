@@ -16,14 +16,14 @@ find_window() {
 }
 # palette_button <x> <y>: the palette's tool button at that point of the
 # palette pressed, until the button shows the tool chosen (its face in the
-# theme's pressed grey at its top-left corner). Nothing keeps the palette
+# theme's pressed grey left of its icon). Nothing keeps the palette
 # over the frame without a window manager, and the editor raises its frame
 # by itself (as a new mission opens, as its canvas takes the focus), later
 # than the run's own raise when it is busy: the click then lands on the
 # frame and the tool is not chosen. Any canvas click that follows would
 # use the previous tool, so the run goes on only once the palette shows it.
 palette_pressed() {
-  [ "$(import -window "$palette" -crop "1x1+$(($1 - 11))+$(($2 - 9))" -depth 8 txt:- 2>/dev/null |
+  [ "$(import -window "$palette" -crop "1x1+$(($1 - 11))+$2" -depth 8 txt:- 2>/dev/null |
     tail -n 1 | awk '{ print $3 }')" = "#D6D1CD" ]
 }
 palette_button() {

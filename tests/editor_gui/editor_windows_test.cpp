@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -9,6 +11,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +159,40 @@ TEST(EditorWindows, ANodeToolPlacesANodeWhereTheCanvasIsClickedAndTheRightButton
   wxUIActionSimulator sim;
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
   ASSERT_TRUE(Until([] { return Checked() == "1 "; })) << Checked();
+}
+
+// The palette's buttons showed a strip of their 16 x 16 icons: the theme's
+// padding left less room than the picture. Each icon's dark outline must be
+// on the screen whole, 16 pixels square, inside its button.
+TEST(EditorWindows, ThePalettesButtonsShowTheirIconsWhole) {
+  wxWindow* palette = TopLevel("Mission editor");
+  ASSERT_NE(palette, nullptr);
+  palette->Raise();
+  Until([] { return false; }, 50);
+  for (int32_t tool : {1, 2, 6, 8}) {
+    wxBitmapToggleButton* button = ToolButton(tool);
+    ASSERT_NE(button, nullptr) << tool;
+    const wxRect on = button->GetScreenRect();
+    wxBitmap shot(on.width, on.height);
+    {
+      wxScreenDC screen;
+      wxMemoryDC memory(shot);
+      memory.Blit(0, 0, on.width, on.height, &screen, on.x, on.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    int left = on.width, top = on.height, right = -1, bottom = -1;
+    for (int y = 0; y < on.height; ++y)
+      for (int x = 0; x < on.width; ++x)
+        if (image.GetRed(x, y) == 0x40 && image.GetGreen(x, y) == 0x40 && image.GetBlue(x, y) == 0x40) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(right - left + 1, 16) << "tool " << tool << ": the outline's width in a " << on.width << " x "
+                                    << on.height << " button";
+    EXPECT_EQ(bottom - top + 1, 16) << "tool " << tool << ": the outline's height";
+  }
 }
 
 template <class W>

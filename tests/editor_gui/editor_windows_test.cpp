@@ -1,10 +1,13 @@
 #include "editor/editor_windows.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
@@ -193,6 +196,81 @@ TEST(EditorWindows, ThePalettesButtonsShowTheirIconsWhole) {
                                     << on.height << " button";
     EXPECT_EQ(bottom - top + 1, 16) << "tool " << tool << ": the outline's height";
   }
+}
+
+// File, Open started in the home folder, and GTK's chooser, larger than a
+// 1024 x 768 screen, had its buttons off it. It starts in the game's
+// "Scripts" folder and fits the screen (this one is 800 x 600).
+class ChooserWatch {
+ public:
+  ChooserWatch()
+      : getSize_(reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"))),
+        getPlace_(reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"))) {}
+  // Each idle turn of the chooser's loop looks at it until it fits (or a
+  // generous bound of turns), then cancels it.
+  void OnIdle(wxIdleEvent& e) {
+    e.Skip();
+    if (!chooser || !chooser->IsModal() || !getSize_ || !getPlace_) return e.RequestMore();
+    getSize_(chooser->GetHandle(), &place.width, &place.height);
+    getPlace_(chooser->GetHandle(), &place.x, &place.y);
+    fits = wxGetClientDisplayRect().Contains(place);
+    if (!fits && ++turns_ < 4000) {
+      wxMilliSleep(2);
+      return e.RequestMore();
+    }
+    folder = chooser->GetDirectory();
+    wxFileDialog* done = chooser;
+    chooser = nullptr;
+    done->EndModal(wxID_CANCEL);
+  }
+
+  wxFileDialog* chooser = nullptr;
+  wxString folder;
+  wxRect place;
+  bool fits = false;
+
+ private:
+  using Get = void (*)(GtkWidget*, int*, int*);
+  Get getSize_;
+  Get getPlace_;
+  int turns_ = 0;
+};
+
+// Tells each modal dialog as it starts.
+class ModalProbe : public wxModalDialogHook {
+ public:
+  explicit ModalProbe(std::function<void(wxDialog*)> onEnter) : onEnter_(std::move(onEnter)) { Register(); }
+  ~ModalProbe() override { Unregister(); }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    onEnter_(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::function<void(wxDialog*)> onEnter_;
+};
+
+TEST(EditorWindows, FileOpenStartsInScriptsAndFitsTheScreen) {
+  ASSERT_TRUE(wxDirExists("Scripts") || wxMkdir("Scripts"));
+  ChooserWatch watch;
+  bool seen = false;
+  ModalProbe probe([&](wxDialog* dialog) {
+    if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
+      watch.chooser = chooser;
+      seen = true;
+    }
+  });
+  wxTheApp->Bind(wxEVT_IDLE, &ChooserWatch::OnIdle, &watch);
+  wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+  wxTheApp->GetTopWindow()->ProcessWindowEvent(open);
+  wxTheApp->Unbind(wxEVT_IDLE, &ChooserWatch::OnIdle, &watch);
+  ASSERT_TRUE(seen) << "no file chooser came up";
+  EXPECT_EQ(watch.folder.ToStdString(), (wxGetCwd() + "/Scripts").ToStdString());
+  EXPECT_TRUE(watch.fits) << watch.place.x << "," << watch.place.y << " " << watch.place.width << " x "
+                          << watch.place.height;
 }
 
 template <class W>

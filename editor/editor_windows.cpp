@@ -205,6 +205,7 @@ class qzMissionDocument;
 // The canvas window: a scrolled window that forwards its input to the canvas.
 class qzCanvasWindow : public wxScrolledWindow {
  public:
+  // Made at its frame's size, which it fills (see CChildFrame).
   qzCanvasWindow(wxWindow* parent, CVantoralEditorView* view);
 
  private:
@@ -255,7 +256,8 @@ void CToolPalette::ZoomText(const wxString& text) {
 namespace {
 
 qzCanvasWindow::qzCanvasWindow(wxWindow* parent, CVantoralEditorView* view)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(),
+                       wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
       view_(view) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetScrollRate(1, 1);
@@ -542,10 +544,16 @@ class CMainFrame : public wxDocMDIParentFrame {
 
 CMainFrame* g_mainFrame = nullptr;
 
+// Made at the size of the main frame's inside, which its page then takes,
+// and its canvas at the child's: a canvas of wx's default 20 x 20 pixels
+// (the first document's child had that size too, made before GTK has laid
+// the frame out) had no room for its scroll bars until the frame's next
+// layout, and GTK logged critical assertions about them.
 class CChildFrame : public wxDocMDIChildFrame {
  public:
   CChildFrame(wxDocument* doc, wxView* view, wxDocManager* manager)
-      : wxDocMDIChildFrame(doc, view, g_mainFrame, wxID_ANY, doc->GetUserReadableName()) {
+      : wxDocMDIChildFrame(doc, view, g_mainFrame, wxID_ANY, doc->GetUserReadableName(), wxDefaultPosition,
+                           g_mainFrame->GetClientSize()) {
     SetMenuBar(MenuBar(true, manager));
     SetAcceleratorTable(Accelerators());
   }

@@ -35,3 +35,49 @@ palette_button() {
     done
   done
 }
+# gone <title>: waits until no shown window has the title; shown <title>:
+# whether one has.
+gone() {
+  while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do waiting "closing $1"; done
+}
+shown() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
+# menu <check> <keys...>: a menu entry by its keys (Alt and the menu's
+# letter, then the entry's), pressed again until the check passes: keys that
+# reach the frame before it takes them are lost, and Escape first closes a
+# menu left open.
+menu() {
+  local check=$1
+  shift
+  until eval "$check"; do
+    xdotool windowfocus --sync "$editor" key --delay 120 Escape "$@"
+    for _ in $(seq 1 20); do
+      eval "$check" && return 0
+      waiting "choosing $* in the menu"
+    done
+  done
+}
+# choose_file <dialog title> <path> <key>: the file chooser takes a typed path
+# in its location box (Ctrl+L) when it opens a file, in its name box when it
+# saves one; a relative path starts in the folder it shows. A dialog that has
+# just come up may miss the first keys: the path is typed again (replacing
+# what the box holds) until the dialog closes.
+choose_file() {
+  local dialog
+  dialog=$(find_window "$1")
+  while shown "$1"; do
+    xdotool windowfocus --sync "$dialog" key "$3" ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+    for _ in $(seq 1 30); do
+      shown "$1" || return 0
+      waiting "closing $1"
+    done
+  done
+}
+# save_with_box: Ctrl+S in the editor, and its box "Mission saved" (caption
+# "Ostravel") closed with Return.
+save_with_box() {
+  xdotool windowfocus --sync "$editor" key ctrl+s
+  xdotool windowfocus --sync "$(find_window Ostravel)" key Return
+  gone Ostravel
+}

@@ -52,9 +52,6 @@ screen_shot() {
 orange_now() {
   import -window root now.png && colour_counts now.png | cut -d" " -f2
 }
-canvas_click() {
-  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
-}
 
 # Saves the mission shown with Ctrl+S and checks that the file was written
 # again (a new file takes its place) with the bytes it had.
@@ -111,17 +108,11 @@ palette_button 22 189
 canvas_click 650 400
 canvas_click 650 600
 palette_button 82 77
-xdotool mousemove $((canvas_x + 150 * 4 / 5)) $((canvas_y + 130 * 4 / 5)) mousedown 1
-xdotool mousemove $((canvas_x + 400 * 4 / 5)) $((canvas_y + 250 * 4 / 5))
-xdotool mousemove $((canvas_x + 700 * 4 / 5)) $((canvas_y + 420 * 4 / 5)) mouseup 1
+canvas_drag 150 130 700 420
 # The right button brings the select arrow back; a double-click opens the
 # linked trigger's dialog, set to 5 seconds.
 canvas_click 700 700 3
-xdotool mousemove $((canvas_x + 680 * 4 / 5)) $((canvas_y + 425 * 4 / 5)) click --repeat 2 --delay 80 1
-dialog=$(find_window "Time Trigger")
-xdotool windowfocus --sync "$dialog" key ctrl+a type 5
-xdotool key Return
-gone "Time Trigger"
+set_in_dialog 680 425 "Time Trigger" 5
 screen_shot editor_placed.png 1000 100000000 "the placed triggers"
 
 # File, Save As.

@@ -51,9 +51,6 @@ screen_shot() {
 }
 # Where a canvas point (at the starting zoom of 80 %) lies on the screen: the
 # canvas's top-left corner is found once from the start node's colour.
-canvas_click() {
-  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
-}
 
 start_game -F -M -W3 -TEST
 state_after 0 Game
@@ -99,17 +96,11 @@ palette_button 22 189
 canvas_click 650 400
 # A normal link (tool 2) dragged from the mission node to the trigger.
 palette_button 82 77
-xdotool mousemove $((canvas_x + 100 * 4 / 5)) $((canvas_y + 70 * 4 / 5)) mousedown 1
-xdotool mousemove $((canvas_x + 400 * 4 / 5)) $((canvas_y + 250 * 4 / 5))
-xdotool mousemove $((canvas_x + 700 * 4 / 5)) $((canvas_y + 420 * 4 / 5)) mouseup 1
+canvas_drag 100 70 700 420
 # The right button brings the select arrow back; a double-click opens the
 # trigger's dialog, set to 5 seconds.
 canvas_click 700 600 3
-xdotool mousemove $((canvas_x + 680 * 4 / 5)) $((canvas_y + 425 * 4 / 5)) click --repeat 2 --delay 80 1
-dialog=$(find_window "Time Trigger")
-xdotool windowfocus --sync "$dialog" key ctrl+a type 5
-xdotool key Return
-gone "Time Trigger"
+set_in_dialog 680 425 "Time Trigger" 5
 screen_shot editor_placed.png
 
 # Saved: "Mission saved" in a box, closed with Return.
@@ -142,15 +133,9 @@ menu new_mission_shown alt+f n
 palette_button 22 320
 canvas_click 400 300
 palette_button 82 77
-xdotool mousemove $((canvas_x + 160 * 4 / 5)) $((canvas_y + 130 * 4 / 5)) mousedown 1
-xdotool mousemove $((canvas_x + 300 * 4 / 5)) $((canvas_y + 220 * 4 / 5))
-xdotool mousemove $((canvas_x + 475 * 4 / 5)) $((canvas_y + 318 * 4 / 5)) mouseup 1
+canvas_drag 160 130 475 318
 canvas_click 700 600 3
-xdotool mousemove $((canvas_x + 430 * 4 / 5)) $((canvas_y + 320 * 4 / 5)) click --repeat 2 --delay 80 1
-dialog=$(find_window "Create Car")
-xdotool windowfocus --sync "$dialog" key ctrl+a type Scooter1
-xdotool key Return
-gone "Create Car"
+set_in_dialog 430 320 "Create Car" Scooter1
 screen_shot editor_car.png
 # The double-click left the car's node selected: Backspace in the game puts
 # it on the street below the camera.

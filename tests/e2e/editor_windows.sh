@@ -81,3 +81,24 @@ save_with_box() {
   xdotool windowfocus --sync "$(find_window Ostravel)" key Return
   gone Ostravel
 }
+# canvas_click <x> <y> [button]: a click at a canvas point, at the starting
+# zoom of 80 % from the canvas's top-left corner (canvas_x, canvas_y) on the
+# screen. canvas_drag <x0> <y0> <x1> <y1>: the left button pressed at one
+# point, moved through the middle and let go at the other (a link tool's
+# drag).
+canvas_click() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
+}
+canvas_drag() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) mousedown 1
+  xdotool mousemove $((canvas_x + ($1 + $3) * 2 / 5)) $((canvas_y + ($2 + $4) * 2 / 5))
+  xdotool mousemove $((canvas_x + $3 * 4 / 5)) $((canvas_y + $4 * 4 / 5)) mouseup 1
+}
+# set_in_dialog <x> <y> <title> <text>: a double-click at the canvas point
+# opens the node's dialog, its first box takes the text, Return is OK.
+set_in_dialog() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click --repeat 2 --delay 80 1
+  xdotool windowfocus --sync "$(find_window "$3")" key ctrl+a type "$4"
+  xdotool key Return
+  gone "$3"
+}

@@ -17,7 +17,7 @@
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/weapons/car_weapon.h"
 #include "world/city/path_graph.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"

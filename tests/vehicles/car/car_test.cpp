@@ -1,3 +1,5 @@
+#include "vehicles/car/car.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +21,6 @@
 #include "vehicles/car/car_damage_parts.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/city/path_graph.h"
 
 using namespace cartest;

@@ -228,7 +228,7 @@ int32_t qzScriptPed::OnCollision(void* data) {
 }
 
 int32_t qzScriptPed::OnDamage(void* data) {
-  if (IsDead()) return 1;
+  if (IsDead() || !UsableHit(*static_cast<const qzDamageMessage*>(data))) return 1;
   qzSmartPed::OnDamage(data);
   if (state == kIdle || state == kWalk || state == kRun || state == kPray || state == kShow) {
     float& cooldown = ScreamCooldown();

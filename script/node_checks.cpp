@@ -21,6 +21,10 @@ bool Usable(const qzQuaternion& q) {
   return std::isfinite(lengthSquared) && lengthSquared > 0.0f;
 }
 
+qzWideString RecordFile(const qzSerializeLoad& reader) {
+  return reader.Stream() ? reader.Stream()->Name() : qzWideString();
+}
+
 }  // namespace
 
 bool FreshHostId(qzScene* scene, int32_t id) { return id > 1 && scene && !scene->FindEntity(id); }
@@ -60,12 +64,19 @@ bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& typ
     *fields.radius = fields.radiusDefault;
     usable = false;
   }
-  if (!usable) {
-    const qzWideString file = reader.Stream() ? reader.Stream()->Name() : qzWideString();
-    LogWarning(g_logHub, "%s: a %s record holds an unusable placement; the default is used", file,
+  if (!usable)
+    LogWarning(g_logHub, "%s: a %s record holds an unusable placement; the default is used", RecordFile(reader),
                qzWideString(type.name));
-  }
   return usable;
+}
+
+bool CheckRecordNumber(const qzSerializeLoad& reader, const qzTypeRecord& type, const char* field, float& value,
+                       float fallback) {
+  if (std::isfinite(value)) return true;
+  value = fallback;
+  LogWarning(g_logHub, "%s: a %s record's %hs is not a finite number; the default is used", RecordFile(reader),
+             qzWideString(type.name), field);
+  return false;
 }
 
 qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }

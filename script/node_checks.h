@@ -59,6 +59,14 @@ struct qzRecordPlacement {
 // everything was usable.
 bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& type, const qzRecordPlacement& fields);
 
+// A number of a record that the game adds up or counts with (a damage, a
+// gate's time) and that is not finite becomes its default, with one warning
+// naming the file, the class and the field: a NaN damage would leave its
+// victim's health no number, a NaN time a race clock that never runs out.
+// True when it was usable.
+bool CheckRecordNumber(const qzSerializeLoad& reader, const qzTypeRecord& type, const char* field, float& value,
+                       float fallback);
+
 // The session's host node, null off a host; its current game, null between
 // games.
 qzNetHostNode* Host();

@@ -15,6 +15,7 @@
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
 #include "tests/characters/character_fixture.h"
+#include "tests/support/step_constants.h"
 
 namespace {
 
@@ -139,6 +140,14 @@ TEST_F(ScriptPedTest, DamageThatKillsTellsEachListenerWhoKilledIt) {
   hurt.source = mark;
   ped->HandleMessage(qzDamageMessageMessage.id, &hurt, sizeof hurt, 0);
   EXPECT_TRUE(mark->killed.empty()) << "hurt, not killed";
+  // A hit of no number or an endless one is dropped: NaN health never read
+  // as dead again, and -inf made it endless, so no hit after killed it.
+  const float left = ped->health;
+  for (float amount : {kNaN, kInfinity, -kInfinity}) {
+    hurt.amount = amount;
+    ped->HandleMessage(qzDamageMessageMessage.id, &hurt, sizeof hurt, 0);
+    EXPECT_EQ(ped->health, left) << amount;
+  }
   hurt.amount = 1000.0f;
   ped->HandleMessage(qzDamageMessageMessage.id, &hurt, sizeof hurt, 0);
   ASSERT_EQ(mark->killed.size(), 1u);

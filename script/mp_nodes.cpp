@@ -1,7 +1,6 @@
 #include "script/mp_nodes.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
+#include "engine/maths/scalar.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_menu.h"
@@ -69,11 +69,6 @@ qzOrientation OrientationOf(qzScene* scene, int32_t location) {
 // Any other team in the scene (one a mission made, say) is not the game's.
 qzMPTeam* GameTeam(qzScene* scene) {
   return g_gameSession && g_gameSession->teamId ? AnsweredAs<qzMPTeam>(scene, g_gameSession->teamId) : nullptr;
-}
-
-int32_t Saturated(int64_t sum) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -230,8 +225,8 @@ void qzMPCreateCar::OnMPCreateCarMessage(const qzMPCreateCarData& record) {
 void qzMPCreateCar::OnGetTriggerTarget(std::vector<int32_t>* out) { AppendLiving(GetScene(), created, out); }
 
 void qzMPCreateCar::OnMPActionMessage(const qzMPActionData& action) {
-  if (action.kind == kMPAddScore) score = Saturated(int64_t{score} + action.value);
-  else if (action.kind == kMPDelScore) score = Saturated(int64_t{score} - action.value);
+  if (action.kind == kMPAddScore) score = SaturatedInt32(int64_t{score} + action.value);
+  else if (action.kind == kMPDelScore) score = SaturatedInt32(int64_t{score} - action.value);
 }
 
 void qzMPCreateCar::OnUpdate(float*) {

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "characters/ambient_ped.h"
+#include "effects/decals/decal_renderer.h"
 #include "effects/projectiles/bullet.h"
 #include "effects/projectiles/missile.h"
 #include "render/models/animation.h"
@@ -127,6 +129,32 @@ TEST_F(ScriptPedTest, ItsScriptSetsModeHealthAndTargetAndAScriptedDeathTellsNoLi
   EXPECT_EQ(ped->state, qzSmartPed::kDead);
   EXPECT_EQ(ped->health, 0.0f);
   EXPECT_TRUE(mark->killed.empty());
+}
+
+// The glow the script pedestrians' guns throw on the ground is the
+// session's: made with its first script pedestrian, drawn by its decal
+// renderer, given up with it. Made once a process, it stayed with the first
+// session's renderer: in the next it never showed, the glows queued for it
+// piled up, and its shader was the deleted renderer's.
+TEST_F(ScriptPedTest, TheGunGlowDrawsInEverySession) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      OpenSession();
+      ASSERT_FALSE(HasFatalFailure());
+      LoadPedestrianTypes();
+    }
+    qzScriptPed* ped = Ped();
+    qzDecalMaterial* glow = ped->glowDecal.material;
+    ASSERT_NE(glow, nullptr);
+    qzDecalRenderer* decals = session->DecalRenderer();
+    ASSERT_NE(decals, nullptr);
+    EXPECT_EQ(std::count(decals->materials.begin(), decals->materials.end(), glow), 1) << "drawn by this renderer";
+    ped->glowDecal.Queue();
+    qzRender render(&camera, 1);
+    decals->HandleMessage(qzRenderMessage.id, &render, sizeof render, 0);
+    EXPECT_TRUE(glow->indices.empty()) << "the queued glow was drawn";
+  }
 }
 
 TEST_F(ScriptPedTest, DamageThatKillsTellsEachListenerWhoKilledIt) {

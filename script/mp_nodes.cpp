@@ -81,7 +81,7 @@ int32_t LocalNetworkPlayerId() {
 // ---------------------------------------------------------------------------
 // Create car.
 
-qzMPCreateCar::qzMPCreateCar() {
+qzMPCreateCar::qzMPCreateCar() : hold_(*this, created) {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id,
                       (qzForwardRecord<qzMPCreateCar, float, &qzMPCreateCar::OnUpdate>));
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,
@@ -157,13 +157,14 @@ qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location,
 void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
   qzMPTeam* team = TeamOf(*activator);
-  if (team) {
+  const std::vector<qzMPTeamPlayer> players = team ? team->Players() : std::vector<qzMPTeamPlayer>();
+  const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
+  // A team beyond the cars' bound is made on no machine.
+  if (team && hold_.Fits(count, file_)) {
     teamName = team->name;
     qzMPCreateCarData record;
     record.team = team->GetId();
     std::vector<int32_t> pool = locations;
-    const std::vector<qzMPTeamPlayer> players = team->Players();
-    const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
     std::vector<int32_t> made;
     for (size_t i = 0; i < count; ++i) {
       int32_t location = 0;
@@ -210,6 +211,7 @@ void qzMPCreateCar::OnMPCreateCarMessage(const qzMPCreateCarData& record) {
   teamName = team->name;
   const std::vector<qzMPTeamPlayer> players = team->Players();
   const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
+  if (!hold_.Fits(count, file_)) return;
   bool logged = false;
   for (size_t i = 0; i < count; ++i) {
     const int32_t carId = record.cars[i];
@@ -269,6 +271,7 @@ void qzMPCreateCar::Load(qzSerializeLoad* reader) {
   priority = reader->ReadFloat();
   randomLocations = reader->ReadByte();
   reader->ReadObjectRefList(locations);
+  file_ = LoadedFile(*reader);
   qzRecordPlacement placement;
   placement.velocity = &velocity;
   CheckRecordPlacement(*reader, kType, placement);

@@ -21,10 +21,6 @@ bool Usable(const qzQuaternion& q) {
   return std::isfinite(lengthSquared) && lengthSquared > 0.0f;
 }
 
-qzWideString RecordFile(const qzSerializeLoad& reader) {
-  return reader.Stream() ? reader.Stream()->Name() : qzWideString();
-}
-
 }  // namespace
 
 bool FreshHostId(qzScene* scene, int32_t id) { return id > 1 && scene && !scene->FindEntity(id); }
@@ -34,12 +30,20 @@ int32_t LastAnswered(qzScene* scene, int32_t source) {
   return answer.empty() ? 0 : answer.back();
 }
 
-void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_t>* out) {
+void KeepLiving(qzScene* scene, std::vector<int32_t>& list) {
   std::vector<int32_t> living;
   for (int32_t id : list)
     if (scene && scene->FindEntity(id)) living.push_back(id);
   list = std::move(living);
+}
+
+void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_t>* out) {
+  KeepLiving(scene, list);
   out->insert(out->end(), list.begin(), list.end());
+}
+
+qzWideString LoadedFile(const qzSerializeLoad& reader) {
+  return reader.Stream() ? reader.Stream()->Name() : qzWideString();
 }
 
 bool UsableOrientation(const qzVector3& position, const qzQuaternion& rotation) {
@@ -65,7 +69,7 @@ bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& typ
     usable = false;
   }
   if (!usable)
-    LogWarning(g_logHub, "%s: a %s record holds an unusable placement; the default is used", RecordFile(reader),
+    LogWarning(g_logHub, "%s: a %s record holds an unusable placement; the default is used", LoadedFile(reader),
                qzWideString(type.name));
   return usable;
 }
@@ -74,7 +78,7 @@ bool CheckRecordNumber(const qzSerializeLoad& reader, const qzTypeRecord& type, 
                        float fallback) {
   if (std::isfinite(value)) return true;
   value = fallback;
-  LogWarning(g_logHub, "%s: a %s record's %hs is not a finite number; the default is used", RecordFile(reader),
+  LogWarning(g_logHub, "%s: a %s record's %hs is not a finite number; the default is used", LoadedFile(reader),
              qzWideString(type.name), field);
   return false;
 }

@@ -426,7 +426,7 @@ TEST_F(Career, TheNextMissionInTheSessionFindsNoEntityOfTheLastUnderItsIds) {
     carId = car->GetId();
     qzVector3 at;
     car->GetPosition(at);
-    spark = CreateDamageSpark(carId, car->DamageModel(), at, qzVector3(0.0f, 30.0f, 0.0f));
+    spark = CreateDamageSpark(*car, at, qzVector3(0.0f, 30.0f, 0.0f));
     if (spark) sparkId = spark->GetId();
   };
   keep = true;

@@ -54,6 +54,8 @@ qzCar* qzCar::Create(const qzCarType* type, int32_t skin) {
 }
 
 qzCar::qzCar(const qzCarType* type, int32_t skinIndex, qzPhysicsWorld* world) : type_(type), world_(world) {
+  static uint64_t made = 0;
+  serial_ = ++made;
   box_ = std::make_unique<qzPhysicsBox>(type->boxHalfSize);
   body_ = std::make_unique<qzPhysicsBody>(world);
   Register();

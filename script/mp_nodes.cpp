@@ -1,7 +1,6 @@
 #include "script/mp_nodes.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
+#include "engine/maths/scalar.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_menu.h"
@@ -71,11 +71,6 @@ qzMPTeam* GameTeam(qzScene* scene) {
   return g_gameSession && g_gameSession->teamId ? AnsweredAs<qzMPTeam>(scene, g_gameSession->teamId) : nullptr;
 }
 
-int32_t Saturated(int64_t sum) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 }  // namespace
 
 int32_t LocalNetworkPlayerId() {
@@ -86,7 +81,7 @@ int32_t LocalNetworkPlayerId() {
 // ---------------------------------------------------------------------------
 // Create car.
 
-qzMPCreateCar::qzMPCreateCar() {
+qzMPCreateCar::qzMPCreateCar() : hold_(*this, created) {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id,
                       (qzForwardRecord<qzMPCreateCar, float, &qzMPCreateCar::OnUpdate>));
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,
@@ -162,13 +157,14 @@ qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location,
 void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
   qzMPTeam* team = TeamOf(*activator);
-  if (team) {
+  const std::vector<qzMPTeamPlayer> players = team ? team->Players() : std::vector<qzMPTeamPlayer>();
+  const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
+  // A team beyond the cars' bound is made on no machine.
+  if (team && hold_.Fits(count, file_)) {
     teamName = team->name;
     qzMPCreateCarData record;
     record.team = team->GetId();
     std::vector<int32_t> pool = locations;
-    const std::vector<qzMPTeamPlayer> players = team->Players();
-    const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
     std::vector<int32_t> made;
     for (size_t i = 0; i < count; ++i) {
       int32_t location = 0;
@@ -215,6 +211,7 @@ void qzMPCreateCar::OnMPCreateCarMessage(const qzMPCreateCarData& record) {
   teamName = team->name;
   const std::vector<qzMPTeamPlayer> players = team->Players();
   const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
+  if (!hold_.Fits(count, file_)) return;
   bool logged = false;
   for (size_t i = 0; i < count; ++i) {
     const int32_t carId = record.cars[i];
@@ -230,8 +227,8 @@ void qzMPCreateCar::OnMPCreateCarMessage(const qzMPCreateCarData& record) {
 void qzMPCreateCar::OnGetTriggerTarget(std::vector<int32_t>* out) { AppendLiving(GetScene(), created, out); }
 
 void qzMPCreateCar::OnMPActionMessage(const qzMPActionData& action) {
-  if (action.kind == kMPAddScore) score = Saturated(int64_t{score} + action.value);
-  else if (action.kind == kMPDelScore) score = Saturated(int64_t{score} - action.value);
+  if (action.kind == kMPAddScore) score = SaturatedInt32(int64_t{score} + action.value);
+  else if (action.kind == kMPDelScore) score = SaturatedInt32(int64_t{score} - action.value);
 }
 
 void qzMPCreateCar::OnUpdate(float*) {
@@ -274,6 +271,7 @@ void qzMPCreateCar::Load(qzSerializeLoad* reader) {
   priority = reader->ReadFloat();
   randomLocations = reader->ReadByte();
   reader->ReadObjectRefList(locations);
+  file_ = LoadedFile(*reader);
   qzRecordPlacement placement;
   placement.velocity = &velocity;
   CheckRecordPlacement(*reader, kType, placement);

@@ -14,6 +14,7 @@
 #include "engine/core/wide_string.h"
 #include "engine/maths/vector3.h"
 #include "script/messages/mp_messages.h"
+#include "script/script_cars.h"
 #include "script/trigger.h"
 
 class qzCar;
@@ -65,6 +66,9 @@ class qzMPCreateCar : public qzTrigger {
   // Makes one player's car at the location under carId (a new ID for 0),
   // with its player and driver; the car, or null when none could be made.
   qzCar* MakePlayer(const qzMPTeamPlayer& player, int32_t location, int32_t carId);
+
+  qzScriptCarHold hold_;
+  qzWideString file_;  // the mission it was read from
 };
 
 class qzMPAction : public qzTrigger {

@@ -16,7 +16,9 @@
 #include "frontend/front_end_menu.h"
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/wire_table.h"
+#include "script/car_actions.h"
 #include "script/mp_team.h"
+#include "script/script_cars.h"
 #include "script/trigger_target.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/command_output.h"
@@ -160,6 +162,27 @@ TEST_F(MPNodes, ATeamIsMadeUnderItsIdAndKeepsAtMost32Records) {
 // Players take the locations in turn, each once before any is used again;
 // every player gets a car, a player and a driver, a human one only for the
 // record of this machine.
+// A team's cars count against the bound on the cars a scene's nodes hold
+// alive: a team that would pass it is made on no machine, with one warning.
+TEST_F(MPNodes, ATeamThatWouldPassTheCarsBoundIsNotMade) {
+  auto* filler = Add(new qzCreateCar);
+  filler->typeName = u"Scooter1";
+  filler->targets = {filler->GetId()};
+  Trigger(filler, 1);
+  ASSERT_EQ(filler->Created().size(), kMostScriptCars);
+  scene.DeleteEntityById(filler->Created()[0]);
+  LogCapture log;
+  auto* node = Add(new qzMPCreateCar);
+  Trigger(node, Team({7, 8})->GetId());
+  EXPECT_TRUE(node->created.empty()) << "room for one car, not two";
+  EXPECT_EQ(log.Count("the qzMPCreateCar node " + std::to_string(node->GetId()) +
+                      " would hold more than 256 cars alive at once"),
+            1)
+      << log.All();
+  Trigger(node, Team({7}, u"Blues")->GetId());
+  EXPECT_EQ(node->created.size(), 1u);
+}
+
 TEST_F(MPNodes, PlayersTakeTheLocationsInTurnAndOnlyThisMachinesPlayerIsHuman) {
   const struct {
     std::vector<int32_t> clients;

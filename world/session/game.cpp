@@ -10,9 +10,9 @@
 #include "render/shaders/shader_instance.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 

@@ -100,6 +100,11 @@ class qzSerializeLoad {
   bool FullLoad() const { return fullLoad_; }
   // Set once the load has stopped on bad data; what was made stays.
   bool Stopped() const { return stopped_; }
+  // Ends the load, quietly, once the record being read is done: a record
+  // that leaves part of itself unread (a start trigger's links in a header
+  // load) leaves no place to read on from, as records carry no length. What
+  // was made stays; later references, roots among them, make nothing.
+  void EndAfterThisRecord() { Stop(); }
 
   qzScene* scene = nullptr;
 

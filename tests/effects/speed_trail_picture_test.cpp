@@ -13,6 +13,7 @@
 #include "effects/ground/speed_trail.h"
 #include "tests/engine/gui/gui_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/world/world_render_fixture.h"
 #include "tools/world/qzw_writer.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
@@ -41,15 +42,7 @@ class SpeedTrailPictureTest : public GLGuiTest {
       fs::copy(fs::path(game) / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     WriteGround();
     session = std::make_unique<qzGameSession>();
-    qzWorldScene& world = session->World();
-    for (qzWorldLoadStage stage :
-         {qzWorldScene::LoadHeader, qzWorldScene::LoadCollision, qzWorldScene::LoadGraphs,
-          qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials, qzWorldScene::LoadModels,
-          qzWorldScene::LoadWorldObjects, qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers}) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
-      }
-    }
+    RunWorldStages(session->World());
     game_ = new qzGame;  // makes the game camera
     session->Scene()->AddEntity(game_);
     session->currentGame = game_;
@@ -118,26 +111,7 @@ class SpeedTrailPictureTest : public GLGuiTest {
     }
   }
 
-  // One frame as the session draws it: the visible set from the game
-  // camera, then passes 1 to 31.
-  std::vector<uint32_t> Frame() {
-    qzWorldScene& world = session->World();
-    camera->Update();
-    video->BeginScene();
-    video->SetViewport(&world, qzRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())}, 0.0f, 1.0f);
-    video->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    world.SetViewAndProjection(camera->View(), camera->Projection());
-    qzWorldRender::ClearRenderList();
-    world.Visibility()->CollectVisible(camera, 1, 31);
-    world.WorldRender()->BuildDynamicGeometry();
-    world.BeginPass(false);
-    world.RenderPasses(camera, 1, 31);
-    video->EndScene();
-    video->Present();
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(video->ReadFrontBuffer(pixels));
-    return pixels;
-  }
+  std::vector<uint32_t> Frame() { return SessionFrame(*session, camera, Width(), Height()); }
 
   std::unique_ptr<qzGameSession> session;
   qzEntityCamera* camera = nullptr;

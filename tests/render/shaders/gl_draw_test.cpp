@@ -133,6 +133,18 @@ class GLShaderDrawTest : public GameFolderTest {
     scene_.SetTexture(InternShaderVariable(u"Base"), texture_.get());
   }
 
+  // A static vertex buffer holding the vertices; null when it cannot be filled.
+  template <class Vertex>
+  std::unique_ptr<qzVertexBuffer> BufferOf(const std::vector<Vertex>& vertices) {
+    const int32_t count = static_cast<int32_t>(vertices.size());
+    std::unique_ptr<qzVertexBuffer> buffer(video_->CreateVertexBuffer(sizeof(Vertex), count, false, true));
+    void* bytes = buffer->Lock(qzRange{0, count}, 0);
+    if (!bytes) return nullptr;
+    std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
+    buffer->Unlock();
+    return buffer;
+  }
+
   void BindQuad() {
     video_->SetVertexBuffer(0, vertices_->vertices);
     video_->SetIndexBuffer(indices_->indices);
@@ -334,12 +346,8 @@ TEST_F(GLShaderDrawTest, PreTransformedVerticesCoverTheirPixelsInsideTheViewport
         c{q.x1, q.y1, 0.5f, q.rhw, q.colour}, d{q.x0, q.y1, 0.5f, q.rhw, q.colour};
     vertices.insert(vertices.end(), {a, b, c, a, c, d});
   }
-  std::unique_ptr<qzVertexBuffer> buffer(
-      video_->CreateVertexBuffer(sizeof(Vertex), static_cast<int32_t>(vertices.size()), false, true));
-  void* bytes = buffer->Lock(qzRange{0, static_cast<int32_t>(vertices.size())}, 0);
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
-  buffer->Unlock();
+  std::unique_ptr<qzVertexBuffer> buffer = BufferOf(vertices);
+  ASSERT_NE(buffer, nullptr);
   std::unique_ptr<qzVertexFormat> format(video_->CreateVertexFormat(
       {{0, 0, sysDeclTypeFloat4, 0, sysDeclUsagePositionT, 0}, {0, 16, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}}));
   qzShaderInstance* instance = video_->LoadShader(u"Screen.QZS");
@@ -401,12 +409,8 @@ void main(float3 pos : POSITION, float3 axis : NORMAL1, float2 extra : TEXCOORD9
   for (int i : {0, 1, 2, 0, 2, 3})
     vertices.push_back(
         Vertex{{corners[i][0], corners[i][1], 0.5f}, {1, 1, 1, 1}, {0.25f, 0, 0}, {0, 0.5f}, 0xFF0000C0u});
-  std::unique_ptr<qzVertexBuffer> buffer(
-      video_->CreateVertexBuffer(sizeof(Vertex), static_cast<int32_t>(vertices.size()), false, true));
-  void* bytes = buffer->Lock(qzRange{0, static_cast<int32_t>(vertices.size())}, 0);
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
-  buffer->Unlock();
+  std::unique_ptr<qzVertexBuffer> buffer = BufferOf(vertices);
+  ASSERT_NE(buffer, nullptr);
   std::unique_ptr<qzVertexFormat> format(
       video_->CreateVertexFormat({{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
                                   {0, 12, sysDeclTypeFloat4, 0, sysDeclUsageBlendWeight, 0},

@@ -51,6 +51,8 @@ qzMesh* PreviewModel(int32_t typeIndex, int32_t colour) {
   }
   auto mesh = std::make_unique<qzMesh>(type->chassisModels[0], skin);
   if (g_gameSession) mesh->SetParent(&g_gameSession->ObjectParams());
+  // The body's shader warms what the boost drives; a car not yet made has none.
+  mesh->SetValue(mesh->AddVariable(u"BoostFader", qzShaderScalar, false), 0.0f);
   Previews().push_back(Preview{typeIndex, colour, std::move(mesh)});
   return Previews().back().mesh.get();
 }

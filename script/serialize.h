@@ -105,6 +105,11 @@ class qzSerializeLoad {
   // Why and at which byte the last load stopped; nothing when it read the
   // file whole.
   const qzRefusal& StopReason() const { return stopReason_; }
+  // Ends the load, quietly, once the record being read is done: a record
+  // that leaves part of itself unread (a start trigger's links in a header
+  // load) leaves no place to read on from, as records carry no length. What
+  // was made stays; later references, roots among them, make nothing.
+  void EndAfterThisRecord() { Stop(); }
 
   qzScene* scene = nullptr;
 

@@ -1,6 +1,8 @@
 #include "sys/window.h"
 
+#include <algorithm>
 #include <deque>
+#include <map>
 
 #include "sys/event_pump.h"
 #include "sys/input.h"
@@ -13,6 +15,13 @@ constexpr size_t kMaxQueuedMessages = 4096;
 
 std::deque<sysMessage> g_messages;
 int g_foregroundOverride = -1;
+
+// A full-screen window's client area as the game asked for it: the frame's
+// pixels, whatever the desktop's size.
+struct ClientSize {
+  int width, height;
+};
+std::map<SDL_Window*, ClientSize> g_fullScreenClients;
 
 void Post(SDL_Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (g_messages.size() >= kMaxQueuedMessages) g_messages.pop_front();
@@ -98,16 +107,35 @@ void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int wid
   }
   sysKeepGLDriverLoaded();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
-  SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), left, top, width, height, flags);
+  // Full screen covers the desktop at its own size: the display's mode is
+  // never switched (a server may offer no mode of the game's size, and SDL's
+  // window and the server's then disagreed on the size), and the device shows
+  // the frame scaled into it (sysGLDevice's window pass).
+  int x = left, y = top, w = width, h = height;
+  if (fullScreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made at the desktop's size too: without a window manager the request
+    // to fill the screen goes unheard, SDL takes the window for the desktop's
+    // size and the server keeps it at the size it was made.
+    const SDL_Point corner{left, top};
+    const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+      x = bounds.x;
+      y = bounds.y;
+      w = bounds.w;
+      h = bounds.h;
+    }
+  }
+  SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), x, y, w, h, flags);
   if (!window) {
     if (error) *error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  if (fullScreen) g_fullScreenClients[window] = ClientSize{width, height};
   // A new window reports where it is, as it does on Windows: without a window
   // manager SDL never sends a move for the position it was created at.
-  int x = 0, y = 0;
   SDL_GetWindowPosition(window, &x, &y);
   Post(window, WM_MOVE, 0, PackPoint(x, y));
   return window;
@@ -115,10 +143,38 @@ void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int wid
 
 void sysDestroyWindow(void* window) {
   if (!window) return;
+  g_fullScreenClients.erase(static_cast<SDL_Window*>(window));
   SDL_DestroyWindow(static_cast<SDL_Window*>(window));
   // Messages still queued for it would reach a dead handle.
   for (auto it = g_messages.begin(); it != g_messages.end();) it = it->window == window ? g_messages.erase(it) : it + 1;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+sysFrameRect sysFitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight) {
+  sysFrameRect fit;
+  if (frameWidth <= 0 || frameHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return fit;
+  // The narrower way decides the scale; the other is rounded to whole pixels.
+  const int64_t across = static_cast<int64_t>(windowWidth) * frameHeight;
+  const int64_t down = static_cast<int64_t>(windowHeight) * frameWidth;
+  if (across <= down) {
+    fit.width = windowWidth;
+    fit.height = static_cast<int>((across + frameWidth / 2) / frameWidth);
+  } else {
+    fit.height = windowHeight;
+    fit.width = static_cast<int>((down + frameHeight / 2) / frameHeight);
+  }
+  fit.x = (windowWidth - fit.width) / 2;
+  fit.y = (windowHeight - fit.height) / 2;
+  return fit;
+}
+
+double sysFramePixelsPerWindowPixel(void* window) {
+  auto fullScreen = g_fullScreenClients.find(static_cast<SDL_Window*>(window));
+  if (fullScreen == g_fullScreenClients.end()) return 1.0;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(fullScreen->first, &width, &height);
+  const sysFrameRect fit = sysFitFrame(fullScreen->second.width, fullScreen->second.height, width, height);
+  return fit.width > 0 ? static_cast<double>(fullScreen->second.width) / fit.width : 1.0;
 }
 
 void sysShowWindow(void* window) {
@@ -127,7 +183,13 @@ void sysShowWindow(void* window) {
 
 void sysGetClientSize(void* window, int& width, int& height) {
   width = height = 0;
-  if (window) SDL_GetWindowSize(static_cast<SDL_Window*>(window), &width, &height);
+  auto fullScreen = g_fullScreenClients.find(static_cast<SDL_Window*>(window));
+  if (fullScreen != g_fullScreenClients.end()) {
+    width = fullScreen->second.width;
+    height = fullScreen->second.height;
+  } else if (window) {
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window), &width, &height);
+  }
 }
 
 void sysGetClientOrigin(void* window, int& left, int& top) {

@@ -32,11 +32,28 @@ struct sysMessage {
   int64_t lParam;
 };
 
-// Creates a hidden window whose client area is the given rectangle (full
-// screen switches the display to its size). Null when SDL cannot make one;
-// error then says why.
+// Creates a hidden window whose client area is the given rectangle. A full
+// screen window covers the desktop at the desktop's size, and its client
+// area stays the size asked for: the frame's pixels, shown scaled to fit.
+// Null when SDL cannot make one; error then says why.
 void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen,
                         std::string* error = nullptr);
+// Where a frame of frameWidth x frameHeight pixels shows in a window of
+// windowWidth x windowHeight: scaled as large as fits with its shape kept
+// and centred, the rest of the window black (a full-screen window covers a
+// desktop of any size). Offsets from the window's top-left corner.
+struct sysFrameRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+sysFrameRect sysFitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+
+// A full-screen window's frame pixels per pixel of the window (the frame
+// shown scaled to fit); 1 for any other window.
+double sysFramePixelsPerWindowPixel(void* window);
+
 void sysDestroyWindow(void* window);
 void sysShowWindow(void* window);
 void sysGetClientSize(void* window, int& width, int& height);

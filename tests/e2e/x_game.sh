@@ -33,7 +33,8 @@
 # dashboard in a shot (below); sky_share <shot> [width left]: how much of the
 # top rows' middle (a quarter of the width, or the given fractions) shows the
 # evening sky.
-# end_game: waits for the game to end by itself and checks its exit code 0.
+# end_game: waits for the game to end by itself and checks its exit code 0
+# and a log without shader faults (shader_faults).
 # nap <seconds>: a pause that starts no process (every wait polls with it).
 #
 # ImageMagick is called by its Debian names (convert-im6.q16, identify-im6.q16):
@@ -122,7 +123,17 @@ fail() {
   echo "e2e: $*" >&2
   kill -KILL "$pid" 2>/dev/null || true
   tail -n 40 game.out >&2 || true
+  shader_faults >&2
   exit 1
+}
+
+# The lines of the game's log that say a shader draws nothing: a program that
+# does not compile, a technique that failed to validate, a program file or a
+# shader constant not found. Every run ends through end_game, which fails on
+# them, and a failure shows them.
+shader_faults() {
+  grep -aE "does not compile|failed to validate|Shader Constant .* not found|not found while compiling" \
+    Console.RTF 2>/dev/null | sed -e 's/\\par$//' -e 's/^\\cf[0-9]* //' | sort -u | head -n 8 || true
 }
 
 start_game() {
@@ -351,6 +362,7 @@ end_game() {
   local status=0
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "the game ended with exit code $status"
+  [ -z "$(shader_faults)" ] || fail "the game's log names a shader that draws nothing (below)"
 }
 
 # Text typed into the open console, four characters at a time (with Shift,

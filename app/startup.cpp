@@ -28,6 +28,7 @@
 #include "render/video/video.h"
 #include "script/rush_nodes.h"
 #include "sys/shader/hlsl_cache.h"
+#include "sys/termination.h"
 #include "sys/window.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
@@ -57,7 +58,8 @@ void OpenDisplay() {
   std::fprintf(stderr, "Corvantis: waiting up to %u s for the display: %s\n", kDisplayWaitMs / 1000, why.c_str());
   qzClockSource& clock = qzSystemClock();
   const uint32_t start = clock.Milliseconds();
-  while (state == sysDisplayState::NotYet && clock.Milliseconds() - start < kDisplayWaitMs) {
+  while (state == sysDisplayState::NotYet && clock.Milliseconds() - start < kDisplayWaitMs &&
+         !sysTerminationRequested()) {
     clock.SleepMilliseconds(kDisplayRetryMs);
     state = sysOpenDisplay(&why);
   }
@@ -119,6 +121,8 @@ int qzWinMain(const qzEntryArguments& arguments) {
   const qzStartSwitches switches = ParseCommandLine(arguments.commandLine);
   if (switches.runEditor)
     return AfxWinMain(arguments.instance, arguments.previousInstance, arguments.commandLine, arguments.showCommand);
+  // SIGTERM or SIGINT from here on ends the game as its window's close does.
+  sysCatchTermination();
 
   // Loose files win over archive members of the same path.
   qzFileSystem::AddSource(new qzFolderSource);
@@ -146,6 +150,13 @@ int qzWinMain(const qzEntryArguments& arguments) {
   engine.Init(video, sound, input, u"English");
 
   g_settings.EnterFrontEndDisplay();
+  if (sysTerminationRequested()) {
+    // Asked to end while it started (waiting for its display, say): it ends
+    // here, cleanly, whether or not it found a device.
+    ConsolePrintf(g_logHub, "Shutting down...");
+    engine.Shutdown();
+    return 0;
+  }
   if (!video->IsDeviceCreated()) {
     // The device logged why; without one nothing can be drawn.
     ReportNoDevice(*window, *video);
@@ -180,6 +191,7 @@ int qzWinMain(const qzEntryArguments& arguments) {
   while (engine.IsRunning()) {
     engine.Frame();
     if (engine.Window()) engine.Window()->PumpMessages();
+    if (sysTerminationRequested()) engine.SetRunning(false);
     CountDownSettingsSave(engine.FrameTime());
   }
 

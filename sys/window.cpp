@@ -130,8 +130,9 @@ void sysCloseDisplay() {
 void sysRouteWindowEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // SIGTERM and the desktop's quit arrive here; the game treats both as
-      // a close request of its window.
+      // The desktop's quit arrives here (and SIGTERM, where the program has
+      // not caught it itself: sys/termination.h); the game treats it as a
+      // close request of its window.
       Post(EventWindow(0), WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT: {

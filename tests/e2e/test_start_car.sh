@@ -11,12 +11,14 @@
 # north, so "CAMLOC"'s z falls by 100 or more, however much game time slow
 # frames have run before and during the hold (the mission's chaser waits for
 # the car to set off, then holds its fire, and the road ahead is clear);
-# "ENTITYDUMP" lists three or more cars, the human driver, a computer driver,
-# the driver figures, the character and the player's rock (not the chaser's
-# minigun, which the random pick-up at its start may have replaced by then),
-# and the street life: traffic drivers and walkers; after "ROCKET" a rocket
-# launcher is listed; "LOADSCRIPT Test_Cars" ends the game
-# with the credits. SIGTERM ends the game with 0.
+# "ENTITYDUMP" lists three or more cars, the human driver, two computer
+# drivers (the cruiser's, made at the start, and the chaser's, made once the
+# car has entered its zone up the street; neither goes while the mission
+# runs), the driver figures, the character and the player's rock (not the
+# chaser's minigun, which the random pick-up at its start may have replaced
+# by then), and the street life: traffic drivers and walkers; after "ROCKET"
+# a rocket launcher is listed; "LOADSCRIPT Test_Cars" ends the game with the
+# credits. SIGTERM ends the game with 0.
 # The first shot's top rows show the evening sky the mission's first node
 # loads. The shots are kept in test-pictures.
 # Usage: test_start_car.sh <path of the corvantis executable>
@@ -99,14 +101,14 @@ listed() {
 }
 console ENTITYDUMP "EntityDump stats"
 frames_past "$(($(frames) + 2))" "listing the entities"
-for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 1" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1" \
+for row in "qzCar 3" "qzHumanDriver 1" "qzAIDriver 2" "qzAnimatedDriver 1" "qzCharacter 1" "qzCarRock 1" \
   "qzTrafficDriver 1" "qzAmbientPed 1"; do
   set -- $row
   n=$(listed "$1")
   echo "e2e: ENTITYDUMP lists $n $1"
   [ "$n" -ge "$2" ] || fail "ENTITYDUMP lists fewer than $2 $1"
 done
-echo "e2e: the cars, their drivers, the character, the player's rock, the traffic and the walkers are listed"
+echo "e2e: the cars, their drivers (the cruiser's and the chaser's), the character, the player's rock, the traffic and the walkers are listed"
 
 console ROCKET
 console ENTITYDUMP "EntityDump stats"

@@ -18,28 +18,13 @@ mkdir -p "$pictures"
 export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
-cp "$(dirname "$x_game")/x_proxy.py" .
 
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
-/usr/bin/python3 x_proxy.py "${DISPLAY#:}" > proxy.out 2>&1 &
-proxy=$!
-# It gives its display number back however the session ends.
-trap 'kill -TERM "$proxy" 2>/dev/null || true' EXIT
-until [ -n "$(head -n 1 proxy.out)" ]; do
-  kill -0 "$proxy" 2>/dev/null || { cat proxy.out; fail "the display's stand-in did not start"; }
-  [ "$SECONDS" -lt "$deadline" ] || fail "the display's stand-in took no display number"
-  nap 0.1
-done
-late=$(head -n 1 proxy.out)
+late_display -F -M -W3
 echo "e2e: the game starts on :$late, which takes no connections yet"
-
-export DISPLAY=":$late" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-game_logs
-./corvantis -F -M -W3 > game.out 2>&1 &
-pid=$!
-echo "running: ./corvantis -F -M -W3 (process $pid)" > "$game_log/status"
+export DISPLAY=":$late"
 # Each time the game says it waits, the display takes connections again.
 answered=0
 until grep -aq "qzEngine: Using " Console.RTF; do

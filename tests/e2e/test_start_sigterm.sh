@@ -11,7 +11,6 @@
 set -euo pipefail
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
-cp "$(dirname "$x_game")/x_proxy.py" .
 
 cat > session.sh <<'INNER'
 set -euo pipefail
@@ -26,17 +25,7 @@ terminate() {
 }
 
 # Before its window: the display takes no connections, the game waits.
-/usr/bin/python3 x_proxy.py "${DISPLAY#:}" > proxy.out 2>&1 &
-proxy=$!
-trap 'kill -TERM "$proxy" 2>/dev/null || true' EXIT
-until [ -n "$(head -n 1 proxy.out)" ]; do
-  kill -0 "$proxy" 2>/dev/null || { cat proxy.out; fail "the display's stand-in did not start"; }
-  [ "$SECONDS" -lt "$deadline" ] || fail "the display's stand-in took no display number"
-  nap 0.1
-done
-game_logs
-DISPLAY=":$(head -n 1 proxy.out)" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./corvantis -F -M -W3 -TEST > game.out 2>&1 &
-pid=$!
+late_display -F -M -W3 -TEST
 until grep -q "waiting up to .* for the display" game.out; do waiting "waiting for the display"; done
 terminate "while waiting for its display"
 kill -TERM "$proxy"

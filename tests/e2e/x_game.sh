@@ -45,6 +45,12 @@
 # game_logs: gives the next game started by hand such a folder ($game_log);
 # game_ended <text>: notes how that game ended.
 #
+# late_display <game args>: starts x_proxy.py, a display that takes no
+# connections yet, in front of the session's X server ($proxy: given SIGTERM
+# when the session ends; $late: its display number; SIGUSR1 makes it answer),
+# and the game on it, with the game's logs kept ($pid); the game waits for
+# it, saying so on standard error.
+#
 # ImageMagick is called by its Debian names (convert-im6.q16, identify-im6.q16):
 # a plain "convert" on the path need not be ImageMagick.
 
@@ -62,6 +68,7 @@ im_convert=convert-im6.q16
 im_identify=identify-im6.q16
 # Pixels as text lines for awk (shot_rgb.py): ImageMagick writes them raw.
 shot_rgb=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/shot_rgb.py
+x_proxy=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_proxy.py
 
 # A new folder of the run's for one X server or one game: x1, x2 ... or
 # game1, game2 ... (made by mkdir, so sessions running side by side in one
@@ -84,6 +91,23 @@ game_logs() {
 
 game_ended() {
   if [ -n "${game_log:-}" ]; then echo "$1" > "$game_log/status"; fi
+}
+
+late_display() {
+  /usr/bin/python3 "$x_proxy" "${DISPLAY#:}" > proxy.out 2>&1 &
+  proxy=$!
+  # It gives its display number back however the session ends.
+  trap 'kill -TERM "$proxy" 2>/dev/null || true' EXIT
+  until [ -n "$(head -n 1 proxy.out)" ]; do
+    kill -0 "$proxy" 2>/dev/null || { cat proxy.out; fail "the display's stand-in did not start"; }
+    [ "$SECONDS" -lt "$deadline" ] || fail "the display's stand-in took no display number"
+    nap 0.1
+  done
+  late=$(head -n 1 proxy.out)
+  game_logs
+  DISPLAY=":$late" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./corvantis "$@" > game.out 2>&1 &
+  pid=$!
+  echo "running: ./corvantis $* on :$late (process $pid)" > "$game_log/status"
 }
 
 in_fresh_x() {

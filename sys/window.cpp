@@ -75,7 +75,7 @@ std::string ProbeXSocket(const std::string& display) {
   const size_t colon = display.rfind(':');
   if (colon == std::string::npos) return "DISPLAY \"" + display + "\" names no display number";
   const std::string host = display.substr(0, colon);
-  if (!host.empty() && host != "unix") return "";
+  if (!host.empty() && host != "unix") return "it is on another machine (not tried from here)";
   const char* digits = display.c_str() + colon + 1;
   char* end = nullptr;
   const long number = std::strtol(digits, &end, 10);

@@ -1,6 +1,13 @@
 #include "sys/window.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -58,13 +65,83 @@ void PostText(SDL_Window* window, const char* utf8) {
   }
 }
 
+// The display the start-up holds open (sysOpenDisplay).
+bool g_displayHeld = false;
+
+// The X display SDL's X11 driver would use: DISPLAY, when SDL is left to
+// choose its driver or told to take X11's. Empty otherwise.
+std::string XDisplayName() {
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && *driver && SDL_strcasecmp(driver, "x11") != 0) return "";
+  const char* display = SDL_getenv("DISPLAY");
+  return display ? display : "";
+}
+
+// What connecting to the local X server's socket answers: "" when it takes
+// the connection, else the call and the system's reason. A display on
+// another machine is not tried.
+std::string ProbeXSocket(const std::string& display) {
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return "DISPLAY \"" + display + "\" names no display number";
+  const std::string host = display.substr(0, colon);
+  if (!host.empty() && host != "unix") return "it is on another machine (not tried from here)";
+  const char* digits = display.c_str() + colon + 1;
+  char* end = nullptr;
+  const long number = std::strtol(digits, &end, 10);
+  if (end == digits || number < 0) return "DISPLAY \"" + display + "\" names no display number";
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string("socket: ") + std::strerror(errno);
+  const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int error = errno;
+  close(fd);
+  return taken ? "" : "connect to " + path + ": " + std::strerror(error);
+}
+
 }  // namespace
+
+std::string sysVideoFailure() {
+  std::string why = std::string(SDL_GetError()) + " (SDL_InitSubSystem(SDL_INIT_VIDEO)";
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  why += driver && *driver ? std::string(", SDL_VIDEODRIVER=") + driver + ")" : std::string(")");
+  const std::string display = XDisplayName();
+  if (display.empty()) {
+    if (!driver || !*driver) why += "; no DISPLAY is set";
+    return why;
+  }
+  const std::string socket = ProbeXSocket(display);
+  why += "; the X server on " + display;
+  why += socket.empty() ? " takes connections but did not answer SDL's" : ": " + socket;
+  return why;
+}
+
+sysDisplayState sysOpenDisplay(std::string* why) {
+  if (g_displayHeld) return sysDisplayState::Open;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    g_displayHeld = true;
+    return sysDisplayState::Open;
+  }
+  if (why) *why = sysVideoFailure();
+  // An X server that is named may be starting or resetting; nothing else
+  // comes by waiting.
+  return XDisplayName().empty() ? sysDisplayState::Unusable : sysDisplayState::NotYet;
+}
+
+void sysCloseDisplay() {
+  if (!g_displayHeld) return;
+  g_displayHeld = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 void sysRouteWindowEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // SIGTERM and the desktop's quit arrive here; the game treats both as
-      // a close request of its window.
+      // The desktop's quit arrives here (and SIGTERM, where the program has
+      // not caught it itself: sys/termination.h); the game treats it as a
+      // close request of its window.
       Post(EventWindow(0), WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT: {
@@ -102,7 +179,7 @@ void sysRouteWindowEvent(const SDL_Event& event) {
 void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen,
                         std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = std::string("no video: ") + SDL_GetError();
+    if (error) *error = "no video: " + sysVideoFailure();
     return nullptr;
   }
   sysKeepGLDriverLoaded();
@@ -129,7 +206,7 @@ void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int wid
   }
   SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), x, y, w, h, flags);
   if (!window) {
-    if (error) *error = SDL_GetError();
+    if (error) *error = std::string("SDL_CreateWindow (OpenGL): ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }

@@ -32,6 +32,21 @@ struct sysMessage {
   int64_t lParam;
 };
 
+// The display the game draws on: SDL's video and, under X, the connection
+// to the X server. sysOpenDisplay opens it and holds it open until
+// sysCloseDisplay, so that the desktop's size and the window come over one
+// connection: an X server whose last client leaves resets itself and drops
+// whoever connects meanwhile. NotYet means that the display may still come:
+// an X server is named (DISPLAY) but does not take the connection yet (it is
+// starting, or resetting); why then says which call failed and why.
+enum class sysDisplayState { Open, NotYet, Unusable };
+sysDisplayState sysOpenDisplay(std::string* why = nullptr);
+void sysCloseDisplay();
+
+// Why SDL's video cannot start here, naming the call, SDL's answer and, under
+// X, what connecting to the X server's socket answers.
+std::string sysVideoFailure();
+
 // Creates a hidden window whose client area is the given rectangle. A full
 // screen window covers the desktop at the desktop's size, and its client
 // area stays the size asked for: the frame's pixels, shown scaled to fit.

@@ -90,9 +90,9 @@ sysGLDevice::~sysGLDevice() {
 
 bool sysGLDevice::Init(const sysPresentParameters& params) {
   context_ = sysCreateGLContext(window_);
-  if (!context_) return Fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+  if (!context_) return Fail(std::string("no OpenGL 3.3 core context: SDL_GL_CreateContext: ") + SDL_GetError());
   if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_) != 0) {
-    return Fail(std::string("the OpenGL context cannot be made current: ") + SDL_GetError());
+    return Fail(std::string("the OpenGL context cannot be made current: SDL_GL_MakeCurrent: ") + SDL_GetError());
   }
   if (!gl.Load()) return Fail("an OpenGL 3.3 function is missing");
   GLint major = 0, minor = 0, extensions = 0;

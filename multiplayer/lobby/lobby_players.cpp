@@ -25,7 +25,7 @@ qzLobbyPlayer* qzNewCarMPSection::FindPlayer(int32_t clientId) {
 }
 
 void qzNewCarMPSection::SendToHost(const qzTypeRecord& message, const void* payload, int32_t size) {
-  if (clientScene) clientScene->Send(0, message.id, payload, size);
+  if (ClientScene()) ClientScene()->Send(0, message.id, payload, size);
 }
 
 void qzNewCarMPSection::SendToClients(const qzTypeRecord& message, const void* payload, int32_t size,
@@ -195,7 +195,7 @@ void qzNewCarMPSection::SendPlayerInfo() {
   const int32_t colour = std::max(0, preview->shownColour);
   sentCar_ = car;
   sentColour_ = preview->shownColour;
-  if (!client || !clientScene) return;
+  if (!client || !ClientScene()) return;
   const qzPlayerRecord record{OwnClientId(), playerName.GetText(), car, colour, static_cast<uint8_t>(host ? 1 : ready)};
   const auto bytes = EncodePlayerRecord(record);
   SendToHost(qzPlayerMessageMessage, bytes.data(), kPlayerRecordSize);

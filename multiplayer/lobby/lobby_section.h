@@ -77,7 +77,10 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   // waiting client with that address in.
   void OnReply(const qzWideString& word, const std::vector<uint8_t>& data) override;
 
-  // The host and its scene; the receiver becomes the scene's listener.
+  // The host and its scene, bound to each other; the receiver becomes the
+  // scene's listener. The lobby reaches a scene only through its
+  // connection: a scene the game session replaces (and deletes) unbinds
+  // itself, and the lobby holds none from then on.
   void AttachHost(std::unique_ptr<qzNetHost> connection, qzNetHostNode* scene);
   void AttachClient(std::unique_ptr<qzNetClient> connection, qzNetClientNode* scene);
   // A network scene the game session does not hold: the lobby deletes it.
@@ -90,6 +93,12 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   void OnStartPressed();
   void KickSelectedPlayer();
   void Leave();
+  // The lobby's stay ends (the hub leaves, or it goes): the clients are
+  // kicked, an internet game is unregistered, the connections close and no
+  // scene keeps the lobby as its listener. Nothing is left for the
+  // destructor, so a scene another lobby makes the session's later is
+  // never reached from here.
+  void LetGo();
   void ToggleSubPanel();
 
   // The host's checks and the start record to every client.
@@ -105,8 +114,8 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   bool IsHost() const { return host != nullptr; }
   qzNetClient* Client() const { return client.get(); }
   qzNetHost* Host() const { return host.get(); }
-  qzNetClientNode* ClientScene() const { return clientScene; }
-  qzNetHostNode* HostScene() const { return hostScene; }
+  qzNetClientNode* ClientScene() const;
+  qzNetHostNode* HostScene() const;
 
   std::vector<qzLobbyPlayer> players;
   int32_t hostClientId = -1;
@@ -143,12 +152,9 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   void Pings(float dt);
   void SendToHost(const qzTypeRecord& message, const void* payload, int32_t size);
   void SendToClients(const qzTypeRecord& message, const void* payload, int32_t size, int32_t clientId);
-  void Disconnect();
 
   std::unique_ptr<qzNetClient> client;
-  qzNetClientNode* clientScene = nullptr;
   std::unique_ptr<qzNetHost> host;
-  qzNetHostNode* hostScene = nullptr;
   std::vector<std::unique_ptr<qzScene>> keptScenes_;
   // What this machine's last player record said of the car.
   int32_t sentCar_ = 0;

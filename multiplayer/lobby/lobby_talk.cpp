@@ -122,7 +122,7 @@ void qzNewCarMPSection::OnServerMessage(void* payload, int32_t size, int32_t ext
 
 void qzNewCarMPSection::Pings(float dt) {
   const float heard = std::min(dt, kLongestHeardFrame);
-  if (client && clientScene) {
+  if (client && ClientScene()) {
     pingCountdown -= heard;
     if (pingCountdown < 0.0f && !pingSent) {
       uint8_t ping = 0;

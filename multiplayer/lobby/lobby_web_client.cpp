@@ -317,10 +317,16 @@ void qzLobbyWebClient::Poll() {
   requests_.erase(std::remove_if(requests_.begin(), requests_.end(), [](const Request& r) { return r.ended; }),
                   requests_.end());
   const std::shared_ptr<bool> alive = alive_;
+  dropped_ = false;
   for (const Reply& reply : replies) {
     OnReply(reply.word, reply.data);
-    if (!*alive) return;
+    if (!*alive || dropped_) return;
   }
+}
+
+void qzLobbyWebClient::DropRequests() {
+  for (Request& r : requests_) End(r);
+  dropped_ = true;
 }
 
 void qzLobbyWebClient::OnReply(const qzWideString&, const std::vector<uint8_t>&) {}

@@ -54,6 +54,9 @@ class qzLobbyWebClient {
   void DestroyHost();
   // Once a frame: reads what has arrived and calls OnReply for each reply.
   void Poll();
+  // Ends every request still running: no reply of theirs is delivered, in
+  // this Poll or later.
+  void DropRequests();
   virtual void OnReply(const qzWideString& word, const std::vector<uint8_t>& data);
 
   bool HasServer() const { return !host_.empty(); }
@@ -90,6 +93,8 @@ class qzLobbyWebClient {
   int32_t port_ = 0;
   std::vector<Request> requests_;
   std::string timedOutServer_;  // the server a timeout was logged for
+  // Set by DropRequests: the replies a Poll still holds are not delivered.
+  bool dropped_ = false;
   // Cleared by the destructor: OnReply may delete the client mid-Poll.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

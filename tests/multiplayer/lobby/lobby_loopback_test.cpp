@@ -239,7 +239,7 @@ TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
       << Findings() << ReadFile(Path("peer.out"));
   EXPECT_TRUE(Says("RECORD 7 Ana")) << Findings();
   EXPECT_TRUE(Says("OK")) << Findings();
-  EXPECT_EQ(ana.OwnClientId(), 7);
+  EXPECT_EQ(ana.Client(), nullptr) << "the lobby let go of its connection as it left";
   EXPECT_EQ(Names(ana), (std::vector<std::string>{"Host", "Ana"}));
   EXPECT_EQ(Cells(ana, 1)[0], "no such car");
   EXPECT_EQ(Cells(ana, 2)[0], "READY");

@@ -193,14 +193,16 @@ TEST_F(NetworkStart, AStartThatCannotRegisterTheLoadingScreenOrFindTheMissionLea
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture log;
-    // Each lobby keeps its scene: one left behind outlives the next.
-    qzNewCarMPSection& lobby = JoinWith({{3, u"Olvek", 0, 0}, {7, u"Ana", 0, 0}}, false);
+    // The session keeps the scene the lobby lets go of as it leaves.
+    qzNewCarMPSection& lobby = JoinWith({{3, u"Olvek", 0, 0}, {7, u"Ana", 0, 0}});
+    qzScene* scene = lobby.ClientScene();
     qzRushCreatePlayerParameter held;
-    lobby.ClientScene()->AddEntityWithId(&held, 3000);
+    scene->AddEntityWithId(&held, 3000);
     if (c.noMission) lobby.menu->Missions().CurrentList()->SetSelection(-1, false);
     Send(hostSocket, 1, qzStartLoadMessageMessage, StartRecordBytes(c.firstId, 0));
     Step();
-    lobby.ClientScene()->RemoveEntity(&held);
+    ASSERT_EQ(g_gameSession->Scene(), scene);
+    scene->RemoveEntity(&held);
     EXPECT_EQ(Loading(), nullptr);
     EXPECT_TRUE(lobby.menu->leaving) << "back to a host browser";
     EXPECT_TRUE(log.Saw(c.logged)) << log.All();

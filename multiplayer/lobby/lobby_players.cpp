@@ -102,6 +102,18 @@ void qzNewCarMPSection::OnReply(const qzWideString& word, const std::vector<uint
   AcceptPlayer(qzConnectMessage{waiting->clientId, address, 1, 1}, waiting->clientId);
 }
 
+void qzNewCarMPSection::OnValidationFailed(const std::string& address) {
+  if (!host) return;
+  const qzWideString text = WideFromNarrow(address.c_str());
+  for (const qzNetClientSlot& slot : host->Slots()) {
+    if (slot.active || slot.address != text) continue;
+    LogVerbose(g_logHub, "qzNewCarMPSection: the lobby server did not let in client %d (%s); it goes", slot.clientId,
+               slot.address);
+    host->DropClient(slot.clientId);
+    return;
+  }
+}
+
 void qzNewCarMPSection::AcceptPlayer(const qzConnectMessage& message, int32_t clientId) {
   LogVerbose(g_logHub, "qzNewCarMPSection: client %d joined from %s", clientId, message.address);
   uint8_t login[4];
@@ -131,8 +143,13 @@ void qzNewCarMPSection::OnDisconnectMessage(void* payload, int32_t, int32_t extr
   const int32_t clientId = ReadWireInt(static_cast<const uint8_t*>(payload));
   if (extra != 0) {
     if (!host) return;
-    if (const qzLobbyPlayer* player = FindPlayer(clientId))
-      LogVerbose(g_logHub, "qzNewCarMPSection: client %d (%s) left", clientId, player->name);
+    const qzLobbyPlayer* player = FindPlayer(clientId);
+    // A connection that went before it was let in was never a player.
+    if (!player) {
+      host->DropClient(clientId);
+      return;
+    }
+    LogVerbose(g_logHub, "qzNewCarMPSection: client %d (%s) left", clientId, player->name);
     RemovePlayer(clientId);
     host->DropClient(clientId);
     uint8_t bytes[4];

@@ -58,6 +58,10 @@ class qzLobbyWebClient {
   // this Poll or later.
   void DropRequests();
   virtual void OnReply(const qzWideString& word, const std::vector<uint8_t>& data);
+  // A validation that ended without letting its address in: refused
+  // ("VC_NOTOK"), or over with no "VC_OK" for it (no answer in time, a
+  // failed or unreadable response). Called after the Poll's replies.
+  virtual void OnValidationFailed(const std::string& address);
 
   bool HasServer() const { return !host_.empty(); }
   // Requests whose transfers still run.
@@ -77,6 +81,7 @@ class qzLobbyWebClient {
     int64_t received = 0;
     bool inBody = false;
     bool ended = false;
+    bool admitted = false;  // a "VC_OK" for its address came
   };
   struct Reply {
     qzWideString word;

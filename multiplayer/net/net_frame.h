@@ -67,6 +67,25 @@ inline void DropFront(qzFrameStream& stream, int32_t used) {
   stream.count -= used;
 }
 
+// What a connection sends while it waits to be let in: the bytes are kept in
+// its buffer, none handed on, so its frames are delivered in order once it is
+// let in; reading is how a peer that closed meanwhile is noticed. A full
+// buffer is left as it is (Drained).
+inline qzReceiveEnd HoldBytes(int socket, qzFrameStream& stream) {
+  const int32_t room = kMaxFrameSize - stream.count;
+  if (room <= 0) return qzReceiveEnd::Drained;
+  sysSockets& net = sysNet();
+  const int n = net.Recv(socket, stream.buffer.data() + stream.count, room);
+  if (n == 0) return qzReceiveEnd::PeerClosed;
+  if (n < 0) {
+    const sysNetError error = net.LastError();
+    return error == sysNetError::WouldBlock || error == sysNetError::Interrupted ? qzReceiveEnd::Drained
+                                                                                 : qzReceiveEnd::Failed;
+  }
+  stream.count += n;
+  return qzReceiveEnd::Drained;
+}
+
 template <class OnFrame>
 qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame, int32_t& badLength) {
   sysSockets& net = sysNet();

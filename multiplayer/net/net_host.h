@@ -48,7 +48,8 @@ class qzNetHost {
   bool Start(const qzWideString& bindAddress, int port, bool announce);
   void SetAnnounce(bool announce) { announce_ = announce; }
   // Once per frame: the beacon when due, at most one accept, every active
-  // slot's frames, then Flush.
+  // slot's frames (a waiting slot's bytes are kept for later, and its
+  // closed connection ends it), then Flush.
   void Poll(float dt);
   // Frame the message into the output of the active slot with that client
   // ID, or of every active slot for 0. The frame's size, or -1 for a payload
@@ -85,6 +86,7 @@ class qzNetHost {
   int32_t NewClientId();
   void ReceiveAll();
   void ReceiveSlot(int32_t clientId);
+  void HoldSlot(qzNetClientSlot& slot);
   qzFrameNext OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive, const qzNetFrameHeader& header,
                       const uint8_t* payload);
   qzFrameNext StillReading(int32_t clientId, const qzFrameStream* stream);

@@ -11,15 +11,24 @@ void qzNetHost::ReceiveAll() {
   // Handlers may drop any slot, so the pass follows the client IDs it
   // started with: no slot is read twice or skipped.
   std::vector<int32_t> ids;
-  for (const qzNetClientSlot& slot : slots_)
-    if (slot.active) ids.push_back(slot.clientId);
+  for (const qzNetClientSlot& slot : slots_) ids.push_back(slot.clientId);
   const std::shared_ptr<bool> alive = alive_;
   for (int32_t id : ids) {
-    const qzNetClientSlot* slot = FindSlot(id);
-    if (!slot || !slot->active) continue;
-    ReceiveSlot(id);
+    qzNetClientSlot* slot = FindSlot(id);
+    if (!slot) continue;
+    if (slot->active) ReceiveSlot(id);
+    else HoldSlot(*slot);
     if (!*alive) return;
   }
+}
+
+// A slot waiting to be let in (for the lobby server's word) is heard only
+// for its end: a peer that closes goes at once, and its place is free.
+void qzNetHost::HoldSlot(qzNetClientSlot& slot) {
+  const qzReceiveEnd end = HoldBytes(slot.socket, *slot.stream);
+  if (end != qzReceiveEnd::PeerClosed && end != qzReceiveEnd::Failed) return;
+  LogVerbose(g_logHub, "qzNetHost: client %d (%s) went before it was let in", slot.clientId, slot.address);
+  EndSlot(slot.clientId);
 }
 
 void qzNetHost::ReceiveSlot(int32_t clientId) {

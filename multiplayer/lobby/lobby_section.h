@@ -124,8 +124,11 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   int32_t hostClientId = -1;
   uint8_t ready = 0;
   uint8_t internetHost = 0;
+  // Client side: seconds until the next ping is due, counted from the last
+  // one sent; and how long the one sent has waited for its answer.
   float pingCountdown = 0.0f;
   uint8_t pingSent = 0;
+  float pingWait = 0.0f;
   uint8_t hostFlag = 0;
   uint8_t carView = 1;
   float hostRecordCountdown = -1.0f;

@@ -116,11 +116,14 @@ class LobbyTest : public HubTest {
 
   // One frame of every hub that is not leaving, with the frame time given.
   void Step(float dt = 0.02f) {
-    for (HubPointer& hub : hubs) {
-      if (!hub || hub->Menu()->leaving) continue;
-      qzWidgetContext context{&hub->panels, dt};
-      hub->Menu()->Update(context);
-    }
+    for (size_t i = 0; i < hubs.size(); ++i) StepHub(i, dt);
+  }
+  // One frame of one hub (unless it is leaving), as a machine of its own.
+  void StepHub(size_t index, float dt) {
+    HubPointer& hub = hubs[index];
+    if (!hub || hub->Menu()->leaving) return;
+    qzWidgetContext context{&hub->panels, dt};
+    hub->Menu()->Update(context);
   }
 
   // What a lobby lists and shows.

@@ -151,6 +151,23 @@ TEST_F(Lobby, TheHostKicksAClientKeepsItsOwnRowAndItsDepartureSendsTheRestAway) 
   ASSERT_TRUE(StepUntil([&] { return hubs[3]->Menu()->leaving; }));
 }
 
+// A client on slow frames (a busy machine: 2.5 s each here, the host's a
+// tenth of that) pings as often as any, and the host keeps it: its next ping
+// is due five seconds after the last one went, by its whole frame time. When
+// it counted a second of each frame and waited five seconds after each
+// answer, it pinged every 17.5 s and the host dropped it after ten.
+TEST_F(Lobby, AClientOnSlowFramesStaysInTheHostsLobby) {
+  LogCapture log;
+  const std::vector<qzNewCarMPSection*> lobbies = Gather({u"Ana"});
+  for (int frame = 0; frame < 24; ++frame) {
+    StepHub(1, 2.5f);
+    for (int i = 0; i < 10; ++i) StepHub(0, 0.25f);
+  }
+  EXPECT_EQ(lobbies[0]->players.size(), 2u) << log.All();
+  EXPECT_FALSE(hubs[1]->Menu()->leaving) << log.All();
+  EXPECT_FALSE(log.Saw("stopped pinging")) << log.All();
+}
+
 TEST_F(Lobby, AHostAlonePressesStartAndLoadsWithThreeComputerPlayers) {
   LogCapture log;
   qzNewCarMPSection& host = OpenHost(u"Olvek");

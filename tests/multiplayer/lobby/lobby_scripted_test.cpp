@@ -133,16 +133,16 @@ TEST_F(ScriptedLobby, AClientPingsAtOnceAndGivesTheHostUpFiveSecondsAfterAnUnans
   qzNewCarMPSection& lobby = ClientLobby();
   Step(0.5f);
   EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u) << "the first frame pings";
-  // An answer holds the client for 5 s more, then it pings again.
+  // Answered, the next ping goes five seconds after the last one went.
   Send(hostSocket, 1, qzLobbyPingMessageMessage, {0});
   Step(0.5f);
+  EXPECT_EQ(lobby.pingSent, 0);
   Play(4.5f);
   EXPECT_TRUE(Only(Take(hostSocket), qzLobbyPingMessageMessage).empty());
   Step(0.5f);
   EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
-  EXPECT_FLOAT_EQ(lobby.pingCountdown, -0.5f);
-  Play(4.5f);
-  EXPECT_FALSE(hubs[0]->Menu()->leaving) << "at -5 exactly the host still counts";
+  Play(5.0f);
+  EXPECT_FALSE(hubs[0]->Menu()->leaving) << "five seconds after the ping exactly the host still counts";
   Step(0.01f);
   EXPECT_TRUE(hubs[0]->Menu()->leaving);
   EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "back at the host browser";
@@ -159,11 +159,12 @@ TEST_F(ScriptedLobby, AStallOfTheClientsOwnMachineIsNotTheHostsSilence) {
   Step(8.0f);
   Step();
   EXPECT_FALSE(hubs[0]->Menu()->leaving);
-  EXPECT_EQ(lobby.pingSent, 0) << "the answer was read";
-  // Truly silent, it still gives the host up after five seconds of play.
-  Play(5.0f);
-  EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
-  Play(5.5f);
+  EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u)
+      << "the answer was read, and the next ping, overdue, went at once";
+  // Truly silent, it still gives the host up five seconds of play later.
+  Play(4.9f);
+  EXPECT_FALSE(hubs[0]->Menu()->leaving);
+  Play(0.5f);
   EXPECT_TRUE(hubs[0]->Menu()->leaving);
 }
 

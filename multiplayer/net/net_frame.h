@@ -56,7 +56,7 @@ enum class qzFrameNext {
   Gone,  // stop at once; the stream went with the connection
 };
 
-// Reads what the socket holds (at most kReadBudget bytes) and hands each
+// Reads what the socket holds (at most the budget's bytes) and hands each
 // complete frame to onFrame(header, payload), in order; onFrame says how to
 // go on (a stream that went is not touched again). On BadLength, badLength
 // holds the length read.
@@ -72,24 +72,24 @@ inline void DropFront(qzFrameStream& stream, int32_t used) {
 // let in; reading is how a peer that closed meanwhile is noticed. A full
 // buffer is left as it is (Drained).
 inline qzReceiveEnd HoldBytes(int socket, qzFrameStream& stream) {
-  const int32_t room = kMaxFrameSize - stream.count;
-  if (room <= 0) return qzReceiveEnd::Drained;
   sysSockets& net = sysNet();
-  const int n = net.Recv(socket, stream.buffer.data() + stream.count, room);
-  if (n == 0) return qzReceiveEnd::PeerClosed;
-  if (n < 0) {
-    const sysNetError error = net.LastError();
-    return error == sysNetError::WouldBlock || error == sysNetError::Interrupted ? qzReceiveEnd::Drained
-                                                                                 : qzReceiveEnd::Failed;
+  while (stream.count < kMaxFrameSize) {
+    const int n = net.Recv(socket, stream.buffer.data() + stream.count, kMaxFrameSize - stream.count);
+    if (n == 0) return qzReceiveEnd::PeerClosed;
+    if (n < 0) {
+      const sysNetError error = net.LastError();
+      return error == sysNetError::WouldBlock || error == sysNetError::Interrupted ? qzReceiveEnd::Drained
+                                                                                   : qzReceiveEnd::Failed;
+    }
+    stream.count += n;
   }
-  stream.count += n;
   return qzReceiveEnd::Drained;
 }
 
 template <class OnFrame>
-qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame, int32_t& badLength) {
+qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame, int32_t& badLength,
+                           int32_t budget = kReadBudget) {
   sysSockets& net = sysNet();
-  int32_t budget = kReadBudget;
   for (;;) {
     // Every complete frame held first: some may be left from a call that
     // stopped.

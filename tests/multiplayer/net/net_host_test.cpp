@@ -156,9 +156,8 @@ TEST_F(HostTest, AConnectionTheListenerDoesNotAcceptWaitsUnreadAndUnaddressed) {
   host.SendReliable(1, qzLobbyPingMessageMessage.id, &ping, 1, id);
   host.SendReliable(1, qzLobbyPingMessageMessage.id, &ping, 1, 0);
   for (int i = 0; i < 3; ++i) host.Poll(0.01f);
-  EXPECT_EQ(fake.Get(waiting).recvCalls, 0) << "frames of a waiting client are not read";
   EXPECT_TRUE(fake.Get(waiting).sent.empty()) << "nothing goes to it, not even what the listener sent it";
-  EXPECT_TRUE(Of(qzLobbyPingMessageMessage.id).empty());
+  EXPECT_TRUE(Of(qzLobbyPingMessageMessage.id).empty()) << "its frames are kept, not delivered";
 
   // Once active (the lobby validates it), it is read; and dropping works
   // either way.
@@ -169,6 +168,22 @@ TEST_F(HostTest, AConnectionTheListenerDoesNotAcceptWaitsUnreadAndUnaddressed) {
   EXPECT_FALSE(host.DropClient(id));
   EXPECT_FALSE(fake.Get(waiting).open);
   EXPECT_TRUE(Of(qzDisconnectMessageMessage.id).empty()) << "DropClient tells nobody";
+
+  // A waiting client that closes its connection goes at once, and the
+  // listener hears of it: its place in the game is free again.
+  listener.onMessage = [](int32_t id, void* data, int32_t, int32_t) {
+    if (id == qzConnectMessageMessage.id) static_cast<qzConnectMessage*>(data)->accepted = 0;
+  };
+  const int leaving = Accept();
+  const int32_t leavingId = ClientOf(leaving);
+  fake.Feed(leaving, Frame(0, qzLobbyPingMessageMessage.id, Bytes{0}));
+  fake.Get(leaving).peerClosed = true;
+  host.Poll(0.01f);
+  EXPECT_EQ(ClientOf(leaving), 0);
+  const std::vector<Delivery> gone = Of(qzDisconnectMessageMessage.id);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].disconnect.clientId, leavingId);
+  EXPECT_TRUE(Of(qzLobbyPingMessageMessage.id).size() == 1u) << "what it sent while waiting was never delivered";
 }
 
 TEST_F(HostTest, AFullHostClosesAFifthConnectionAtOnce) {

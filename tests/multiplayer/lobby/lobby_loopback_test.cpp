@@ -198,18 +198,30 @@ TEST_F(Lobby, AHostAlonePressesStartAndLoadsWithThreeComputerPlayers) {
 
 namespace {
 
-// The python peer of lobby_peer.py in a process of its own; its findings
-// come back through a file, ending with "DONE".
+// Python peers of lobby_peer.py, each in a process of its own, stepped in
+// real time; their findings come back through a file each, ending with
+// "DONE".
 class LobbyPeer : public LoopbackLobbyTest {
  protected:
-  void Launch(const std::string& arguments) {
-    result = Path("peer.txt");
+  void SetUp() override {
+    LoopbackLobbyTest::SetUp();
+    realTime = true;
+  }
+  // The peer in the mode, with the port and its findings file (Path(name +
+  // ".txt")) as its first arguments.
+  void Launch(const std::string& mode, const std::string& arguments = "", const std::string& name = "peer") {
+    result = Path(name + ".txt");
     const std::string command = "/usr/bin/python3 '" + SourcePath("tests/multiplayer/lobby/lobby_peer.py") + "' " +
-                                arguments + " > '" + Path("peer.out") + "' 2>&1 &";
+                                mode + " " + Port() + " '" + result + "' " + arguments + " > '" + Path(name + ".out") +
+                                "' 2>&1 &";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  std::string Findings() { return ReadFile(result); }
-  bool Says(const std::string& line) { return Findings().find(line + "\n") != std::string::npos; }
+  std::string Findings(const std::string& name = "peer") {
+    return ReadFile(Path(name + ".txt")) + ReadFile(Path(name + ".out"));
+  }
+  bool Says(const std::string& line, const std::string& name = "peer") {
+    return ReadFile(Path(name + ".txt")).find(line + "\n") != std::string::npos;
+  }
   static std::string Port() { return std::getenv("CORVANTIS_NET_PORT"); }
 
   std::string result;
@@ -237,9 +249,8 @@ TEST_F(LobbyPeer, AJoiningClientIsSentEveryPlayerTheGameAndItsOwnArrivalByteForB
   const std::string block = std::to_string(b.money) + "," + std::to_string(b.respect) + "," + std::to_string(b.homies) +
                             "," + std::to_string(b.progress) + "," + std::to_string(b.contact) + "," +
                             std::to_string(b.slide) + "," + std::to_string(b.mission) + "," + std::to_string(b.players);
-  Launch("client " + Port() + " '" + Path("peer.txt") + "' '" + players + "' '" + qzWideToUtf8(game.gameName) + "' '" +
-         block + "'");
-  ASSERT_TRUE(StepUntil([&] { return Says("DONE"); })) << Findings() << ReadFile(Path("peer.out"));
+  Launch("client", "'" + players + "' '" + qzWideToUtf8(game.gameName) + "' '" + block + "'");
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE"); })) << Findings();
   EXPECT_TRUE(Says("OK")) << Findings();
   // The peer said its name and a line, then left.
   ASSERT_TRUE(StepUntil([&] { return !Chat(host).empty() && Chat(host).back() == "Py: hi all"; }));
@@ -247,13 +258,12 @@ TEST_F(LobbyPeer, AJoiningClientIsSentEveryPlayerTheGameAndItsOwnArrivalByteForB
 }
 
 TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
-  Launch("host " + Port() + " '" + Path("peer.txt") + "'");
+  Launch("host");
   for (int i = 0; i < 60000 && !Says("LISTENING") && !Says("DONE"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(Says("LISTENING")) << Findings() << ReadFile(Path("peer.out"));
+  ASSERT_TRUE(Says("LISTENING")) << Findings();
   qzNewCarMPSection& ana = Join(u"Ana");
-  ASSERT_TRUE(StepUntil([&] { return Says("DONE") && hubs[0]->Menu()->leaving; }))
-      << Findings() << ReadFile(Path("peer.out"));
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE") && hubs[0]->Menu()->leaving; })) << Findings();
   EXPECT_TRUE(Says("RECORD 7 Ana")) << Findings();
   EXPECT_TRUE(Says("OK")) << Findings();
   EXPECT_EQ(ana.Client(), nullptr) << "the lobby let go of its connection as it left";

@@ -134,7 +134,10 @@ void qzNewCarMPSection::AcceptPlayer(const qzConnectMessage& message, int32_t cl
   const auto connect = EncodeConnectMessage(message);
   for (const qzLobbyPlayer& player : players)
     SendToClients(qzConnectMessageMessage, connect.data(), kConnectWireSize, player.clientId);
-  if (hostClientId == -1) hostClientId = clientId;
+  if (hostClientId == -1) {
+    hostClientId = clientId;
+    if (qzNetClientSlot* own = host->FindSlot(clientId)) own->ownClient = 1;
+  }
   SendPlayerInfo();
   hostRecordCountdown = 0.1f;
 }

@@ -276,4 +276,29 @@ TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
   EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "kicked back to the browser";
 }
 
+// A third connection floods the host's lobby with chat while two players
+// stay in it and start. The host passes on a burst of a client's lines at
+// most and drops the client past it, with a line naming it; the host
+// machine's own client and the other player stay, and the start reaches
+// both. Relaying every line to everyone, the host fell more than a kilobyte
+// behind on its own client and the other player and dropped them instead.
+TEST_F(LobbyPeer, AChatFloodDropsTheFlooderWhileTwoPlayersStayAndStart) {
+  LogCapture log;
+  qzNewCarMPSection& host = OpenHost(u"Olvek");
+  ASSERT_TRUE(StepUntil([&] { return AllList(1) && !Names(host)[0].empty(); }));
+  Launch("player", "Py", "player");
+  ASSERT_TRUE(StepUntil([&] { return host.players.size() == 2 && host.players[1].ready; })) << Findings("player");
+  Launch("flood", "", "flood");
+  ASSERT_TRUE(StepUntil([&] { return Says("DROPPED", "flood"); })) << Findings("flood") << log.All();
+  ASSERT_TRUE(StepUntil([&] { return host.players.size() == 2; })) << log.All();
+  EXPECT_EQ(log.Count("had the host pass on"), 1) << log.All();
+  EXPECT_EQ(Names(host), (std::vector<std::string>{"Olvek", "Py"}));
+  EXPECT_FALSE(log.Saw("stopped answering")) << log.All();
+
+  host.OnStartPressed();
+  ASSERT_TRUE(StepUntil([&] { return Says("STARTED", "player") && log.Saw("the game starts"); }))
+      << Findings("player") << log.All();
+  EXPECT_EQ(Findings("player").find("FAIL"), std::string::npos) << Findings("player");
+}
+
 }  // namespace

@@ -96,6 +96,58 @@ TEST_F(HostTest, BeaconGoesOutAtOnceThenEverySecondWithWhatTheListenerFilled) {
   EXPECT_EQ(broadcast.sentDatagrams.size(), 3u);
 }
 
+// What a client has the host pass on to other clients is bounded: a burst
+// of kRelayBurst frames and kRelayRate more a second. A client past it is the
+// one dropped, with a line naming it, before it has the others flooded;
+// frames answered to the sender alone cost nothing, and the host machine's
+// own client is never dropped for it.
+TEST_F(HostTest, AClientThatHasTheHostPassOnTooMuchIsTheOneDropped) {
+  const int flooder = Accept(), steady = Accept(), pinger = Accept(), own = Accept(kLoopback);
+  host.FindSlot(ClientOf(own))->ownClient = 1;
+  // The listener relays chat to everyone and answers pings to the sender.
+  listener.onMessage = [this](int32_t id, void* data, int32_t size, int32_t extra) {
+    if (id == qzChatMessageMessage.id) host.SendReliable(1, id, data, size, 0);
+    if (id == qzLobbyPingMessageMessage.id) host.SendReliable(1, id, data, size, extra);
+  };
+  const auto frames = [](const qzTypeRecord& message, int count) {
+    Bytes stream;
+    for (int i = 0; i < count; ++i) AppendFrame(stream, 0, message.id, u"x", 2);
+    return stream;
+  };
+  const int burst = static_cast<int>(kRelayBurst);
+  fake.Feed(flooder, frames(qzChatMessageMessage, burst));
+  fake.Feed(steady, frames(qzChatMessageMessage, burst));
+  fake.Feed(pinger, frames(qzLobbyPingMessageMessage, 4 * burst));
+  fake.Feed(own, frames(qzChatMessageMessage, 4 * burst));
+  host.Poll(0.0f);
+  ASSERT_EQ(host.Slots().size(), 4u) << "a whole burst is allowed";
+
+  // One frame more, and the flooder goes; the others stay.
+  LogCapture capture;
+  const int32_t flooderId = ClientOf(flooder);
+  fake.Feed(flooder, frames(qzChatMessageMessage, 1));
+  fake.Feed(pinger, frames(qzLobbyPingMessageMessage, 4 * burst));
+  fake.Feed(own, frames(qzChatMessageMessage, 4 * burst));
+  host.Poll(0.0f);
+  EXPECT_EQ(ClientOf(flooder), 0);
+  EXPECT_FALSE(fake.Get(flooder).open);
+  EXPECT_EQ(capture.Count("qzNetHost: client " + std::to_string(flooderId) + " (192.168.1.10) had the host pass on"), 1)
+      << capture.All();
+  ASSERT_EQ(Of(qzDisconnectMessageMessage.id).size(), 1u) << "the listener hears it went";
+  EXPECT_EQ(host.Slots().size(), 3u);
+
+  // A second later the steady client may pass on kRelayRate more, and not
+  // one beyond.
+  fake.Feed(steady, frames(qzChatMessageMessage, static_cast<int>(kRelayRate)));
+  host.Poll(1.0f);
+  EXPECT_NE(ClientOf(steady), 0);
+  fake.Feed(steady, frames(qzChatMessageMessage, 1));
+  host.Poll(0.0f);
+  EXPECT_EQ(ClientOf(steady), 0);
+  EXPECT_NE(ClientOf(pinger), 0);
+  EXPECT_NE(ClientOf(own), 0);
+}
+
 TEST_F(HostTest, AcceptsOneConnectionPerPollAndTellsTheListener) {
   const int first = fake.QueueConnection(host.ListeningSocket(), kPeerAddress);
   const int second = fake.QueueConnection(host.ListeningSocket(), kLoopback);

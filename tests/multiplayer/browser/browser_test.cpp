@@ -184,6 +184,7 @@ TEST_F(Browser, ConnectJoinsTheHostAtTheGivenPortAndRefusesPortsOutsideSixteenBi
       const sysFakeSockets::Socket& socket = fake.Get(lobby->Client()->Socket());
       EXPECT_EQ(socket.peer, c.address);
       EXPECT_EQ(socket.peerPort, c.port);
+      EXPECT_EQ(fake.connectTimeoutMs, 5000) << "a host that takes no connection holds the game 5 s at most";
       EXPECT_FALSE(lobby->IsHost());
       EXPECT_EQ(g_gameSession->Scene(), static_cast<qzScene*>(lobby->ClientScene())) << "the session's scene";
       auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());

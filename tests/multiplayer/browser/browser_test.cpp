@@ -256,6 +256,26 @@ TEST_F(Browser, TheLanListAgesHostsOutAndADoubleClickJoinsTheGameOfItsRow) {
   EXPECT_EQ(fake.Get(lobby->Client()->Socket()).peerPort, 3002);
 }
 
+// A beacon's port is a 32-bit field: one outside 1-65,535 would be cut to
+// 16 bits by the socket layer and join a game nobody announced.
+TEST_F(Browser, ABeaconWhosePortIsNoPortIsNotListed) {
+  qzMPScreen& screen = Open();
+  Frame();
+  const struct {
+    int32_t port;
+    bool listed;
+  } cases[] = {{0, false},         {-1, false}, {65536, false}, {65536 + 3001, false},
+               {INT32_MIN, false}, {1, true},   {65535, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    const size_t before = Local(screen).entries.size();
+    Hear(screen, Beacon(c.port, c.port, "Port game", 1), kHostA);
+    Frame();
+    EXPECT_EQ(Local(screen).entries.size(), before + (c.listed ? 1 : 0));
+    EXPECT_EQ(screen.hostList.rows.size(), Local(screen).entries.size());
+  }
+}
+
 TEST_F(Browser, AFullGameIsNotJoined) {
   qzMPScreen& screen = Open();
   Frame();

@@ -224,10 +224,13 @@ void qzNewCarMPSection::Reset() {
   if (internetHost) UseLobbyServer();
   if (!host) return;
   hostRecordCountdown = 0.1f;
-  // The players who come back from a game are accepted again.
+  // The players who come back from a game are accepted again. A client
+  // still waiting for the lobby server's word is not one of them: its slot
+  // is not read, so a row for it could never ping. The server is asked
+  // again (the request went with the lobby before).
   std::vector<qzConnectMessage> present;
   for (const qzNetClientSlot& slot : host->Slots())
-    present.push_back(qzConnectMessage{slot.clientId, slot.address, 1, 1});
+    present.push_back(qzConnectMessage{slot.clientId, slot.address, 1, slot.active});
   for (qzConnectMessage& message : present)
     OnConnectMessage(&message, static_cast<int32_t>(sizeof message), message.clientId);
 }

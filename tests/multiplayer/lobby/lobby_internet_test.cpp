@@ -170,4 +170,39 @@ TEST_F(InternetHost, ReturningFromAGameRegistersTheGameAgain) {
   EXPECT_EQ(http.Get(created[0]).request.body, "GameID=" + std::to_string(kLobbyGameId) + "\r\n");
 }
 
+// A client still waiting for the server's word when the game started is not
+// a player when the game returns to the lobby: the new lobby asks the server
+// again and lets it in only on its word. Let in at once, it had a row that
+// could not ping (its slot is not read) and blocked the start until its
+// silence dropped it.
+TEST_F(InternetHost, AClientStillWaitingWhenTheGameStartedIsAskedForAgainOnTheReturn) {
+  qzNewCarMPSection& lobby = HostLobby(u"Olvek", true, true);
+  const int waiting = Peer(kPeerAddress);
+  ASSERT_EQ(SentTo("/Game_ValidateClient.php").size(), 1u);
+  lobby.OnStartPressed();
+  for (int i = 0; i < 5 && !dynamic_cast<qzLoadScreen*>(engine.CurrentMLP()); ++i) Step();
+  auto* loading = dynamic_cast<qzLoadScreen*>(engine.CurrentMLP());
+  ASSERT_NE(loading, nullptr);
+
+  ASSERT_TRUE(ReturnToLobby());
+  delete loading;
+  auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
+  ASSERT_NE(hub, nullptr);
+  hubs.emplace_back(hub);
+  qzNewCarMPSection& back = LobbyOf(hub);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(back.players.size(), 1u) << "only the host's own player";
+  EXPECT_TRUE(back.MayStart());
+  ASSERT_NE(SlotFrom(back, u"192.168.1.10"), nullptr);
+  EXPECT_FALSE(SlotFrom(back, u"192.168.1.10")->active);
+  const std::vector<int> asked = SentTo("/Game_ValidateClient.php");
+  ASSERT_EQ(asked.size(), 2u) << "the server is asked again";
+  EXPECT_EQ(http.Get(asked[1]).request.body, "IP=192.168.1.10");
+  Take(waiting);
+  Answer(asked[1], "<VC_OK 192.168.1.10>");
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(back.players.size(), 2u);
+  EXPECT_EQ(Only(Take(waiting), qzLoginMessage).size(), 1u);
+}
+
 }  // namespace

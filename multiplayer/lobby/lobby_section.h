@@ -22,14 +22,22 @@ class qzNetHost;
 class qzNetHostNode;
 class qzScene;
 
+// A client pings the host this often; the host drops a player it has not
+// heard ping for twice as long, a newcomer included.
+constexpr float kLobbyPingPeriod = 5.0f;
+
 // One player in the lobby, in the order of arrival.
 struct qzLobbyPlayer {
   int32_t clientId = 0;
   qzWideString name;
   int32_t car = 0;  // the car type's name hash
   int32_t colour = 0;
-  float pingTimer = 0.0f;  // host side: seconds until the player counts as silent
-  uint8_t announced = 0;   // the host has told the chat of the player's name
+  // Host side: below -kLobbyPingPeriod the player counts as silent. A
+  // newcomer starts as if it had just pinged: its machine connects before it
+  // builds its hub, which a busy machine takes seconds over, and a newcomer
+  // with half the time was dropped before its first frame.
+  float pingTimer = kLobbyPingPeriod;
+  uint8_t announced = 0;  // the host has told the chat of the player's name
   uint8_t ready = 0;
 };
 

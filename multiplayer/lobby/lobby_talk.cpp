@@ -23,11 +23,11 @@ constexpr size_t kChatToHostUnits = 256;
 constexpr size_t kChatToClientUnits = 1023;
 // The chat list keeps this many lines, dropping the oldest.
 constexpr size_t kChatLines = 500;
-constexpr float kPingPeriod = 5.0f;
+constexpr float kPingPeriod = kLobbyPingPeriod;
 // The host drops a player whose ping timer fell below this; a client gives
 // the host up when a ping waited longer than kAnswerWait for its answer.
-constexpr float kPingSilence = -5.0f;
-constexpr float kAnswerWait = 5.0f;
+constexpr float kPingSilence = -kLobbyPingPeriod;
+constexpr float kAnswerWait = kLobbyPingPeriod;
 // The most of one frame that counts as a peer's silence. A longer frame is
 // this machine stalling (loading, a busy processor): it read nothing during
 // the stall, and the peer's answer may be waiting unread in the socket.

@@ -168,6 +168,21 @@ TEST_F(Lobby, AClientOnSlowFramesStaysInTheHostsLobby) {
   EXPECT_FALSE(log.Saw("stopped pinging")) << log.All();
 }
 
+// A joining machine connects, then builds its hub, which a busy machine
+// takes seconds over: its first ping comes late. The host waits ten seconds
+// for a newcomer's first ping, as for any player's next one; at five it
+// dropped the newcomer before its first frame, and the newcomer's lobby,
+// finding its connection closed, gave the host up.
+TEST_F(Lobby, ANewcomerWhoseFirstFrameComesLateStays) {
+  LogCapture log;
+  qzNewCarMPSection& host = OpenHost(u"Olvek");
+  ASSERT_TRUE(StepUntil([&] { return AllList(1); }));
+  Join(u"Ana");
+  for (int i = 0; i < 32; ++i) StepHub(0, 0.25f);
+  ASSERT_TRUE(StepUntil([&] { return AllList(2) && Names(host)[1] == "Ana"; })) << log.All();
+  EXPECT_FALSE(log.Saw("stopped pinging")) << log.All();
+}
+
 TEST_F(Lobby, AHostAlonePressesStartAndLoadsWithThreeComputerPlayers) {
   LogCapture log;
   qzNewCarMPSection& host = OpenHost(u"Olvek");

@@ -105,16 +105,19 @@ TEST_F(ScriptedLobby, TheHostRelaysRecordsAndChatWithTheSendersOwnIdAndName) {
 }
 
 TEST_F(ScriptedLobby, PingsKeepPlayersUntilFiveSecondsOfSilenceOnEitherSide) {
-  // The host: a row silent from its arrival goes after 5 s, one that pinged
-  // 10 s after its ping; the host's own row never goes.
+  // The host: a row goes 10 s after its ping, or after its arrival when it
+  // never pinged (a newcomer's machine builds its hub after it connected);
+  // the host's own row never goes.
   qzNewCarMPSection& host = HostLobby(u"Olvek");
-  const int ana = Peer(), bo = Peer();
+  const int ana = Peer();
+  Play(5.0f);
+  const int bo = Peer();
   Send(bo, 0, qzLobbyPingMessageMessage, {0});
   Step(0.0f);
   EXPECT_EQ(Only(Take(bo), qzLobbyPingMessageMessage).size(), 1u) << "answered";
   Take(ana);
   Play(4.9f);
-  EXPECT_EQ(host.players.size(), 3u);
+  EXPECT_EQ(host.players.size(), 3u) << "ten seconds for a newcomer's first ping";
   Step(0.2f);
   ASSERT_EQ(host.players.size(), 2u) << "Ana never pinged";
   EXPECT_FALSE(fake.Get(ana).open) << "her connection is closed";

@@ -118,7 +118,7 @@ bool qzLobbyWebClient::UseLobbyServer() {
   std::string host;
   int port = 80;
   if (!sysLobbyServer(&host, &port)) {
-    ConsolePrintf(g_logHub, "No lobby server set (CORVANTIS_LOBBY_SERVER): internet games stay offline");
+    ConsolePrintf(g_logHub, "%hs", kNoLobbyServerLine);
     SetServer(qzWideString(), 0);
     return false;
   }

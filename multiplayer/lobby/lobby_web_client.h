@@ -12,6 +12,12 @@
 
 #include "engine/core/wide_string.h"
 
+// What the game says in the console while no lobby server is set, and the
+// internet browser in two lines on the screen.
+constexpr char kNoLobbyServerLine[] = "No lobby server set (CORVANTIS_LOBBY_SERVER): internet games stay offline";
+constexpr const char* kNoLobbyServerLines[2] = {"No lobby server set: internet games stay offline.",
+                                                "Set CORVANTIS_LOBBY_SERVER to the server's host[:port]."};
+
 // Encoded texts and decoded data live in buffers of this size.
 constexpr size_t kLobbyEscapeLimit = 1024;
 // A response (header and body) past this size ends its transfer.

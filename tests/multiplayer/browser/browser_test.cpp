@@ -473,7 +473,10 @@ class LiveBrowser : public Browser {
   sysFakeHttp http;
 };
 
-TEST_F(LiveBrowser, WithoutALobbyServerRefreshAndCreateSendNothingAndOneLineSaysWhy) {
+// Without a server the list stays empty and Create does nothing: the browser
+// says why on the screen, naming the setting, and the console once. The
+// notice went only to the console, and the player saw an empty list.
+TEST_F(LiveBrowser, WithoutALobbyServerRefreshAndCreateSendNothingAndTheBrowserSaysWhy) {
   unsetenv("CORVANTIS_LOBBY_SERVER");
   LogCapture log;
   qzMPScreen& screen = Open();
@@ -484,6 +487,23 @@ TEST_F(LiveBrowser, WithoutALobbyServerRefreshAndCreateSendNothingAndOneLineSays
   }
   EXPECT_TRUE(http.transfers.empty());
   EXPECT_EQ(log.Count("CORVANTIS_LOBBY_SERVER"), 1) << log.All();
+  qzWideString said;
+  for (const qzNewImageLabel& notice : screen.offlineNotice) {
+    EXPECT_TRUE(notice.IsVisible());
+    EXPECT_GE(notice.placement.x, 100.0f) << "within the list's width";
+    EXPECT_LE(notice.placement.x + notice.placement.width, 700.0f);
+    EXPECT_EQ(notice.GetOwner(), screen.panel.get());
+    said += notice.text.GetText() + u" ";
+  }
+  EXPECT_NE(said.find(u"No lobby server set"), qzWideString::npos) << qzWideToUtf8(said);
+  EXPECT_NE(said.find(u"CORVANTIS_LOBBY_SERVER"), qzWideString::npos) << qzWideToUtf8(said);
+
+  // The LAN list needs no server; with a server set the internet list has none.
+  screen.SwitchMode(true);
+  for (const qzNewImageLabel& notice : screen.offlineNotice) EXPECT_FALSE(notice.IsVisible());
+  setenv("CORVANTIS_LOBBY_SERVER", "127.0.0.1:8080", 1);
+  screen.SwitchMode(false);
+  for (const qzNewImageLabel& notice : screen.offlineNotice) EXPECT_FALSE(notice.IsVisible());
 }
 
 TEST_F(LiveBrowser, ListsTheServersGamesAndADoubleClickJoinsOnlyOnceTheServerGivesTheAddress) {

@@ -318,6 +318,35 @@ TEST_F(NetworkStart, TheHostHandsOutTheNextIdOnceAllHaveLoadedAndStartsOnceAllHa
   EXPECT_GT(fake.Get(beacon).sentDatagrams.size(), beacons) << "and starts again";
 }
 
+// A player who leaves a started game (Escape, then the main menu or the
+// multiplayer browser) closes the connection: the host's log names the
+// player by ID and name. The mission, the host scene's listener by then,
+// heard of it and said nothing.
+TEST_F(NetworkStart, TheHostsLogNamesAPlayerWhoLeavesTheGame) {
+  qzNewCarMPSection& host = HostLobby(u"Olvek", false, true);
+  const int ana = Peer();
+  const int32_t anaId = host.players.back().clientId;
+  Send(ana, 0, qzPlayerMessageMessage,
+       ConstructBuild("player", "clientId=0 name=" + WideHex(u"Ana") +
+                                    " car=" + std::to_string(HashNameUpper(u"Beta")) + " colour=1 ready=1"));
+  for (int i = 0; i < 3; ++i) Step();
+  const int32_t first = g_gameSession->Scene()->NextId();
+  host.OnStartPressed();
+  for (int i = 0; i < 5 && !Loading(); ++i) Step();
+  qzLoadScreen* loading = Loading();
+  ASSERT_NE(loading, nullptr);
+  Run(2.0f);
+  Send(ana, first, qzLoadingMessageMessage, LoadingReportBytes("1.0", 1));
+  Run(0.2f);
+  ASSERT_TRUE(loading->loaded);
+  ASSERT_EQ(g_gameSession->hostScene->DefaultListener(), static_cast<qzEntity*>(g_gameSession->currentGame));
+
+  LogCapture log;
+  fake.Get(ana).peerClosed = true;
+  Run(0.2f);
+  EXPECT_EQ(log.Count("client " + std::to_string(anaId) + " (Ana) left the game"), 1) << log.All();
+}
+
 // A client: it reports every half second; what the host says while the
 // stages still run waits for them.
 TEST_F(NetworkStart, AClientReportsAndActsOnEarlyMessagesOnlyOnceItsStagesAreDone) {

@@ -292,8 +292,13 @@ TEST_F(NetworkStart, TheHostHandsOutTheNextIdOnceAllHaveLoadedAndStartsOnceAllHa
   Run(1.5f);
   EXPECT_TRUE(loading->start);
   EXPECT_EQ(Sent(ana, qzStartGameMessage).size(), 1u);
+  // The host machine's own client reports no more once the host has started:
+  // a report of its still in flight when the loading screen left reached
+  // no entity on the host and was refused. (Relays of its reports show them.)
+  Take(ana);
   Run(3.0f);
   ASSERT_EQ(engine.CurrentMLP(), g_gameSession) << "the game runs";
+  EXPECT_TRUE(Sent(ana, qzLoadingMessageMessage).empty()) << "the own client reported after the start";
 
   // The mission ends: a new lobby takes the connections and says hello to
   // Ana again; announcing resumes.
@@ -382,9 +387,14 @@ TEST_F(NetworkStart, AClientReportsAndActsOnEarlyMessagesOnlyOnceItsStagesAreDon
     last = progress;
   }
 
-  // Back to a lobby: it holds the client, and lists the rows the host sends.
+  // Heard the go-ahead, the client reports no more while it fades out: the
+  // host's loading screen goes as the host's game starts, and the host
+  // refused the reports that came after.
   Run(3.0f);
   ASSERT_EQ(engine.CurrentMLP(), g_gameSession) << "the game runs";
+  EXPECT_TRUE(Sent(hostSocket, qzLoadingMessageMessage).empty()) << "a report after the go-ahead";
+
+  // Back to a lobby: it holds the client, and lists the rows the host sends.
   ASSERT_TRUE(ReturnToLobby());
   auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
   ASSERT_NE(hub, nullptr);

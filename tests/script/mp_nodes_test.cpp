@@ -587,8 +587,15 @@ TEST_F(MPNodes, TheHostsWorldHoldsOneCarPerPlayerWhateverItsOwnClientHears) {
   ASSERT_EQ(node->created.size(), 2u);
   qzCar* mine = Car(node->created[0]);
   ASSERT_NE(mine, nullptr);
+  // Every frame of the mission reaches no entity there and is refused (the
+  // first such refusal is the one line its log shows): the host's scene has
+  // already acted on it, so nothing is lost.
+  size_t heard = 0;
   const auto hear = [&] {
-    for (const RelayedFrame& frame : net.Sent()) ::DeliverAsClient(&ownClient, frame);
+    for (const RelayedFrame& frame : net.Sent()) {
+      ++heard;
+      EXPECT_FALSE(::DeliverAsClient(&ownClient, frame)) << "the own client took message " << frame.messageId;
+    }
   };
   hear();
   for (int i = 0; i < 75; ++i) {  // a second of full throttle in first gear
@@ -597,6 +604,7 @@ TEST_F(MPNodes, TheHostsWorldHoldsOneCarPerPlayerWhateverItsOwnClientHears) {
     Step();
     hear();
   }
+  EXPECT_GT(heard, 0u);
   EXPECT_EQ(All<qzCar>().size(), 2u);
   EXPECT_EQ(physics.Bodies().size() - bodiesBefore, 2u) << "one body per player";
   for (const auto& entry : ownClient.Entities())

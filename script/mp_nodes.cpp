@@ -103,10 +103,14 @@ qzMPTeam* qzMPCreateCar::TeamOf(int32_t activator) const {
   return GameTeam(scene);
 }
 
-qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location, int32_t carId) {
-  qzScene* scene = GetScene();
+qzCar* qzMPCreateCar::NewCar(const qzMPTeamPlayer& record) const {
   const qzCarType* type = GetCarType(FindCarType(record.carName, true));
-  qzCar* car = type && scene ? qzCar::Create(type, 0) : nullptr;
+  return type && GetScene() ? qzCar::Create(type, 0) : nullptr;
+}
+
+qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location, int32_t carId, qzCar* made) {
+  qzScene* scene = GetScene();
+  qzCar* car = made ? made : NewCar(record);
   if (!car) return nullptr;
   // A car a mission places is no background car, whatever its constructor says.
   car->background = 0;
@@ -165,7 +169,8 @@ void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
     qzMPCreateCarData record;
     record.team = team->GetId();
     std::vector<int32_t> pool = locations;
-    std::vector<int32_t> made;
+    std::vector<qzCar*> cars(count, nullptr);
+    qzScene* scene = GetScene();
     for (size_t i = 0; i < count; ++i) {
       int32_t location = 0;
       if (!pool.empty()) {
@@ -174,25 +179,19 @@ void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
         pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(pick));
         if (pool.empty()) pool = locations;
       }
-      qzCar* car = MakePlayer(players[i], location, 0);
       record.locations[i] = location;
-      record.cars[i] = car ? car->GetId() : 0;
-      if (car) made.push_back(car->GetId());
+      cars[i] = NewCar(players[i]);
+      // The ID is drawn before the car enters the scene: the clients hear of
+      // the cars first, and then the set-up (qzCarInit) each car sends them
+      // as it spawns. Sent the other way round, the set-up reached no car.
+      record.cars[i] = cars[i] ? scene->NewId() : 0;
     }
     if (qzNetHostNode* host = Host()) {
       const qzMPCreateCarBytes bytes = EncodeMPCreateCar(record);
       host->SendReliable(GetId(), qzMPCreateCarMessageMessage.id, bytes.data(), kMPCreateCarSize, 0);
-      // Each car told the clients its set-up as it was made, before they had
-      // the car: they hear it again now that they make it.
-      for (int32_t id : made) {
-        qzCar* car = AnsweredAs<qzCar>(GetScene(), id);
-        if (!car) continue;
-        qzCarInit init;
-        init.specialId = car->GetSpecial() ? car->GetSpecial()->GetId() : 0;
-        const qzCarInitBytes setUp = EncodeCarInit(init);
-        host->SendReliable(car->GetId(), qzCarInitMessage.id, setUp.data(), kCarInitSize, 0);
-      }
     }
+    for (size_t i = 0; i < count; ++i)
+      if (cars[i]) MakePlayer(players[i], record.locations[i], record.cars[i], cars[i]);
   }
   FireTargets(false);
 }

@@ -67,6 +67,16 @@ inline void DropFront(qzFrameStream& stream, int32_t used) {
   stream.count -= used;
 }
 
+// How reading ends when Recv gave n <= 0 (asked right after it, while the
+// error is still the socket's): 0 is the peer's close; nothing waiting, or a
+// signal in the middle, leaves the stream Drained; any other error Failed.
+inline qzReceiveEnd ReadingEnd(int n) {
+  if (n == 0) return qzReceiveEnd::PeerClosed;
+  const sysNetError error = sysNet().LastError();
+  return error == sysNetError::WouldBlock || error == sysNetError::Interrupted ? qzReceiveEnd::Drained
+                                                                               : qzReceiveEnd::Failed;
+}
+
 // What a connection sends while it waits to be let in: the bytes are kept in
 // its buffer, none handed on, so its frames are delivered in order once it is
 // let in; reading is how a peer that closed meanwhile is noticed. A full
@@ -75,12 +85,7 @@ inline qzReceiveEnd HoldBytes(int socket, qzFrameStream& stream) {
   sysSockets& net = sysNet();
   while (stream.count < kMaxFrameSize) {
     const int n = net.Recv(socket, stream.buffer.data() + stream.count, kMaxFrameSize - stream.count);
-    if (n == 0) return qzReceiveEnd::PeerClosed;
-    if (n < 0) {
-      const sysNetError error = net.LastError();
-      return error == sysNetError::WouldBlock || error == sysNetError::Interrupted ? qzReceiveEnd::Drained
-                                                                                   : qzReceiveEnd::Failed;
-    }
+    if (n <= 0) return ReadingEnd(n);
     stream.count += n;
   }
   return qzReceiveEnd::Drained;
@@ -115,12 +120,7 @@ qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame,
     // Room is never 0: what stays in the buffer is less than a whole frame.
     const int32_t room = std::min(kMaxFrameSize - stream.count, budget);
     const int n = net.Recv(socket, stream.buffer.data() + stream.count, room);
-    if (n == 0) return qzReceiveEnd::PeerClosed;
-    if (n < 0) {
-      const sysNetError error = net.LastError();
-      return error == sysNetError::WouldBlock || error == sysNetError::Interrupted ? qzReceiveEnd::Drained
-                                                                                   : qzReceiveEnd::Failed;
-    }
+    if (n <= 0) return ReadingEnd(n);
     stream.count += n;
     budget -= n;
   }

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/one_slot_listener.h"
+
 namespace {
 
 constexpr sysIPv4 kLoopback = 0x0100007Fu;
@@ -145,17 +147,9 @@ TEST_F(SocketTest, AcceptedSocketsDoNotBlockAndSendsToAClosedPeerFail) {
 // host that takes no connection does: the connect gives up at its bound,
 // not when the system does (minutes later), and says it ran out of time.
 TEST_F(SocketTest, AConnectToAHostThatTakesNoConnectionEndsAtItsBound) {
-  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listening, 0);
+  int listening = -1, port = 0;
+  ASSERT_NO_FATAL_FAILURE(ListenWithOneSlot(listening, port));
   opened.push_back(listening);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = kLoopback;
-  socklen_t length = sizeof(a);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-  ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length), 0);
-  ASSERT_EQ(::listen(listening, 0), 0);
-  const int port = ntohs(a.sin_port);
   // The one connection the queue holds; the next is not answered.
   const int first = Open(sysSocketKind::Stream);
   ASSERT_TRUE(net.Connect(first, kLoopback, port, 5000));

@@ -15,6 +15,7 @@
 #include "engine/core/hash.h"
 #include "multiplayer/net/net_common.h"
 #include "tests/multiplayer/net/loopback_fixture.h"
+#include "tests/support/one_slot_listener.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -252,16 +253,8 @@ TEST_F(LoopbackTest, ASlowHostGetsEveryFrameAClientSendsWholeAndInOrder) {
 // with the usual failure, and the game's frame goes on. The connect blocked
 // until the system gave up, over two minutes later.
 TEST_F(LoopbackTest, AJoinToAHostThatTakesNoConnectionGivesUpAfterFiveSeconds) {
-  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listening, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = kLoopback;
-  socklen_t length = sizeof(a);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-  ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length), 0);
-  ASSERT_EQ(::listen(listening, 0), 0);
-  const int port = ntohs(a.sin_port);
+  int listening = -1, port = 0;
+  ASSERT_NO_FATAL_FAILURE(ListenWithOneSlot(listening, port));
   qzNetClient queued;
   ASSERT_TRUE(queued.Connect(u"127.0.0.1", port)) << "the one connection the queue holds";
 

@@ -79,6 +79,19 @@ class NetworkStart : public ScriptedLobbyTest {
     return lobby;
   }
   qzLoadScreen* Loading() { return dynamic_cast<qzLoadScreen*>(engine.CurrentMLP()); }
+  // Ana, played by the test on her socket, ready in the host's lobby in the
+  // car Beta, and the host's start pressed: the loading screen (null when the
+  // start made none), the first ID the start hands out in first.
+  qzLoadScreen* StartWithAnaReady(qzNewCarMPSection& host, int ana, int32_t& first) {
+    Send(ana, 0, qzPlayerMessageMessage,
+         ConstructBuild("player", "clientId=0 name=" + WideHex(u"Ana") +
+                                      " car=" + std::to_string(HashNameUpper(u"Beta")) + " colour=1 ready=1"));
+    for (int i = 0; i < 3; ++i) Step();
+    first = g_gameSession->Scene()->NextId();
+    host.OnStartPressed();
+    for (int i = 0; i < 5 && !Loading(); ++i) Step();
+    return Loading();
+  }
   // Engine frames, the own client's bytes carried both ways.
   void Run(float seconds, float dt = 0.1f) {
     for (; seconds > 1e-4f; seconds -= dt) {
@@ -220,14 +233,8 @@ TEST_F(NetworkStart, TheHostHandsOutTheNextIdOnceAllHaveLoadedAndStartsOnceAllHa
   const int ana = Peer();
   const int32_t anaId = host.players.back().clientId;
   const int32_t ownId = host.OwnClientId();
-  Send(ana, 0, qzPlayerMessageMessage,
-       ConstructBuild("player", "clientId=0 name=" + WideHex(u"Ana") +
-                                    " car=" + std::to_string(HashNameUpper(u"Beta")) + " colour=1 ready=1"));
-  for (int i = 0; i < 3; ++i) Step();
-  const int32_t first = g_gameSession->Scene()->NextId();
-  host.OnStartPressed();
-  for (int i = 0; i < 5 && !Loading(); ++i) Step();
-  qzLoadScreen* loading = Loading();
+  int32_t first = 0;
+  qzLoadScreen* loading = StartWithAnaReady(host, ana, first);
   ASSERT_NE(loading, nullptr);
   EXPECT_EQ(loading->hostReceiver.GetId(), first);
   EXPECT_EQ(loading->clientReceiver.GetId(), first) << "one ID in both scenes";
@@ -331,14 +338,8 @@ TEST_F(NetworkStart, TheHostsLogNamesAPlayerWhoLeavesTheGame) {
   qzNewCarMPSection& host = HostLobby(u"Olvek", false, true);
   const int ana = Peer();
   const int32_t anaId = host.players.back().clientId;
-  Send(ana, 0, qzPlayerMessageMessage,
-       ConstructBuild("player", "clientId=0 name=" + WideHex(u"Ana") +
-                                    " car=" + std::to_string(HashNameUpper(u"Beta")) + " colour=1 ready=1"));
-  for (int i = 0; i < 3; ++i) Step();
-  const int32_t first = g_gameSession->Scene()->NextId();
-  host.OnStartPressed();
-  for (int i = 0; i < 5 && !Loading(); ++i) Step();
-  qzLoadScreen* loading = Loading();
+  int32_t first = 0;
+  qzLoadScreen* loading = StartWithAnaReady(host, ana, first);
   ASSERT_NE(loading, nullptr);
   Run(2.0f);
   Send(ana, first, qzLoadingMessageMessage, LoadingReportBytes("1.0", 1));

@@ -35,22 +35,14 @@ class SpeedTrailPictureTest : public GLGuiTest {
  protected:
   void SetUp() override {
     GLGuiTest::SetUp();
-    const char* game = std::getenv("CORVANTIS_GAME_DIR");
-    ASSERT_NE(game, nullptr);
-    namespace fs = std::filesystem;
-    for (const char* folder : {"Models", "Textures", "Shaders", "Audio", "Vehicles"})
-      fs::copy(fs::path(game) / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    CopyGameFolders({"Models", "Textures", "Shaders", "Audio", "Vehicles"});
+    if (HasFatalFailure()) return;
     WriteGround();
     session = std::make_unique<qzGameSession>();
     RunWorldStages(session->World());
-    game_ = new qzGame;  // makes the game camera
-    session->Scene()->AddEntity(game_);
-    session->currentGame = game_;
+    game_ = AddGameWithFreeCamera(*session, Width(), Height());
     camera = session->camera;
     ASSERT_NE(camera, nullptr);
-    camera->SetViewport(0, 0, Width(), Height());
-    camera->SetFarClip(4000.0f);
-    camera->mode = 16;  // the free camera: it stays where it is put
 
     type.Load(u"Scooter1.QZC", false);
     ASSERT_TRUE(type.IsUsable());
@@ -74,21 +66,7 @@ class SpeedTrailPictureTest : public GLGuiTest {
   // world shader.
   void WriteGround() {
     qzWorldFile w;
-    const float x = 400.0f, z = 2000.0f;
-    w.vertices = {{-x, 0, -z}, {-x, 0, z}, {x, 0, z}, {x, 0, -z}};
-    w.triangles = {{0, 1, 2, -1}, {0, 2, 3, -1}};
-    w.worldBox = {{0, 0, 0}, {x, 500, z}};
-    qzMeshFileParam stone;
-    stone.name = u"DiffuseTex";
-    stone.kind = qzMaterialParamTexture;
-    stone.texture = u"Detail.QZT";
-    w.materials.push_back({u"World.QZS", {stone}});
-    const int32_t ground = AddStreamingModel(w,
-                                             {{{-x, 0, -z}, {0, 1, 0}, 0, 0},
-                                              {{-x, 0, z}, {0, 1, 0}, 0, 40},
-                                              {{x, 0, z}, {0, 1, 0}, 8, 40},
-                                              {{x, 0, -z}, {0, 1, 0}, 8, 0}},
-                                             {0, 1, 2, 0, 2, 3}, 0, 1);
+    const int32_t ground = AddStoneGround(w, 400.0f, 2000.0f, 8, 40);
     w.objects = {{u"GROUND", u"", {0, 0, 0}, {}, {}, ground, {0, 0}}};
     const std::vector<uint8_t> bytes = WriteWorldFile(w);
     std::filesystem::create_directories("Maps");

@@ -20,18 +20,11 @@ class CarOnCityTest : public GLGuiTest {
  protected:
   void SetUp() override {
     GLGuiTest::SetUp();
-    const char* game = std::getenv("CORVANTIS_GAME_DIR");
-    ASSERT_NE(game, nullptr);
-    namespace fs = std::filesystem;
-    for (const char* folder : {"Maps", "Models", "Skies", "Textures", "Shaders", "Audio", "Vehicles"})
-      fs::copy(fs::path(game) / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    CopyGameFolders({"Maps", "Models", "Skies", "Textures", "Shaders", "Audio", "Vehicles"});
+    if (HasFatalFailure()) return;
     session = std::make_unique<qzGameSession>();
     qzWorldScene& world = session->World();
-    for (qzWorldLoadStage stage : kWorldStages) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
-      }
-    }
+    RunWorldStages(world);
     world.SetSkySet(new qzSkySet(u"Skies\\Evening1"));
     camera = new qzEntityCamera;
     camera->SetViewport(0, 0, Width(), Height());

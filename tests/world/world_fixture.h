@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -49,6 +51,16 @@ inline void RunWorldStages(qzWorldScene& world) {
     for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
     }
   }
+}
+
+// The built game folder's folders of these names copied into the test's
+// game folder (the sample city, car, models and shaders).
+inline void CopyGameFolders(std::initializer_list<const char*> folders) {
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  namespace fs = std::filesystem;
+  for (const char* folder : folders)
+    fs::copy(fs::path(game) / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 class WorldTest : public GuiTest {

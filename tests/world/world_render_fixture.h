@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/world/world_fixture.h"
+#include "vehicles/camera/entity_camera.h"
 
 // Lit by the first sky light in the vertex program, fogged towards the fog
 // colour per pixel.
@@ -78,6 +79,33 @@ inline std::vector<qzWorldPoolVertex> Square(float y = 0.0f) {
 }
 inline const std::vector<int32_t> kSquareIndices = {0, 1, 2, 0, 2, 3};
 
+// The sample city's stone as a world material's diffuse texture.
+inline qzMeshFileParam StoneTexture() {
+  qzMeshFileParam stone;
+  stone.name = u"DiffuseTex";
+  stone.kind = qzMaterialParamTexture;
+  stone.texture = u"Detail.QZT";
+  return stone;
+}
+
+// A flat ground facing up, from -x to x across and -z to z along, as the
+// world file's collision and box and as one streaming model drawn by the
+// city's world shader in the stone, repeated u times across and v times
+// along; the model's index.
+inline int32_t AddStoneGround(qzWorldFile& w, float x, float z, float u, float v) {
+  w.vertices = {{-x, 0, -z}, {-x, 0, z}, {x, 0, z}, {x, 0, -z}};
+  w.triangles = {{0, 1, 2, -1}, {0, 2, 3, -1}};
+  w.worldBox = {{0, 0, 0}, {x, 500, z}};
+  const auto material = static_cast<int32_t>(w.materials.size());
+  w.materials.push_back({u"World.QZS", {StoneTexture()}});
+  return AddStreamingModel(w,
+                           {{{-x, 0, -z}, {0, 1, 0}, 0, 0},
+                            {{-x, 0, z}, {0, 1, 0}, 0, v},
+                            {{x, 0, z}, {0, 1, 0}, u, v},
+                            {{x, 0, -z}, {0, 1, 0}, u, 0}},
+                           kSquareIndices, material, 1);
+}
+
 // A loaded world drawn on Mesa's OpenGL: the session, the camera its world
 // scene draws from, and a frame in three steps, so a test can look at or add
 // to what the frame queues between them.
@@ -142,6 +170,21 @@ class WorldFrameTest : public GLGuiTest {
   std::unique_ptr<qzGameSession> session;
   qzCamera camera;
 };
+
+// The session's game added to its scene and made the current one; it makes
+// the game camera (and the local player). The camera draws over the whole
+// window, sees 4,000 units and, in its free mode, stays where it is put.
+inline qzGame* AddGameWithFreeCamera(qzGameSession& session, int width, int height) {
+  auto* game = new qzGame;
+  session.Scene()->AddEntity(game);
+  session.currentGame = game;
+  if (qzEntityCamera* camera = session.camera) {
+    camera->SetViewport(0, 0, width, height);
+    camera->SetFarClip(4000.0f);
+    camera->mode = 16;
+  }
+  return game;
+}
 
 // One frame as the session draws it over the whole window: the visible set
 // from the camera (the game camera, whose views cars answer), then passes 1

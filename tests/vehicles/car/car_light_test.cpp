@@ -17,6 +17,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/other_rasteriser.h"
 #include "tests/vehicles/car/car_session_fixture.h"
+#include "tests/world/world_render_fixture.h"
 #include "tools/models/mesh_builder.h"
 #include "tools/world/qzw_writer.h"
 #include "tools/world/sample_worlds.h"
@@ -173,11 +174,8 @@ class CarLightPictureTest : public GLGuiTest {
 
   void SetUp() override {
     GLGuiTest::SetUp();
-    const char* game = std::getenv("CORVANTIS_GAME_DIR");
-    ASSERT_NE(game, nullptr);
-    namespace fs = std::filesystem;
-    for (const char* folder : {"Models", "Textures", "Shaders", "Audio", "Vehicles"})
-      fs::copy(fs::path(game) / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    CopyGameFolders({"Models", "Textures", "Shaders", "Audio", "Vehicles"});
+    if (HasFatalFailure()) return;
     WriteGround();
     previousQuality_ = carReflections.value;
     previousDetail_ = shaderDetail.value;
@@ -186,11 +184,7 @@ class CarLightPictureTest : public GLGuiTest {
 
     session = std::make_unique<qzGameSession>();
     qzWorldScene& world = session->World();
-    for (qzWorldLoadStage stage : kStages) {
-      int32_t step = 0;
-      for (int call = 0; call < 100000 && stage(&world, &step) != 1.0f; ++call) {
-      }
-    }
+    RunWorldStages(world);
     // Night: a little light from the sky, none from a sun.
     auto* night = new qzSkySet;
     for (qzSkyLight& light : night->dynamicLights) {
@@ -199,14 +193,9 @@ class CarLightPictureTest : public GLGuiTest {
     }
     world.SetSkySet(night);
 
-    game_ = new qzGame;  // makes the game camera and the local player
-    session->Scene()->AddEntity(game_);
-    session->currentGame = game_;
+    game_ = AddGameWithFreeCamera(*session, Width(), Height());
     camera = session->camera;
     ASSERT_NE(camera, nullptr);
-    camera->SetViewport(0, 0, Width(), Height());
-    camera->SetFarClip(4000.0f);
-    camera->mode = 16;  // the free camera: it stays where it is put
     camera->ownPosition = qzVector3(0.0f, 150.0f, 60.0f);
     camera->ownRotation = qzQuaternion::FromAxisAngle(qzVector3(1.0f, 0.0f, 0.0f), 0.9f);
 
@@ -254,23 +243,9 @@ class CarLightPictureTest : public GLGuiTest {
   // as the city's props are drawn, in a Colour of its own.
   void WriteGround() {
     qzWorldFile w;
-    const float s = 400.0f;
-    w.vertices = {{-s, 0, -s}, {-s, 0, s}, {s, 0, s}, {s, 0, -s}};
-    w.triangles = {{0, 1, 2, -1}, {0, 2, 3, -1}};
-    w.worldBox = {{0, 0, 0}, {s, 500, s}};
-    qzMeshFileParam stone;
-    stone.name = u"DiffuseTex";
-    stone.kind = qzMaterialParamTexture;
-    stone.texture = u"Detail.QZT";
-    w.materials.push_back({u"World.QZS", {stone}});
-    const int32_t ground = AddStreamingModel(w,
-                                             {{{-s, 0, -s}, {0, 1, 0}, 0, 0},
-                                              {{-s, 0, s}, {0, 1, 0}, 0, 8},
-                                              {{s, 0, s}, {0, 1, 0}, 8, 8},
-                                              {{s, 0, -s}, {0, 1, 0}, 8, 0}},
-                                             {0, 1, 2, 0, 2, 3}, 0, 1);
+    const int32_t ground = AddStoneGround(w, 400.0f, 400.0f, 8, 8);
     qzMeshFile box = BoxMesh({6, 2.5f, 6}, u"World.QZS");
-    box.materials[0].params.push_back(stone);
+    box.materials[0].params.push_back(StoneTexture());
     const int32_t boxModel = AddMeshModel(w, box);
     w.objects = {{u"GROUND", u"", {0, 0, 0}, {}, {}, ground, {0, 0}}};
     w.objects.push_back({u"BOX", u"", {0, 2.5f, kBoxZ}, {}, {}, boxModel, {0, 0}});
@@ -303,24 +278,7 @@ class CarLightPictureTest : public GLGuiTest {
 
   // One frame as the session draws it: the visible set from the game
   // camera, then passes 1 to 31.
-  std::vector<uint32_t> Frame() {
-    qzWorldScene& world = session->World();
-    camera->Update();
-    video->BeginScene();
-    video->SetViewport(&world, qzRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())}, 0.0f, 1.0f);
-    video->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    world.SetViewAndProjection(camera->View(), camera->Projection());
-    qzWorldRender::ClearRenderList();
-    world.Visibility()->CollectVisible(camera, 1, 31);
-    world.WorldRender()->BuildDynamicGeometry();
-    world.BeginPass(false);
-    world.RenderPasses(camera, 1, 31);
-    video->EndScene();
-    video->Present();
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(video->ReadFrontBuffer(pixels));
-    return pixels;
-  }
+  std::vector<uint32_t> Frame() { return SessionFrame(*session, camera, Width(), Height()); }
 
   // The mean brightness (0..765) of a 15 x 15 window around where the
   // ground point shows.
@@ -348,11 +306,6 @@ class CarLightPictureTest : public GLGuiTest {
     return lamp + (point - lamp) * (lamp.y / (lamp.y - point.y));
   }
   qzVector3 InTheOpen() const { return InShadow() + qzVector3(22.0f, 0.0f, 0.0f); }
-
-  static constexpr qzWorldLoadStage kStages[9] = {
-      qzWorldScene::LoadHeader,        qzWorldScene::LoadCollision,      qzWorldScene::LoadGraphs,
-      qzWorldScene::LoadRenderBuffers, qzWorldScene::LoadMaterials,      qzWorldScene::LoadModels,
-      qzWorldScene::LoadWorldObjects,  qzWorldScene::LoadDynamicObjects, qzWorldScene::LoadMarkers};
 
   std::unique_ptr<qzGameSession> session;
   qzEntityCamera* camera = nullptr;

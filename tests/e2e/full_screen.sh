@@ -8,16 +8,11 @@
 # Credits, is kept in test-pictures.
 # Usage: full_screen.sh <path of the corvantis executable>
 set -euo pipefail
-pictures=$(pwd)/test-pictures
-mkdir -p "$pictures"
-export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 export e2e_screen=1024x768x24
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
+session_script session.sh <<'INNER'
 # The game takes the mouse's own motion (relative mode). SDL reads it from
 # the input device, where a pointer moved by xdotool makes none; warping the
 # pointer instead turns xdotool's moves into motion as a mouse's would be.

@@ -12,7 +12,11 @@ work=$(mktemp -d)
 # The run's "status" holds the script's exit status once it has ended, each
 # X server's folder (x1, x2 ...) its session's, each game's folder (game1 ...)
 # the game's exit code or why the run killed it; "FAILED" names every failure.
-e2e_runs=$(pwd)/test-pictures/$(basename "$0" .sh)
+# The pictures a script keeps (its shots, as PNG) go straight into
+# test-pictures ($pictures).
+pictures=$(pwd)/test-pictures
+export pictures
+e2e_runs=$pictures/$(basename "$0" .sh)
 mkdir -p "$e2e_runs"
 e2e_run=$(mktemp -d "$e2e_runs/$(date +%Y%m%d-%H%M%S)-XXXX")
 export e2e_run

@@ -13,15 +13,10 @@
 # with 0.
 # Usage: late_display.sh <path of the corvantis executable>
 set -euo pipefail
-pictures=$(pwd)/test-pictures
-mkdir -p "$pictures"
-export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
+session_script session.sh <<'INNER'
 late_display -F -M -W3
 echo "e2e: the game starts on :$late, which takes no connections yet"
 export DISPLAY=":$late"

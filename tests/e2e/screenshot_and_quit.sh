@@ -7,9 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
+session_script session.sh <<'INNER'
 start_game -F -M -W3
 shoot
 size=$($im_identify -format '%m %wx%h' Shot0001.TGA)

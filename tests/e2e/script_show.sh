@@ -11,15 +11,10 @@
 # SIGTERM ends the game with 0. The shots are kept in test-pictures.
 # Usage: script_show.sh <path of the corvantis executable>
 set -euo pipefail
-pictures=$(pwd)/test-pictures
-mkdir -p "$pictures"
-export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
+session_script session.sh <<'INNER'
 # The recording's bytes so far: 44100 frames a second of two 16-bit samples.
 recorded() { stat -c %s audio.raw 2>/dev/null || echo 0; }
 # The share of a region's pixels that pass an awk test of r, g and b.

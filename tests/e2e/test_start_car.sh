@@ -26,15 +26,10 @@
 # second apart, in order.
 # Usage: test_start_car.sh <path of the corvantis executable>
 set -euo pipefail
-pictures=$(pwd)/test-pictures
-mkdir -p "$pictures"
-export pictures
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
+session_script session.sh <<'INNER'
 im=$(command -v convert-im6.q16 || command -v convert)
 bands=$(cd "$(dirname "$1")/../support" && pwd)/band_levels.py
 

@@ -12,10 +12,7 @@ set -euo pipefail
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
-
+session_script session.sh <<'INNER'
 # Ends the game with SIGTERM and checks that it shut down cleanly.
 terminate() {
   kill -TERM "$pid"

@@ -5,6 +5,10 @@
 # (-displayfd), so parallel runs never share a server; its own output goes to
 # xvfb.log, shown when the game cannot reach it.
 #
+# session_script <file>: writes the session script, its lines read from
+# standard input after the two every session starts with: strict mode, and
+# this file (its first argument) sourced.
+#
 # Inside the session script (which sources this file too):
 # start_game <args>: starts ./corvantis on the X server only (a game that
 # cannot reach it must not run unseen on another video driver), with sound off
@@ -70,6 +74,10 @@ im_identify=identify-im6.q16
 # Pixels as text lines for awk (shot_rgb.py): ImageMagick writes them raw.
 shot_rgb=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/shot_rgb.py
 x_proxy=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_proxy.py
+
+session_script() {
+  { printf '%s\n' 'set -euo pipefail' 'source "$1"'; cat; } > "$1"
+}
 
 # A new folder of the run's for one X server or one game: x1, x2 ... or
 # game1, game2 ... (made by mkdir, so sessions running side by side in one

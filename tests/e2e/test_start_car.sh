@@ -42,7 +42,9 @@ camera_z() {
 # two 16-bit samples, on the device's clock).
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/audio.raw
 start_game -F -M -W3 -TEST
-state_after 0 Game
+# The shot waits for the game's first frame on the screen, not only begun: a
+# Print read by that frame's input steps shoots the loading screen still shown.
+state_shown 0 Game
 shot_now
 mv Shot0001.TGA countdown.TGA
 "$im" countdown.TGA -auto-orient "$pictures/test_start_car_e2e_countdown.png"

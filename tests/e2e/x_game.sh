@@ -31,6 +31,7 @@
 # type_text <text>: typed into the open console, taken whole;
 # console <line> [answer]: a console line answered, the console closed again.
 # frames, frames_past <count>, run_for <seconds>, state_after <mark> <state>,
+# state_shown <mark> <state> (its first frame drawn),
 # log_mark, log_since <mark>: the frame lines and the log (below).
 # crop <shot> <width> <height> <left> <top>: a region of a shot as pixels;
 # car_skin_pixels <shot>, dial_pixels <shot>: the player's car and its
@@ -389,6 +390,20 @@ run_for() {
 # Waits until a frame line after the mark names the state.
 state_after() {
   until logged_since "$1" "qzEngine: Using $2 for "; do waiting "waiting for a frame of $2"; done
+}
+# Waits until the state's first frame after the mark is on the screen: its
+# frame line, then the next one. A frame shows its picture only at its end, and
+# the keys its input steps read come before that: Print pressed as the state's
+# first frame line appears shoots the screen before it (the game's first frame
+# reads its keys over the loading screen's last picture).
+state_shown() {
+  state_after "$1" "$2"
+  local first
+  # Frame lines up to the state's first (awk reads to the end: see logged_since).
+  first=$(head -n "$1" Console.RTF | grep -ac "qzEngine: Using " || true)
+  first=$((first + $(log_since "$1" | awk -v s="qzEngine: Using $2 for " '
+    /qzEngine: Using / { n++ } !at && index($0, s) { at = n } END { print at + 0 }')))
+  frames_past "$first" "drawing the first frame of $2"
 }
 
 # Presses the keys one at a time, each in frames of its own: two presses of

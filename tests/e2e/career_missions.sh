@@ -6,14 +6,13 @@
 # the race and the chase are each lost by waiting and then won with Up and
 # boost (left Ctrl) held, in that order; a win opens the next mission and the
 # hub opens on it. A shot shows the first mission's countdown over the car.
-# The races show their results (shot): Return goes on, after a win through
-# the high-score panel (shot); the chase ends in the hub by its timer, its
-# hunters or the street's end. The keys are held until the results show or
-# the hub comes back, however slowly the game runs. After SIGTERM the saved
+# Every mission shows its results (shot), a loss with its reason (the chase's
+# hunters wreck the waiting car or its time runs out): Return goes on, after
+# a win through the high-score panel (shot). The keys are held until the
+# results show, however slowly the game runs. After SIGTERM the saved
 # profile holds what the three wins paid (and what the street's bonus
 # pick-ups paid), three more missions won, a lost and a won result for each
-# mission in the order played, and for the races the tracks' race and lap
-# records.
+# mission in the order played, and the tracks' race and lap records.
 # Usage: career_missions.sh <path of the corvantis executable>
 set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
@@ -64,8 +63,8 @@ play() {
   state_after "$mark" Loading
   state_after "$mark" Game
 }
-# Waiting loses: the race's results (shot), Return, the hub; the chase ends
-# in the hub by itself. With "countdown", the mission's first shot is kept:
+# Waiting loses: the results with the reason (shot), Return, the hub. With
+# "countdown", the mission's first shot is kept:
 # the countdown's white figure over the street in the upper middle. The
 # first frames after the loading screen may be long enough to run the three
 # seconds through before the shot, so the count is told, not required.
@@ -79,40 +78,30 @@ lose() {
     n=$(crop Shot0001.TGA 0.3 0.25 0.35 0.03 | awk '$1 > 235 && $2 > 235 && $3 > 235' | wc -l)
     echo "e2e: the $mission's first shot: $n white pixels of the countdown's figure"
   fi
-  if [ "$mission" = chase ]; then
-    state_after "$mark" Hub
-  else
-    await_results "$mark" || fail "$mission ended in the hub without its results"
-    keep "${mission}_lost"
-    mark=$(log_mark)
-    press Return
-    state_after "$mark" Hub
-  fi
-  echo "e2e: the $mission was lost by waiting and the hub came back"
+  await_results "$mark" || fail "$mission ended in the hub without its results"
+  keep "${mission}_lost"
+  mark=$(log_mark)
+  press Return
+  state_after "$mark" Hub
+  echo "e2e: the $mission was lost by waiting, its results said why, and the hub came back"
 }
 # Flat out with boost until the results show (shot): Return shows the
-# high-score panel (shot), Return again the hub; the chase's street end takes
-# it to the hub by itself.
+# high-score panel (shot), Return again the hub.
 win() {
   local mark
   play
   mark=$(log_mark)
   xdotool keydown Up Control_L
-  if [ "$mission" = chase ]; then
-    state_after "$mark" Hub
-    xdotool keyup Up Control_L
-  else
-    await_results "$mark" || fail "$mission ended in the hub without its results"
-    xdotool keyup Up Control_L
-    keep "${mission}_won"
-    mark=$(log_mark)
-    press Return
-    frames_past "$(($(frames) + 5))" "showing the high-score panel"
-    shot_now
-    keep "${mission}_records"
-    press Return
-    state_after "$mark" Hub
-  fi
+  await_results "$mark" || { xdotool keyup Up Control_L; fail "$mission ended in the hub without its results"; }
+  xdotool keyup Up Control_L
+  keep "${mission}_won"
+  mark=$(log_mark)
+  press Return
+  frames_past "$(($(frames) + 5))" "showing the high-score panel"
+  shot_now
+  keep "${mission}_records"
+  press Return
+  state_after "$mark" Hub
   echo "e2e: the $mission was won flat out and the hub came back"
 }
 
@@ -144,7 +133,7 @@ if after["progress"] != before["progress"] + 3: problems.append("missions won %d
 results = after["raceResults"][len(before["raceResults"]):]
 wanted = [{"name": "Scripts\\%s.qzScript" % m[0], "won": won} for m in missions for won in (0, 1)]
 if results != wanted: problems.append("results %s" % results)
-for track in ("Contact1_C1", "Contact1_B1"):
+for track in ("Contact1_C1", "Contact1_B1", "Contact1_B2"):
     tracks = [t for t in after["trackRecords"] if t["track"] == track]
     if len(tracks) != 1 or not tracks[0]["raceTimes"] or not tracks[0]["lapTimes"]:
         problems.append("track records %s" % tracks)

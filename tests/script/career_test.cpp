@@ -7,7 +7,8 @@
 // the missions straight up the west street under every seed, and the keys
 // steered at the next gate the longer rush round two corners and the lap of
 // the four round the north block, and pay what
-// they promise, and move nothing before the countdown ends. Two missions
+// they promise, and move nothing before the countdown ends; the chase is won
+// also at ten frames a second, and its results say why it was lost. Two missions
 // played one after the other in one session, as the hub plays them, find
 // nothing of the last under the IDs the next hands out again. The test
 // start's "PCPATH" races, every player a computer, end with the racers
@@ -56,7 +57,7 @@ enum class CareerDrive { kWait, kFlatOut, kSteered };
 
 struct CareerMission {
   const char* name;
-  size_t racers;    // the race controller's racers; 0 where the end game decides at once
+  size_t racers;    // the race controller's racers
   CareerDrive win;  // the keys that win it: straight up the west street Up and boost held do
   uint32_t seeds;   // the seeds it is won under (0: not yet under every one)
   int32_t respect;  // what a win pays
@@ -72,18 +73,20 @@ struct CareerMission {
 // the hunters' choices and the walkers.
 constexpr uint32_t kCareerSeeds = 20;
 
-// The first gate gives five seconds after the three of the countdown, and
-// leaving the results takes a press of Return; the chase's timer runs 45.
+// The first gate gives five seconds after the three of the countdown (the
+// chase's hunters wreck a waiting car sooner), and leaving the results takes
+// a press of Return.
 // Flat out, the straight ones end within eight, the longer rush steered
 // within 13 and the lap of the four within 15, the computer racers some
 // 150 units behind at the line.
 const CareerMission kCareerMissions[] = {
     {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 11.0f, 8.0f, 1},
     {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 11.0f, 8.0f, 1},
-    {"Contact1_B2", 0, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 50.0f, 8.0f, 5},
+    {"Contact1_B2", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 11.0f, 8.0f, 5},
     {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 11.0f, 20.0f, 1},
     {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 11.0f, 20.0f, 1},
 };
+const CareerMission& kChase = kCareerMissions[2];
 
 struct CareerOutcome {
   bool ended = false;  // the end game recorded the result and left for the hub
@@ -93,7 +96,7 @@ struct CareerOutcome {
   bool inputBeforeCountdown = false;  // a driver took input while the countdown ran
   bool inputAfterCountdown = false;   // every driver took input once it ended
   bool movedBeforeCountdown = false;  // the player's car left its place then
-  float farthest = 0.0f;              // how far the player's car went from its place, over the ground
+  float farthest = 0.0f;              // how far the player's car went from its place until the results
   bool pickUpTaken = false;           // a car took a pick-up that arms it or blows up
   std::vector<qzRacerRecord> racers;  // the race's records when it was decided
 };
@@ -159,11 +162,12 @@ class Career : public PedestrianTest {
     return game_;
   }
 
-  // One frame of one fixed step as the session runs it.
-  void Tick() {
+  // One frame as the session runs it: a fixed step, or at a slow frame rate
+  // as many as the frame's time holds, the keys as the frame found them.
+  void Tick(float frame = kCareerTick) {
     Scene().DeletePending();
     session->HandleInput();
-    World().FixedStep(nullptr, kCareerTick);
+    World().FixedStep(nullptr, frame);
   }
   void PressReturn() {
     input.nextPressed.insert(kCareerReturn);
@@ -180,11 +184,12 @@ class Career : public PedestrianTest {
       const qzCheckpoint* after = nullptr;
       for (int32_t target : gate->targets)
         if (!after) after = dynamic_cast<qzCheckpoint*>(Scene().FindEntity(target));
-      return gateDriver.Keys(car, gate->position, after ? &after->position : nullptr, kCareerTick);
+      return gateDriver.Keys(car, gate->position, after ? &after->position : nullptr, frame_);
     }
     return {kCareerUp, kCareerBoost};
   }
   qzGateDriver gateDriver{kCareerKeys};
+  float frame_ = kCareerTick;
 
   qzCar* LocalCar() {
     qzPlayer* player = game_ ? game_->LocalPlayer() : nullptr;
@@ -196,8 +201,11 @@ class Career : public PedestrianTest {
   // results show, until the end game left for the hub or the time is up.
   // With `next` the mission follows the one played before in the same
   // session, as the hub's next loading screen starts it (see Next), and what
-  // it made stays until then.
-  CareerOutcome Play(const CareerMission& mission, CareerDrive drive, uint32_t seed, float limit, bool next = false) {
+  // it made stays until then. The frames last `frame` seconds: the keys
+  // change once a frame.
+  CareerOutcome Play(const CareerMission& mission, CareerDrive drive, uint32_t seed, float limit, bool next = false,
+                     float frame = kCareerTick) {
+    frame_ = frame;
     if (next) {
       Next();
       if (beforeNext) beforeNext();
@@ -230,12 +238,13 @@ class Career : public PedestrianTest {
       if (dynamic_cast<const qzRandomBonus*>(entity) || dynamic_cast<const qzWeaponBonus*>(entity) ||
           dynamic_cast<const qzExplosionBonus*>(entity) || dynamic_cast<const qzRockBonus*>(entity))
         pickUps.push_back(dynamic_cast<const qzBonus*>(entity));
-    if (drive != CareerDrive::kWait) input.held = {kCareerUp, kCareerBoost};
+    if (drive != CareerDrive::kWait) input.held = keysHeld;
     gateDriver = qzGateDriver(kCareerKeys);
     const size_t results = g_settings.raceResults.size();
     bool handedOver = false;
+    const int perSecond = std::max(1, static_cast<int>(std::lround(1.0f / frame)));
     int step = 0;
-    for (; step < static_cast<int>(limit * 75.0f); ++step) {
+    for (; step < static_cast<int>(limit / frame); ++step) {
       for (int32_t id : start->Drivers()) {
         auto* driver = dynamic_cast<qzDriver*>(Scene().FindEntity(id));
         if (!driver) continue;
@@ -249,16 +258,18 @@ class Career : public PedestrianTest {
       } else {
         handedOver = true;
       }
-      out.farthest = std::max(out.farthest, std::hypot(at.x - from.x, at.z - from.z));
+      // Until the results show: a wreck is pushed on by the hunters.
+      if (!finish || finish->result == 0)
+        out.farthest = std::max(out.farthest, std::hypot(at.x - from.x, at.z - from.z));
       for (const qzBonus* pickUp : pickUps) out.pickUpTaken |= pickUp->respawnTimer < 0.0f;
       if (finish && finish->result != 0 && out.racers.empty()) {
         out.racers = finish->racers;
         if (atResult) atResult();
       }
-      if (finish && finish->result != 0 && step % 75 == 0) PressReturn();
+      if (finish && finish->result != 0 && step % perSecond == 0) PressReturn();
       if (drive == CareerDrive::kSteered && handedOver) input.held = KeysTowardNextGate(*car);
       const int32_t respect = g_settings.respect, money = g_settings.money;
-      Tick();
+      Tick(frame);
       if (g_settings.raceResults.size() > results) {
         // What the end game paid: the street's bonus pick-ups pay on their own.
         out.respect = g_settings.respect - respect;
@@ -267,7 +278,7 @@ class Career : public PedestrianTest {
       }
     }
     input.held.clear();
-    out.seconds = static_cast<float>(step) * kCareerTick;
+    out.seconds = static_cast<float>(step) * frame;
     out.ended = g_settings.raceResults.size() > results;
     if (out.ended) out.won = g_settings.raceResults.back().won != 0;
     if (keep) return out;
@@ -336,16 +347,19 @@ class Career : public PedestrianTest {
   std::function<void()> atLoaded, atResult;
   // Called by Play between the last mission's reset and the next's start.
   std::function<void()> beforeNext;
+  // The keys a flat-out drive holds.
+  std::set<int32_t> keysHeld{kCareerUp, kCareerBoost};
 };
 
-// Nobody touches the keys: the first gate's time runs out (the chase's
-// hunters, or its timer), the mission ends lost, records the loss and pays
-// nothing; the drivers took no input while the countdown ran, and took it
-// once it ended. The waiting car is never thrown or pushed far (ramming
-// hunters shove it some 50 units), and no car takes a pick-up that arms it
-// or blows up meanwhile: a chase's hunter that took the random one could come
-// armed with an air strike, whose blasts threw the waiting car up the street
-// into the win volume.
+// Nobody touches the keys: the first gate's time runs out (or the chase's
+// hunters wreck the car), the results say so, and leaving them ends the
+// mission lost, records the loss and pays nothing; the drivers took no input
+// while the countdown ran, and took it once it ended. The waiting car is
+// never thrown or pushed far (ramming hunters shove it some 50 units), and
+// no car takes a pick-up that arms it or blows up meanwhile: a chase's
+// hunter that took the random one could come armed with an air strike,
+// whose blasts threw the waiting car up the street. The chase had ended in
+// the hub without a word.
 TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
   for (const CareerMission& mission : kCareerMissions) {
     SCOPED_TRACE(mission.name);
@@ -362,10 +376,9 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
       EXPECT_TRUE(lost.inputAfterCountdown);
       EXPECT_LT(lost.farthest, 100.0f) << "the waiting car was thrown or pushed away";
       EXPECT_FALSE(lost.pickUpTaken) << "a car took a pick-up that arms it or blows up";
-      if (mission.racers > 0) {
-        ASSERT_EQ(lost.racers.size(), mission.racers);
-        EXPECT_EQ(lost.racers[0].outOfTime, 1) << "the person ran out of time";
-      }
+      ASSERT_EQ(lost.racers.size(), mission.racers) << "the results showed";
+      EXPECT_TRUE(lost.racers[0].outOfTime == 1 || lost.racers[0].wrecked == 1)
+          << "the results give the reason: the person ran out of time or was wrecked";
     }
   }
 }
@@ -373,8 +386,7 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
 // Each mission with the keys a player presses from the first frame: Up and
 // boost held up the west street, steered at the next gate round the city's
 // corners. Nothing moves before the countdown ends, then the car makes every
-// gate, or the street's end ahead of the hunters, and the win pays, under
-// every seed.
+// gate, the chase's ahead of the hunters, and the win pays, under every seed.
 class CareerWon : public Career, public ::testing::WithParamInterface<CareerMission> {};
 
 TEST_P(CareerWon, ByTheKeysUnderEverySeedAndPays) {
@@ -389,10 +401,8 @@ TEST_P(CareerWon, ByTheKeysUnderEverySeedAndPays) {
     EXPECT_EQ(won.money, mission.money);
     EXPECT_FALSE(won.movedBeforeCountdown) << "the keys do nothing before the countdown ends";
     EXPECT_FALSE(won.inputBeforeCountdown);
-    if (mission.racers > 0) {
-      ASSERT_EQ(won.racers.size(), mission.racers);
-      EXPECT_EQ(won.racers[0].position, 0) << "the person finished first";
-    }
+    ASSERT_EQ(won.racers.size(), mission.racers);
+    EXPECT_EQ(won.racers[0].position, 0) << "the person finished first";
   }
 }
 
@@ -405,6 +415,28 @@ std::vector<CareerMission> WonMissions() {
 
 INSTANTIATE_TEST_SUITE_P(Career, CareerWon, ::testing::ValuesIn(WonMissions()),
                          [](const ::testing::TestParamInfo<CareerMission>& info) { return info.param.name; });
+
+// The chase at ten frames a second, the keys read once a frame (each frame
+// runs seven or eight fixed steps): Up held, and Up with the boost, outrun
+// the hunters through the gates and win, the car neither wrecked nor out of
+// time. A car that turned over under the boost at the cross street's
+// junction was wrecked by the hunters within two seconds of the start.
+TEST_F(Career, TheChaseIsWonAtTenFramesASecondWithUpOrUpAndBoost) {
+  for (const bool boost : {false, true}) {
+    SCOPED_TRACE(boost ? "Up and boost" : "Up");
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(seed);
+      keysHeld = boost ? std::set<int32_t>{kCareerUp, kCareerBoost} : std::set<int32_t>{kCareerUp};
+      const CareerOutcome won = Play(kChase, CareerDrive::kFlatOut, seed, 12.0f, false, 0.1f);
+      keysHeld = {kCareerUp, kCareerBoost};
+      ASSERT_TRUE(won.ended) << "within 12 s";
+      EXPECT_TRUE(won.won);
+      ASSERT_EQ(won.racers.size(), 1u);
+      EXPECT_EQ(won.racers[0].wrecked, 0) << "the hunters wrecked the car";
+      EXPECT_EQ(won.racers[0].outOfTime, 0);
+    }
+  }
+}
 
 // Two missions in one session, as the hub plays them one after the other:
 // the next mission hands out the entity IDs the last one had. Nothing the
@@ -466,7 +498,7 @@ TEST_F(Career, TheNextMissionInTheSessionFindsNoEntityOfTheLastUnderItsIds) {
 // must not hold an ID the next mission hands out (the entity given it then,
 // a walker, was neither found nor ever deleted).
 TEST_F(Career, TheChasePlayedAgainFindsNothingOfTheLastUnderItsIds) {
-  const CareerMission& chase = kCareerMissions[2];
+  const CareerMission& chase = kChase;
   keep = true;
   const CareerOutcome lost = Play(chase, CareerDrive::kWait, 1, chase.loseBy);
   ASSERT_TRUE(lost.ended);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Plays the career's first three missions as a new user does, under a virtual
 # X server, in one start of the game from the profile the prologue leaves
-# (written with config_ovs.py): Single player opens the hub on the mission
+# (written with config_ovs.py), on their short copies (Scripts\Short copied
+# over the real ones: the same rewards and outcomes in a few seconds of
+# driving each): Single player opens the hub on the mission
 # played last, Return starts it, and the hub comes back after each. The rush,
 # the race and the chase are each lost by waiting and then won with Up and
 # boost (left Ctrl) held, in that order; a win opens the next mission and the
@@ -23,7 +25,9 @@ career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
 export career_helpers
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
+source "$career_helpers"
 rm -f Misc/Config.OVS*
+play_short_copies
 $describe fixture v2 Misc/Config.OVS careerStarted=1 homies=1 progress=0 musicVolume=0 effectsVolume=0 \
   respect=0 money=1000 lastContact=0 lastMission=0 ownedCars=Scooter1 currentCar=Scooter1 carColour=0 \
   currentProfile=0 carOption=1

@@ -9,10 +9,11 @@
 # Escape goes back into the game. The game is given "-TEST" twice: test mode,
 # whose session has the console's ENTITYDUMP, without the test start, so the
 # main menu comes as for a user. Up held then drives the car through the
-# prologue's three gates, whose end takes the player to the career hub ("Using
-# Hub" in a frame line); the saved profile then holds the started career,
-# 1000 in money, the car "Scooter1" and no race result. The states are read
-# from the verbose log's frame lines ("Using <state> for ...").
+# three gates of the prologue's short copy (Scripts\Short), whose end takes
+# the player to the career hub ("Using Hub" in a frame line); the saved
+# profile then holds the started career, 1000 in money, the car "Scooter1"
+# and no race result. The states are read from the verbose log's frame lines
+# ("Using <state> for ...").
 # Usage: single_player.sh <path of the corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -22,6 +23,9 @@ describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 rm -f Misc/Config.OVS*
+# The prologue's short copy: its three gates straight up the west street in
+# place of the lap round the city.
+cp Scripts/Short/Prologue.qzScript Scripts/
 
 cat > session.sh <<'INNER'
 set -euo pipefail

@@ -1,24 +1,31 @@
 // The career's sample missions as the hub starts them: the built mission
 // files on the sample city, the front end's four players (a person in
-// "Scooter1" and three computers), the human driver fed key codes. A
-// player who never touches the keys loses each mission under every seed
-// tried, the loss is recorded and nothing is paid, and the waiting car is
-// never thrown or pushed far; Up and boost held from the first frame win
-// the missions straight up the west street under every seed, and the keys
-// steered at the next gate the longer rush round two corners and the lap of
-// the four round the north block, and pay what
-// they promise, and move nothing before the countdown ends; the chase is won
-// also at ten frames a second, and its results say why it was lost. Two missions
-// played one after the other in one session, as the hub plays them, find
-// nothing of the last under the IDs the next hands out again. The test
-// start's "PCPATH" races, every player a computer, end with the racers
-// placed in the order they finished.
+// "Scooter1" and three computers), the human driver fed key codes. The
+// missions take a minute or more of driving round the city, so the plays
+// here use their short copies (Scripts\Short, made from the same
+// descriptions), which keep the real rewards and outcomes under the real
+// names. A player who never touches the keys loses each mission under every
+// seed tried, the loss and its reason (the results' out of time or wrecked)
+// are recorded and nothing is paid, and the waiting car is never thrown or
+// pushed far; Up and boost held from the first frame win the missions
+// straight up the west street under every seed, the chase also at ten frames
+// a second, and the keys steered at the next gate the longer rush round two
+// corners and the lap of the four round the north block, and pay what they
+// promise, and move nothing before the countdown ends. Two missions played
+// one after the other in one session, as the hub plays them, find nothing of
+// the last under the IDs the next hands out again. The test start's "PCPATH"
+// races, every player a computer, end with the racers placed in the order
+// they finished. The real missions each need 30 s or more at the sample
+// car's top speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,15 +35,21 @@
 #include "frontend/load_screen.h"
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
+#include "script/car_actions.h"
 #include "script/race_nodes.h"
 #include "script/rush_nodes.h"
+#include "script/script_loading.h"
+#include "script/serialize.h"
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/script/gate_keys.h"
+#include "tests/vehicles/car/car_world.h"
+#include "tests/vehicles/car/sample_car.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/bonus/bonus.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/car/car_damage_parts.h"
+#include "vehicles/car/car_messages.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
@@ -113,6 +126,10 @@ class Career : public PedestrianTest {
     if (HasFatalFailure()) return;
     LoadCarCatalogue(false);
     CopyGameFolder("Scripts", ".");
+    // The short copies under the real names, which the results record.
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& copy : fs::directory_iterator("Scripts/Short"))
+      fs::copy_file(copy.path(), fs::path("Scripts") / copy.path().filename(), fs::copy_options::overwrite_existing);
     for (size_t k = 0; k < kBindableActions; ++k) {
       g_keyBindings[k].value.firstCode = DefaultKeyboardPairs()[k].first;
       g_keyBindings[k].value.secondCode = DefaultKeyboardPairs()[k].second;
@@ -564,6 +581,142 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
     std::printf("%s, seed %u: %d of the computers finished, the race over after %.2f s\n", name, race.seed,
                 finish->finishedCount, step * kCareerTick);
     EndGame();
+  }
+}
+
+// The length of the shortest way over the ground from the first point that
+// comes within reach of each of the others in turn: the way is pulled taut,
+// each turning point moved, again and again, to where the line between its
+// neighbours passes nearest the gate, as far as the gate's reach allows.
+float ShortestWayThrough(const std::vector<qzVector3>& route, float reach) {
+  std::vector<qzVector2> at;
+  for (const qzVector3& p : route) at.push_back(qzVector2{p.x, p.z});
+  const auto within = [reach](const qzVector2& gate, const qzVector2& p) {
+    const float dx = p.x - gate.x, dy = p.y - gate.y, d = std::hypot(dx, dy);
+    return d <= reach ? p : qzVector2{gate.x + dx * reach / d, gate.y + dy * reach / d};
+  };
+  std::vector<qzVector2> way = at;
+  for (int pass = 0; pass < 200; ++pass) {
+    for (size_t i = 1; i < way.size(); ++i) {
+      const qzVector2 a = way[i - 1], b = i + 1 < way.size() ? way[i + 1] : way[i - 1];
+      // The point of the segment a-b nearest the gate.
+      const float ex = b.x - a.x, ey = b.y - a.y, e2 = ex * ex + ey * ey;
+      const float t = e2 > 0.0f ? std::clamp(((at[i].x - a.x) * ex + (at[i].y - a.y) * ey) / e2, 0.0f, 1.0f) : 0.0f;
+      way[i] = within(at[i], qzVector2{a.x + ex * t, a.y + ey * t});
+    }
+  }
+  float length = 0.0f;
+  for (size_t i = 1; i < way.size(); ++i) length += std::hypot(way[i].x - way[i - 1].x, way[i].y - way[i - 1].y);
+  return length;
+}
+
+// The real missions, not their short copies: each needs 30 s or more of
+// driving at the sample car's top speed, over the shortest way through its
+// gates in the order they arm one another, lap after lap (a straight line
+// from gate to gate, each gate passed as soon as the car is within its reach).
+// The top speed is the most the car reaches on the flat world's open ground
+// with Up held, with and without the boost. The missions had been over
+// within two to five seconds.
+class CareerLengths : public cartest::CarWorldTest {
+ protected:
+  // The fastest the sample car goes, flat out for 12 s from a standstill,
+  // with the boost held or not.
+  float TopSpeed(qzCarType& type) {
+    float top = 0.0f;
+    for (const bool boost : {false, true}) {
+      cartest::NotingCar* car = AddCar(&type);
+      for (int step = 0; step < 12 * 75; ++step) {
+        qzCarInput input;
+        input.throttle = 1.0f;
+        if (boost) input.buttons |= qzCarButtonBoost;
+        input.gear = car->ChooseGear(0.45f);
+        const qzCarInputBytes bytes = EncodeCarInput(input);
+        car->HandleMessage(qzCarInputMessage.id, const_cast<uint8_t*>(bytes.data()), kCarInputSize, 0);
+        Step();
+        qzVector3 v;
+        car->GetVelocity(v);
+        top = std::max(top, v.Length());
+      }
+      Scene().DeleteEntity(car);
+    }
+    return top;
+  }
+
+  // Loads a built mission's nodes, not started.
+  void Load(const std::string& name) {
+    const char* game = std::getenv("CORVANTIS_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    std::ifstream in(std::string(game) + "/Scripts/" + name + ".qzScript", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << name;
+    BuildScriptFactoryList();
+    qzMemoryReadStream stream(qzWideFromUtf8("Scripts\\" + name + ".qzScript"), bytes.data(),
+                              static_cast<int32_t>(bytes.size()));
+    qzSerializeLoad reader;
+    reader.scene = &Scene();
+    RegisterScriptFactories(reader);
+    std::vector<int32_t> roots;
+    reader.LoadStream(stream, roots, true);
+    ASSERT_FALSE(roots.empty()) << name;
+  }
+  template <class T>
+  T* First(const std::vector<int32_t>& ids) {
+    for (int32_t id : ids)
+      if (auto* node = dynamic_cast<T*>(Scene().FindEntity(id))) return node;
+    return nullptr;
+  }
+
+  // The player's car's place, then each gate's, in the order the player
+  // drives them.
+  std::vector<qzVector3> Route() {
+    std::vector<qzVector3> route;
+    qzCreateCar* car = nullptr;
+    for (const auto& [id, entity] : Scene().Entities())
+      if (auto* player = dynamic_cast<qzRushCreatePlayer*>(entity); player && player->name == u"Player 1")
+        car = First<qzCreateCar>(player->targets);
+    if (!car) return route;
+    route.push_back(car->position);
+    qzCheckpoint* gate = First<qzCheckpoint>(car->targets);
+    int laps = 0;
+    while (gate && route.size() < 10000) {
+      route.push_back(gate->position);
+      qzCheckpoint* next = First<qzCheckpoint>(gate->targets);
+      if (qzFinish* finish = First<qzFinish>(gate->targets); finish && !next) {
+        if (++laps >= finish->Laps()) break;
+        next = First<qzCheckpoint>(finish->lapTargets);
+      }
+      gate = next;
+    }
+    return route;
+  }
+};
+
+TEST_F(CareerLengths, EveryCareerMissionNeedsThirtySecondsAtTheSampleCarsTopSpeed) {
+  CopyGameFolder("Models", ".");
+  qzCarType type;
+  LoadSampleCar(type);
+  const float top = TopSpeed(type);
+  ASSERT_GT(top, 100.0f) << "the sample car drives";
+  // A car passes a gate within twice the gate model's half width across the
+  // ground of its middle.
+  qzMesh gateModel(u"Models\\Checkpoint.QZM", u"");
+  const qzVector3 half = gateModel.Bounds().halfExtents;
+  ASSERT_GT(half.x, 0.0f) << "the gate model";
+  const float reach = 2.0f * std::sqrt(half.x * half.x + half.z * half.z);
+  for (const CareerMission& mission : kCareerMissions) {
+    SCOPED_TRACE(mission.name);
+    Load(mission.name);
+    if (HasFatalFailure()) return;
+    const std::vector<qzVector3> route = Route();
+    ASSERT_GE(route.size(), 2u) << "the player's car and its gates";
+    const float length = ShortestWayThrough(route, reach);
+    std::printf("%s: %zu gates, at least %.0f units, %.1f s at %.0f units a second\n", mission.name, route.size() - 1,
+                length, length / top, top);
+    EXPECT_GE(length / top, 30.0f);
+    session->SendGameReset();
+    uint8_t destroy = 0;
+    Scene().Broadcast(qzTriggerDestroyMessage.id, &destroy, 1, 0);
+    Scene().DeletePending();
   }
 }
 

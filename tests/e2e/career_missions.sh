@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Plays the career's first three missions as a new user does, under a virtual
-# X server, in one start of the game from the profile the prologue leaves
-# (written with config_ovs.py), on their short copies (Scripts\Short copied
+# Plays a new user's career under a virtual X server, in one start of the
+# game from a fresh game folder without a profile, as the README's run
+# command starts it, on the missions' short copies (Scripts\Short copied
 # over the real ones: the same rewards and outcomes in a few seconds of
-# driving each): Single player opens the hub on the mission
-# played last, Return starts it, and the hub comes back after each. The rush,
-# the race and the chase are each lost by waiting and then won with Up and
-# boost (left Ctrl) held, in that order; a win opens the next mission and the
-# hub opens on it. A shot shows the first mission's countdown over the car.
-# Every mission shows its results (shot), a loss with its reason (the chase's
-# hunters wreck the waiting car or its time runs out): Return goes on, after
-# a win through the high-score panel (shot). The keys are held until the
-# results show, however slowly the game runs. After SIGTERM the saved
-# profile holds what the three wins paid (and what the street's bonus
-# pick-ups paid), three more missions won, a lost and a won result for each
-# mission in the order played, and the tracks' race and lap records.
+# driving each). Single player starts the prologue: a shot shows its words
+# under the cinema bars and its green gate ahead, and Up held drives through
+# it into the career hub (Escape and single player open it again on the
+# first mission: Up held as it came moved its selection). The rush, the race and the chase are each lost by
+# waiting and then won with Up and boost (left Ctrl) held, in that order; a
+# win opens the next mission and the hub opens on it. A shot shows the first
+# mission's countdown over the car. Every loss shows the results with its
+# reason (shot; the chase's hunters wreck the waiting car or its time runs
+# out), Return goes on; a win shows them too, and Return goes on through the
+# high-score panel (shot). The chase's win opens the second contact: the hub
+# opens on its first mission (its own contact picture, shot), and Return
+# starts it. The keys are held until the results show or the hub comes back,
+# however slowly the game runs. After SIGTERM the saved profile holds the
+# started career, what the three wins paid (and what the street's bonus
+# pick-ups paid), three missions won, the second contact open and chosen, a
+# lost and a won result for each mission in the order played, and the
+# tracks' race and lap records.
 # Usage: career_missions.sh <path of the corvantis executable>
 set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
@@ -28,37 +33,12 @@ source "$x_game"
 source "$career_helpers"
 rm -f Misc/Config.OVS*
 play_short_copies
-$describe fixture v2 Misc/Config.OVS careerStarted=1 homies=1 progress=0 musicVolume=0 effectsVolume=0 \
-  respect=0 money=1000 lastContact=0 lastMission=0 ownedCars=Scooter1 currentCar=Scooter1 carColour=0 \
-  currentProfile=0 carOption=1
-before=$($describe parse Misc/Config.OVS)
 
 cat > session.sh <<'INNER'
 set -euo pipefail
 source "$1"
 source "$career_helpers"
 keep() { "$im_convert" Shot0001.TGA -auto-orient "$pictures/career_e2e_$1.png"; }
-# The results screen's bottom panel: its orange line across the whole width
-# (FinishBottom.QZT), which nothing of the street or the race's display shows;
-# the winner's trophy stands over its middle, so its two ends are counted.
-results_shown() {
-  local left right
-  orange() { awk '$1 > 240 && $2 > 150 && $2 < 180 && $3 < 20' | wc -l; }
-  left=$(crop Shot0001.TGA 0.3 0.01 0 0.835 | orange)
-  right=$(crop Shot0001.TGA 0.3 0.01 0.7 0.835 | orange)
-  [ "$left" -ge 180 ] && [ "$right" -ge 180 ]
-}
-# Shots until the results show; false once a frame of the hub came after the
-# mark instead.
-await_results() {
-  local mark=$1
-  while :; do
-    shot_now
-    results_shown && return 0
-    logged_since "$mark" "qzEngine: Using Hub for " && return 1
-    waiting "waiting for the results of $mission"
-  done
-}
 # From the hub, Return starts the mission the hub opened on.
 play() {
   local mark
@@ -67,11 +47,11 @@ play() {
   state_after "$mark" Loading
   state_after "$mark" Game
 }
-# Waiting loses: the results with the reason (shot), Return, the hub. With
-# "countdown", the mission's first shot is kept:
-# the countdown's white figure over the street in the upper middle. The
-# first frames after the loading screen may be long enough to run the three
-# seconds through before the shot, so the count is told, not required.
+# Waiting loses: the results, with the reason (shot), Return, the hub. With
+# "countdown", the mission's first shot is kept: the countdown's white figure
+# over the street in the upper middle. The first frames after the loading
+# screen may be long enough to run the three seconds through before the
+# shot, so the count is told, not required.
 lose() {
   local mark n
   play
@@ -82,7 +62,7 @@ lose() {
     n=$(crop Shot0001.TGA 0.3 0.25 0.35 0.03 | awk '$1 > 235 && $2 > 235 && $3 > 235' | wc -l)
     echo "e2e: the $mission's first shot: $n white pixels of the countdown's figure"
   fi
-  await_results "$mark" || fail "$mission ended in the hub without its results"
+  await_results "$mark" || fail "the $mission ended in the hub without its results"
   keep "${mission}_lost"
   mark=$(log_mark)
   press Return
@@ -96,7 +76,7 @@ win() {
   play
   mark=$(log_mark)
   xdotool keydown Up Control_L
-  await_results "$mark" || { xdotool keyup Up Control_L; fail "$mission ended in the hub without its results"; }
+  await_results "$mark" || { xdotool keyup Up Control_L; fail "the $mission ended in the hub without its results"; }
   xdotool keyup Up Control_L
   keep "${mission}_won"
   mark=$(log_mark)
@@ -109,7 +89,38 @@ win() {
   echo "e2e: the $mission was won flat out and the hub came back"
 }
 
-open_hub -F -M -W3
+start_game -F -M -W3
+shoot
+mark=$(log_mark)
+press Return  # the selection starts on single player: a new career's prologue
+state_after "$mark" Loading
+state_after "$mark" Game
+# The prologue's first words under the cinema bars (white in the bottom bar)
+# with its first gate ahead, green over the street in the upper middle.
+words=0
+gate=0
+until [ "$words" -ge 300 ] && [ "$gate" -ge 300 ]; do
+  waiting "showing the prologue's words and its gate"
+  shot_now
+  words=$(crop Shot0001.TGA 1 0.15 0 0.85 | awk '$1 > 220 && $2 > 220 && $3 > 220' | wc -l)
+  gate=$(crop Shot0001.TGA 0.5 0.35 0.25 0.1 | awk '$2 > 90 && $2 > 1.6 * $1 && $2 > 1.6 * $3' | wc -l)
+done
+keep prologue
+echo "e2e: the prologue's shot: $words white pixels of its words in the bottom bar, $gate green pixels of its gate"
+mark=$(log_mark)
+xdotool keydown Up
+state_after "$mark" Hub
+xdotool keyup Up
+echo "e2e: Up held drove through the prologue's gates into the career hub"
+# Up, still held as the hub came, moved its selection on: back to the main
+# menu, and single player opens the hub on the first mission.
+mark=$(log_mark)
+press Escape
+state_after "$mark" Main
+mark=$(log_mark)
+press Return
+state_after "$mark" Hub
+run_for 1.5
 
 mission=rush
 lose countdown
@@ -118,25 +129,39 @@ for mission in race chase; do
   lose
   win
 done
+# The hub opens on the second contact: its picture (a blue gradient, where
+# the first contact's is red) behind the mission list.
+shot_now
+keep contact2
+read -r red blue < <(crop Shot0001.TGA 0.25 0.05 0.02 0.47 | awk '{ r += $1; b += $3 } END { print r, b }')
+echo "e2e: the hub's contact picture below the mission list: red $red, blue $blue"
+[ "$blue" -gt "$red" ] || fail "the hub did not open on the second contact"
+play
+echo "e2e: the second contact's first mission started"
 kill -TERM "$pid"
 end_game
 INNER
 
 in_fresh_x session.sh
 json=$($describe parse Misc/Config.OVS) || { echo "e2e: the saved file is refused by the description"; exit 1; }
-/usr/bin/python3 - "$before" "$json" <<'PY'
+/usr/bin/python3 - "$json" <<'PY'
 import json, sys
-before, after = json.loads(sys.argv[1]), json.loads(sys.argv[2])
-# mission, what its win pays in respect and money
-missions = [("Contact1_C1", 300, 0), ("Contact1_B1", 200, 500), ("Contact1_B2", 300, 300)]
+after = json.loads(sys.argv[1])
+# mission, what its win pays in respect and money, what its loss costs
+missions = [("Contact1_C1", 300, 0, 0), ("Contact1_B1", 200, 500, 0), ("Contact1_B2", 300, 300, 0)]
 problems = []
-# The street's bonus pick-ups pay on their own where the car drives over them.
-if after["respect"] < before["respect"] + sum(m[1] for m in missions): problems.append("respect %d" % after["respect"])
-if after["money"] < before["money"] + sum(m[2] for m in missions): problems.append("money %d" % after["money"])
-if after["progress"] != before["progress"] + 3: problems.append("missions won %d" % after["progress"])
-results = after["raceResults"][len(before["raceResults"]):]
+if after["careerStarted"] != 1: problems.append("career not started")
+# The prologue's 1000; the street's bonus pick-ups pay on their own where the
+# car drives over them.
+if after["respect"] < sum(m[1] for m in missions): problems.append("respect %d" % after["respect"])
+if after["money"] < 1000 + sum(m[2] + m[3] for m in missions): problems.append("money %d" % after["money"])
+if after["progress"] != 3: problems.append("missions won %d" % after["progress"])
+if after["homies"] != 1: problems.append("contacts open %d" % after["homies"])
+if (after["lastContact"], after["lastMission"]) != (1, 0):
+    problems.append("chosen contact %d, mission %d" % (after["lastContact"], after["lastMission"]))
+if after["ownedCars"] != ["Scooter1"]: problems.append("cars %s" % after["ownedCars"])
 wanted = [{"name": "Scripts\\%s.qzScript" % m[0], "won": won} for m in missions for won in (0, 1)]
-if results != wanted: problems.append("results %s" % results)
+if after["raceResults"] != wanted: problems.append("results %s" % after["raceResults"])
 for track in ("Contact1_C1", "Contact1_B1", "Contact1_B2"):
     tracks = [t for t in after["trackRecords"] if t["track"] == track]
     if len(tracks) != 1 or not tracks[0]["raceTimes"] or not tracks[0]["lapTimes"]:
@@ -144,6 +169,6 @@ for track in ("Contact1_C1", "Contact1_B1", "Contact1_B2"):
 if problems:
     print("e2e: the saved profile is wrong: %s" % "; ".join(problems))
     sys.exit(1)
-print("e2e: the saved profile holds the three wins' respect and money, three missions won, each mission's lost and"
-      " won result and the races' records")
+print("e2e: the saved profile holds the started career, the three wins' respect and money, three missions won,"
+      " the second contact open and chosen, each mission's lost and won result and the tracks' records")
 PY

@@ -11,12 +11,12 @@
 // straight up the west street under every seed, the chase also at ten frames
 // a second, and the keys steered at the next gate the longer rush round two
 // corners and the lap of the four round the north block, and pay what they
-// promise, and move nothing before the countdown ends. Two missions played
-// one after the other in one session, as the hub plays them, find nothing of
-// the last under the IDs the next hands out again. The test start's "PCPATH"
-// races, every player a computer, end with the racers placed in the order
-// they finished. The real missions each need 30 s or more at the sample
-// car's top speed.
+// promise (the chase opens the second contact), and move nothing before the
+// countdown ends. Two missions played one after the other in one session, as
+// the hub plays them, find nothing of the last under the IDs the next hands
+// out again. The test start's "PCPATH" races, every player a computer, end
+// with the racers placed in the order they finished. The real missions each
+// need 30 s or more at the sample car's top speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +75,7 @@ struct CareerMission {
   uint32_t seeds;   // the seeds it is won under (0: not yet under every one)
   int32_t respect;  // what a win pays
   int32_t money;
+  int32_t contacts;
   float loseBy;  // simulated seconds within which waiting loses
   float winBy;   // and within which the keys win
   // Tried waiting: the chase's hunters and the street's random pick-up
@@ -93,25 +94,25 @@ constexpr uint32_t kCareerSeeds = 20;
 // within 13 and the lap of the four within 15, the computer racers some
 // 150 units behind at the line.
 const CareerMission kCareerMissions[] = {
-    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 11.0f, 8.0f, 1},
-    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 11.0f, 8.0f, 1},
-    {"Contact1_B2", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 11.0f, 8.0f, 5},
-    {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 11.0f, 20.0f, 1},
-    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 11.0f, 20.0f, 1},
+    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 0, 11.0f, 8.0f, 1},
+    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 0, 11.0f, 8.0f, 1},
+    {"Contact1_B2", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 1, 11.0f, 8.0f, 5},
+    {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 0, 11.0f, 20.0f, 1},
+    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 0, 11.0f, 20.0f, 1},
 };
 const CareerMission& kChase = kCareerMissions[2];
 
 struct CareerOutcome {
   bool ended = false;  // the end game recorded the result and left for the hub
   bool won = false;
-  float seconds = 0.0f;               // simulated, until the end game
-  int32_t respect = 0, money = 0;     // what the end game paid
-  bool inputBeforeCountdown = false;  // a driver took input while the countdown ran
-  bool inputAfterCountdown = false;   // every driver took input once it ended
-  bool movedBeforeCountdown = false;  // the player's car left its place then
-  float farthest = 0.0f;              // how far the player's car went from its place until the results
-  bool pickUpTaken = false;           // a car took a pick-up that arms it or blows up
-  std::vector<qzRacerRecord> racers;  // the race's records when it was decided
+  float seconds = 0.0f;                          // simulated, until the end game
+  int32_t respect = 0, money = 0, contacts = 0;  // what the end game paid
+  bool inputBeforeCountdown = false;             // a driver took input while the countdown ran
+  bool inputAfterCountdown = false;              // every driver took input once it ended
+  bool movedBeforeCountdown = false;             // the player's car left its place then
+  float farthest = 0.0f;                         // how far the player's car went from its place until the results
+  bool pickUpTaken = false;                      // a car took a pick-up that arms it or blows up
+  std::vector<qzRacerRecord> racers;             // the race's records when it was decided
 };
 
 // The sample city with its figures, the car catalogue and the built missions.
@@ -166,6 +167,7 @@ class Career : public PedestrianTest {
     g_settings.careerStarted = true;
     g_settings.money = 1000;
     g_settings.respect = 0;
+    g_settings.homies = 0;
     g_settings.progress = 0;
     g_settings.raceResults.clear();
     g_settings.trackRecords.clear();
@@ -285,12 +287,13 @@ class Career : public PedestrianTest {
       }
       if (finish && finish->result != 0 && step % perSecond == 0) PressReturn();
       if (drive == CareerDrive::kSteered && handedOver) input.held = KeysTowardNextGate(*car);
-      const int32_t respect = g_settings.respect, money = g_settings.money;
+      const int32_t respect = g_settings.respect, money = g_settings.money, homies = g_settings.homies;
       Tick(frame);
       if (g_settings.raceResults.size() > results) {
         // What the end game paid: the street's bonus pick-ups pay on their own.
         out.respect = g_settings.respect - respect;
         out.money = g_settings.money - money;
+        out.contacts = g_settings.homies - homies;
         break;
       }
     }
@@ -389,6 +392,7 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
                 qzWideFromUtf8(std::string("Scripts\\") + mission.name + ".qzScript"));
       EXPECT_EQ(lost.respect, 0) << "losing pays nothing";
       EXPECT_EQ(lost.money, 0);
+      EXPECT_EQ(lost.contacts, 0);
       EXPECT_FALSE(lost.inputBeforeCountdown);
       EXPECT_TRUE(lost.inputAfterCountdown);
       EXPECT_LT(lost.farthest, 100.0f) << "the waiting car was thrown or pushed away";
@@ -403,7 +407,8 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
 // Each mission with the keys a player presses from the first frame: Up and
 // boost held up the west street, steered at the next gate round the city's
 // corners. Nothing moves before the countdown ends, then the car makes every
-// gate, the chase's ahead of the hunters, and the win pays, under every seed.
+// gate, the chase's ahead of the hunters, and the win pays, under every seed:
+// the chase opens the second contact.
 class CareerWon : public Career, public ::testing::WithParamInterface<CareerMission> {};
 
 TEST_P(CareerWon, ByTheKeysUnderEverySeedAndPays) {
@@ -416,6 +421,7 @@ TEST_P(CareerWon, ByTheKeysUnderEverySeedAndPays) {
     EXPECT_TRUE(won.won);
     EXPECT_EQ(won.respect, mission.respect);
     EXPECT_EQ(won.money, mission.money);
+    EXPECT_EQ(won.contacts, mission.contacts);
     EXPECT_FALSE(won.movedBeforeCountdown) << "the keys do nothing before the countdown ends";
     EXPECT_FALSE(won.inputBeforeCountdown);
     ASSERT_EQ(won.racers.size(), mission.racers);

@@ -16,10 +16,10 @@
 # opens on its first mission (its own contact picture, shot), and Return
 # starts it. The keys are held until the results show or the hub comes back,
 # however slowly the game runs. After SIGTERM the saved profile holds the
-# started career, what the three wins paid (and what the street's bonus
-# pick-ups paid), three missions won, the second contact open and chosen, a
-# lost and a won result for each mission in the order played, and the
-# tracks' race and lap records.
+# started career, what the three wins paid, what the lost chase cost (and
+# what the street's bonus pick-ups paid), three missions won, the second
+# contact open and chosen, a lost and a won result for each mission in the
+# order played, and the tracks' race and lap records.
 # Usage: career_missions.sh <path of the corvantis executable>
 set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
@@ -148,7 +148,7 @@ json=$($describe parse Misc/Config.OVS) || { echo "e2e: the saved file is refuse
 import json, sys
 after = json.loads(sys.argv[1])
 # mission, what its win pays in respect and money, what its loss costs
-missions = [("Contact1_C1", 300, 0, 0), ("Contact1_B1", 200, 500, 0), ("Contact1_B2", 300, 300, 0)]
+missions = [("Contact1_C1", 300, 0, 0), ("Contact1_B1", 200, 500, 0), ("Contact1_B2", 300, 300, -1000)]
 problems = []
 if after["careerStarted"] != 1: problems.append("career not started")
 # The prologue's 1000; the street's bonus pick-ups pay on their own where the
@@ -169,6 +169,7 @@ for track in ("Contact1_C1", "Contact1_B1", "Contact1_B2"):
 if problems:
     print("e2e: the saved profile is wrong: %s" % "; ".join(problems))
     sys.exit(1)
-print("e2e: the saved profile holds the started career, the three wins' respect and money, three missions won,"
-      " the second contact open and chosen, each mission's lost and won result and the tracks' records")
+print("e2e: the saved profile holds the started career, the three wins' respect and money less the lost chase's"
+      " cost, three missions won, the second contact open and chosen, each mission's lost and won result and the"
+      " tracks' records")
 PY

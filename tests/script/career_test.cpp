@@ -6,17 +6,19 @@
 // descriptions), which keep the real rewards and outcomes under the real
 // names. A player who never touches the keys loses each mission under every
 // seed tried, the loss and its reason (the results' out of time or wrecked)
-// are recorded and nothing is paid, and the waiting car is never thrown or
-// pushed far; Up and boost held from the first frame win the missions
-// straight up the west street under every seed, the chase also at ten frames
-// a second, and the keys steered at the next gate the longer rush round two
-// corners and the lap of the four round the north block, and pay what they
-// promise (the chase opens the second contact), and move nothing before the
-// countdown ends. Two missions played one after the other in one session, as
-// the hub plays them, find nothing of the last under the IDs the next hands
-// out again. The test start's "PCPATH" races, every player a computer, end
-// with the racers placed in the order they finished. The real missions each
-// need 30 s or more at the sample car's top speed.
+// are recorded and nothing is paid (the chase costs the client's scooter),
+// and the waiting car is never thrown or pushed far; Up and boost held from
+// the first frame win the missions straight up the west street under every
+// seed, the chase also at ten frames a second, and the keys steered at the
+// next gate the longer rush round two corners and the lap of the four round
+// the north block, and pay what they promise (the chase opens the second
+// contact), and move nothing before the countdown ends. A chase lost with
+// less money than it costs ends the career in the game-over mission. Two
+// missions played one after the other in one session, as the hub plays
+// them, find nothing of the last under the IDs the next hands out again. The
+// test start's "PCPATH" races, every player a computer, end with the racers
+// placed in the order they finished. The real missions each need 30 s or
+// more at the sample car's top speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,8 +78,9 @@ struct CareerMission {
   int32_t respect;  // what a win pays
   int32_t money;
   int32_t contacts;
-  float loseBy;  // simulated seconds within which waiting loses
-  float winBy;   // and within which the keys win
+  int32_t lostMoney;  // what a loss pays: the chase costs the client's scooter
+  float loseBy;       // simulated seconds within which waiting loses
+  float winBy;        // and within which the keys win
   // Tried waiting: the chase's hunters and the street's random pick-up
   // change with them.
   uint32_t waitSeeds;
@@ -87,18 +90,17 @@ struct CareerMission {
 // the hunters' choices and the walkers.
 constexpr uint32_t kCareerSeeds = 20;
 
-// The first gate gives five seconds after the three of the countdown (the
-// chase's hunters wreck a waiting car sooner), and leaving the results takes
-// a press of Return.
-// Flat out, the straight ones end within eight, the longer rush steered
-// within 13 and the lap of the four within 15, the computer racers some
-// 150 units behind at the line.
+// The short copies: the first gate gives five seconds after the three of
+// the countdown (the chase's hunters wreck a waiting car sooner), and
+// leaving the results takes a press of Return. Flat out, the straight ones
+// end within eight, the longer rush steered within 13 and the lap of the
+// four within 15, the computer racers some 150 units behind at the line.
 const CareerMission kCareerMissions[] = {
-    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 0, 11.0f, 8.0f, 1},
-    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 0, 11.0f, 8.0f, 1},
-    {"Contact1_B2", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 1, 11.0f, 8.0f, 5},
-    {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 0, 11.0f, 20.0f, 1},
-    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 0, 11.0f, 20.0f, 1},
+    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 0, 0, 11.0f, 8.0f, 1},
+    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 0, 0, 11.0f, 8.0f, 1},
+    {"Contact1_B2", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 1, -1000, 11.0f, 8.0f, 5},
+    {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 0, 0, 11.0f, 20.0f, 1},
+    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 0, 0, 11.0f, 20.0f, 1},
 };
 const CareerMission& kChase = kCareerMissions[2];
 
@@ -162,10 +164,10 @@ class Career : public PedestrianTest {
       qzPlayerParameterIds.push_back(parameter->GetId());
     }
   }
-  // A career that has played the prologue.
+  // A career that has played the prologue and has the money a chase costs.
   static void FreshCareer() {
     g_settings.careerStarted = true;
-    g_settings.money = 1000;
+    g_settings.money = 1500;
     g_settings.respect = 0;
     g_settings.homies = 0;
     g_settings.progress = 0;
@@ -232,6 +234,7 @@ class Career : public PedestrianTest {
       Reopen();
       FreshCareer();
       AddPlayers();
+      if (beforeStart) beforeStart();
     }
     session->entityIdMark = Scene().NextId();
     qzScriptGame* game = NewGame(mission.name);
@@ -264,6 +267,9 @@ class Career : public PedestrianTest {
     const int perSecond = std::max(1, static_cast<int>(std::lround(1.0f / frame)));
     int step = 0;
     for (; step < static_cast<int>(limit / frame); ++step) {
+      // A career that went bankrupt plays the game-over mission instead:
+      // the last mission's nodes and cars are gone.
+      if (std::find(qzRushStartList.begin(), qzRushStartList.end(), start) == qzRushStartList.end()) break;
       for (int32_t id : start->Drivers()) {
         auto* driver = dynamic_cast<qzDriver*>(Scene().FindEntity(id));
         if (!driver) continue;
@@ -365,15 +371,17 @@ class Career : public PedestrianTest {
   // Called by Play once the mission has started, and once the race is
   // decided.
   std::function<void()> atLoaded, atResult;
-  // Called by Play between the last mission's reset and the next's start.
-  std::function<void()> beforeNext;
+  // Called by Play between the last mission's reset and the next's start,
+  // and before a mission on a session of its own.
+  std::function<void()> beforeNext, beforeStart;
   // The keys a flat-out drive holds.
   std::set<int32_t> keysHeld{kCareerUp, kCareerBoost};
 };
 
 // Nobody touches the keys: the first gate's time runs out (or the chase's
 // hunters wreck the car), the results say so, and leaving them ends the
-// mission lost, records the loss and pays nothing; the drivers took no input
+// mission lost, records the loss and pays nothing (the chase costs the
+// client's scooter); the drivers took no input
 // while the countdown ran, and took it once it ended. The waiting car is
 // never thrown or pushed far (ramming hunters shove it some 50 units), and
 // no car takes a pick-up that arms it or blows up meanwhile: a chase's
@@ -391,7 +399,7 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
       EXPECT_EQ(g_settings.raceResults.back().name,
                 qzWideFromUtf8(std::string("Scripts\\") + mission.name + ".qzScript"));
       EXPECT_EQ(lost.respect, 0) << "losing pays nothing";
-      EXPECT_EQ(lost.money, 0);
+      EXPECT_EQ(lost.money, mission.lostMoney);
       EXPECT_EQ(lost.contacts, 0);
       EXPECT_FALSE(lost.inputBeforeCountdown);
       EXPECT_TRUE(lost.inputAfterCountdown);
@@ -459,6 +467,34 @@ TEST_F(Career, TheChaseIsWonAtTenFramesASecondWithUpOrUpAndBoost) {
       EXPECT_EQ(won.racers[0].outOfTime, 0);
     }
   }
+}
+
+// A chase lost with less money than it costs ends the career: the money
+// falls below 1, the profile is reset (no money, respect, missions won,
+// cars or results, the prologue to play again) and the game-over mission
+// plays in the same game instead of the hub.
+TEST_F(Career, AChaseLostWithLessMoneyThanItCostsEndsTheCareerInTheGameOver) {
+  keep = true;
+  beforeStart = [] {
+    g_settings.money = 500;
+    g_settings.ownedCars = {u"Scooter1"};
+  };
+  Play(kChase, CareerDrive::kWait, 1, kChase.loseBy);
+  beforeStart = nullptr;
+  keep = false;
+  EXPECT_FALSE(g_settings.careerStarted) << "the prologue comes again";
+  EXPECT_EQ(g_settings.money, 0);
+  EXPECT_EQ(g_settings.respect, 0);
+  EXPECT_EQ(g_settings.progress, 0);
+  EXPECT_TRUE(g_settings.ownedCars.empty());
+  EXPECT_TRUE(g_settings.raceResults.empty());
+  ASSERT_NE(session->currentGame, nullptr);
+  auto* over = dynamic_cast<qzScriptGame*>(session->currentGame);
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(over->scriptName, u"GameOver") << "the game-over mission plays";
+  EXPECT_EQ(dynamic_cast<qzSelectScreen*>(engine.CurrentMLP()), nullptr) << "no hub";
+  LeaveHub();
+  EndGame();
 }
 
 // Two missions in one session, as the hub plays them one after the other:

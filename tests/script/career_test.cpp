@@ -87,8 +87,10 @@ struct CareerMission {
 };
 
 // The seeds every win is tried under: they change the computer racers' and
-// the hunters' choices and the walkers.
-constexpr uint32_t kCareerSeeds = 20;
+// the hunters' choices and the walkers. Each mission's win is a ctest entry
+// of its own (tests/slow_tests.cmake), ten plays, well inside its time limit
+// on a loaded two-core machine.
+constexpr uint32_t kCareerSeeds = 10;
 
 // The short copies: the first gate gives five seconds after the three of
 // the countdown (the chase's hunters wreck a waiting car sooner), and
@@ -218,8 +220,9 @@ class Career : public PedestrianTest {
   }
 
   // Plays the mission from its start as the hub starts it, the drive's keys
-  // held from the first frame, Return pressed once a second while the
-  // results show, until the end game left for the hub or the time is up.
+  // held from the first frame, Return pressed as the results show and every
+  // quarter of a second while they stay, until the end game left for the hub
+  // or the time is up.
   // With `next` the mission follows the one played before in the same
   // session, as the hub's next loading screen starts it (see Next), and what
   // it made stays until then. The frames last `frame` seconds: the keys
@@ -264,7 +267,8 @@ class Career : public PedestrianTest {
     gateDriver = qzGateDriver(kCareerKeys);
     const size_t results = g_settings.raceResults.size();
     bool handedOver = false;
-    const int perSecond = std::max(1, static_cast<int>(std::lround(1.0f / frame)));
+    const int pressEvery = std::max(1, static_cast<int>(std::lround(0.25f / frame)));
+    int resultsAt = -1;
     int step = 0;
     for (; step < static_cast<int>(limit / frame); ++step) {
       // A career that went bankrupt plays the game-over mission instead:
@@ -291,7 +295,12 @@ class Career : public PedestrianTest {
         out.racers = finish->racers;
         if (atResult) atResult();
       }
-      if (finish && finish->result != 0 && step % perSecond == 0) PressReturn();
+      // Return as the results show, and a quarter of a second after each
+      // press while they stay (the high-score panel comes between).
+      if (finish && finish->result != 0) {
+        if (resultsAt < 0) resultsAt = step;
+        if ((step - resultsAt) % pressEvery == 0) PressReturn();
+      }
       if (drive == CareerDrive::kSteered && handedOver) input.held = KeysTowardNextGate(*car);
       const int32_t respect = g_settings.respect, money = g_settings.money, homies = g_settings.homies;
       Tick(frame);

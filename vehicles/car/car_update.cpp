@@ -324,8 +324,15 @@ void qzCar::Update(float dt) {
       if (boost.Working() && driveable) boostFader = LerpClamped(boostFader, 1.0f, Clamp(dt, 0.0f, 1.0f));
       else boostFader = std::max(boostFader - dt * 0.6666667f, 0.0f);
     }
+    // The chassis leans with a sideways slide, measured against the wheels'
+    // angle. A sideways speed under a unit a second is the solver's rounding,
+    // not a slide: divided by wheels that point (nearly) straight ahead it
+    // threw the chassis to its full lean on a straight road, from about
+    // 36 km/h up, to one side or the other by the rounding's sign.
+    const bool sliding = std::fabs(local.x) >= 1.0f;
     const float leanTarget =
-        driveable ? std::min(speed * 0.01f, 1.0f) * Clamp(qzSafeRatio(local.x, steeringAngle), -1.0f, 1.0f) : 0.0f;
+        driveable && sliding ? std::min(speed * 0.01f, 1.0f) * Clamp(qzSafeRatio(local.x, steeringAngle), -1.0f, 1.0f)
+                             : 0.0f;
     lean = LerpClamped(lean, leanTarget, 2.0f * dt);
     const qzVector3 velocity = body_->GetLinearVel();
     checkTimer -= dt;

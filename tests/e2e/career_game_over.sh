@@ -46,10 +46,7 @@ bars_with_words() {
 }
 
 open_hub -F -M -W3
-mark=$(log_mark)
-press Return
-state_after "$mark" Loading
-state_after "$mark" Game
+start_mission
 mission=chase
 mark=$(log_mark)
 await_results "$mark" || fail "the chase ended without its results"

@@ -20,6 +20,15 @@ open_hub() {
   state_after "$mark" Hub
   run_for 1.5
 }
+# start_mission: from the hub, Return starts the mission the hub opened on;
+# waits for the game's first frame.
+start_mission() {
+  local mark
+  mark=$(log_mark)
+  press Return
+  state_after "$mark" Loading
+  state_after "$mark" Game
+}
 # results_shown: whether the newest shot shows the results screen's bottom
 # panel: its orange line across the whole width (FinishBottom.QZT), which
 # nothing of the street or the race's display shows; the winner's trophy

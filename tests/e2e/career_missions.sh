@@ -6,20 +6,23 @@
 # driving each). Single player starts the prologue: a shot shows its words
 # under the cinema bars and its green gate ahead, and Up held drives through
 # it into the career hub (Escape and single player open it again on the
-# first mission: Up held as it came moved its selection). The rush, the race and the chase are each lost by
-# waiting and then won with Up and boost (left Ctrl) held, in that order; a
-# win opens the next mission and the hub opens on it. A shot shows the first
-# mission's countdown over the car. Every loss shows the results with its
-# reason (shot; the chase's hunters wreck the waiting car or its time runs
-# out), Return goes on; a win shows them too, and Return goes on through the
-# high-score panel (shot). The chase's win opens the second contact: the hub
-# opens on its first mission (its own contact picture, shot), and Return
-# starts it. The keys are held until the results show or the hub comes back,
-# however slowly the game runs. After SIGTERM the saved profile holds the
-# started career, what the three wins paid, what the lost chase cost (and
-# what the street's bonus pick-ups paid), three missions won, the second
-# contact open and chosen, a lost and a won result for each mission in the
-# order played, and the tracks' race and lap records.
+# first mission: Up held as it came moved its selection). The rush, the race
+# and the chase are each lost by waiting and then won with Up and boost (left
+# Ctrl) held, in that order; a win opens the next mission and the hub opens
+# on it.
+# A shot shows the first mission's countdown over the car (the first frames
+# after the loading screen may be long enough to run the three seconds
+# through before it, so the count is told, not required). Every loss shows
+# the results with its reason (shot; the chase's hunters wreck the waiting
+# car or its time runs out), Return goes on; a win shows them too, and Return
+# goes on through the high-score panel (shot). The chase's win opens the
+# second contact: the hub opens on its first mission (its own contact
+# picture, shot), and Return starts it. The keys are held until the results
+# show or the hub comes back, however slowly the game runs. After SIGTERM the
+# saved profile holds the started career, what the three wins paid, what the
+# lost chase cost (and what the street's bonus pick-ups paid), three missions
+# won, the second contact open and chosen, a lost and a won result for each
+# mission in the order played, and the tracks' race and lap records.
 # Usage: career_missions.sh <path of the corvantis executable>
 set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
@@ -39,29 +42,11 @@ set -euo pipefail
 source "$1"
 source "$career_helpers"
 keep() { "$im_convert" Shot0001.TGA -auto-orient "$pictures/career_e2e_$1.png"; }
-# From the hub, Return starts the mission the hub opened on.
-play() {
-  local mark
-  mark=$(log_mark)
-  press Return
-  state_after "$mark" Loading
-  state_after "$mark" Game
-}
-# Waiting loses: the results, with the reason (shot), Return, the hub. With
-# "countdown", the mission's first shot is kept: the countdown's white figure
-# over the street in the upper middle. The first frames after the loading
-# screen may be long enough to run the three seconds through before the
-# shot, so the count is told, not required.
+# Waiting loses: the results, with the reason (shot), Return, the hub.
 lose() {
-  local mark n
-  play
+  local mark
+  start_mission
   mark=$(log_mark)
-  if [ "${1:-}" = countdown ]; then
-    shot_now
-    keep countdown
-    n=$(crop Shot0001.TGA 0.3 0.25 0.35 0.03 | awk '$1 > 235 && $2 > 235 && $3 > 235' | wc -l)
-    echo "e2e: the $mission's first shot: $n white pixels of the countdown's figure"
-  fi
   await_results "$mark" || fail "the $mission ended in the hub without its results"
   keep "${mission}_lost"
   mark=$(log_mark)
@@ -73,7 +58,7 @@ lose() {
 # high-score panel (shot), Return again the hub.
 win() {
   local mark
-  play
+  start_mission
   mark=$(log_mark)
   xdotool keydown Up Control_L
   await_results "$mark" || { xdotool keyup Up Control_L; fail "the $mission ended in the hub without its results"; }
@@ -112,6 +97,8 @@ xdotool keydown Up
 state_after "$mark" Hub
 xdotool keyup Up
 echo "e2e: Up held drove through the prologue's gates into the career hub"
+run_for 1.5
+
 # Up, still held as the hub came, moved its selection on: back to the main
 # menu, and single player opens the hub on the first mission.
 mark=$(log_mark)
@@ -123,7 +110,18 @@ state_after "$mark" Hub
 run_for 1.5
 
 mission=rush
-lose countdown
+start_mission
+mark=$(log_mark)
+shot_now
+keep countdown
+n=$(crop Shot0001.TGA 0.3 0.25 0.35 0.03 | awk '$1 > 235 && $2 > 235 && $3 > 235' | wc -l)
+echo "e2e: the rush's first shot: $n white pixels of the countdown's figure"
+await_results "$mark" || fail "the rush ended in the hub without its results"
+keep rush_lost
+mark=$(log_mark)
+press Return
+state_after "$mark" Hub
+echo "e2e: the rush was lost by waiting, its results said why, and the hub came back"
 win
 for mission in race chase; do
   lose
@@ -136,7 +134,7 @@ keep contact2
 read -r red blue < <(crop Shot0001.TGA 0.25 0.05 0.02 0.47 | awk '{ r += $1; b += $3 } END { print r, b }')
 echo "e2e: the hub's contact picture below the mission list: red $red, blue $blue"
 [ "$blue" -gt "$red" ] || fail "the hub did not open on the second contact"
-play
+start_mission
 echo "e2e: the second contact's first mission started"
 kill -TERM "$pid"
 end_game

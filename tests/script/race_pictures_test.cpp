@@ -63,6 +63,20 @@ class RacePictures : public GLSessionTest {
     reader.LoadStream(stream, roots, true);
     return roots.empty() ? nullptr : dynamic_cast<qzFinish*>(session->Scene()->FindEntity(roots[0]));
   }
+  // The race node of `laps` laps and its trophy's text, started with the cars
+  // as its racers, the first the local player's.
+  qzFinish* StartRace(int laps, int bonusText, const std::vector<qzCar*>& cars) {
+    game->LocalPlayer()->carId = cars.front()->GetId();
+    qzFinish* finish = LoadFinish("roots f\nnode f qzFinish\n laps " + std::to_string(laps) + "\n bonusText " +
+                                  std::to_string(bonusText) + "\n");
+    if (!finish || !finish->BonusModel()) return nullptr;
+    auto* cache = Add(new qzEntityCache);
+    for (qzCar* car : cars) cache->cache.push_back(car->GetId());
+    finish->racerSources = {cache->GetId()};
+    uint8_t unused = 0;
+    finish->HandleMessage(qzTriggerResetMessage.id, &unused, 1, 0);
+    return finish;
+  }
   std::vector<uint32_t> Shot(qzEntity& entity, const char* picture) {
     video->BeginScene();
     video->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
@@ -100,15 +114,8 @@ TEST_F(RacePictures, TheHudShowsLapsTimePlaceAndStandingsThenTheWinnersResults) 
   qzCar* me = Car(u"Me", true);
   qzCar* ahead = Car(u"Ahead", false);
   qzCar* behind = Car(u"Behind", false);
-  game->LocalPlayer()->carId = me->GetId();
-  qzFinish* finish = LoadFinish("roots f\nnode f qzFinish\n laps 2\n bonusText 60051\n");
-  ASSERT_NE(finish, nullptr);
-  ASSERT_NE(finish->BonusModel(), nullptr);
-  auto* cache = Add(new qzEntityCache);
-  cache->cache = {me->GetId(), ahead->GetId(), behind->GetId()};
-  finish->racerSources = {cache->GetId()};
-  uint8_t unused = 0;
-  finish->HandleMessage(qzTriggerResetMessage.id, &unused, 1, 0);
+  qzFinish* finish = StartRace(2, 60051, {me, ahead, behind});
+  ASSERT_NE(finish, nullptr) << "the race node and its trophy";
   // Progress by hand: the car ahead passed a checkpoint more; histories
   // in which each has been where the other is.
   me->checkpointsPassed = 2;
@@ -154,15 +161,8 @@ TEST_F(RacePictures, TheHudShowsLapsTimePlaceAndStandingsThenTheWinnersResults) 
 // statistics under that.
 TEST_F(RacePictures, AWonRushShowsTheWinnersLineAndTheTrophyBetweenTheLines) {
   qzCar* me = Car(u"Me", true);
-  game->LocalPlayer()->carId = me->GetId();
-  qzFinish* finish = LoadFinish("roots f\nnode f qzFinish\n laps 1\n bonusText 72200\n");
-  ASSERT_NE(finish, nullptr);
-  ASSERT_NE(finish->BonusModel(), nullptr);
-  auto* cache = Add(new qzEntityCache);
-  cache->cache = {me->GetId()};
-  finish->racerSources = {cache->GetId()};
-  uint8_t unused = 0;
-  finish->HandleMessage(qzTriggerResetMessage.id, &unused, 1, 0);
+  qzFinish* finish = StartRace(1, 72200, {me});
+  ASSERT_NE(finish, nullptr) << "the race node and its trophy";
   me->checkpointsPassed = 5;
   qzTriggerFinish report{me->GetId(), 0};
   finish->HandleMessage(qzTriggerFinishMessage.id, &report, sizeof report, 0);

@@ -128,7 +128,9 @@ for mission in race chase; do
   win
 done
 # The hub opens on the second contact: its picture (a blue gradient, where
-# the first contact's is red) behind the mission list.
+# the first contact's is red) behind the mission list, once the panels have
+# slid in (the screen's own background is blue as well).
+run_for 1.5
 shot_now
 keep contact2
 read -r red blue < <(crop Shot0001.TGA 0.25 0.05 0.02 0.47 | awk '{ r += $1; b += $3 } END { print r, b }')

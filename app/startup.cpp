@@ -1,7 +1,11 @@
 #include "app/startup.h"
 
+#include <cstdio>
+#include <string>
+
 #include "editor/editor_app.h"
 #include "engine/core/command_line.h"
+#include "engine/core/timer.h"
 #include "engine/files/archive_source.h"
 #include "engine/files/file_system.h"
 #include "engine/files/folder_source.h"
@@ -24,6 +28,8 @@
 #include "render/video/video.h"
 #include "script/rush_nodes.h"
 #include "sys/shader/hlsl_cache.h"
+#include "sys/termination.h"
+#include "sys/window.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
 
@@ -33,6 +39,46 @@ namespace {
 
 // Kept by a plain pointer so it stays reachable while it is on the stack.
 qzLoadScreen* g_testLoadScreen = nullptr;
+
+// An X server started just before the game may not take connections yet, and
+// one whose last client has just left resets itself and drops whoever
+// connects meanwhile: the start-up waits this long for its display, trying
+// again every tenth of a second.
+constexpr uint32_t kDisplayWaitMs = 15000;
+constexpr uint32_t kDisplayRetryMs = 100;
+
+// Opens the display, waiting while it may still come, and says so in the log
+// and on standard error (the log file does not exist yet). When it never
+// comes, the window's creation says why.
+void OpenDisplay() {
+  std::string why;
+  sysDisplayState state = sysOpenDisplay(&why);
+  if (state != sysDisplayState::NotYet) return;
+  LogWarning(g_logHub, "qzWindow: Waiting for the display: %hs", why.c_str());
+  std::fprintf(stderr, "Corvantis: waiting up to %u s for the display: %s\n", kDisplayWaitMs / 1000, why.c_str());
+  qzClockSource& clock = qzSystemClock();
+  const uint32_t start = clock.Milliseconds();
+  while (state == sysDisplayState::NotYet && clock.Milliseconds() - start < kDisplayWaitMs &&
+         !sysTerminationRequested()) {
+    clock.SleepMilliseconds(kDisplayRetryMs);
+    state = sysOpenDisplay(&why);
+  }
+  const float waited = static_cast<float>(clock.Milliseconds() - start) / 1000.0f;
+  if (state == sysDisplayState::Open) {
+    LogWarning(g_logHub, "qzWindow: The display answered after %.1f s", waited);
+    std::fprintf(stderr, "Corvantis: the display answered after %.1f s\n", waited);
+  }
+}
+
+// Without a video device nothing can be drawn: the user learns why on
+// standard error too, where a game that ends at once is looked for first.
+void ReportNoDevice(const qzWindow& window, const qzVideo& video) {
+  std::fprintf(stderr, "Corvantis: no video device, so the game ends.\n");
+  if (!window.createError.empty()) std::fprintf(stderr, "Corvantis: the window: %s\n", window.createError.c_str());
+  if (!video.DeviceFailure().empty())
+    std::fprintf(stderr, "Corvantis: the device: %s\n", video.DeviceFailure().c_str());
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -75,6 +121,8 @@ int qzWinMain(const qzEntryArguments& arguments) {
   const qzStartSwitches switches = ParseCommandLine(arguments.commandLine);
   if (switches.runEditor)
     return AfxWinMain(arguments.instance, arguments.previousInstance, arguments.commandLine, arguments.showCommand);
+  // SIGTERM or SIGINT from here on ends the game as its window's close does.
+  sysCatchTermination();
 
   // Loose files win over archive members of the same path.
   qzFileSystem::AddSource(new qzFolderSource);
@@ -84,10 +132,15 @@ int qzWinMain(const qzEntryArguments& arguments) {
   qzEngine& engine = *g_engine;
   engine.Setup(switches.logLevel);
 
+  // The desktop's size and the window come over one connection to the
+  // display: the first one closed before the window's opened could leave an
+  // X server without a client, which resets it.
+  OpenDisplay();
   int desktopWidth = 0, desktopHeight = 0;
   sysGetDesktopSize(desktopWidth, desktopHeight);
   qzWindow* window = qzWindow::Create(u"Corvantis", GameWindowRect(switches.fullScreen, desktopWidth, desktopHeight),
                                       switches.fullScreen);
+  sysCloseDisplay();
   engine.SetWindow(window);
   window->Show();
 
@@ -97,8 +150,16 @@ int qzWinMain(const qzEntryArguments& arguments) {
   engine.Init(video, sound, input, u"English");
 
   g_settings.EnterFrontEndDisplay();
+  if (sysTerminationRequested()) {
+    // Asked to end while it started (waiting for its display, say): it ends
+    // here, cleanly, whether or not it found a device.
+    ConsolePrintf(g_logHub, "Shutting down...");
+    engine.Shutdown();
+    return 0;
+  }
   if (!video->IsDeviceCreated()) {
     // The device logged why; without one nothing can be drawn.
+    ReportNoDevice(*window, *video);
     ConsolePrintf(g_logHub, "Shutting down...");
     engine.Shutdown();
     return 1;
@@ -130,6 +191,7 @@ int qzWinMain(const qzEntryArguments& arguments) {
   while (engine.IsRunning()) {
     engine.Frame();
     if (engine.Window()) engine.Window()->PumpMessages();
+    if (sysTerminationRequested()) engine.SetRunning(false);
     CountDownSettingsSave(engine.FrameTime());
   }
 

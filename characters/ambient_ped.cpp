@@ -138,6 +138,7 @@ int32_t qzAmbientPed::OnCollision(void* data) {
 }
 
 int32_t qzAmbientPed::OnDamage(void* data) {
+  if (!UsableHit(*static_cast<const qzDamageMessage*>(data))) return 1;
   qzSmartPed::OnDamage(data);
   if (!Reacts(state)) return 1;
   PlayCooldownSound(type->hitSounds, 0.1f, 0.2f);

@@ -35,43 +35,41 @@ const char* const qzCharacter::kClipFiles[kClipCount] = {
     "Idle_Idle", "Idle",  "Idle_Fire", "RunF",  "RunF_Fire", "RunB", "RunB_Fire", "RunL", "RunR",
     "JumpF",     "JumpB", "JumpL",     "JumpR", "HitH",      "HitL", "DieF",      "DieB"};
 
-namespace {
+qzSessionDecalMaterial::qzSessionDecalMaterial(const char16_t* texture, const char16_t* shader)
+    : textureName_(texture), shaderName_(shader) {}
 
-struct ShadowShared {
-  std::unique_ptr<qzTexture> texture;
-  qzDecalMaterial material;
-  bool made = false;
-};
+qzSessionDecalMaterial::~qzSessionDecalMaterial() = default;
 
-// Never destroyed, as the pedestrian types: the session releases it.
-ShadowShared& Shadow() {
-  static ShadowShared* shared = new ShadowShared;
-  return *shared;
-}
-
-}  // namespace
-
-qzDecalMaterial* qzPedShadowMaterial() {
-  ShadowShared& shared = Shadow();
-  if (!shared.made) {
-    shared.made = true;
+qzDecalMaterial* qzSessionDecalMaterial::Get() {
+  if (!made_) {
+    made_ = true;
     qzVideo* video = qzModelVideo();
-    shared.texture.reset(video ? video->LoadTexture(u"PedShadow.QZT") : nullptr);
-    shared.material.texture = shared.texture.get();
+    texture_.reset(video ? video->LoadTexture(textureName_) : nullptr);
+    material_.texture = texture_.get();
     if (qzDecalRenderer* decals = g_gameSession ? g_gameSession->DecalRenderer() : nullptr) {
-      shared.material.shader = decals->LoadShader(u"qzDecal_Mod.QZS");
-      decals->AddMaterial(&shared.material);
+      material_.shader = decals->LoadShader(shaderName_);
+      decals->AddMaterial(&material_);
     }
   }
-  return &shared.material;
+  return &material_;
 }
 
-void ReleasePedShadowMaterial() {
-  ShadowShared& shared = Shadow();
-  qzDecalRenderer::ForgetMaterial(&shared.material);
-  shared.material = qzDecalMaterial();
-  shared.texture.reset();
-  shared.made = false;
+void qzSessionDecalMaterial::Release() {
+  qzDecalRenderer::ForgetMaterial(&material_);
+  material_ = qzDecalMaterial();
+  texture_.reset();
+  made_ = false;
+}
+
+// Never destroyed, as the pedestrian types: the session releases them.
+qzSessionDecalMaterial& qzPedShadow() {
+  static auto* shadow = new qzSessionDecalMaterial(u"PedShadow.QZT", u"qzDecal_Mod.QZS");
+  return *shadow;
+}
+
+qzSessionDecalMaterial& qzPedGunGlow() {
+  static auto* glow = new qzSessionDecalMaterial(u"PedFire.QZT", u"qzDecal_Add.QZS");
+  return *glow;
 }
 
 qzCharacter::qzCharacter(const qzWideString& folderName)
@@ -128,7 +126,7 @@ qzCharacter::qzCharacter(const qzWideString& folderName)
   LoadCamModeFile(camRecord, InFolder(folder, "1.CAM"), true);
   qzBullet::LoadResources();
   qzShell::LoadResources();
-  shadowDecal.material = qzPedShadowMaterial();
+  shadowDecal.material = qzPedShadow().Get();
   shadowDecal.colour = qzColour{1.0f, 1.0f, 1.0f, 1.0f};
 }
 

@@ -27,6 +27,7 @@ class qzPlayer;
 class qzSkeleton;
 class qzSkinnableMesh;
 class qzSoundInstance;
+class qzTexture;
 struct qzBone;
 struct qzContactInfo;
 struct qzDamageMessage;
@@ -244,7 +245,26 @@ void qzLimbHit(qzEntity& attacker, const qzContactInfo& contact, std::vector<int
 // the amount, what is left over kept in the accumulator.
 void qzBleed(float& accumulator, const qzVector3& at, float amount);
 
-// The shadow material characters and pedestrians share, made on first use
-// with the session's decal renderer; freed with the session.
-qzDecalMaterial* qzPedShadowMaterial();
-void ReleasePedShadowMaterial();
+// A decal material characters and pedestrians share for a session: made on
+// first use with the session's decal renderer, which draws it and keeps its
+// shader, and given up with the session's shared objects, so that the next
+// session makes its own with its own renderer.
+class qzSessionDecalMaterial {
+ public:
+  qzSessionDecalMaterial(const char16_t* texture, const char16_t* shader);
+  ~qzSessionDecalMaterial();
+  qzDecalMaterial* Get();
+  void Release();
+
+ private:
+  const char16_t* textureName_;
+  const char16_t* shaderName_;
+  std::unique_ptr<qzTexture> texture_;
+  qzDecalMaterial material_;
+  bool made_ = false;
+};
+
+// The shadow all of them cast, and the glow the script pedestrians' guns
+// throw on the ground.
+qzSessionDecalMaterial& qzPedShadow();
+qzSessionDecalMaterial& qzPedGunGlow();

@@ -33,32 +33,6 @@
 
 namespace {
 
-// The glow all script pedestrians share on the ground while a gun flashes,
-// made on the first construction; never freed, as the pedestrian types.
-struct GlowShared {
-  std::unique_ptr<qzTexture> texture;
-  qzDecalMaterial material;
-  bool made = false;
-};
-GlowShared& Glow() {
-  static GlowShared* shared = new GlowShared;
-  return *shared;
-}
-qzDecalMaterial* GlowMaterial() {
-  GlowShared& shared = Glow();
-  if (!shared.made) {
-    shared.made = true;
-    qzVideo* video = qzModelVideo();
-    shared.texture.reset(video ? video->LoadTexture(u"PedFire.QZT") : nullptr);
-    shared.material.texture = shared.texture.get();
-    if (qzDecalRenderer* decals = g_gameSession ? g_gameSession->DecalRenderer() : nullptr) {
-      shared.material.shader = decals->LoadShader(u"qzDecal_Add.QZS");
-      decals->AddMaterial(&shared.material);
-    }
-  }
-  return &shared.material;
-}
-
 void PlayAtFeet(const qzWideString& name, const qzVector3& at, float nearest, float farthest) {
   if (qzSoundSystem* sound = qzEngineSound())
     sound->PlaySoundAt(name, at, nearest, farthest, GameSoundGroup.GetVolume());
@@ -103,7 +77,7 @@ qzScriptPed::qzScriptPed(const qzPedestrianType* pedType) {
                             type->walkLShoot.get(), type->walkRShoot.get(), type->launch.get(), type->pray.get()})
     skeleton->AddAnimation(clip);
   qzSmartPed::SetState(kIdle);
-  glowDecal.material = GlowMaterial();
+  glowDecal.material = qzPedGunGlow().Get();
   glowDecal.colour = qzColour{1.0f, 1.0f, 1.0f, 1.0f};
   closeRunner = RandomInt() % 2 != 0;
 }
@@ -228,7 +202,7 @@ int32_t qzScriptPed::OnCollision(void* data) {
 }
 
 int32_t qzScriptPed::OnDamage(void* data) {
-  if (IsDead()) return 1;
+  if (IsDead() || !UsableHit(*static_cast<const qzDamageMessage*>(data))) return 1;
   qzSmartPed::OnDamage(data);
   if (state == kIdle || state == kWalk || state == kRun || state == kPray || state == kShow) {
     float& cooldown = ScreamCooldown();

@@ -101,7 +101,7 @@ void qzSmartPed::Init(const qzPedestrianType* pedType) {
   SetCategoryBits(0x1004);
   SetCollideBits(0x1202);
   state = kPray;
-  shadowDecal.material = qzPedShadowMaterial();
+  shadowDecal.material = qzPedShadow().Get();
   shadowDecal.colour = qzColour{1.0f, 1.0f, 1.0f, 1.0f};
 }
 

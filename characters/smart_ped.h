@@ -23,6 +23,7 @@ class qzCamera;
 class qzPedestrianType;
 class qzSkeleton;
 struct qzContactInfo;
+struct qzDamageMessage;
 struct qzPathNode;
 
 // Whether pedestrians are drawn: the display setting, which the settings
@@ -85,6 +86,10 @@ class qzSmartPed : public qzEntity, public qzPhysicsBox {
   virtual int32_t OnContact(void* data);
   virtual int32_t OnDamage(void* data);
   virtual int32_t OnExtDamage(void* data);
+  // Whether a hit's amount is a number: health taken down by NaN or raised
+  // by an endless amount never reads as dead again, so such a hit is
+  // dropped whole, its blood and fire with it.
+  static bool UsableHit(const qzDamageMessage& damage);
 
   // Health 0, state 7 lying down; unless quiet, an alert sphere at the
   // feet for 10 s that scares the others, and a death cry.

@@ -265,9 +265,12 @@ int32_t qzSmartPed::OnContact(void* data) {
   return 1;
 }
 
+bool qzSmartPed::UsableHit(const qzDamageMessage& damage) { return std::isfinite(damage.amount); }
+
 int32_t qzSmartPed::OnDamage(void* data) {
   if (IsDead() || !skeleton) return 1;
   const auto& record = *static_cast<const qzDamageMessage*>(data);
+  if (!UsableHit(record)) return 1;
   skeleton->PlayOnce(type->hit.get(), 0.1f, 0.1f, 1.0f);
   health -= ScaleDamage(record.amount, record.kind, qzCharacterTargetKind);
   if (health <= 0.0f) Die(false);
@@ -286,6 +289,7 @@ int32_t qzSmartPed::OnDamage(void* data) {
 int32_t qzSmartPed::OnExtDamage(void* data) {
   if (IsDead() || !skeleton) return 1;
   auto& record = *static_cast<qzExtDamageMessage*>(data);
+  if (!UsableHit(record.damage)) return 1;
   if (record.damage.kind == qzDamageFire) {
     // Only a fire still burning this pedestrian goes back: the last one may
     // have returned to the pool and be burning something else by now.

@@ -7,6 +7,7 @@
 #include "editor/editor_document.h"
 #include "editor/editor_state.h"
 #include "editor/tool_table.h"
+#include "engine/core/format.h"
 #include "multiplayer/net/net_host_node.h"
 #include "world/session/game_session.h"
 #include "world/session/script_game.h"
@@ -185,14 +186,15 @@ void qzEditCanvas::OnKeyDown(uint32_t key) {
   Repaint();
 }
 
-// Failures are the loader's to report, in its log.
+// The game is handed only a file written now: after a failed save it would
+// start whatever an earlier run left in it, a mission the author never made.
+// What the game then makes of the file is its loader's to report.
 void qzEditCanvas::RunMission() {
   qzScriptGame* game = RunningScriptGame();
   CVantoralEditorDoc* document = Document();
   if (!game || !document) return;
-  document->SaveMission(kHandedOverFile);
-  game->LoadScript(kHandedOverFile);
-  game->StartMission();
+  if (!document->root) return NotRun(u"Mission not run: the mission has no root node");
+  HandOver(*game, document->SaveMission(kHandedOverFile));
 }
 
 void qzEditCanvas::RunSelection() {
@@ -202,7 +204,19 @@ void qzEditCanvas::RunSelection() {
   std::vector<int32_t> ids;
   for (qzEditLabelNode* node : selection.selectedNodes)
     if (qzEntity* entity = node->GetEntity()) ids.push_back(entity->GetId());
-  document->SaveSelection(kHandedOverFile, ids);
-  game->LoadScript(kHandedOverFile);
-  game->StartMission();
+  HandOver(*game, document->SaveSelection(kHandedOverFile, ids));
+}
+
+void qzEditCanvas::HandOver(qzScriptGame& game, bool written) {
+  if (!written) {
+    qzWideString text;
+    qzFormat(text, "Mission not run: %s cannot be written", kHandedOverFile);
+    return NotRun(text);
+  }
+  game.LoadScript(kHandedOverFile);
+  game.StartMission();
+}
+
+void qzEditCanvas::NotRun(const qzWideString& why) {
+  qzEditorUi().ShowMessage(why, kEditorRegistryKey, kBoxOk | kBoxIconError);
 }

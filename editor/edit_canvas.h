@@ -12,6 +12,7 @@
 
 class CVantoralEditorDoc;
 class qzEditLabelNode;
+class qzScriptGame;
 
 // The tool palette as the canvas sees it.
 class qzEditPalette {
@@ -73,7 +74,8 @@ class qzEditCanvas {
   void ZoomOut();
 
   // Saves the whole mission to "Temp.qzScript" and has the running game's
-  // script game load and start it; nothing without one.
+  // script game load and start it; nothing without one. A mission without a
+  // root, or a file that cannot be written, starts nothing and says why.
   void RunMission();
   // The same with the selected nodes as the file's roots.
   void RunSelection();
@@ -98,6 +100,9 @@ class qzEditCanvas {
 
  private:
   void Repaint() { window_->Repaint(); }
+  // Loads and starts the file when it was written; else says so.
+  void HandOver(qzScriptGame& game, bool written);
+  void NotRun(const qzWideString& why);
 
   qzEditPalette& palette_;
   qzEditCanvasWindow* window_;

@@ -18,7 +18,8 @@ enum class qzEditControlKind {
   GroupBox,  // a frame: the controls after it, up to the next frame, sit in it
   Label,     // static text
   Edit,
-  MultiLineEdit,
+  MultiLineEdit,            // Enter is the dialog's default button; Ctrl+Enter breaks the line
+  MultiLineEditWantReturn,  // Enter breaks the line
   CheckBox,
   DropDownCombo,  // entries and typed text
   DropListCombo,  // entries only

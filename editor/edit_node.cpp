@@ -26,12 +26,6 @@ bool Contains64(int64_t l, int64_t t, int64_t r, int64_t b, int64_t x, int64_t y
 
 }  // namespace
 
-int32_t qzSaturate32(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
 const qzEditFont qzEditNode::kNodeFont{};
 
 qzEditNode::qzEditNode() = default;
@@ -218,6 +212,21 @@ bool qzEditNode::IsNewLink(qzEditNode* target, int32_t kind) const {
   bool found = false;
   ForEachLinkId(kind, [&](int32_t linked) { found = found || linked == id; });
   return !found;
+}
+
+bool qzEditNode::LinkFieldSet(int32_t kind) {
+  if (kind < 0 || kind >= kLinkKinds || !linkFields[kind] || *linkFields[kind] == 0) return false;
+  qzEntity* self = GetEntity();
+  qzScene* scene = self ? self->GetScene() : nullptr;
+  qzEntity* named = scene ? scene->FindEntity(*linkFields[kind]) : nullptr;
+  qzEditLabelNode* node = nullptr;
+  if (named) named->HandleMessage(qzGetNodeMessage.id, &node, static_cast<int32_t>(sizeof node), 0);
+  return node != nullptr;
+}
+
+void qzEditNode::ForgetLinkField(int32_t id) {
+  for (int32_t kind = 0; kind < kLinkKinds; ++kind)
+    if (linkListCount[kind] == 0 && linkFields[kind] && *linkFields[kind] == id) *linkFields[kind] = 0;
 }
 
 void qzEditLabel::SetLineCount(int32_t count) {

@@ -49,10 +49,6 @@ struct qzEditSelectedLink {
 // which the node fills with the address of its qzEditLabelNode.
 QZ_MESSAGE(qzGetNode);
 
-// A 64-bit result brought into 32 bits: rectangles come from files, so sums
-// and differences of their edges may leave the 32-bit range.
-int32_t qzSaturate32(int64_t value);
-
 class qzEditNode {
  public:
   static const qzEditFont kNodeFont;
@@ -105,6 +101,11 @@ class qzEditNode {
   void BindLinkField(int32_t* field, int32_t kind);
   // False when the target's entity ID is already among the kind's IDs.
   bool IsNewLink(qzEditNode* target, int32_t kind) const;
+  // Whether the kind's single-link field names a node of this node's
+  // document: an ID of a node that is gone (or was never made) is no link.
+  bool LinkFieldSet(int32_t kind);
+  // Clears the single-link fields that name the entity ID, whose node goes.
+  void ForgetLinkField(int32_t id);
   // Ask the memory for what a PickLink of the node reads, a few nodes ahead:
   // first its lists, then (once they have come) the IDs they hold.
   void PrefetchLinkLists() const {

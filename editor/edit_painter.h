@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/wide_string.h"
 
@@ -74,4 +75,50 @@ class qzEditPainter {
   virtual void Line(qzEditPoint from, qzEditPoint to, const qzEditPen& pen) = 0;
   // The height of the font's text in canvas units.
   virtual int32_t TextHeight(const qzEditFont& font) = 0;
+};
+
+// A 64-bit result brought into 32 bits: rectangles come from files, so sums
+// and differences of their edges may leave the 32-bit range.
+int32_t qzSaturate32(int64_t value);
+
+// A rectangle as a device draws it: its top-left corner and its size.
+struct qzDeviceBox {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The painter of a device that takes corners and sizes (the windows' wxDC):
+// it keeps the clip and its saved states and hands the device boxes. Node
+// boxes come from files, so a size is worked out in 64 bits and held within
+// 32 (a box wider than 2^31 units is cut at the limit rather than wrapped).
+class qzBoxPainter : public qzEditPainter {
+ public:
+  void Save() override;
+  void Restore() override;
+  void Clip(const qzEditRect& rect) override;
+  void Rectangle(const qzEditRect& rect, bool filled, qzColorRef fill) override;
+  void FillRect(const qzEditRect& rect, qzColorRef colour) override;
+
+  // The box of a rectangle; clip boxes are never less than empty.
+  static qzDeviceBox BoxOf(const qzEditRect& rect, bool clip = false);
+
+ protected:
+  // A box outlined with a black pen one unit wide, or not, and filled with
+  // the colour, or not.
+  virtual void DrawBox(const qzDeviceBox& box, bool outlined, bool filled, qzColorRef fill) = 0;
+  // Drawing from now on is clipped to the box; none: not clipped.
+  virtual void ClipTo(const qzDeviceBox* box) = 0;
+
+ private:
+  void ApplyClip();
+
+  bool clipped_ = false;
+  qzEditRect clip_;
+  struct Saved {
+    bool clipped;
+    qzEditRect clip;
+  };
+  std::vector<Saved> saved_;
 };

@@ -13,7 +13,9 @@ class qzSilentUi : public qzEditUi {
     if (!dialog.Ended()) dialog.OnCancel();
     return dialog.Result();
   }
-  int32_t ShowMessage(const qzWideString&, const qzWideString&, uint32_t) override { return kIdOk; }
+  int32_t ShowMessage(const qzWideString&, const qzWideString&, uint32_t style) override {
+    return (style & kBoxButtons) == kBoxYesNo ? kIdNo : kIdOk;
+  }
   void Beep(uint32_t) override {}
 };
 

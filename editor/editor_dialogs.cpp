@@ -62,7 +62,10 @@ class qzDialogWindow : public wxDialog {
       if (!w) continue;
       switch (c.kind) {
         case qzEditControlKind::Edit:
-        case qzEditControlKind::MultiLineEdit: static_cast<wxTextCtrl*>(w)->ChangeValue(ShownText(c.text)); break;
+        case qzEditControlKind::MultiLineEdit:
+        case qzEditControlKind::MultiLineEditWantReturn:
+          static_cast<wxTextCtrl*>(w)->ChangeValue(ShownText(c.text));
+          break;
         case qzEditControlKind::CheckBox: static_cast<wxCheckBox*>(w)->SetValue(c.check != 0); break;
         case qzEditControlKind::DropDownCombo:
         case qzEditControlKind::DropListCombo: {
@@ -103,7 +106,8 @@ class qzDialogWindow : public wxDialog {
       switch (c.kind) {
         case qzEditControlKind::Edit:
         case qzEditControlKind::MultiLineEdit:
-          c.text = StoredText(static_cast<wxTextCtrl*>(w)->GetValue(), c.kind == qzEditControlKind::MultiLineEdit);
+        case qzEditControlKind::MultiLineEditWantReturn:
+          c.text = StoredText(static_cast<wxTextCtrl*>(w)->GetValue(), c.kind != qzEditControlKind::Edit);
           break;
         case qzEditControlKind::CheckBox: c.check = static_cast<wxCheckBox*>(w)->GetValue() ? 1 : 0; break;
         case qzEditControlKind::DropDownCombo:
@@ -130,6 +134,13 @@ class qzDialogWindow : public wxDialog {
         default: break;
       }
     }
+  }
+
+  // The number of the dialog's default button (OK when it names none).
+  int32_t DefaultButtonId() const {
+    for (const qzEditControl& c : dialog_.controls)
+      if (c.kind == qzEditControlKind::DefaultButton) return c.id;
+    return kIdOk;
   }
 
   // The window of a control, by its number.
@@ -194,9 +205,23 @@ class qzDialogWindow : public wxDialog {
           row(caption(), w);
           break;
         case qzEditControlKind::MultiLineEdit:
-          w = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxSize(120, 120), wxTE_MULTILINE);
+        case qzEditControlKind::MultiLineEditWantReturn: {
+          auto* text = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxSize(120, 120), wxTE_MULTILINE);
+          // GTK's multi-line box takes Enter as a line break; without the
+          // want-return style Enter presses the default button, and
+          // Ctrl+Enter is the line break.
+          if (c.kind == qzEditControlKind::MultiLineEdit) {
+            text->Bind(wxEVT_KEY_DOWN, [this, text](wxKeyEvent& e) {
+              const int key = e.GetKeyCode();
+              if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) return e.Skip();
+              if (e.ControlDown()) text->WriteText("\n");
+              else if (onButton) onButton(DefaultButtonId());
+            });
+          }
+          w = text;
           row(caption(), w);
           break;
+        }
         case qzEditControlKind::CheckBox:
           w = new wxCheckBox(parent, wxID_ANY, label);
           row(nullptr, w);

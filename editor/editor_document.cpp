@@ -74,6 +74,18 @@ bool CVantoralEditorDoc::OnOpenDocument(const qzWideString& path) {
   root = nullptr;
   if (qzEntity* first = roots.empty() ? nullptr : scene->FindEntity(roots.front()))
     first->HandleMessage(qzGetNodeMessage.id, &root, static_cast<int32_t>(sizeof root), 0);
+  otherRoots_.assign(roots.begin() + (roots.empty() ? 0 : 1), roots.end());
+  readInPart_.clear();
+  if (reader.Stopped()) {
+    // Saved over, the file would lose what could not be read: the author
+    // hears of it now, and Save asks before it writes.
+    readInPart_ = path;
+    qzWideString text;
+    qzFormat(text,
+             "Reading %s stopped%s.\nOnly what was read before is open; Save asks before it writes over the file.",
+             path, reader.StopReason().Tail());
+    qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconWarning);
+  }
   return true;
 }
 
@@ -82,12 +94,19 @@ bool CVantoralEditorDoc::OnSaveDocument(const qzWideString& path) {
     qzEditorUi().ShowMessage(u"The mission has no root node", kEditorRegistryKey, kBoxOk);
     return false;
   }
+  if (!readInPart_.empty() && path == readInPart_) {
+    qzWideString question;
+    qzFormat(question,
+             "%s was read only in part. Saving writes what was read over the whole file.\nSave over it anyway?", path);
+    if (qzEditorUi().ShowMessage(question, kEditorRegistryKey, kBoxYesNo | kBoxIconWarning) != kIdYes) return false;
+  }
   if (!SaveMission(path)) {
     qzWideString text;
     qzFormat(text, "Mission not saved: %s cannot be written", path);
     qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconError);
     return false;
   }
+  if (path == readInPart_) readInPart_.clear();
   qzEditorUi().ShowMessage(u"Mission saved", kEditorRegistryKey, kBoxOk);
   return true;
 }
@@ -97,7 +116,11 @@ bool CVantoralEditorDoc::SaveMission(const qzWideString& path) {
   qzSerializeSave writer;
   writer.scene = scene.get();
   writer.contentVersion = kScriptContentVersion;
-  const bool written = writer.SaveObject(path, root->EntityId());
+  // The mission's other roots go too: a spawner started on its own is part
+  // of the mission although no link reaches it.
+  std::vector<int32_t> roots{root->EntityId()};
+  roots.insert(roots.end(), otherRoots_.begin(), otherRoots_.end());
+  const bool written = writer.SaveFile(path, roots);
   RestoreGameFolder();
   return written;
 }
@@ -124,6 +147,12 @@ void CVantoralEditorDoc::RemoveNode(qzEditLabelNode* node) {
   // A root read from a selection file is an ordinary node and may go; the
   // document then has no root rather than a freed one.
   if (root == node) root = nullptr;
+  if (const int32_t id = node->EntityId()) {
+    otherRoots_.erase(std::remove(otherRoots_.begin(), otherRoots_.end(), id), otherRoots_.end());
+    // A single-link field that kept naming the node would hold a link no
+    // one sees or can pick, and refuse every new one of its kind.
+    for (qzEditLabelNode* other : nodes) other->ForgetLinkField(id);
+  }
   if (qzEntity* entity = node->GetEntity()) scene->RemoveEntity(entity);
   delete node;
 }

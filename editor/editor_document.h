@@ -35,18 +35,29 @@ class CVantoralEditorDoc {
 
   // A new mission: the root mission node alone, at (100, 100).
   bool OnNewDocument();
-  // Reads a mission: every object of the file becomes an editor node, and
-  // the node of the file's first root becomes the root. True also when the
-  // file could not be read (what was read stays).
+  // Reads a mission: every object of the file becomes an editor node, the
+  // node of the file's first root becomes the root and its other roots are
+  // kept for saving. True also when the file could not be read whole: what
+  // was read stays, a box says where reading stopped, and the document is
+  // marked read in part.
   bool OnOpenDocument(const qzWideString& path);
   // Saves the mission and says so in a box; a document without a root, or a
-  // file that cannot be written, is reported and false.
+  // file that cannot be written, is reported and false. Over the file a
+  // document was read in part from, it asks first; No writes nothing.
   bool OnSaveDocument(const qzWideString& path);
-  // The root and every node reachable from it; false, without writing,
-  // when there is no root, and false when the file cannot be written.
+  // The root, then the other roots the file was opened with in the file's
+  // order, and every node they reach; false, without writing, when there is
+  // no root, and false when the file cannot be written.
   bool SaveMission(const qzWideString& path);
   // The listed nodes as the file's roots, and what they reach.
   bool SaveSelection(const qzWideString& path, const std::vector<int32_t>& ids);
+
+  // The file this document was read from in part, or empty: saving over it
+  // would write only what was read.
+  const qzWideString& ReadInPart() const { return readInPart_; }
+  // The roots besides the root, in the file's order: a mission's spawners
+  // and other nodes that are started on their own, which no link reaches.
+  const std::vector<int32_t>& OtherRoots() const { return otherRoots_; }
 
   // Nothing in the editor sets it, so closing never asks to save.
   bool IsModified() const { return modified_; }
@@ -72,5 +83,7 @@ class CVantoralEditorDoc {
  private:
   std::unique_ptr<qzEditNodeIndex> index_;
   std::vector<qzEditSelection*> selections_;
+  std::vector<int32_t> otherRoots_;
+  qzWideString readInPart_;
   bool modified_ = false;
 };

@@ -2,6 +2,7 @@
 // command, the idle turn and the command line's file.
 #include "editor/editor_app.h"
 #include "editor/editor_state.h"
+#include "engine/core/command_line.h"
 #include "engine/platform/window.h"
 #include "engine/sound/sound_system.h"
 #include "framework/core/engine.h"
@@ -62,20 +63,7 @@ int32_t& EditorDialogsOpen() {
 }
 
 qzWideString CommandLineFile(const qzWideString& commandLine) {
-  size_t i = 0;
-  const size_t n = commandLine.size();
-  while (i < n) {
-    while (i < n && (commandLine[i] == u' ' || commandLine[i] == u'\t')) ++i;
-    if (i >= n) break;
-    qzWideString token;
-    if (commandLine[i] == u'"') {
-      ++i;
-      while (i < n && commandLine[i] != u'"') token += commandLine[i++];
-      if (i < n) ++i;
-    } else {
-      while (i < n && commandLine[i] != u' ' && commandLine[i] != u'\t') token += commandLine[i++];
-    }
-    if (!token.empty() && token[0] != u'-' && token[0] != u'/') return token;
-  }
+  for (const qzWideString& argument : SplitArguments(commandLine))
+    if (!argument.empty() && argument[0] != u'-' && argument[0] != u'/') return argument;
   return {};
 }

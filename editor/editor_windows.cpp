@@ -4,15 +4,19 @@
 // palette with its buttons.
 #include "editor/editor_windows.h"
 
+#include <dlfcn.h>
 #include <wx/combobox.h>
 #include <wx/config.h>
 #include <wx/docmdi.h>
 #include <wx/docview.h>
 #include <wx/fileconf.h>
+#include <wx/filedlg.h>
 #include <wx/filehistory.h>
+#include <wx/filename.h>
 #include <wx/tglbtn.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +71,34 @@ wxBitmap LoadPicture(const qzWideString& path, int width, int height) {
   }
   if (image.GetWidth() != width || image.GetHeight() != height) image.Rescale(width, height);
   return wxBitmap(image);
+}
+
+// GTK's own calls for a window's place and size, from the GTK 3 that wx
+// runs on: wx has no way to size its file chooser (its SetSize does nothing
+// there).
+void PlaceNativeWindow(GtkWidget* window, const wxRect& place) {
+  using Call = void (*)(GtkWidget*, int, int);
+  static const auto resize = reinterpret_cast<Call>(dlsym(RTLD_DEFAULT, "gtk_window_resize"));
+  static const auto move = reinterpret_cast<Call>(dlsym(RTLD_DEFAULT, "gtk_window_move"));
+  if (!window || !resize || !move) return;
+  resize(window, place.width, place.height);
+  move(window, place.x, place.y);
+}
+
+// The file chooser for a mission, fitted to the screen: GTK's own size for
+// it (over 1,000 by 800 pixels) put its buttons off a 1024 x 768 screen. The
+// chosen path, or empty.
+wxString ChooseMissionFile(const wxString& title, const wxString& folder, const wxString& name, long style) {
+  wxFileDialog dialog(wxTheApp->GetTopWindow(), title, folder, name, "Mission files (*.qzScript)|*.qzScript", style);
+  // GTK gives the chooser its size as it comes up; the fitting follows,
+  // centred on the screen.
+  dialog.CallAfter([&dialog] {
+    const wxRect screen = wxGetClientDisplayRect();
+    wxRect place(0, 0, std::min(screen.width * 9 / 10, 900), std::min(screen.height * 9 / 10, 640));
+    place = place.CentreIn(screen);
+    PlaceNativeWindow(dialog.GetHandle(), place);
+  });
+  return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 
 }  // namespace
@@ -134,6 +166,11 @@ static CToolPalette& Palette() {
 
 CToolButton::CToolButton(CToolPalette* palette, int32_t tool, int id, const wxPoint& pos, const wxSize& size)
     : wxBitmapToggleButton(palette, id, wxBitmap(16, 16), pos, size), tool(tool) {
+#ifdef __WXGTK3__
+  // The theme's padding left a strip of the 16 x 16 icon in a button of the
+  // palette's size: the button keeps a pixel around its picture.
+  GTKApplyCssStyle("button { padding: 1px; min-width: 0; min-height: 0; }");
+#endif
   Bind(wxEVT_MOTION, [palette](wxMouseEvent& event) {
     palette->UpdateToolButtons();
     event.Skip();
@@ -168,6 +205,7 @@ class qzMissionDocument;
 // The canvas window: a scrolled window that forwards its input to the canvas.
 class qzCanvasWindow : public wxScrolledWindow {
  public:
+  // Made at its frame's size, which it fills (see CChildFrame).
   qzCanvasWindow(wxWindow* parent, CVantoralEditorView* view);
 
  private:
@@ -218,7 +256,8 @@ void CToolPalette::ZoomText(const wxString& text) {
 namespace {
 
 qzCanvasWindow::qzCanvasWindow(wxWindow* parent, CVantoralEditorView* view)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(),
+                       wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
       view_(view) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetScrollRate(1, 1);
@@ -282,6 +321,20 @@ class qzMissionDocument : public wxDocument {
     SetFilename(file, true);
     Modify(false);
     hasFile_ = true;
+    return true;
+  }
+  // The name asked for in a chooser that fits the screen, starting in the
+  // document's folder (a new one's: the last folder chosen).
+  bool SaveAs() override {
+    wxString folder = wxPathOnly(GetFilename());
+    if (folder.empty()) folder = GetDocumentManager()->GetLastDirectory();
+    wxString file =
+        ChooseMissionFile("Save As", folder, wxFileNameFromPath(GetFilename()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (file.empty()) return false;
+    if (wxFileName(file).GetExt().empty()) file += ".qzScript";
+    if (!OnSaveDocument(file)) return false;
+    SetTitle(wxFileNameFromPath(file));
+    GetDocumentManager()->AddFileToHistory(file);
     return true;
   }
   // Save always writes (and says so), changed or not; a new document asks
@@ -491,10 +544,16 @@ class CMainFrame : public wxDocMDIParentFrame {
 
 CMainFrame* g_mainFrame = nullptr;
 
+// Made at the size of the main frame's inside, which its page then takes,
+// and its canvas at the child's: a canvas of wx's default 20 x 20 pixels
+// (the first document's child had that size too, made before GTK has laid
+// the frame out) had no room for its scroll bars until the frame's next
+// layout, and GTK logged critical assertions about them.
 class CChildFrame : public wxDocMDIChildFrame {
  public:
   CChildFrame(wxDocument* doc, wxView* view, wxDocManager* manager)
-      : wxDocMDIChildFrame(doc, view, g_mainFrame, wxID_ANY, doc->GetUserReadableName()) {
+      : wxDocMDIChildFrame(doc, view, g_mainFrame, wxID_ANY, doc->GetUserReadableName(), wxDefaultPosition,
+                           g_mainFrame->GetClientSize()) {
     SetMenuBar(MenuBar(true, manager));
     SetAcceleratorTable(Accelerators());
   }
@@ -543,11 +602,18 @@ class qzMissionTemplate : public wxDocTemplate {
   wxView* DoCreateView() override { return new CVantoralEditorView; }
 };
 
-// Four recent files; new documents are "Mission1", "Mission2"...
+// Four recent files; new documents are "Mission1", "Mission2"...; Open
+// starts in the last folder chosen (the game's "Scripts" at first).
 class qzEditorDocManager : public wxDocManager {
  public:
   wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4); }
   wxString MakeNewDocumentName() override { return wxString::Format("Mission%d", ++count_); }
+  wxDocTemplate* SelectDocumentPath(wxDocTemplate** templates, int noTemplates, wxString& path, long, bool) override {
+    path = ChooseMissionFile("Open File", GetLastDirectory(), "", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (path.empty() || noTemplates < 1) return nullptr;
+    SetLastDirectory(wxPathOnly(path));
+    return templates[0];
+  }
 
  private:
   int count_ = 0;
@@ -700,6 +766,7 @@ bool CVantoralEditorApp::OnInit() {
   qzFileSystem::List(g_editorPedTypes, u"Pedestrians\\*", false, false);
 
   manager_ = new qzEditorDocManager;
+  manager_->SetLastDirectory(wxString::FromUTF8(sysAbsolutePath(sysResolveGamePath("Scripts"))));
   new qzMissionTemplate(manager_);
   manager_->FileHistoryLoad(*wxConfigBase::Get());
 

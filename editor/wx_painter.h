@@ -16,8 +16,9 @@
 #include "engine/core/wide_string.h"
 
 // Canvas units through the scale the canvas sets, on top of any scale the
-// context already has (a printed page).
-class qzWxPainter : public qzEditPainter {
+// context already has (a printed page). Boxes and the clip come worked out
+// by qzBoxPainter, whose sizes cannot overflow.
+class qzWxPainter : public qzBoxPainter {
  public:
   explicit qzWxPainter(wxDC& dc) : dc_(dc) { dc_.GetUserScale(&baseX_, &baseY_); }
   ~qzWxPainter() override { dc_.DestroyClippingRegion(); }
@@ -25,36 +26,6 @@ class qzWxPainter : public qzEditPainter {
   void SetMapping(qzEditPoint window, qzEditPoint viewport) override {
     if (window.x == 0 || window.y == 0) return;
     dc_.SetUserScale(baseX_ * viewport.x / window.x, baseY_ * viewport.y / window.y);
-  }
-  void Save() override { saved_.push_back({clipped_, clip_}); }
-  void Restore() override {
-    if (saved_.empty()) return;
-    clipped_ = saved_.back().first;
-    clip_ = saved_.back().second;
-    saved_.pop_back();
-    ApplyClip();
-  }
-  void Clip(const qzEditRect& r) override {
-    if (clipped_) {
-      clip_.left = std::max(clip_.left, r.left);
-      clip_.top = std::max(clip_.top, r.top);
-      clip_.right = std::min(clip_.right, r.right);
-      clip_.bottom = std::min(clip_.bottom, r.bottom);
-    } else {
-      clip_ = r;
-    }
-    clipped_ = true;
-    ApplyClip();
-  }
-  void Rectangle(const qzEditRect& r, bool filled, qzColorRef fill) override {
-    dc_.SetPen(*wxBLACK_PEN);
-    dc_.SetBrush(filled ? BrushFor(fill) : *wxTRANSPARENT_BRUSH);
-    dc_.DrawRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  }
-  void FillRect(const qzEditRect& r, qzColorRef colour) override {
-    dc_.SetPen(*wxTRANSPARENT_PEN);
-    dc_.SetBrush(BrushFor(colour));
-    dc_.DrawRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
   void Text(int32_t x, int32_t y, const qzWideString& text, const qzEditFont& font, qzColorRef colour) override {
     dc_.SetFont(FontFor(font));
@@ -110,18 +81,18 @@ class qzWxPainter : public qzEditPainter {
     pens_.emplace_back(qzEditPen{width, pen.colour}, wxPen(Colour(pen.colour), width));
     return pens_.back().second;
   }
-  void ApplyClip() {
+  void DrawBox(const qzDeviceBox& box, bool outlined, bool filled, qzColorRef fill) override {
+    dc_.SetPen(outlined ? *wxBLACK_PEN : *wxTRANSPARENT_PEN);
+    dc_.SetBrush(filled ? BrushFor(fill) : *wxTRANSPARENT_BRUSH);
+    dc_.DrawRectangle(box.x, box.y, box.width, box.height);
+  }
+  void ClipTo(const qzDeviceBox* box) override {
     dc_.DestroyClippingRegion();
-    if (clipped_)
-      dc_.SetClippingRegion(clip_.left, clip_.top, std::max(0, clip_.right - clip_.left),
-                            std::max(0, clip_.bottom - clip_.top));
+    if (box) dc_.SetClippingRegion(box->x, box->y, box->width, box->height);
   }
 
   wxDC& dc_;
   double baseX_ = 1.0, baseY_ = 1.0;
-  bool clipped_ = false;
-  qzEditRect clip_;
-  std::vector<std::pair<bool, qzEditRect>> saved_;
   std::deque<std::pair<qzEditFont, wxFont>> fonts_;
   std::deque<std::pair<qzColorRef, wxBrush>> brushes_;
   std::deque<std::pair<qzEditPen, wxPen>> pens_;

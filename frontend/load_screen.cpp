@@ -124,7 +124,10 @@ void qzLoadScreen::Update() {
   // game's own messages only once its catalogues are loaded.
   if (session->host) session->host->Poll(t);
   if (session->client) session->client->Poll(t, firstStep > 5);
-  if (session->client && session->clientScene) {
+  // Reports end once this machine starts, on the host's go-ahead (decided
+  // here or heard): the host's loading screen leaves as its game starts, and
+  // a report still coming then reaches no entity there and is refused.
+  if (session->client && session->clientScene && !start) {
     reportTimer -= t;
     if (reportTimer <= 0.0f) {
       uint8_t bytes[kLoadingReportSize];

@@ -138,8 +138,13 @@ void qzNewSelectMenu::Open() {
 void qzNewSelectMenu::Leave() {
   if (leaving) return;
   leaving = true;
-  if (Lobby()) OpenHostBrowser();
-  else if (g_engine && GetMainMenu()) g_engine->PushMLP(GetMainMenu(), true);
+  // The lobby lets go of its connections and scenes now: the hub stays on
+  // the engine's stack while the browser fades in, and a game the browser
+  // opens meanwhile replaces the scene the lobby held.
+  if (qzNewCarMPSection* lobby = Lobby()) {
+    lobby->LetGo();
+    OpenHostBrowser();
+  } else if (g_engine && GetMainMenu()) g_engine->PushMLP(GetMainMenu(), true);
 }
 
 bool qzNewSelectMenu::LockCarChoice(int32_t hash, int32_t colour) {

@@ -2,9 +2,11 @@
 // session): a node of a palette tool is placed, its settings are opened again
 // and again, each control gets a text, a tick, an entry or a position from the
 // input, and the dialog is confirmed or cancelled; the values are parsed or
-// refused. The mission is then saved and opened again.
+// refused. The mission is then saved and opened again. An input that is a
+// mission file first opens the dialogs of the nodes it holds.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BuildToolTable();
   ByteUi ui(data, size);
   g_editorPedTypes = {u"Granny", u"Cop"};
+  FuzzInputFile& file = FuzzInputFile::Registered(u"Scripts\\Dialogs.qzScript");
+  // An input that is a mission file is opened, and its nodes' dialogs show
+  // what the file holds (the same bytes then drive the typing).
+  if (size >= 3 && std::memcmp(data, "QZ2", 3) == 0) {
+    file.Serve(data, size);
+    CVantoralEditorDoc loaded;
+    loaded.OnOpenDocument(file.Name());
+    size_t opened = 0;
+    for (qzEditLabelNode* node : loaded.nodes) {
+      if (opened++ == 16) break;
+      node->EditSettings(ui);
+    }
+  }
   std::vector<uint8_t> saved;
   {
     CVantoralEditorDoc document;
@@ -96,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (!saved.empty()) {
-    FuzzInputFile& file = FuzzInputFile::Registered(u"Scripts\\Dialogs.qzScript");
     file.Serve(saved.data(), saved.size());
     CVantoralEditorDoc again;
     again.OnOpenDocument(file.Name());

@@ -1,5 +1,6 @@
 // Mission files from arbitrary bytes opened in the mission editor as a
-// document (the editor alone, no game session): drawn, links picked over a
+// document (the editor alone, no game session): drawn (through the windows'
+// box arithmetic), links picked over a
 // grid across the nodes, a rubber band over all of them, a drag, Delete,
 // then the mission saved and the saved bytes opened again.
 #include <algorithm>
@@ -16,15 +17,12 @@
 
 namespace {
 
-// Draws nowhere; keeps the numbers so the drawing is not thrown away.
-class SumPainter : public qzEditPainter {
+// Draws nowhere, through the windows' box arithmetic (sizes and clips as
+// the wx painter hands them to its context); keeps the numbers so the
+// drawing is not thrown away.
+class SumPainter : public qzBoxPainter {
  public:
   void SetMapping(qzEditPoint, qzEditPoint) override {}
-  void Save() override { ++depth; }
-  void Restore() override { --depth; }
-  void Clip(const qzEditRect& r) override { Add(r); }
-  void Rectangle(const qzEditRect& r, bool, qzColorRef) override { Add(r); }
-  void FillRect(const qzEditRect& r, qzColorRef) override { Add(r); }
   void Text(int32_t x, int32_t y, const qzWideString& text, const qzEditFont&, qzColorRef) override {
     sum += static_cast<uint32_t>(x) + static_cast<uint32_t>(y) + text.size();
   }
@@ -33,12 +31,14 @@ class SumPainter : public qzEditPainter {
            static_cast<uint32_t>(b.y);
   }
   int32_t TextHeight(const qzEditFont& font) override { return font.height; }
-  void Add(const qzEditRect& r) {
-    sum += static_cast<uint32_t>(r.left) + static_cast<uint32_t>(r.top) + static_cast<uint32_t>(r.right) +
-           static_cast<uint32_t>(r.bottom);
+  void DrawBox(const qzDeviceBox& box, bool, bool, qzColorRef) override { Add(&box); }
+  void ClipTo(const qzDeviceBox* box) override { Add(box); }
+  void Add(const qzDeviceBox* b) {
+    if (b)
+      sum += static_cast<uint32_t>(b->x) + static_cast<uint32_t>(b->y) + static_cast<uint32_t>(b->width) +
+             static_cast<uint32_t>(b->height);
   }
   uint64_t sum = 0;
-  int depth = 0;
 };
 
 constexpr int kGrid = 12;
@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qzMemoryWriteStream out;
       qzSerializeSave writer;
       writer.scene = document.scene.get();
-      writer.SaveStream(out, {document.root->EntityId()});
+      std::vector<int32_t> roots{document.root->EntityId()};
+      roots.insert(roots.end(), document.OtherRoots().begin(), document.OtherRoots().end());
+      writer.SaveStream(out, roots);
       saved = out.Bytes();
     }
     canvas.selection.SetDocument(nullptr);

@@ -11,6 +11,9 @@ the game's code. Run again after a record changes.
                  pings, a start, a kick).
   lan_browser:   datagrams, each a length byte (half the length), a sender
                  byte and a frame-time byte before its bytes.
+  live_browser:  lobby server replies, each a word byte (GH_OK, CH_OK, CC_OK,
+                 CC_NOTOK, CH_NOTOK, UH_OK, VC_OK by its value modulo 7) and
+                 a length byte (half the length) before its data.
   lobby_records: a block, a host record, a player record, a start record, a
                  chat line and "CONNECT" arguments.
   readiness:     a side byte (odd: the host's screen), a seed byte, a
@@ -104,6 +107,13 @@ def browser_seeds():
     seed = (alpha[:1] + bytes([0, 10]) + alpha[1:] + other[:1] + bytes([1, 10]) + other[1:] + full[:1] +
             bytes([2, 10]) + full[1:] + alpha[:1] + bytes([0, 255]) + alpha[1:])
     write("lan_browser", "alpha_other_full_age", seed)
+
+    def reply(word, data=b""):
+        return bytes([("GH_OK", "CH_OK", "CC_OK").index(word), len(data) // 2]) + data
+    listed = b"420 " + narrow("Bravo den", 64) + block("Bravo den", players=1)
+    write("live_browser", "listed_join_twice",
+          reply("GH_OK", listed) + reply("CC_OK", b"10.0.0.9") + reply("CC_OK", b"10.0.0.8"))
+    write("live_browser", "open_then_join", reply("CH_OK") + reply("CC_OK", b"10.0.0.9"))
 
 
 def record_seeds():

@@ -14,6 +14,7 @@
 #include "engine/files/read_stream.h"
 #include "engine/files/write_stream.h"
 #include "fuzz/fuzz_script_world.h"
+#include "script/car_actions.h"
 #include "script/character_actions.h"
 #include "script/entity_actions.h"
 #include "script/script_loading.h"
@@ -72,7 +73,8 @@ qzGameSession& FreshSession() {
 
 // The nodes that make or change characters, pedestrians, cars and their
 // items read folders and build bodies each time: a graph that fires them in
-// a loop would do it thousands of times an input. After this many, the run
+// a loop would do it thousands of times an input, and each physics step of
+// hundreds of cars on one spot takes seconds. After this many, the run
 // delivers nothing more.
 constexpr int kMostMakings = 32;
 int g_makings = 0;
@@ -80,8 +82,9 @@ int g_makings = 0;
 void CountMakings(const qzEntity* receiver, int32_t message, const void*, int32_t) {
   if (message != qzTriggerMessageMessage.id) return;
   const int32_t type = receiver->GetTypeId();
-  for (int32_t making : {qzCreateCharacter::kType.id, qzCreatePed::kType.id, qzModifyPed::kType.id,
-                         qzGiveItem::kType.id, qzHurtEntity::kType.id, qzDestroyEntity::kType.id})
+  for (int32_t making :
+       {qzCreateCharacter::kType.id, qzCreatePed::kType.id, qzModifyPed::kType.id, qzCreateCar::kType.id,
+        qzGiveItem::kType.id, qzHurtEntity::kType.id, qzDestroyEntity::kType.id})
     if (type == making && ++g_makings >= kMostMakings) qzSetScriptDeliveryBudget(0);
 }
 

@@ -51,16 +51,10 @@ qzMesh* PreviewModel(int32_t typeIndex, int32_t colour) {
   }
   auto mesh = std::make_unique<qzMesh>(type->chassisModels[0], skin);
   if (g_gameSession) mesh->SetParent(&g_gameSession->ObjectParams());
+  // The body's shader warms what the boost drives; a car not yet made has none.
+  mesh->SetValue(mesh->AddVariable(u"BoostFader", qzShaderScalar, false), 0.0f);
   Previews().push_back(Preview{typeIndex, colour, std::move(mesh)});
   return Previews().back().mesh.get();
-}
-
-// Drops the IDs whose entities have left the scene.
-void Prune(qzScene* scene, std::vector<int32_t>& ids) {
-  std::vector<int32_t> kept;
-  for (int32_t id : ids)
-    if (scene && scene->FindEntity(id)) kept.push_back(id);
-  ids = std::move(kept);
 }
 
 // The driver the car has loses it and goes.
@@ -82,7 +76,7 @@ void SwitchSpecial(qzCar& car, bool on) {
 
 // ---------------------------------------------------------------- create car
 
-qzCreateCar::qzCreateCar() {
+qzCreateCar::qzCreateCar() : hold_(*this, created_) {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerPreCacheMessage.id,
                       (qzForwardRecord<qzCreateCar, uint8_t, &qzCreateCar::OnPreCache>));
   QZ_REGISTER_HANDLER(s_messages, qzCreateCarMessageMessage.id,
@@ -141,7 +135,7 @@ void qzCreateCar::OnTriggerMessage(int32_t* activator) {
   qzScene* scene = GetScene();
   // An unknown name draws a random type, on each machine for itself.
   const qzCarType* type = GetCarType(FindCarType(typeName, true));
-  if (scene && type) {
+  if (scene && type && hold_.Fits(1, file_)) {
     // The host tells the clients the IDs first, so every machine numbers the
     // car and its driver alike.
     qzCreateCarData data{*activator, scene->NewId(), scene->NewId()};
@@ -162,6 +156,7 @@ void qzCreateCar::OnCreateCarMessage(qzCreateCarData* data) {
                data->driverId);
     return;
   }
+  if (!hold_.Fits(1, file_)) return;
   Make(GetCarType(FindCarType(typeName, true)), data->carId, data->driverId);
 }
 
@@ -172,7 +167,7 @@ void qzCreateCar::OnPreCache(uint8_t*) {
 }
 
 void qzCreateCar::OnGetTriggerTarget(std::vector<int32_t>* out) {
-  Prune(GetScene(), created_);
+  KeepLiving(GetScene(), created_);
   out->insert(out->end(), created_.begin(), created_.end());
 }
 
@@ -239,6 +234,7 @@ void qzCreateCar::Load(qzSerializeLoad* reader) {
   if (version >= 26) colour = reader->ReadInt();
   if (version >= 28) allowSpot = reader->ReadByte();
   if (version >= 30) boost = reader->ReadFloat();
+  file_ = LoadedFile(*reader);
   qzRecordPlacement placement;
   placement.position = &position;
   placement.rotation = &rotation;
@@ -292,7 +288,7 @@ void qzCreateAIDriver::OnTriggerMessage(int32_t* activator) {
 }
 
 void qzCreateAIDriver::OnGetTriggerTarget(std::vector<int32_t>* out) {
-  Prune(GetScene(), driven_);
+  KeepLiving(GetScene(), driven_);
   out->insert(out->end(), driven_.begin(), driven_.end());
 }
 

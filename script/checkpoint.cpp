@@ -261,6 +261,7 @@ void qzCheckpoint::Load(qzSerializeLoad* reader) {
   silent = reader->ReadByte();
   if (reader->ContentVersion() >= 23) {
     time = reader->ReadFloat();
+    CheckRecordNumber(*reader, kType, "time", time, 20.0f);
     reader->ReadObjectRefList(alternates);
   } else {
     time = 20.0f;

@@ -1,7 +1,8 @@
 #include "script/logic_triggers.h"
 #include "script/serialize.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/weapons/car_weapon.h"
 
 qzControlItem::qzControlItem() {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,

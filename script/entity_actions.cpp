@@ -89,6 +89,7 @@ void qzHurtEntity::Load(qzSerializeLoad* reader) {
   reader->ReadObjectRef(damageSource);
   damageType = reader->ReadInt();
   damage = reader->ReadFloat();
+  CheckRecordNumber(*reader, kType, "damage", damage, 0.0f);
   qzTrigger::Load(reader);
 }
 

@@ -100,6 +100,14 @@ qzWideString FormatRaceTime(float seconds) {
   return out;
 }
 
+qzWideString FormatRaceClock(float seconds) {
+  constexpr float kMostSeconds = 86400.0f;
+  const int32_t whole = static_cast<int32_t>(seconds > 0.0f ? std::min(seconds, kMostSeconds) : 0.0f);
+  qzWideString out;
+  qzFormat(out, whole % 60 < 10 ? "%d:0%d" : "%d:%d", whole / 60, whole % 60);
+  return out;
+}
+
 qzFinish::qzFinish() {
   QZ_REGISTER_HANDLER(s_messages, qzGetTriggerTargetMessage.id,
                       (qzForwardRecord<qzFinish, std::vector<int32_t>, &qzFinish::OnGetTriggerTarget>));

@@ -113,9 +113,7 @@ void qzFinish::DrawHud() {
 
   qzCheckpointQuery query;
   qzScriptSend(scene, LocalCarId(), qzGetCheckpointMessage.id, &query, static_cast<int32_t>(sizeof query));
-  const int32_t seconds = std::max(0, static_cast<int32_t>(query.timer));
-  qzWideFormat(text, seconds % 60 < 10 ? u"%d:0%d" : u"%d:%d", seconds / 60, seconds % 60);
-  draw.Centred(text, kFont27, 156.0f, 45.0f - Height(kFont27), kTopLeft);
+  draw.Centred(FormatRaceClock(query.timer), kFont27, 156.0f, 45.0f - Height(kFont27), kTopLeft);
   if (!local) return;
 
   qzWideFormat(text, u"%d", local->position + 1);

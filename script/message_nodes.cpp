@@ -153,7 +153,29 @@ qzScreenImage::qzScreenImage() {
                       (qzForwardRecord<qzScreenImage, qzSerializeSave, &qzScreenImage::Save>));
 }
 
-qzScreenImage::~qzScreenImage() { ReleaseImage(); }
+qzScreenImage::~qzScreenImage() {
+  GiveBackEffects();
+  ReleaseImage();
+}
+
+// Told to go, it ends now: its deletion may wait, and updates until then
+// would lower the effects again.
+void qzScreenImage::Release(uint8_t* unused) {
+  GiveBackEffects();
+  elapsed_ = fadeIn + wait + fadeOut;
+  qzTrigger::Release(unused);
+}
+
+// The effects follow the image only while it shows. While a menu runs over
+// the game the front end holds them muted, and what brings the game back
+// sets them again.
+void qzScreenImage::GiveBackEffects() {
+  if (!loweredEffects_) return;
+  loweredEffects_ = false;
+  const MLP* running = g_engine ? g_engine->CurrentMLP() : nullptr;
+  if (running && running != g_gameSession) return;
+  GameSoundGroup.SetVolume(::effectsVolume.value);
+}
 
 void qzScreenImage::ReleaseImage() {
   delete shader_;
@@ -193,6 +215,7 @@ void qzScreenImage::OnTriggerReset(uint8_t*) {
 void qzScreenImage::OnUpdate(float* stepTime) {
   const float end = fadeIn + wait;
   if (!(elapsed_ < end + fadeOut)) {
+    GiveBackEffects();
     ReleaseImage();
     return;
   }
@@ -203,7 +226,12 @@ void qzScreenImage::OnUpdate(float* stepTime) {
     elapsed_ += *stepTime;
   }
   const float opacity = Opacity();
-  if (linkEffectsVolume && opacity >= 0.0f) GameSoundGroup.SetVolume((1.0f - opacity) * ::effectsVolume.value);
+  if (linkEffectsVolume && opacity >= 0.0f) {
+    GameSoundGroup.SetVolume((1.0f - opacity) * ::effectsVolume.value);
+    loweredEffects_ = true;
+  } else {
+    GiveBackEffects();
+  }
 }
 
 void qzScreenImage::OnRender(qzRender* render) {

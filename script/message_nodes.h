@@ -63,6 +63,8 @@ class qzScreenImage : public qzTrigger {
  public:
   qzScreenImage();
   ~qzScreenImage() override;
+  // The image ends at once and the effects get their volume back.
+  void Release(uint8_t* unused) override;
   virtual void OnTriggerReset(uint8_t* unused);
   virtual void OnTriggerMessage(int32_t* activator);
   virtual void OnUpdate(float* stepTime);
@@ -91,7 +93,9 @@ class qzScreenImage : public qzTrigger {
 
  private:
   void ReleaseImage();
+  void GiveBackEffects();
   float elapsed_ = 10001.0f;  // already finished
+  bool loweredEffects_ = false;
   qzTexture* texture_ = nullptr;
   qzShaderInstance* shader_ = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "script/mp_nodes.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
+#include "engine/maths/scalar.h"
 #include "framework/core/engine.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_menu.h"
@@ -71,11 +71,6 @@ qzMPTeam* GameTeam(qzScene* scene) {
   return g_gameSession && g_gameSession->teamId ? AnsweredAs<qzMPTeam>(scene, g_gameSession->teamId) : nullptr;
 }
 
-int32_t Saturated(int64_t sum) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 }  // namespace
 
 int32_t LocalNetworkPlayerId() {
@@ -86,7 +81,7 @@ int32_t LocalNetworkPlayerId() {
 // ---------------------------------------------------------------------------
 // Create car.
 
-qzMPCreateCar::qzMPCreateCar() {
+qzMPCreateCar::qzMPCreateCar() : hold_(*this, created) {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id,
                       (qzForwardRecord<qzMPCreateCar, float, &qzMPCreateCar::OnUpdate>));
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,
@@ -108,10 +103,14 @@ qzMPTeam* qzMPCreateCar::TeamOf(int32_t activator) const {
   return GameTeam(scene);
 }
 
-qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location, int32_t carId) {
-  qzScene* scene = GetScene();
+qzCar* qzMPCreateCar::NewCar(const qzMPTeamPlayer& record) const {
   const qzCarType* type = GetCarType(FindCarType(record.carName, true));
-  qzCar* car = type && scene ? qzCar::Create(type, 0) : nullptr;
+  return type && GetScene() ? qzCar::Create(type, 0) : nullptr;
+}
+
+qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location, int32_t carId, qzCar* made) {
+  qzScene* scene = GetScene();
+  qzCar* car = made ? made : NewCar(record);
   if (!car) return nullptr;
   // A car a mission places is no background car, whatever its constructor says.
   car->background = 0;
@@ -162,14 +161,16 @@ qzCar* qzMPCreateCar::MakePlayer(const qzMPTeamPlayer& record, int32_t location,
 void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
   qzMPTeam* team = TeamOf(*activator);
-  if (team) {
+  const std::vector<qzMPTeamPlayer> players = team ? team->Players() : std::vector<qzMPTeamPlayer>();
+  const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
+  // A team beyond the cars' bound is made on no machine.
+  if (team && hold_.Fits(count, file_)) {
     teamName = team->name;
     qzMPCreateCarData record;
     record.team = team->GetId();
     std::vector<int32_t> pool = locations;
-    const std::vector<qzMPTeamPlayer> players = team->Players();
-    const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
-    std::vector<int32_t> made;
+    std::vector<qzCar*> cars(count, nullptr);
+    qzScene* scene = GetScene();
     for (size_t i = 0; i < count; ++i) {
       int32_t location = 0;
       if (!pool.empty()) {
@@ -178,25 +179,19 @@ void qzMPCreateCar::OnTriggerMessage(int32_t* activator) {
         pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(pick));
         if (pool.empty()) pool = locations;
       }
-      qzCar* car = MakePlayer(players[i], location, 0);
       record.locations[i] = location;
-      record.cars[i] = car ? car->GetId() : 0;
-      if (car) made.push_back(car->GetId());
+      cars[i] = NewCar(players[i]);
+      // The ID is drawn before the car enters the scene: the clients hear of
+      // the cars first, and then the set-up (qzCarInit) each car sends them
+      // as it spawns. Sent the other way round, the set-up reached no car.
+      record.cars[i] = cars[i] ? scene->NewId() : 0;
     }
     if (qzNetHostNode* host = Host()) {
       const qzMPCreateCarBytes bytes = EncodeMPCreateCar(record);
       host->SendReliable(GetId(), qzMPCreateCarMessageMessage.id, bytes.data(), kMPCreateCarSize, 0);
-      // Each car told the clients its set-up as it was made, before they had
-      // the car: they hear it again now that they make it.
-      for (int32_t id : made) {
-        qzCar* car = AnsweredAs<qzCar>(GetScene(), id);
-        if (!car) continue;
-        qzCarInit init;
-        init.specialId = car->GetSpecial() ? car->GetSpecial()->GetId() : 0;
-        const qzCarInitBytes setUp = EncodeCarInit(init);
-        host->SendReliable(car->GetId(), qzCarInitMessage.id, setUp.data(), kCarInitSize, 0);
-      }
     }
+    for (size_t i = 0; i < count; ++i)
+      if (cars[i]) MakePlayer(players[i], record.locations[i], record.cars[i], cars[i]);
   }
   FireTargets(false);
 }
@@ -215,6 +210,7 @@ void qzMPCreateCar::OnMPCreateCarMessage(const qzMPCreateCarData& record) {
   teamName = team->name;
   const std::vector<qzMPTeamPlayer> players = team->Players();
   const size_t count = std::min(players.size(), static_cast<size_t>(kMPTeamSlots));
+  if (!hold_.Fits(count, file_)) return;
   bool logged = false;
   for (size_t i = 0; i < count; ++i) {
     const int32_t carId = record.cars[i];
@@ -230,8 +226,8 @@ void qzMPCreateCar::OnMPCreateCarMessage(const qzMPCreateCarData& record) {
 void qzMPCreateCar::OnGetTriggerTarget(std::vector<int32_t>* out) { AppendLiving(GetScene(), created, out); }
 
 void qzMPCreateCar::OnMPActionMessage(const qzMPActionData& action) {
-  if (action.kind == kMPAddScore) score = Saturated(int64_t{score} + action.value);
-  else if (action.kind == kMPDelScore) score = Saturated(int64_t{score} - action.value);
+  if (action.kind == kMPAddScore) score = SaturatedInt32(int64_t{score} + action.value);
+  else if (action.kind == kMPDelScore) score = SaturatedInt32(int64_t{score} - action.value);
 }
 
 void qzMPCreateCar::OnUpdate(float*) {
@@ -274,6 +270,7 @@ void qzMPCreateCar::Load(qzSerializeLoad* reader) {
   priority = reader->ReadFloat();
   randomLocations = reader->ReadByte();
   reader->ReadObjectRefList(locations);
+  file_ = LoadedFile(*reader);
   qzRecordPlacement placement;
   placement.velocity = &velocity;
   CheckRecordPlacement(*reader, kType, placement);

@@ -14,6 +14,7 @@
 #include "engine/core/wide_string.h"
 #include "engine/maths/vector3.h"
 #include "script/messages/mp_messages.h"
+#include "script/script_cars.h"
 #include "script/trigger.h"
 
 class qzCar;
@@ -62,9 +63,15 @@ class qzMPCreateCar : public qzTrigger {
   // The team that fired the node: the activator when it is a team, else the
   // game's own; null for none.
   qzMPTeam* TeamOf(int32_t activator) const;
-  // Makes one player's car at the location under carId (a new ID for 0),
-  // with its player and driver; the car, or null when none could be made.
-  qzCar* MakePlayer(const qzMPTeamPlayer& player, int32_t location, int32_t carId);
+  // A car of the player's type, not yet in any scene; null for none.
+  qzCar* NewCar(const qzMPTeamPlayer& player) const;
+  // Makes one player's car (the one given, else a new one) at the location
+  // under carId (a new ID for 0), with its player and driver; the car, or
+  // null when none could be made.
+  qzCar* MakePlayer(const qzMPTeamPlayer& player, int32_t location, int32_t carId, qzCar* made = nullptr);
+
+  qzScriptCarHold hold_;
+  qzWideString file_;  // the mission it was read from
 };
 
 class qzMPAction : public qzTrigger {

@@ -30,12 +30,20 @@ int32_t LastAnswered(qzScene* scene, int32_t source) {
   return answer.empty() ? 0 : answer.back();
 }
 
-void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_t>* out) {
+void KeepLiving(qzScene* scene, std::vector<int32_t>& list) {
   std::vector<int32_t> living;
   for (int32_t id : list)
     if (scene && scene->FindEntity(id)) living.push_back(id);
   list = std::move(living);
+}
+
+void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_t>* out) {
+  KeepLiving(scene, list);
   out->insert(out->end(), list.begin(), list.end());
+}
+
+qzWideString LoadedFile(const qzSerializeLoad& reader) {
+  return reader.Stream() ? reader.Stream()->Name() : qzWideString();
 }
 
 bool UsableOrientation(const qzVector3& position, const qzQuaternion& rotation) {
@@ -60,12 +68,19 @@ bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& typ
     *fields.radius = fields.radiusDefault;
     usable = false;
   }
-  if (!usable) {
-    const qzWideString file = reader.Stream() ? reader.Stream()->Name() : qzWideString();
-    LogWarning(g_logHub, "%s: a %s record holds an unusable placement; the default is used", file,
+  if (!usable)
+    LogWarning(g_logHub, "%s: a %s record holds an unusable placement; the default is used", LoadedFile(reader),
                qzWideString(type.name));
-  }
   return usable;
+}
+
+bool CheckRecordNumber(const qzSerializeLoad& reader, const qzTypeRecord& type, const char* field, float& value,
+                       float fallback) {
+  if (std::isfinite(value)) return true;
+  value = fallback;
+  LogWarning(g_logHub, "%s: a %s record's %hs is not a finite number; the default is used", LoadedFile(reader),
+             qzWideString(type.name), field);
+  return false;
 }
 
 qzNetHostNode* Host() { return g_gameSession ? g_gameSession->hostScene : nullptr; }

@@ -34,8 +34,9 @@ bool FreshHostId(qzScene* scene, int32_t id);
 // The last entity the node with that ID answers, or 0.
 int32_t LastAnswered(qzScene* scene, int32_t source);
 
-// A creating node's answer: the listed IDs whose entities have left the
-// scene go, the rest are appended.
+// The listed IDs whose entities have left the scene go.
+void KeepLiving(qzScene* scene, std::vector<int32_t>& list);
+// A creating node's answer: KeepLiving, then the rest are appended.
 void AppendLiving(qzScene* scene, std::vector<int32_t>& list, std::vector<int32_t>* out);
 
 // Whether an entity's answer to qzOrientation can place a body: a position
@@ -58,6 +59,18 @@ struct qzRecordPlacement {
 // class: the physics library aborts on such rotations and radii. True when
 // everything was usable.
 bool CheckRecordPlacement(const qzSerializeLoad& reader, const qzTypeRecord& type, const qzRecordPlacement& fields);
+
+// The mission file a record is read from, for the lines about it; empty for
+// a stream without a name.
+qzWideString LoadedFile(const qzSerializeLoad& reader);
+
+// A number of a record that the game adds up or counts with (a damage, a
+// gate's time) and that is not finite becomes its default, with one warning
+// naming the file, the class and the field: a NaN damage would leave its
+// victim's health no number, a NaN time a race clock that never runs out.
+// True when it was usable.
+bool CheckRecordNumber(const qzSerializeLoad& reader, const qzTypeRecord& type, const char* field, float& value,
+                       float fallback);
 
 // The session's host node, null off a host; its current game, null between
 // games.

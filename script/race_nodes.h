@@ -121,6 +121,10 @@ struct qzRacerRecord {
 
 // Race times as the HUD shows them: "m:ss.ss", negative times as 0.
 qzWideString FormatRaceTime(float seconds);
+// A car's time left as the HUD's clock shows it: whole seconds, "m:ss". The
+// gates' times add up to any float: the clock stops at a day, and shows
+// nothing left for a time below 0 or no number.
+qzWideString FormatRaceClock(float seconds);
 
 class qzFinish : public qzTrigger {
   QZ_DECLARE_TYPE(qzFinish)

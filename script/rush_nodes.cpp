@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log/log_hub.h"
+#include "engine/maths/scalar.h"
 #include "framework/core/engine.h"
 #include "frontend/career_records.h"
 #include "frontend/front_end.h"
@@ -332,9 +333,11 @@ void qzRushEndGame::PayRewards() {
   const bool playOnce = game && game->startFlag;
   const int32_t oldRespect = profile.respect, oldMoney = profile.money, oldWon = profile.progress;
   if (profile.careerStarted && PaysAnything() && !profile.HasWonRace(mission)) ++profile.progress;
-  profile.respect = std::max(0, profile.respect + respect);
-  profile.money += money;
-  profile.homies += contacts;
+  // In 64 bits, held at the ends: a payment past the limit wrapped to
+  // negative money, and the bankruptcy step then wiped the career.
+  profile.respect = std::max(0, SaturatedInt32(int64_t{profile.respect} + respect));
+  profile.money = SaturatedInt32(int64_t{profile.money} + money);
+  profile.homies = SaturatedInt32(int64_t{profile.homies} + contacts);
   profile.Save();
   if (NetworkGame() && !Host()) return;
   if (profile.FindNewlyUnlockedMission(oldRespect, oldMoney, oldWon, profile.respect, profile.money, profile.progress))

@@ -22,5 +22,7 @@ void RegisterScriptFactories(qzSerializeLoad& reader);
 // it saves the settings first. A missing file is logged and loads nothing.
 void LoadAndStartScript(const qzWideString& path);
 // Loads the roots alone, their headers filled and their links left out.
-// Empty when the file is missing or refused.
+// The start trigger's links are not read, and nothing after them can be
+// found: the roots that follow it stay 0. Empty when the file is missing or
+// refused.
 std::vector<int32_t> LoadScriptRoots(const qzWideString& path);

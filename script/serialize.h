@@ -12,6 +12,7 @@
 
 #include "engine/core/wide_string.h"
 #include "engine/files/read_stream.h"
+#include "engine/files/refusal.h"
 #include "engine/files/write_stream.h"
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
@@ -98,8 +99,17 @@ class qzSerializeLoad {
 
   int32_t ContentVersion() const { return contentVersion_; }
   bool FullLoad() const { return fullLoad_; }
-  // Set once the load has stopped on bad data; what was made stays.
+  // Set once the load has stopped on bad data, or found no mission in the
+  // file (missing, too short, another kind or format); what was made stays.
   bool Stopped() const { return stopped_; }
+  // Why and at which byte the last load stopped; nothing when it read the
+  // file whole.
+  const qzRefusal& StopReason() const { return stopReason_; }
+  // Ends the load, quietly, once the record being read is done: a record
+  // that leaves part of itself unread (a start trigger's links in a header
+  // load) leaves no place to read on from, as records carry no length. What
+  // was made stays; later references, roots among them, make nothing.
+  void EndAfterThisRecord() { Stop(); }
 
   qzScene* scene = nullptr;
 
@@ -119,4 +129,5 @@ class qzSerializeLoad {
   int32_t contentVersion_ = 0;
   int32_t depth_ = 0;
   bool stopped_ = false;
+  qzRefusal stopReason_;
 };

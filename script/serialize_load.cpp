@@ -26,17 +26,26 @@ void qzSerializeLoad::LoadFile(const qzWideString& path, std::vector<int32_t>& r
 void qzSerializeLoad::LoadStream(qzReadStream& stream, std::vector<int32_t>& roots, bool fullLoad) {
   fullLoad_ = fullLoad;
   stopped_ = false;
+  stopReason_ = qzRefusal();
   depth_ = 0;
-  // Too short for the header, or another kind of file: refused quietly.
-  if (stream.Size() < kScriptHeaderSize) return;
+  // Missing, too short for the header, or another kind of file: refused
+  // quietly, but the reader's owner may still say why.
+  auto refuse = [this](int32_t at, const char* why, auto... numbers) {
+    stopped_ = true;
+    stopReason_.Note(at, why, numbers...);
+  };
+  if (stream.Size() < 0) return refuse(-1, "the file is missing");
+  if (stream.Size() < kScriptHeaderSize)
+    return refuse(-1, "the file holds %d bytes, fewer than a mission's header", stream.Size());
   char magic[3];
-  if (stream.Read(magic, 3) != 3 || std::memcmp(magic, "QZ2", 3) != 0) return;
+  if (stream.Read(magic, 3) != 3 || std::memcmp(magic, "QZ2", 3) != 0)
+    return refuse(0, "the file does not begin with QZ2");
   stream.ReadInt();  // written 0, not checked
   const int32_t format = stream.ReadInt();
   contentVersion_ = stream.ReadInt();
   if (format != kScriptFileFormat) {
     ConsolePrintf(g_logHub, "%s is not a serialisation dump", stream.Name());
-    return;
+    return refuse(7, "the file's format is %d, not a serialisation dump's", format);
   }
   stream_ = &stream;
   struct Call {
@@ -48,6 +57,7 @@ void qzSerializeLoad::LoadStream(qzReadStream& stream, std::vector<int32_t>& roo
     c->reader->ReadRoots(*c->roots);
   };
   if (!sysRunWithStack(kDefinitionStackBytes, read, &call)) read(&call);
+  if (stopped_) stopReason_ = stream.Refusal();
   stream_ = nullptr;
 }
 
@@ -110,6 +120,7 @@ void qzSerializeLoad::ReadObjectRef(int32_t& out) {
   auto factory = factories_.find(classId);
   if (factory == factories_.end()) {
     LogWarning(g_logHub, "Unknown ClassID while reading %s", stream_->Name());
+    stream_->Refuse("the class ID %d names no node class", classId);
     Stop();
     return;
   }

@@ -1,8 +1,11 @@
 #include "script/sound_nodes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/files/file_system.h"
+#include "engine/log/log_hub.h"
 #include "engine/maths/matrix.h"
 #include "engine/maths/random.h"
 #include "engine/sound/sound_instance.h"
@@ -252,6 +255,15 @@ void qzPlayMusic::Save(qzSerializeSave* writer) {
 void qzPlayMusic::Load(qzSerializeLoad* reader) {
   reader->ReadString(musicName);
   volume = reader->ReadFloat();
+  // The volume is a share of the music's own, 0 to 1 (the editor's slider
+  // shows it in percent): a file's larger, negative or not-a-number volume
+  // is brought into that range, NaN to the default.
+  if (!(volume >= 0.0f && volume <= 1.0f)) {
+    const float read = volume;
+    volume = std::isnan(read) ? 1.0f : std::clamp(read, 0.0f, 1.0f);
+    const qzWideString file = reader->Stream() ? reader->Stream()->Name() : qzWideString();
+    LogWarning(g_logHub, "%s: a qzPlayMusic record holds the volume %g; %g is used", file, read, volume);
+  }
   qzTrigger::Load(reader);
 }
 

@@ -560,9 +560,15 @@ void qzSpawnTraffic::UpdateParked() {
   }
 }
 
+// On a network client the node decides nothing: the host spawns, takes out
+// and parks, and its records (qzTrafficCarPool, qzAddCarMessage, ...) are all
+// the client's copy follows. Cars a client spawned of its own would take IDs
+// the host's later records name, and those records would be refused.
+bool qzSpawnTraffic::FollowsHost() const { return g_gameSession && g_gameSession->IsClient(); }
+
 void qzSpawnTraffic::OnTriggerMessage(int32_t*) {
   started_ = 1;
-  if (settings.fullStart) {
+  if (settings.fullStart && !FollowsHost()) {
     BuildZones();
     for (int32_t i = 0; i < settings.count; ++i) SpawnOne();
   }
@@ -570,7 +576,7 @@ void qzSpawnTraffic::OnTriggerMessage(int32_t*) {
 }
 
 void qzSpawnTraffic::Update(qzUpdate*) {
-  if (!started_) return;
+  if (!started_ || FollowsHost()) return;
   BuildZones();
   Prune();
   qzScene* scene = qzSessionScene();

@@ -193,6 +193,8 @@ class qzSpawnTraffic : public qzTrigger {
   void TakeOut(qzCar* car);
   void Prune();
   void UpdateParked();
+  // A network client's copy, which only follows the host's records.
+  bool FollowsHost() const;
 
   uint8_t started_ = 0;
   std::vector<qzCar*> pool_;

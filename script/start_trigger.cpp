@@ -120,4 +120,5 @@ void qzStartTrigger::Load(qzSerializeLoad* reader) {
     }
   }
   if (reader->FullLoad()) qzTrigger::Load(reader);
+  else reader->EndAfterThisRecord();
 }

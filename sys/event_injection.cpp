@@ -76,9 +76,10 @@ void sysInjectText(const std::string& utf8) {
   Push(event);
 }
 
-void sysInjectMouseMotion(int x, int y, int dx, int dy) {
+void sysInjectMouseMotion(int x, int y, int dx, int dy, void* window) {
   SDL_Event event{};
   event.type = SDL_MOUSEMOTION;
+  if (window) event.motion.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window));
   event.motion.x = x;
   event.motion.y = y;
   event.motion.xrel = dx;

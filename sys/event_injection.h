@@ -8,8 +8,9 @@
 // code is a keyboard code (DirectInput offset).
 void sysInjectKey(int code, bool down);
 void sysInjectText(const std::string& utf8);
-// x, y: position in the window's client area; dx, dy: relative movement.
-void sysInjectMouseMotion(int x, int y, int dx, int dy);
+// x, y: position in the window's client area; dx, dy: relative movement,
+// over the given native window (none: over no window of the game's).
+void sysInjectMouseMotion(int x, int y, int dx, int dy, void* window = nullptr);
 // button 0-4: left, right, middle, X1, X2.
 void sysInjectMouseButton(int button, bool down);
 // Key and button events that happened at the given time (milliseconds of

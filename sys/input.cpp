@@ -7,6 +7,7 @@
 #include "sys/event_pump.h"
 #include "sys/input_device.h"
 #include "sys/input_event_time.h"
+#include "sys/window.h"
 
 namespace {
 
@@ -39,6 +40,21 @@ int MouseButtonIndex(uint8_t sdlButton) {
   }
 }
 
+// Motion over a full-screen window, which shows the frame scaled, in the
+// frame's pixels: the game's cursor then keeps pace with the pointer on the
+// screen and stops where the pointer does. The fractions carry over.
+void MotionInFrame(uint32_t windowId, int32_t& dx, int32_t& dy) {
+  static double restX = 0.0, restY = 0.0;
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  const double ratio = window ? sysFramePixelsPerWindowPixel(window) : 1.0;
+  if (ratio == 1.0) return;
+  const double x = dx * ratio + restX, y = dy * ratio + restY;
+  dx = static_cast<int32_t>(x);
+  dy = static_cast<int32_t>(y);
+  restX = x - dx;
+  restY = y - dy;
+}
+
 void TrackCursor(uint32_t windowId, int x, int y) {
   int left = 0, top = 0;
   if (SDL_Window* window = SDL_GetWindowFromID(windowId)) SDL_GetWindowPosition(window, &left, &top);
@@ -60,15 +76,16 @@ void sysRouteInputEvent(const SDL_Event& event) {
       ForEach(sysDeviceKind::Keyboard, [&](sysInputDevice* d) { Append(d, static_cast<uint32_t>(code), data, time); });
       break;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
       TrackCursor(event.motion.windowID, event.motion.x, event.motion.y);
+      int32_t dx = event.motion.xrel, dy = event.motion.yrel;
+      MotionInFrame(event.motion.windowID, dx, dy);
       ForEach(sysDeviceKind::Mouse, [&](sysInputDevice* d) {
-        if (event.motion.xrel)
-          Append(d, kMouseOffsetX, static_cast<uint32_t>(event.motion.xrel), event.motion.timestamp);
-        if (event.motion.yrel)
-          Append(d, kMouseOffsetY, static_cast<uint32_t>(event.motion.yrel), event.motion.timestamp);
+        if (dx) Append(d, kMouseOffsetX, static_cast<uint32_t>(dx), event.motion.timestamp);
+        if (dy) Append(d, kMouseOffsetY, static_cast<uint32_t>(dy), event.motion.timestamp);
       });
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int button = MouseButtonIndex(event.button.button);

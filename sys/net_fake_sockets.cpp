@@ -77,9 +77,10 @@ int sysFakeSockets::Accept(int socket, sysIPv4* peer) {
   return accepted;
 }
 
-bool sysFakeSockets::Connect(int socket, sysIPv4 address, int port) {
+bool sysFakeSockets::Connect(int socket, sysIPv4 address, int port, int timeoutMs) {
   Socket* s = Usable(socket);
   if (!s) return false;
+  connectTimeoutMs = timeoutMs;
   if (refuseConnect) return Refuse(sysNetError::Refused);
   s->peer = address;
   s->peerPort = port;

@@ -67,7 +67,7 @@ class sysFakeSockets : public sysSockets {
   bool Bind(int socket, sysIPv4 address, int port) override;
   bool Listen(int socket) override;
   int Accept(int socket, sysIPv4* peer) override;
-  bool Connect(int socket, sysIPv4 address, int port) override;
+  bool Connect(int socket, sysIPv4 address, int port, int timeoutMs) override;
   int Send(int socket, const void* data, int size) override;
   int Recv(int socket, void* data, int size) override;
   int SendTo(int socket, const void* data, int size, sysIPv4 address, int port) override;
@@ -97,6 +97,8 @@ class sysFakeSockets : public sysSockets {
   bool failOpen = false;
   bool failBind = false;
   bool refuseConnect = false;
+  // What the last Connect was given to wait at most.
+  int connectTimeoutMs = -1;
   std::map<std::string, sysIPv4> names{{"localhost", 0x0100007Fu}};
   // Calls on a closed or unknown handle (a second close among them).
   int badHandleCalls = 0;

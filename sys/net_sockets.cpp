@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +28,7 @@ sysNetError ErrorFromErrno(int error) {
     case ECONNREFUSED: return sysNetError::Refused;
     case ECONNRESET:
     case EPIPE: return sysNetError::Reset;
+    case ETIMEDOUT: return sysNetError::TimedOut;
     default: return sysNetError::Failed;
   }
 }
@@ -74,19 +77,18 @@ class PosixSockets : public sysSockets {
     return Result(accepted);
   }
 
-  bool Connect(int s, sysIPv4 address, int port) override {
+  bool Connect(int s, sysIPv4 address, int port, int timeoutMs) override {
     const sockaddr_in a = SocketAddress(address, port);
-    if (connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0) return Ok(true);
-    if (errno != EINTR) return Ok(false);
-    // An interrupted connect goes on in the background: wait for its end.
-    pollfd p{s, POLLOUT, 0};
-    while (poll(&p, 1, -1) < 0)
-      if (errno != EINTR) return Ok(false);
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Ok(false);
+    // Connected without blocking, then waited for with the bound; the
+    // socket's own blocking mode is put back.
+    const int flags = fcntl(s, F_GETFL, 0);
+    if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) return Ok(false);
+    const bool connected = ConnectWithin(s, a, timeoutMs);
+    const int error = errno;
+    fcntl(s, F_SETFL, flags);
     errno = error;
-    return Ok(error == 0);
+    if (!connected && lastError_ == sysNetError::TimedOut) return false;
+    return Ok(connected);
   }
 
   int Send(int s, const void* data, int size) override {
@@ -138,6 +140,31 @@ class PosixSockets : public sysSockets {
   }
 
  private:
+  // errno tells why it failed; lastError_ is TimedOut when the bound ran out.
+  bool ConnectWithin(int s, const sockaddr_in& a, int timeoutMs) {
+    lastError_ = sysNetError::None;
+    if (connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        lastError_ = sysNetError::TimedOut;
+        return false;
+      }
+      pollfd p{s, POLLOUT, 0};
+      const int ready = poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return false;
+      if (ready > 0) break;
+    }
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+    errno = error;
+    return error == 0;
+  }
+
   int Result(int value) {
     lastError_ = value < 0 ? ErrorFromErrno(errno) : sysNetError::None;
     return value;

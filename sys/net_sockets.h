@@ -21,7 +21,7 @@ constexpr sysIPv4 kSysAnyAddress = 0;
 enum class sysSocketKind { Stream, Datagram };
 enum class sysShutdownHow { Send, Receive };
 // Why the last call that failed failed.
-enum class sysNetError { None, WouldBlock, Interrupted, Refused, Reset, Failed };
+enum class sysNetError { None, WouldBlock, Interrupted, Refused, Reset, TimedOut, Failed };
 
 class sysSockets {
  public:
@@ -39,8 +39,10 @@ class sysSockets {
   // out sockets of a non-blocking listener), with the peer's address; -1 when
   // none waits.
   virtual int Accept(int socket, sysIPv4* peer) = 0;
-  // Blocks until the connection is made or refused.
-  virtual bool Connect(int socket, sysIPv4 address, int port) = 0;
+  // Waits until the connection is made or refused, at most timeoutMs: a
+  // host that drops the connection's packets would otherwise hold the
+  // caller until the system gives up, minutes later (TimedOut).
+  virtual bool Connect(int socket, sysIPv4 address, int port, int timeoutMs) = 0;
   // The bytes taken, or -1. A send to a closed peer fails; it never raises
   // SIGPIPE.
   virtual int Send(int socket, const void* data, int size) = 0;

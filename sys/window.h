@@ -32,11 +32,43 @@ struct sysMessage {
   int64_t lParam;
 };
 
-// Creates a hidden window whose client area is the given rectangle (full
-// screen switches the display to its size). Null when SDL cannot make one;
-// error then says why.
+// The display the game draws on: SDL's video and, under X, the connection
+// to the X server. sysOpenDisplay opens it and holds it open until
+// sysCloseDisplay, so that the desktop's size and the window come over one
+// connection: an X server whose last client leaves resets itself and drops
+// whoever connects meanwhile. NotYet means that the display may still come:
+// an X server is named (DISPLAY) but does not take the connection yet (it is
+// starting, or resetting); why then says which call failed and why.
+enum class sysDisplayState { Open, NotYet, Unusable };
+sysDisplayState sysOpenDisplay(std::string* why = nullptr);
+void sysCloseDisplay();
+
+// Why SDL's video cannot start here, naming the call, SDL's answer and, under
+// X, what connecting to the X server's socket answers.
+std::string sysVideoFailure();
+
+// Creates a hidden window whose client area is the given rectangle. A full
+// screen window covers the desktop at the desktop's size, and its client
+// area stays the size asked for: the frame's pixels, shown scaled to fit.
+// Null when SDL cannot make one; error then says why.
 void* sysCreateGLWindow(const std::string& utf8Title, int left, int top, int width, int height, bool fullScreen,
                         std::string* error = nullptr);
+// Where a frame of frameWidth x frameHeight pixels shows in a window of
+// windowWidth x windowHeight: scaled as large as fits with its shape kept
+// and centred, the rest of the window black (a full-screen window covers a
+// desktop of any size). Offsets from the window's top-left corner.
+struct sysFrameRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+sysFrameRect sysFitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+
+// A full-screen window's frame pixels per pixel of the window (the frame
+// shown scaled to fit); 1 for any other window.
+double sysFramePixelsPerWindowPixel(void* window);
+
 void sysDestroyWindow(void* window);
 void sysShowWindow(void* window);
 void sysGetClientSize(void* window, int& width, int& height);

@@ -12,11 +12,16 @@
 //   show what the loaders cost;
 // - "seated_update": sixteen seated figures' qzUpdate for one simulated
 //   second against the same skeleton blends and body moves done in a plain
-//   loop ("vs_plain_loop", goal within 1.3x).
+//   loop ("vs_plain_loop", goal within 1.3x). The cars stand on their
+//   wheels (a car in the air would lift its figure off the seat, onto the
+//   jump clip) with the throttle held, so the figures lean wholly to the
+//   fast steering clip and each blends that one clip: the plain loop blends
+//   the same one (the setup checks that the figures have got there).
 // On the recording device, counting calls only; no engine.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -70,17 +75,22 @@ struct World : GameWorld {
       figures.push_back(figure);
       // The plain loop's own skeleton, clips and bodies, the same files.
       skeletons.push_back(std::make_unique<qzSkeleton>(u"Players\\Olvek\\Body.QZSK", nullptr));
-      for (const char* clip : {"SlowSteer", "Steer"}) {
-        qzWideString file;
-        qzFormat(file, "Players\\Olvek\\%hs.QZA", clip);
-        clips.push_back(std::make_unique<qzAnimation>(file, true));
-        skeletons.back()->AddAnimation(clips.back().get());
-      }
+      clips.push_back(std::make_unique<qzAnimation>(u"Players\\Olvek\\Steer.QZA", true));
+      skeletons.back()->AddAnimation(clips.back().get());
       std::vector<std::unique_ptr<qzPhysicsBody>> own;
       for (size_t b = 0; b < figure->Bones().size(); ++b) own.push_back(std::make_unique<qzPhysicsBody>(&Physics()));
       bodies.push_back(std::move(own));
     }
-    for (int s = 0; s < 20; ++s) Step(kStep);  // the cars settle on their wheels
+    // The cars drop onto their wheels: the figures sit in them.
+    for (int s = 0; !AllOnTheirWheels(); ++s) {
+      if (s == 750) std::abort();
+      Step(kStep);
+    }
+    // The figures lean to the fast clip with the throttle held: a second of
+    // updates takes them there, and the plain loop blends what they blend.
+    SeatedUpdates();
+    for (const qzAnimatedDriver* figure : figures)
+      if (figure->steerBlend != 1.0f || figure->jumpBlend > 0.001f) std::abort();
     for (const char* file :
          {"Players/Olvek.QZC", "Players/Olvek/Body.QZSK", "Moves/HiPunch.xml", "Moves/LoPunch.xml", "Moves/HiKick.xml",
           "Players/Olvek/HiPunch.QZA", "Players/Olvek/LoPunch.QZA", "Players/Olvek/HiKick.QZA"})
@@ -88,6 +98,12 @@ struct World : GameWorld {
   }
 
   qzPhysicsWorld& Physics() { return session->World().Physics(); }
+
+  bool AllOnTheirWheels() const {
+    for (const qzAnimatedDriver* figure : figures)
+      if (!figure->Car()->HasWheelContact()) return false;
+    return true;
+  }
 
   void LoadBody() {
     qzPlayerBody body;
@@ -146,10 +162,8 @@ struct World : GameWorld {
       for (int i = 0; i < kFigures; ++i) {
         qzAnimatedDriver& figure = *figures[static_cast<size_t>(i)];
         qzSkeleton& skeleton = *skeletons[static_cast<size_t>(i)];
-        qzAnimation* slow = clips[static_cast<size_t>(2 * i)].get();
-        qzAnimation* fast = clips[static_cast<size_t>(2 * i + 1)].get();
-        skeleton.SetBlend(
-            {{slow, slow->GetDuration(true) * 0.75f, 0.3f}, {fast, fast->GetDuration(true) * 0.75f, 0.7f}});
+        qzAnimation* fast = clips[static_cast<size_t>(i)].get();
+        skeleton.SetBlend({{fast, fast->GetDuration(true) * 0.75f, 1.0f}});
         skeleton.Advance(kStep);
         const qzMatrix seat = figure.SeatFrame();
         const auto& records = figure.Bones();

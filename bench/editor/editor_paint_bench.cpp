@@ -47,9 +47,9 @@ struct Call {
   double sx = 1.0, sy = 1.0;
 };
 
-// What the wx painter would call, recorded: the same clip bookkeeping, and
-// the objects it makes numbered once each.
-class CallRecorder : public qzEditPainter {
+// What the wx painter would call, recorded: boxes and clips worked out by
+// the same base, and the objects it makes numbered once each.
+class CallRecorder : public qzBoxPainter {
  public:
   void SetMapping(qzEditPoint window, qzEditPoint viewport) override {
     if (window.x == 0 || window.y == 0) return;
@@ -58,30 +58,6 @@ class CallRecorder : public qzEditPainter {
     call.sy = static_cast<double>(viewport.y) / window.y;
     calls.push_back(call);
   }
-  void Save() override { saved_.push_back({clipped_, clip_}); }
-  void Restore() override {
-    if (saved_.empty()) return;
-    clipped_ = saved_.back().first;
-    clip_ = saved_.back().second;
-    saved_.pop_back();
-    ApplyClip();
-  }
-  void Clip(const qzEditRect& r) override {
-    if (clipped_) {
-      clip_.left = std::max(clip_.left, r.left);
-      clip_.top = std::max(clip_.top, r.top);
-      clip_.right = std::min(clip_.right, r.right);
-      clip_.bottom = std::min(clip_.bottom, r.bottom);
-    } else {
-      clip_ = r;
-    }
-    clipped_ = true;
-    ApplyClip();
-  }
-  void Rectangle(const qzEditRect& r, bool filled, qzColorRef fill) override {
-    Box(r, filled ? Brush(fill) : -1, false);
-  }
-  void FillRect(const qzEditRect& r, qzColorRef colour) override { Box(r, Brush(colour), true); }
   void Text(int32_t x, int32_t y, const qzWideString& text, const qzEditFont& font, qzColorRef colour) override {
     Call call{Call::kText};
     call.a = x;
@@ -122,23 +98,25 @@ class CallRecorder : public qzEditPainter {
   int32_t height = 16;  // what the painter measured, so both lay the boxes out alike
 
  private:
-  void ApplyClip() {
+  void ClipTo(const qzDeviceBox* box) override {
     Call call{Call::kClip};
-    call.flag = clipped_;
-    call.a = clip_.left;
-    call.b = clip_.top;
-    call.c = std::max(0, clip_.right - clip_.left);
-    call.d = std::max(0, clip_.bottom - clip_.top);
+    call.flag = box != nullptr;
+    if (box) {
+      call.a = box->x;
+      call.b = box->y;
+      call.c = box->width;
+      call.d = box->height;
+    }
     calls.push_back(call);
   }
-  void Box(const qzEditRect& r, int32_t brush, bool transparentPen) {
+  void DrawBox(const qzDeviceBox& box, bool outlined, bool filled, qzColorRef fill) override {
     Call call{Call::kRectangle};
-    call.a = r.left;
-    call.b = r.top;
-    call.c = r.right - r.left;
-    call.d = r.bottom - r.top;
-    call.object = brush;
-    call.flag = transparentPen;
+    call.a = box.x;
+    call.b = box.y;
+    call.c = box.width;
+    call.d = box.height;
+    call.object = filled ? Brush(fill) : -1;
+    call.flag = !outlined;
     calls.push_back(call);
   }
   int32_t Brush(qzColorRef colour) {
@@ -160,9 +138,6 @@ class CallRecorder : public qzEditPainter {
     return found->second;
   }
 
-  bool clipped_ = false;
-  qzEditRect clip_;
-  std::vector<std::pair<bool, qzEditRect>> saved_;
   std::map<qzColorRef, int32_t> brushIndex_;
   std::map<std::pair<qzColorRef, int32_t>, int32_t> penIndex_;
   std::map<std::tuple<qzWideString, int32_t, int32_t, uint8_t, uint8_t, uint8_t>, int32_t> fontIndex_;

@@ -1,8 +1,10 @@
 // The lobby web client's Poll over a host list of 1,000 games (each a "GH_OK"
 // chunk of the ID and the escaped 128 bytes of name and block), handed out
 // by the scripted HTTP in pieces of 1,460 bytes, one piece a Poll; against a
-// plain loop in the same run that gathers the same pieces and cuts the same
-// chunks out. Goal: within 2x.
+// plain loop in the same run that does the same work by hand: gathers the
+// same pieces, cuts the same chunks out, takes each reply's word, unescapes
+// its data and hands every reply over as Poll hands its replies to OnReply.
+// Goal: within 2x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,12 +57,28 @@ std::vector<std::vector<uint8_t>> ListPieces() {
   return pieces;
 }
 
-// The plain loop: the pieces gathered in a buffer, each whole chunk cut out
-// and the text between its angle brackets taken.
+int HexDigit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c |= 0x20;
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A reply as Poll hands it over: its word and its unescaped data.
+struct PlainReply {
+  std::u16string word;
+  std::vector<uint8_t> data;
+};
+
+// The plain loop: the pieces gathered in a buffer, each whole chunk cut out,
+// the text between its angle brackets taken, its word before the first blank
+// and its data after it unescaped ("$" and two hex digits stand for a byte),
+// and the piece's replies handed over (counted, as the client's OnReply
+// counts them).
 int64_t PlainChunks(const std::vector<std::vector<uint8_t>>& pieces) {
   std::vector<uint8_t> buffer;
   int64_t found = 0;
   bool body = false;
+  std::vector<PlainReply> replies;
   for (const std::vector<uint8_t>& piece : pieces) {
     buffer.insert(buffer.end(), piece.begin(), piece.end());
     size_t at = 0;
@@ -80,10 +98,25 @@ int64_t PlainChunks(const std::vector<std::vector<uint8_t>>& pieces) {
       const auto data = buffer.begin() + static_cast<std::ptrdiff_t>(p + 2);
       const auto lt = std::find(data, data + static_cast<std::ptrdiff_t>(size), '<');
       const auto gt = std::find(data, data + static_cast<std::ptrdiff_t>(size), '>');
-      found += gt - lt;
+      const auto blank = std::find(lt + 1, gt, ' ');
+      PlainReply reply;
+      for (auto c = lt + 1; c != blank; ++c) reply.word.push_back(static_cast<char16_t>(*c));
+      for (auto c = blank == gt ? gt : blank + 1; c < gt; ++c) {
+        uint8_t b = *c;
+        const int hi = b == '$' && gt - c > 2 ? HexDigit(c[1]) : -1;
+        const int lo = hi >= 0 ? HexDigit(c[2]) : -1;
+        if (lo >= 0) {
+          b = static_cast<uint8_t>(hi * 16 + lo);
+          c += 2;
+        }
+        reply.data.push_back(b);
+      }
+      if (reply.word == u"GH_OK") replies.push_back(std::move(reply));
       at = p + 2 + size + 2;
     }
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+    for (const PlainReply& reply : replies) found += static_cast<int64_t>(reply.data.size());
+    replies.clear();
   }
   return found;
 }
@@ -103,6 +136,10 @@ void BM_PollOverAThousandGames(benchmark::State& state) {
       while (web.Pending() > 0) web.Poll();
       http.transfers.clear();
     };
+    // Both hand over the same replies: as many bytes of data.
+    const int64_t before = web.bytes;
+    poll();
+    if (web.bytes - before != PlainChunks(pieces)) state.SkipWithError("the plain loop found other data");
     int64_t plainFound = 0;
     for (auto _ : state) poll();
     state.counters["vs_plain_chunks"] = benchrounds::MedianRatio(

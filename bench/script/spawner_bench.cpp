@@ -5,9 +5,17 @@
 // and sensor collisions in a plain loop ("plain_work", the baseline). The
 // counter "vs_plain_work" is the median ratio of alternating rounds (goal
 // within 1.5x). On the recording device; the members themselves do not move.
+// Every round does the same work: warm-up rounds run until a round ends with
+// the members it began with, so each timed round starts from that state and
+// repeats the same spawns and removals; one more round notes, step by step,
+// the members each spawner tested and whether it looked for a spawn point
+// (only while its pool is not all in the world), and the plain loop tests
+// those members and picks and collides at those steps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +49,11 @@ constexpr int kSteps = 600;
 constexpr float kStep = 1.0f / 75.0f;
 // The loop's corners, driven round once in the 600 steps.
 const qzVector3 kLoop[] = {{0, 0, 300}, {0, 0, -900}, {600, 0, -900}, {600, 0, 300}, {0, 0, 300}};
+
+[[noreturn]] void Stop(const char* why) {
+  std::fprintf(stderr, "bench_spawners: %s\n", why);
+  std::abort();
+}
 
 struct SpawnerWorld : GameWorld {
   SpawnerWorld() {
@@ -112,12 +125,63 @@ struct SpawnerWorld : GameWorld {
     }
   }
 
+  // What each spawner did at one step: the members it tested and whether
+  // it looked for a spawn point.
+  struct StepWork {
+    std::vector<qzBox> walkers;
+    std::vector<qzVector3> cars;
+    bool walkerPick = false;
+    bool carPick = false;
+  };
+
+  // A round of the spawners, noting each step's work.
+  void NoteSpawners() {
+    qzSrand(7);
+    work.assign(kSteps, StepWork{});
+    for (int s = 0; s < kSteps; ++s) {
+      Place(s);
+      StepWork& step = work[static_cast<size_t>(s)];
+      const std::vector<qzAmbientPed*> walkersBefore = walkers->Active();
+      const std::vector<qzCar*> carsBefore = traffic->Active();
+      for (const qzAmbientPed* w : walkersBefore) step.walkers.push_back(qzBox{w->GetPosition(), w->type->size});
+      for (const qzCar* car : carsBefore) {
+        qzVector3 at;
+        car->GetPosition(at);
+        step.cars.push_back(at);
+      }
+      qzUpdate update{kStep};
+      walkers->Update(&update);
+      traffic->Update(&update);
+      session->Scene()->DeletePending();
+      step.walkerPick = Kept(walkersBefore, walkers->Active()) < walkers->settings.count;
+      step.carPick = Kept(carsBefore, traffic->Active()) < traffic->settings.count;
+    }
+  }
+  template <class T>
+  static int32_t Kept(const std::vector<T*>& before, const std::vector<T*>& after) {
+    int32_t kept = 0;
+    for (T* member : before) kept += std::find(after.begin(), after.end(), member) != after.end();
+    return kept;
+  }
+
+  // The members in the world and the parked places taken, by ID.
+  std::vector<int32_t> State() {
+    std::vector<int32_t> ids;
+    for (const qzAmbientPed* w : walkers->Active()) ids.push_back(w->GetId());
+    ids.push_back(-1);
+    for (const qzCar* car : traffic->Active()) ids.push_back(car->GetId());
+    ids.push_back(-1);
+    for (size_t p = 0; p < traffic->ParkedCars().size(); ++p) ids.push_back(traffic->Placed(p) ? 1 : 0);
+    return ids;
+  }
+
   // The zone records, keep tests, picks and sensor collisions of both
-  // spawners, by hand.
+  // spawners, by hand, for the members and at the steps the noted round had.
   void PlainWork() {
     qzSrand(7);
     std::vector<qzSpawnRegion> walkerZone(1), trafficZone(1);
     for (int s = 0; s < kSteps; ++s) {
+      const StepWork& step = work[static_cast<size_t>(s)];
       Place(s);
       qzCamera view(camera), wide(camera);
       view.qzCamera::Update();
@@ -132,18 +196,11 @@ struct SpawnerWorld : GameWorld {
       trafficZone[0].maxDistanceSq = 1500.0f * 1500.0f;
       trafficZone[0].minDistanceSq = 1000.0f * 1000.0f;
       kept = 0;
-      for (const qzAmbientPed* w : walkerMembers) {
-        const qzBox box{w->GetPosition(), w->type->size};
-        kept += wide.Frustum().IsBoxVisible(box) || Near(box.centre, 3500.0f);
-      }
-      for (const qzCar* car : carMembers) {
-        qzVector3 at;
-        car->GetPosition(at);
-        kept += Near(at, 2000.0f);
-      }
+      for (const qzBox& box : step.walkers) kept += wide.Frustum().IsBoxVisible(box) || Near(box.centre, 3500.0f);
+      for (const qzVector3& at : step.cars) kept += Near(at, 2000.0f);
       for (const auto& parked : traffic->ParkedCars()) kept += Near(parked.position, 1000.0f);
-      Pick(g_pathGraph.PickSpawnNodeForAll(walkerZone, true), true, 0x1000, 3.0f * walkerSize);
-      Pick(g_roadGraph1.PickSpawnNodeForAll(trafficZone, true), false, 0x200, 1.5f * carSize);
+      if (step.walkerPick) Pick(g_pathGraph.PickSpawnNodeForAll(walkerZone, true), true, 0x1000, 3.0f * walkerSize);
+      if (step.carPick) Pick(g_roadGraph1.PickSpawnNodeForAll(trafficZone, true), false, 0x200, 1.5f * carSize);
       session->Scene()->DeletePending();
     }
   }
@@ -159,20 +216,33 @@ struct SpawnerWorld : GameWorld {
                             : g_roadGraph1.nodes[static_cast<size_t>(node)].position);
     Physics().CollideGeom(&sensor);
   }
-  // The members the plain loop keeps testing: those the spawners hold now.
-  void TakeMembers() {
-    walkerMembers = walkers->Active();
-    carMembers = traffic->Active();
+  // Rounds until one ends with the members it began with (about forty: the
+  // walkers fill their pool a few a round); then a round noting its work.
+  void Settle() {
+    for (int round = 0;; ++round) {
+      if (round == 200) Stop("the rounds never come back to the members they began with");
+      const std::vector<int32_t> before = State();
+      Spawners();
+      if (State() == before) break;
+    }
+    const std::vector<qzAmbientPed*> walkerMembers = walkers->Active();
+    const std::vector<qzCar*> carMembers = traffic->Active();
+    walkersInWorld = walkerMembers.size();
+    carsInWorld = carMembers.size();
     walkerSize = walkerMembers.empty() ? 20.0f : walkerMembers[0]->type->size.Length();
     carSize = carMembers.empty() ? 20.0f : carMembers[0]->Type()->boxHalfSize.Length();
+    settled = State();
+    NoteSpawners();
+    if (State() != settled) Stop("the noted round did not end with the members it began with");
   }
 
   qzCamera camera;
   qzSpawnPedestrians* walkers = nullptr;
   qzSpawnTraffic* traffic = nullptr;
   qzPhysicsSphere sensor{1.0f};
-  std::vector<qzAmbientPed*> walkerMembers;
-  std::vector<qzCar*> carMembers;
+  std::vector<StepWork> work;
+  std::vector<int32_t> settled;  // the members every round begins and ends with
+  size_t walkersInWorld = 0, carsInWorld = 0;
   float walkerSize = 20.0f, carSize = 20.0f;
   int kept = 0;
 };
@@ -184,12 +254,14 @@ SpawnerWorld& TheWorld() {
 
 void BM_Spawners(benchmark::State& state) {
   SpawnerWorld& world = TheWorld();
-  world.TakeMembers();
-  state.counters["walkers_in_world"] = static_cast<double>(world.walkerMembers.size());
-  state.counters["cars_in_world"] = static_cast<double>(world.carMembers.size());
+  world.Settle();
+  state.counters["walkers_in_world"] = static_cast<double>(world.walkersInWorld);
+  state.counters["cars_in_world"] = static_cast<double>(world.carsInWorld);
   state.counters["vs_plain_work"] =
       benchrounds::MedianRatio([&] { world.Spawners(); }, [&] { world.PlainWork(); }, 9, 5);
   for (auto _ : state) world.Spawners();
+  // The timed rounds repeated the noted one.
+  if (world.State() != world.settled) state.SkipWithError("a round did not end with the members it began with");
 }
 BENCHMARK(BM_Spawners)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -24,7 +24,7 @@
 #include "render/video/qzt_decoder.h"
 #include "sys/video/gl_device.h"
 #include "sys/video/recording_device.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/session/developer_tools.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"

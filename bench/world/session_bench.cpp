@@ -22,7 +22,7 @@
 #include "render/video/d3d9_video.h"
 #include "render/video/qzt_decoder.h"
 #include "sys/video/recording_device.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 #include "world/session/world_scene.h"

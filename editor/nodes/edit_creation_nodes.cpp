@@ -325,7 +325,7 @@ void qzEditCreateCameraTrigger::UpdateLabel() {
 }
 
 bool qzEditCreateCameraTrigger::AcceptsLink(int32_t kind) {
-  if (kind == kLinkSubject) return targetSource == 0;
+  if (kind == kLinkSubject) return !LinkFieldSet(kLinkSubject);
   return true;
 }
 

@@ -40,7 +40,7 @@ class qzEditCreateCameraTrigger : public qzEditNodeOf<qzEditCreateCameraTrigger,
   qzEditCreateCameraTrigger();
   void UpdateLabel();
   void SetOrientation(qzTriggerSendOrientation* payload);
-  // One path at a time: a subject link while one is set is refused.
+  // One path at a time: a subject link while one names a node is refused.
   bool AcceptsLink(int32_t kind) override;
   bool EditSettings(qzEditUi& ui) override;
 };

@@ -144,7 +144,7 @@ void qzEditCreateSound::UpdateLabel() {
 void qzEditCreateSound::SetOrientation(qzTriggerSendOrientation* payload) { position = payload->position; }
 
 bool qzEditCreateSound::AcceptsLink(int32_t kind) {
-  return kind == kLinkNormal || (kind == kLinkSubject && attachSource == 0);
+  return kind == kLinkNormal || (kind == kLinkSubject && !LinkFieldSet(kLinkSubject));
 }
 
 bool qzEditCreateSound::EditSettings(qzEditUi& ui) {

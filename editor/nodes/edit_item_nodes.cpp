@@ -190,7 +190,7 @@ void qzEditControlItem::UpdateLabel() {
 }
 
 bool qzEditControlItem::AcceptsLink(int32_t kind) {
-  if (kind == kLinkTarget) return driverTargetSource == 0;
+  if (kind == kLinkTarget) return !LinkFieldSet(kLinkTarget);
   return kind == kLinkNormal || kind == kLinkSubject;
 }
 

@@ -17,7 +17,7 @@ class qzEditControlItem : public qzEditNodeOf<qzEditControlItem, qzControlItem> 
  public:
   qzEditControlItem();
   void UpdateLabel();
-  // The target kind while its reference is empty; no alternate.
+  // The target kind while its reference names no node; no alternate.
   bool AcceptsLink(int32_t kind) override;
   bool EditSettings(qzEditUi& ui) override;
 };

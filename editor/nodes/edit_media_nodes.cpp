@@ -149,8 +149,13 @@ bool RunSpawnDialog(qzEditUi& ui, qzSpawnerSettings& settings) {
 
 // The thousandth keeps a position the dialog stored from reading back one
 // lower (20 is kept just under 0.2); a volume between positions still shows
-// the one below.
-int32_t MusicSliderPosition(float volume) { return static_cast<int32_t>(volume * 100.0f + 0.001f); }
+// the one below. A volume outside 0 to 1 shows at the slider's end (NaN at
+// 0): cast to an integer as it stood, it was undefined.
+int32_t MusicSliderPosition(float volume) {
+  if (!(volume > 0.0f)) return 0;
+  if (volume >= 1.0f) return 100;
+  return static_cast<int32_t>(volume * 100.0f + 0.001f);
+}
 float MusicSliderVolume(int32_t position) { return static_cast<float>(position) * 0.01f; }
 
 // -------------------------------------------------------------- play music

@@ -147,7 +147,7 @@ void qzEditMPAction::UpdateLabel() {
 }
 
 bool qzEditMPAction::AcceptsLink(int32_t kind) {
-  if (kind == kLinkTarget) return entitySource == 0;
+  if (kind == kLinkTarget) return !LinkFieldSet(kLinkTarget);
   return kind == kLinkNormal || kind == kLinkSubject;
 }
 

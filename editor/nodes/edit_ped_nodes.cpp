@@ -137,7 +137,7 @@ void qzEditCreatePed::SetOrientation(qzTriggerSendOrientation* payload) {
 }
 
 bool qzEditCreatePed::AcceptsLink(int32_t kind) {
-  return kind == kLinkNormal || (kind == kLinkTarget && targetSource == 0);
+  return kind == kLinkNormal || (kind == kLinkTarget && !LinkFieldSet(kLinkTarget));
 }
 
 bool qzEditCreatePed::EditSettings(qzEditUi& ui) {

@@ -16,7 +16,7 @@ class qzEditCreatePed : public qzEditNodeOf<qzEditCreatePed, qzCreatePed> {
   qzEditCreatePed();
   void UpdateLabel();
   void SetOrientation(qzTriggerSendOrientation* payload);
-  // The target kind while its reference is empty; no subject or alternate.
+  // The target kind while its reference names no node; no subject or alternate.
   bool AcceptsLink(int32_t kind) override;
   bool EditSettings(qzEditUi& ui) override;
 };

@@ -175,7 +175,7 @@ void qzEditTriggerTarget::SetOrientation(qzTriggerSendOrientation* payload) {
 }
 
 bool qzEditTriggerTarget::AcceptsLink(int32_t kind) {
-  return kind == kLinkNormal || (kind == kLinkSubject && parent == 0);
+  return kind == kLinkNormal || (kind == kLinkSubject && !LinkFieldSet(kLinkSubject));
 }
 
 // ----------------------------------------------------------- script clean

@@ -33,11 +33,73 @@ qzStartSwitches ParseCommandLine(const qzWideString& commandLine) {
   return switches;
 }
 
+namespace {
+
+void AppendQuoted(qzWideString& line, const qzWideString& argument) {
+  const bool plain = !argument.empty() && argument.find_first_of(u" \t\"") == qzWideString::npos;
+  if (plain) {
+    line += argument;
+    return;
+  }
+  line += u'"';
+  size_t backslashes = 0;
+  for (char16_t c : argument) {
+    if (c == u'\\') {
+      ++backslashes;
+      line += c;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    if (c == u'"') line.append(backslashes + 1, u'\\');
+    backslashes = 0;
+    line += c;
+  }
+  // The closing quote must not be escaped by a trailing run.
+  line.append(backslashes, u'\\');
+  line += u'"';
+}
+
+}  // namespace
+
 qzWideString JoinArguments(int argc, char** argv) {
   qzWideString line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += u' ';
-    line += qzWideFromUtf8(argv[i]);
+    AppendQuoted(line, qzWideFromUtf8(argv[i]));
   }
   return line;
+}
+
+std::vector<qzWideString> SplitArguments(const qzWideString& commandLine) {
+  std::vector<qzWideString> arguments;
+  const size_t n = commandLine.size();
+  size_t i = 0;
+  for (;;) {
+    while (i < n && (commandLine[i] == u' ' || commandLine[i] == u'\t')) ++i;
+    if (i >= n) break;
+    qzWideString argument;
+    bool quoted = false;
+    for (; i < n; ++i) {
+      const char16_t c = commandLine[i];
+      if (!quoted && (c == u' ' || c == u'\t')) break;
+      if (c == u'\\') {
+        size_t run = 0;
+        while (i + run < n && commandLine[i + run] == u'\\') ++run;
+        if (i + run < n && commandLine[i + run] == u'"') {
+          argument.append(run / 2, u'\\');
+          if (run % 2 == 1) argument += u'"';
+          else quoted = !quoted;
+          i += run;
+        } else {
+          argument.append(run, u'\\');
+          i += run - 1;
+        }
+        continue;
+      }
+      if (c == u'"') quoted = !quoted;
+      else argument += c;
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
 }

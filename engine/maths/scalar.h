@@ -32,6 +32,12 @@ constexpr float kPi = 3.14159265f;
 constexpr float LerpClamped(float a, float b, float t) { return a + (b - a) * Clamp(t, 0.0f, 1.0f); }
 constexpr float Lerp(float a, float b, float t) { return LerpClamped(a, b, t); }
 
+// A 64-bit sum brought into 32 bits: past either end it stays at that end,
+// for counts and scores added from files and the network.
+constexpr int32_t SaturatedInt32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
 // Float to integer, truncating toward zero. NaN and values outside the 32-bit
 // range give INT32_MIN, the x86 conversion's answer, instead of undefined behaviour.
 constexpr int32_t TruncateToInt(float v) {

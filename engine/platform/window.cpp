@@ -48,11 +48,10 @@ qzWindow::qzWindow(const qzWideString& title, const qzIntRect& rect, bool fullSc
     g_current = this;
     // The window manager adds its frame outside the client rectangle, so the
     // rectangle is the client area as asked for.
-    std::string error;
     handle = sysCreateGLWindow(qzWideToUtf8(title), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                               fullScreen, &error);
+                               fullScreen, &createError);
     g_current = nullptr;
-    if (!handle) LogWarning(g_logHub, "qzWindow: Cannot create the window: %hs", error.c_str());
+    if (!handle) LogWarning(g_logHub, "qzWindow: Cannot create the window: %hs", createError.c_str());
   }
   sysGetClientSize(handle, width, height);
   if (fullScreen) sysShowCursor(false);

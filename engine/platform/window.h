@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/lock.h"
@@ -69,6 +70,8 @@ class qzWindow : public qzWindowInterface {
   qzIntRect clientRect;  // on the desktop; 0 until the first WM_MOVE
   bool fullScreen = false;
   void* handle = nullptr;
+  // Why the window could not be made (logged too); empty once it was.
+  std::string createError;
 
  private:
   static void InitWindowClass();

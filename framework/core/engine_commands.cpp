@@ -1,5 +1,7 @@
 #include "framework/core/engine_commands.h"
 
+#include <cmath>
+
 #include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
 #include "render/video/video.h"
@@ -51,12 +53,22 @@ class qzWarningLevelCommand : public qzEngineCommand {
   }
 };
 
+// Scales below 0.01 are taken as 0.01. Above 100, or endless, the state's
+// time leapt by seconds to 1e30 a frame and stayed there, and the frame
+// counter's second never ended: such a scale is refused and the scale stays.
 class qzTimeScaleCommand : public qzEngineCommand {
  public:
+  static constexpr float kLowest = 0.01f, kHighest = 100.0f;
   explicit qzTimeScaleCommand(qzEngine& engine) : qzEngineCommand(u"T", engine) {}
   void Execute(const qzWideString& arguments) override {
-    const float scale = qzWideToFloat(SkipBlanks(arguments));
-    engine_.SetTimeScale(scale >= 0.01f ? scale : 0.01f);
+    const qzWideString text = SkipBlanks(arguments);
+    const float scale = qzWideToFloat(text);
+    if (std::isnan(scale) || scale > kHighest) {
+      ConsolePrintf(g_logHub, "T: %s is not a time scale up to %.0f; the scale stays %.2f", text, kHighest,
+                    engine_.TimeScale());
+      return;
+    }
+    engine_.SetTimeScale(scale >= kLowest ? scale : kLowest);
   }
 };
 

@@ -181,7 +181,7 @@ void qzKeyBindWidget::Draw() {
                  static_cast<float>(rect.top + columnOffsets[column].y)};
     if (edited && IsFocused()) at = {at.x + focusOffset.x, at.y + focusOffset.y};
     qzColour tint{1.0f, 1.0f, 1.0f, 1.0f};
-    if (edited) tint = capturing_ ? qzColour::FromBytes(64, 128, 160, 1.0f) : qzColour{1.0f, 1.0f, 1.0f, pulse};
+    if (edited) tint = capturing_ ? qzColour::FromBytes(64, 128, 160, 1.0f) : StateColour(tint);
     batcher->DrawTextAligned(ShownName(*names[column]), font, at, 9, tint, batcher->AlphaShader(), true);
   }
 }

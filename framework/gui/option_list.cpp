@@ -73,8 +73,7 @@ void qzOptionList::Draw() {
   if (!IsEnabled() && shownWhileDisabled >= 0 && shownWhileDisabled < static_cast<int32_t>(options.size()))
     shown = &options[shownWhileDisabled];
   if (!shown) return;
-  const qzColour tint = IsEnabled() || (widgetFlags & qzWidgetBright) ? qzColour{1.0f, 1.0f, 1.0f, pulse}
-                                                                      : qzColour::FromBytes(127, 127, 152, pulse);
+  const qzColour tint = StateColour(qzColour{1.0f, 1.0f, 1.0f, 1.0f});
   const qzVector2 at = TextPosition();
   batcher->DrawTextAligned(*shown, font, qzVector2{at.x + optionOffset.x, at.y + optionOffset.y}, 9, tint,
                            batcher->AlphaShader(), true);

@@ -131,9 +131,18 @@ qzVector2 qzTextWidget::TextPosition() const {
   return qzVector2{static_cast<float>(rect.left + offset.x), static_cast<float>(rect.top + offset.y)};
 }
 
-qzColour qzTextWidget::DrawColour() const {
-  if (IsEnabled() || (widgetFlags & qzWidgetBright)) return qzColour{colour.r, colour.g, colour.b, colour.a * pulse};
-  return colour * qzColour{0.49803922f, 0.49803922f, 0.59607846f, pulse};
+qzColour qzTextWidget::DrawColour() const { return StateColour(colour); }
+
+qzColour qzTextWidget::StateColour(const qzColour& base) const {
+  if (!IsEnabled() && !(widgetFlags & qzWidgetBright))
+    return base * qzColour{0.49803922f, 0.49803922f, 0.59607846f, pulse};
+  // The selection in the highlight's hue, pulsing between 70% and full
+  // opacity: white pulsing down to a quarter showed, at the pulse's low, in
+  // the very grey of a disabled row.
+  if (IsFocused())
+    return qzColour{base.r * kHighlight.r, base.g * kHighlight.g, base.b * kHighlight.b,
+                    base.a * (0.6f + 0.4f * pulse)};
+  return qzColour{base.r, base.g, base.b, base.a * pulse};
 }
 
 void qzTextWidget::AddExtraText(const qzWideString& extra, int32_t x, int32_t y, qzFont* extraFont) {

@@ -126,8 +126,12 @@ class qzTextWidget : public qzWidget {
 
   // Where the text is drawn: the top-left corner, moved while focused.
   qzVector2 TextPosition() const;
-  // The widget colour at the pulse, or dimmed when disabled and not bright.
+  // The widget colour at the pulse, or dimmed when disabled and not bright;
+  // the selected widget's in the highlight's warm gold.
   qzColour DrawColour() const;
+  // Another colour drawn with the widget (an option's text) in its state.
+  qzColour StateColour(const qzColour& base) const;
+  static constexpr qzColour kHighlight{1.0f, 0.78f, 0.25f, 1.0f};
   void AddExtraText(const qzWideString& text, int32_t x, int32_t y, qzFont* font);
 
   bool pulseRising = false;

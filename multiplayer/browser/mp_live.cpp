@@ -40,26 +40,30 @@ void qzMPScreen_Live::Refresh() {
 void qzMPScreen_Live::ConnectTo(const qzWideString&, int32_t) {}
 
 void qzMPScreen_Live::Join(int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(entries.size())) return;
+  if (entered_ || index < 0 || index >= static_cast<int32_t>(entries.size())) return;
   web.ClientConnect(entries[static_cast<size_t>(index)].hostId);
 }
 
-void qzMPScreen_Live::Create() { web.CreateHost(); }
+void qzMPScreen_Live::Create() {
+  if (!entered_) web.CreateHost();
+}
 
 void qzMPScreen_Live::OnReply(const qzWideString& word, const std::vector<uint8_t>& data) {
   if (word == u"GH_OK") {
     AddListed(data);
     return;
   }
+  // One game at a time: a second answer (a server that answers twice, or a
+  // game opened and another joined in one frame) would build a second lobby
+  // whose scene replaces the first one's while the first still lives.
+  if (entered_) return;
   std::unique_ptr<qzNetClient> client;
   std::unique_ptr<qzNetClientNode> node;
   if (word == u"CH_OK") {
     MakeClient(client, node);
     // On failure the new objects go with this scope.
-    OpenGame(client, node, true);
-    return;
-  }
-  if (word == u"CC_OK") {
+    entered_ = OpenGame(client, node, true);
+  } else if (word == u"CC_OK") {
     const std::string address(data.begin(), data.end());
     sysIPv4 parsed = 0;
     if (!sysParseIPv4(address, &parsed)) {
@@ -67,8 +71,10 @@ void qzMPScreen_Live::OnReply(const qzWideString& word, const std::vector<uint8_
       return;
     }
     MakeClient(client, node);
-    JoinGame(client, node, WideFromNarrow(address.c_str()), kSysGamePort);
+    entered_ = JoinGame(client, node, WideFromNarrow(address.c_str()), kSysGamePort);
   }
+  // The browser is done: what else it asked the server is of no use.
+  if (entered_) web.DropRequests();
 }
 
 void qzMPScreen_Live::AddListed(const std::vector<uint8_t>& data) {

@@ -33,4 +33,7 @@ class qzMPScreen_Live : public qzMPBrowserMode {
 
  private:
   void AddListed(const std::vector<uint8_t>& data);
+
+  // A game was opened or joined from this browser: it acts on nothing more.
+  bool entered_ = false;
 };

@@ -78,6 +78,11 @@ void qzMPScreen_Local::Create() {
 
 void qzMPScreen_Local::OnServerMessage(const qzServerMessage& message) {
   if (message.gameId != kLobbyGameId) return;
+  // A port the socket layer would cut to 16 bits names another game's.
+  if (message.port < 1 || message.port > 65535) {
+    LogVerbose(g_logHub, "qzMPScreen_Local: a beacon from %s names port %d; ignored", message.address, message.port);
+    return;
+  }
   qzMPHostEntry* entry = nullptr;
   for (qzMPHostEntry& e : entries)
     if (e.gameId == message.gameId && e.hostId == message.hostId && e.address == message.address &&

@@ -157,6 +157,22 @@ void qzMPScreen::Layout() {
   hostList.SetOwner(panel.get());
   panel->AddChild(&hostList);
 
+  for (size_t line = 0; line < offlineNotice.size(); ++line) {
+    qzNewImageLabel& notice = offlineNotice[line];
+    notice = qzNewImageLabel();
+    notice.image.SetVisible(0);
+    notice.text.SetFont(HubFont(12));
+    notice.text.SetColour(1.0f, 1.0f, 0.4f, 1.0f);
+    notice.text.SetText(WideFromNarrow(kNoLobbyServerLines[line]));
+    const float width = notice.text.Measure(notice.text.GetText());
+    notice.SetPosition(400.0f - width / 2.0f, 310.0f + 24.0f * static_cast<float>(line));
+    notice.SetSize(width, 24.0f);
+    notice.text.SetPositionInRow(0.0f, 0.0f, 24.0f);
+    notice.SetVisible(0);
+    notice.SetOwner(panel.get());
+    panel->AddChild(&notice);
+  }
+
   focus.items.clear();
   focus.Push(panel.get());
 }
@@ -172,6 +188,8 @@ void qzMPScreen::SwitchMode(bool local) {
   g_settings.Save();
   hostList.Clear();
   mode->Refresh();
+  const auto* live = dynamic_cast<const qzMPScreen_Live*>(mode.get());
+  for (qzNewImageLabel& notice : offlineNotice) notice.SetVisible(live && !live->web.HasServer() ? 1 : 0);
 }
 
 void qzMPScreen::HandleInput() {

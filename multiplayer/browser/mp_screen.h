@@ -96,6 +96,9 @@ class qzMPScreen : public qzMenuScreen {
   qzNewButton modeButton;
   qzNewButton backButton;
   qzNewColumnList hostList{3};
+  // Shown over the internet list while no lobby server is set: the list
+  // stays empty and Create does nothing, and the player is told why.
+  std::array<qzNewImageLabel, 2> offlineNotice;
   qzFocusStack focus;
   uint8_t endSessionPending = 0;
   Receiver receiver;

@@ -25,7 +25,7 @@ qzLobbyPlayer* qzNewCarMPSection::FindPlayer(int32_t clientId) {
 }
 
 void qzNewCarMPSection::SendToHost(const qzTypeRecord& message, const void* payload, int32_t size) {
-  if (clientScene) clientScene->Send(0, message.id, payload, size);
+  if (ClientScene()) ClientScene()->Send(0, message.id, payload, size);
 }
 
 void qzNewCarMPSection::SendToClients(const qzTypeRecord& message, const void* payload, int32_t size,
@@ -102,6 +102,18 @@ void qzNewCarMPSection::OnReply(const qzWideString& word, const std::vector<uint
   AcceptPlayer(qzConnectMessage{waiting->clientId, address, 1, 1}, waiting->clientId);
 }
 
+void qzNewCarMPSection::OnValidationFailed(const std::string& address) {
+  if (!host) return;
+  const qzWideString text = WideFromNarrow(address.c_str());
+  for (const qzNetClientSlot& slot : host->Slots()) {
+    if (slot.active || slot.address != text) continue;
+    LogVerbose(g_logHub, "qzNewCarMPSection: the lobby server did not let in client %d (%s); it goes", slot.clientId,
+               slot.address);
+    host->DropClient(slot.clientId);
+    return;
+  }
+}
+
 void qzNewCarMPSection::AcceptPlayer(const qzConnectMessage& message, int32_t clientId) {
   LogVerbose(g_logHub, "qzNewCarMPSection: client %d joined from %s", clientId, message.address);
   uint8_t login[4];
@@ -122,7 +134,10 @@ void qzNewCarMPSection::AcceptPlayer(const qzConnectMessage& message, int32_t cl
   const auto connect = EncodeConnectMessage(message);
   for (const qzLobbyPlayer& player : players)
     SendToClients(qzConnectMessageMessage, connect.data(), kConnectWireSize, player.clientId);
-  if (hostClientId == -1) hostClientId = clientId;
+  if (hostClientId == -1) {
+    hostClientId = clientId;
+    if (qzNetClientSlot* own = host->FindSlot(clientId)) own->ownClient = 1;
+  }
   SendPlayerInfo();
   hostRecordCountdown = 0.1f;
 }
@@ -131,8 +146,13 @@ void qzNewCarMPSection::OnDisconnectMessage(void* payload, int32_t, int32_t extr
   const int32_t clientId = ReadWireInt(static_cast<const uint8_t*>(payload));
   if (extra != 0) {
     if (!host) return;
-    if (const qzLobbyPlayer* player = FindPlayer(clientId))
-      LogVerbose(g_logHub, "qzNewCarMPSection: client %d (%s) left", clientId, player->name);
+    const qzLobbyPlayer* player = FindPlayer(clientId);
+    // A connection that went before it was let in was never a player.
+    if (!player) {
+      host->DropClient(clientId);
+      return;
+    }
+    LogVerbose(g_logHub, "qzNewCarMPSection: client %d (%s) left", clientId, player->name);
     RemovePlayer(clientId);
     host->DropClient(clientId);
     uint8_t bytes[4];
@@ -195,7 +215,7 @@ void qzNewCarMPSection::SendPlayerInfo() {
   const int32_t colour = std::max(0, preview->shownColour);
   sentCar_ = car;
   sentColour_ = preview->shownColour;
-  if (!client || !clientScene) return;
+  if (!client || !ClientScene()) return;
   const qzPlayerRecord record{OwnClientId(), playerName.GetText(), car, colour, static_cast<uint8_t>(host ? 1 : ready)};
   const auto bytes = EncodePlayerRecord(record);
   SendToHost(qzPlayerMessageMessage, bytes.data(), kPlayerRecordSize);

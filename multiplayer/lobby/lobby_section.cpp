@@ -172,15 +172,14 @@ void qzNewCarMPSection::BuildLobbyLayout() {
 }
 
 qzNewCarMPSection::~qzNewCarMPSection() {
-  if (internetHost && host) DestroyHost();
-  Disconnect();
+  LetGo();
   chatInput.SetFocus(0);
 }
 
-// A client still held is disconnected; the host kicks every client, then
-// closes. What goes is deleted, and no scene that stays keeps this lobby as
-// its listener.
-void qzNewCarMPSection::Disconnect() {
+void qzNewCarMPSection::LetGo() {
+  if (internetHost && host) DestroyHost();
+  for (qzScene* scene : {static_cast<qzScene*>(ClientScene()), static_cast<qzScene*>(HostScene())})
+    if (scene && scene->DefaultListener() == &receiver) scene->SetDefaultListener(nullptr);
   if (client) {
     client->Disconnect();
     client.reset();
@@ -191,24 +190,26 @@ void qzNewCarMPSection::Disconnect() {
     host->Close();
     host.reset();
   }
-  for (qzScene* scene : {static_cast<qzScene*>(clientScene), static_cast<qzScene*>(hostScene)})
-    if (scene && scene->DefaultListener() == &receiver) scene->SetDefaultListener(nullptr);
-  clientScene = nullptr;
-  hostScene = nullptr;
   keptScenes_.clear();
 }
 
 void qzNewCarMPSection::AttachHost(std::unique_ptr<qzNetHost> connection, qzNetHostNode* scene) {
   host = std::move(connection);
-  hostScene = scene;
-  if (hostScene) hostScene->SetDefaultListener(&receiver);
+  if (!scene) return;
+  scene->SetConnection(host.get());
+  scene->SetDefaultListener(&receiver);
 }
 
 void qzNewCarMPSection::AttachClient(std::unique_ptr<qzNetClient> connection, qzNetClientNode* scene) {
   client = std::move(connection);
-  clientScene = scene;
-  if (clientScene) clientScene->SetDefaultListener(&receiver);
+  if (!scene) return;
+  scene->SetConnection(client.get());
+  scene->SetDefaultListener(&receiver);
 }
+
+qzNetClientNode* qzNewCarMPSection::ClientScene() const { return client ? client->node : nullptr; }
+
+qzNetHostNode* qzNewCarMPSection::HostScene() const { return host ? host->node : nullptr; }
 
 void qzNewCarMPSection::KeepScene(std::unique_ptr<qzScene> scene) {
   if (scene) keptScenes_.push_back(std::move(scene));
@@ -223,10 +224,13 @@ void qzNewCarMPSection::Reset() {
   if (internetHost) UseLobbyServer();
   if (!host) return;
   hostRecordCountdown = 0.1f;
-  // The players who come back from a game are accepted again.
+  // The players who come back from a game are accepted again. A client
+  // still waiting for the lobby server's word is not one of them: its slot
+  // is not read, so a row for it could never ping. The server is asked
+  // again (the request went with the lobby before).
   std::vector<qzConnectMessage> present;
   for (const qzNetClientSlot& slot : host->Slots())
-    present.push_back(qzConnectMessage{slot.clientId, slot.address, 1, 1});
+    present.push_back(qzConnectMessage{slot.clientId, slot.address, 1, slot.active});
   for (qzConnectMessage& message : present)
     OnConnectMessage(&message, static_cast<int32_t>(sizeof message), message.clientId);
 }

@@ -22,14 +22,22 @@ class qzNetHost;
 class qzNetHostNode;
 class qzScene;
 
+// A client pings the host this often; the host drops a player it has not
+// heard ping for twice as long, a newcomer included.
+constexpr float kLobbyPingPeriod = 5.0f;
+
 // One player in the lobby, in the order of arrival.
 struct qzLobbyPlayer {
   int32_t clientId = 0;
   qzWideString name;
   int32_t car = 0;  // the car type's name hash
   int32_t colour = 0;
-  float pingTimer = 0.0f;  // host side: seconds until the player counts as silent
-  uint8_t announced = 0;   // the host has told the chat of the player's name
+  // Host side: below -kLobbyPingPeriod the player counts as silent. A
+  // newcomer starts as if it had just pinged: its machine connects before it
+  // builds its hub, which a busy machine takes seconds over, and a newcomer
+  // with half the time was dropped before its first frame.
+  float pingTimer = kLobbyPingPeriod;
+  uint8_t announced = 0;  // the host has told the chat of the player's name
   uint8_t ready = 0;
 };
 
@@ -76,8 +84,14 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   // The lobby web server's answer to a validation: "VC_OK" lets the
   // waiting client with that address in.
   void OnReply(const qzWideString& word, const std::vector<uint8_t>& data) override;
+  // A client the lobby web server did not vouch for goes: its waiting slot
+  // would hold a place in the game for good.
+  void OnValidationFailed(const std::string& address) override;
 
-  // The host and its scene; the receiver becomes the scene's listener.
+  // The host and its scene, bound to each other; the receiver becomes the
+  // scene's listener. The lobby reaches a scene only through its
+  // connection: a scene the game session replaces (and deletes) unbinds
+  // itself, and the lobby holds none from then on.
   void AttachHost(std::unique_ptr<qzNetHost> connection, qzNetHostNode* scene);
   void AttachClient(std::unique_ptr<qzNetClient> connection, qzNetClientNode* scene);
   // A network scene the game session does not hold: the lobby deletes it.
@@ -90,6 +104,12 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   void OnStartPressed();
   void KickSelectedPlayer();
   void Leave();
+  // The lobby's stay ends (the hub leaves, or it goes): the clients are
+  // kicked, an internet game is unregistered, the connections close and no
+  // scene keeps the lobby as its listener. Nothing is left for the
+  // destructor, so a scene another lobby makes the session's later is
+  // never reached from here.
+  void LetGo();
   void ToggleSubPanel();
 
   // The host's checks and the start record to every client.
@@ -105,15 +125,18 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   bool IsHost() const { return host != nullptr; }
   qzNetClient* Client() const { return client.get(); }
   qzNetHost* Host() const { return host.get(); }
-  qzNetClientNode* ClientScene() const { return clientScene; }
-  qzNetHostNode* HostScene() const { return hostScene; }
+  qzNetClientNode* ClientScene() const;
+  qzNetHostNode* HostScene() const;
 
   std::vector<qzLobbyPlayer> players;
   int32_t hostClientId = -1;
   uint8_t ready = 0;
   uint8_t internetHost = 0;
+  // Client side: seconds until the next ping is due, counted from the last
+  // one sent; and how long the one sent has waited for its answer.
   float pingCountdown = 0.0f;
   uint8_t pingSent = 0;
+  float pingWait = 0.0f;
   uint8_t hostFlag = 0;
   uint8_t carView = 1;
   float hostRecordCountdown = -1.0f;
@@ -143,12 +166,9 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   void Pings(float dt);
   void SendToHost(const qzTypeRecord& message, const void* payload, int32_t size);
   void SendToClients(const qzTypeRecord& message, const void* payload, int32_t size, int32_t clientId);
-  void Disconnect();
 
   std::unique_ptr<qzNetClient> client;
-  qzNetClientNode* clientScene = nullptr;
   std::unique_ptr<qzNetHost> host;
-  qzNetHostNode* hostScene = nullptr;
   std::vector<std::unique_ptr<qzScene>> keptScenes_;
   // What this machine's last player record said of the car.
   int32_t sentCar_ = 0;

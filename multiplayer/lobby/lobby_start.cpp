@@ -77,7 +77,7 @@ void qzNewCarMPSection::OnStartLoad(void* payload, int32_t size, int32_t extra) 
   // The loading screen must stand under the first ID in every network
   // scene, or this machine never hears the host's go-ahead.
   const auto held = [&start](const qzScene* scene) { return scene && scene->FindEntity(start.firstId); };
-  if (start.firstId == 0 || start.firstId == 1 || held(hostScene) || held(clientScene)) {
+  if (start.firstId == 0 || start.firstId == 1 || held(HostScene()) || held(ClientScene())) {
     LogWarning(g_logHub, "qzNewCarMPSection: the loading screen cannot take entity ID %d: leaving the game",
                start.firstId);
     menu->Leave();
@@ -114,6 +114,8 @@ void qzNewCarMPSection::OnStartLoad(void* payload, int32_t size, int32_t extra) 
   }
 
   // 4. The same entity ID for it in every network scene.
+  qzNetHostNode* hostScene = HostScene();
+  qzNetClientNode* clientScene = ClientScene();
   if (hostScene) {
     hostScene->SetNextId(start.firstId);
     hostScene->AddEntity(&screen->hostReceiver);
@@ -204,8 +206,6 @@ void qzNewCarMPSection::OnStartLoad(void* payload, int32_t size, int32_t extra) 
   // session's mark, but never again from an ID the start handed out (the
   // loading screen's and the parameters'): a second entity under one ID is
   // refused by the scene, and the mission would lose it.
-  hostScene = nullptr;
-  clientScene = nullptr;
   if (session) {
     qzScene* scene = session->Scene();
     if (static_cast<uint32_t>(session->entityIdMark) > static_cast<uint32_t>(scene->NextId()))

@@ -23,8 +23,11 @@ constexpr size_t kChatToHostUnits = 256;
 constexpr size_t kChatToClientUnits = 1023;
 // The chat list keeps this many lines, dropping the oldest.
 constexpr size_t kChatLines = 500;
-constexpr float kPingPeriod = 5.0f;
-constexpr float kPingSilence = -5.0f;
+constexpr float kPingPeriod = kLobbyPingPeriod;
+// The host drops a player whose ping timer fell below this; a client gives
+// the host up when a ping waited longer than kAnswerWait for its answer.
+constexpr float kPingSilence = -kLobbyPingPeriod;
+constexpr float kAnswerWait = kLobbyPingPeriod;
 // The most of one frame that counts as a peer's silence. A longer frame is
 // this machine stalling (loading, a busy processor): it read nothing during
 // the stall, and the peer's answer may be waiting unread in the socket.
@@ -122,14 +125,22 @@ void qzNewCarMPSection::OnServerMessage(void* payload, int32_t size, int32_t ext
 
 void qzNewCarMPSection::Pings(float dt) {
   const float heard = std::min(dt, kLongestHeardFrame);
-  if (client && clientScene) {
-    pingCountdown -= heard;
+  if (client && ClientScene()) {
+    // A ping is due a period after the last one went, by this machine's
+    // whole frame time: the host counts the silence by its own clock, and a
+    // client on slow frames (a busy processor) that counted only what a
+    // frame may count as silence, or waited a period after the answer,
+    // pinged too seldom and was dropped while it played on.
+    pingCountdown -= dt;
+    if (pingSent) pingWait += heard;
     if (pingCountdown < 0.0f && !pingSent) {
       uint8_t ping = 0;
       SendToHost(qzLobbyPingMessageMessage, &ping, 1);
       pingSent = 1;
+      pingWait = 0.0f;
+      pingCountdown = kPingPeriod;
     }
-    if (pingCountdown < kPingSilence && pingSent) {
+    if (pingSent && pingWait > kAnswerWait) {
       LogVerbose(g_logHub, "qzNewCarMPSection: the host stopped answering");
       menu->Leave();
       return;
@@ -157,7 +168,6 @@ void qzNewCarMPSection::OnLobbyPing(void*, int32_t, int32_t extra) {
     SendToClients(qzLobbyPingMessageMessage, &ping, 1, extra);
     return;
   }
-  pingCountdown = kPingPeriod;
   pingSent = 0;
 }
 

@@ -118,7 +118,7 @@ bool qzLobbyWebClient::UseLobbyServer() {
   std::string host;
   int port = 80;
   if (!sysLobbyServer(&host, &port)) {
-    ConsolePrintf(g_logHub, "No lobby server set (CORVANTIS_LOBBY_SERVER): internet games stay offline");
+    ConsolePrintf(g_logHub, "%hs", kNoLobbyServerLine);
     SetServer(qzWideString(), 0);
     return false;
   }
@@ -280,7 +280,10 @@ bool qzLobbyWebClient::Parse(Request& request, std::vector<Reply>& replies) {
       const std::string word = reply.substr(0, space);
       std::vector<uint8_t> data;
       const bool fits = space == std::string::npos || LobbyDecode(reply.substr(space + 1), data);
-      if (fits && Answers(request, word, data)) replies.push_back({WideFromNarrow(word.c_str()), std::move(data)});
+      if (fits && Answers(request, word, data)) {
+        request.admitted = request.admitted || word == "VC_OK";
+        replies.push_back({WideFromNarrow(word.c_str()), std::move(data)});
+      }
     }
     at = dataAt + size + 2;
   }
@@ -293,6 +296,12 @@ void qzLobbyWebClient::Poll() {
   sysHttp& http = sysHttpClient();
   http.Perform();
   std::vector<Reply> replies;
+  std::vector<std::string> refused;
+  // A validation that ends here without its "VC_OK" failed.
+  const auto end = [&refused, this](Request& r) {
+    if (r.ask == Ask::ValidateClient && !r.admitted) refused.push_back(r.address);
+    End(r);
+  };
   for (Request& r : requests_) {
     if (r.ended) continue;
     const size_t before = r.buffer.size();
@@ -300,11 +309,11 @@ void qzLobbyWebClient::Poll() {
     r.received += static_cast<int64_t>(r.buffer.size() - before);
     if (r.received > kLobbyResponseLimit) {
       LogWarning(g_logHub, "qzLobbyWebClient: a reply from %s passed %d bytes; ended", host_, kLobbyResponseLimit);
-      End(r);
+      end(r);
       continue;
     }
     if (!Parse(r, replies)) {
-      End(r);
+      end(r);
       continue;
     }
     if (state == sysHttpState::Running) continue;
@@ -312,15 +321,27 @@ void qzLobbyWebClient::Poll() {
       timedOutServer_ = host_;
       LogWarning(g_logHub, "qzLobbyWebClient: the lobby server %s:%d did not answer in time", host_, port_);
     }
-    End(r);
+    end(r);
   }
   requests_.erase(std::remove_if(requests_.begin(), requests_.end(), [](const Request& r) { return r.ended; }),
                   requests_.end());
   const std::shared_ptr<bool> alive = alive_;
+  dropped_ = false;
   for (const Reply& reply : replies) {
     OnReply(reply.word, reply.data);
-    if (!*alive) return;
+    if (!*alive || dropped_) return;
+  }
+  for (const std::string& address : refused) {
+    OnValidationFailed(address);
+    if (!*alive || dropped_) return;
   }
 }
 
+void qzLobbyWebClient::DropRequests() {
+  for (Request& r : requests_) End(r);
+  dropped_ = true;
+}
+
 void qzLobbyWebClient::OnReply(const qzWideString&, const std::vector<uint8_t>&) {}
+
+void qzLobbyWebClient::OnValidationFailed(const std::string&) {}

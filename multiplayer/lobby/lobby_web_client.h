@@ -12,6 +12,12 @@
 
 #include "engine/core/wide_string.h"
 
+// What the game says in the console while no lobby server is set, and the
+// internet browser in two lines on the screen.
+constexpr char kNoLobbyServerLine[] = "No lobby server set (CORVANTIS_LOBBY_SERVER): internet games stay offline";
+constexpr const char* kNoLobbyServerLines[2] = {"No lobby server set: internet games stay offline.",
+                                                "Set CORVANTIS_LOBBY_SERVER to the server's host[:port]."};
+
 // Encoded texts and decoded data live in buffers of this size.
 constexpr size_t kLobbyEscapeLimit = 1024;
 // A response (header and body) past this size ends its transfer.
@@ -54,7 +60,14 @@ class qzLobbyWebClient {
   void DestroyHost();
   // Once a frame: reads what has arrived and calls OnReply for each reply.
   void Poll();
+  // Ends every request still running: no reply of theirs is delivered, in
+  // this Poll or later.
+  void DropRequests();
   virtual void OnReply(const qzWideString& word, const std::vector<uint8_t>& data);
+  // A validation that ended without letting its address in: refused
+  // ("VC_NOTOK"), or over with no "VC_OK" for it (no answer in time, a
+  // failed or unreadable response). Called after the Poll's replies.
+  virtual void OnValidationFailed(const std::string& address);
 
   bool HasServer() const { return !host_.empty(); }
   // Requests whose transfers still run.
@@ -74,6 +87,7 @@ class qzLobbyWebClient {
     int64_t received = 0;
     bool inBody = false;
     bool ended = false;
+    bool admitted = false;  // a "VC_OK" for its address came
   };
   struct Reply {
     qzWideString word;
@@ -90,6 +104,8 @@ class qzLobbyWebClient {
   int32_t port_ = 0;
   std::vector<Request> requests_;
   std::string timedOutServer_;  // the server a timeout was logged for
+  // Set by DropRequests: the replies a Poll still holds are not delivered.
+  bool dropped_ = false;
   // Cleared by the destructor: OnReply may delete the client mid-Poll.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/format.h"
+#include "engine/log/log_hub.h"
 #include "multiplayer/net/net_frame.h"
 
 sysIPv4 ResolveHostAddress(const qzWideString& text) {
@@ -14,11 +15,13 @@ sysIPv4 ResolveHostAddress(const qzWideString& text) {
   return kNoAddress;
 }
 
-int OpenTcpConnection(sysIPv4 address, int port) {
+int OpenTcpConnection(sysIPv4 address, int port, int timeoutMs) {
   sysSockets& net = sysNet();
   const int socket = net.Open(sysSocketKind::Stream);
   if (socket < 0) return -1;
-  if (!net.Connect(socket, address, port)) {
+  if (!net.Connect(socket, address, port, timeoutMs)) {
+    if (net.LastError() == sysNetError::TimedOut)
+      LogVerbose(g_logHub, "qzNet: %s:%d took no connection in %d ms", FormatAddress(address), port, timeoutMs);
     net.Close(socket);
     return -1;
   }

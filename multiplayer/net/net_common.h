@@ -15,10 +15,15 @@ constexpr sysIPv4 kNoAddress = 0xFFFFFFFFu;
 // kNoAddress when neither works.
 sysIPv4 ResolveHostAddress(const qzWideString& text);
 
-// A stream socket connected to the address and port (this blocks until the
-// connection is made or refused), then made non-blocking with TCP_NODELAY;
-// -1 when the socket or the connection fails.
-int OpenTcpConnection(sysIPv4 address, int port);
+// How long a connection to a host may take to be made. One that takes no
+// connection (its packets dropped) gives up after this rather than holding
+// the game's frame until the system gives up, minutes later.
+constexpr int kConnectTimeoutMs = 5000;
+
+// A stream socket connected to the address and port (this waits until the
+// connection is made or refused, at most the timeout), then made
+// non-blocking with TCP_NODELAY; -1 when the socket or the connection fails.
+int OpenTcpConnection(sysIPv4 address, int port, int timeoutMs = kConnectTimeoutMs);
 
 // Shuts the sending side (else the receiving side), reads what is still
 // coming (at most kReadBudget bytes, so a peer that keeps sending cannot hold

@@ -56,7 +56,7 @@ enum class qzFrameNext {
   Gone,  // stop at once; the stream went with the connection
 };
 
-// Reads what the socket holds (at most kReadBudget bytes) and hands each
+// Reads what the socket holds (at most the budget's bytes) and hands each
 // complete frame to onFrame(header, payload), in order; onFrame says how to
 // go on (a stream that went is not touched again). On BadLength, badLength
 // holds the length read.
@@ -67,10 +67,29 @@ inline void DropFront(qzFrameStream& stream, int32_t used) {
   stream.count -= used;
 }
 
-template <class OnFrame>
-qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame, int32_t& badLength) {
+// What a connection sends while it waits to be let in: the bytes are kept in
+// its buffer, none handed on, so its frames are delivered in order once it is
+// let in; reading is how a peer that closed meanwhile is noticed. A full
+// buffer is left as it is (Drained).
+inline qzReceiveEnd HoldBytes(int socket, qzFrameStream& stream) {
   sysSockets& net = sysNet();
-  int32_t budget = kReadBudget;
+  while (stream.count < kMaxFrameSize) {
+    const int n = net.Recv(socket, stream.buffer.data() + stream.count, kMaxFrameSize - stream.count);
+    if (n == 0) return qzReceiveEnd::PeerClosed;
+    if (n < 0) {
+      const sysNetError error = net.LastError();
+      return error == sysNetError::WouldBlock || error == sysNetError::Interrupted ? qzReceiveEnd::Drained
+                                                                                   : qzReceiveEnd::Failed;
+    }
+    stream.count += n;
+  }
+  return qzReceiveEnd::Drained;
+}
+
+template <class OnFrame>
+qzReceiveEnd ReceiveFrames(int socket, qzFrameStream& stream, OnFrame&& onFrame, int32_t& badLength,
+                           int32_t budget = kReadBudget) {
+  sysSockets& net = sysNet();
   for (;;) {
     // Every complete frame held first: some may be left from a call that
     // stopped.

@@ -56,6 +56,7 @@ void qzNetHost::Poll(float dt) {
   if (!*alive) return;
   AcceptOne();
   if (!*alive) return;
+  RefillRelayCredit(dt);
   ReceiveAll();
   if (!*alive) return;
   Flush();

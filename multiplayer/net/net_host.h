@@ -18,8 +18,18 @@ class qzNetHostNode;
 // No more players than a game holds: a further connection is closed at once.
 constexpr size_t kMaxClientSlots = 4;
 // Reliable bytes a slot may leave unsent at the end of a flush; beyond them
-// the client is dropped.
+// the client is dropped (never the host machine's own client).
 constexpr size_t kReliableBacklogLimit = 1024;
+// What the host reads of one client in one poll at most; the rest waits in
+// the socket for the next poll.
+constexpr int32_t kHostReadBudget = 32 * 1024;
+// The frames a client may have the host pass on to other clients (chat
+// lines, player records, loading reports): a burst of kRelayBurst, and
+// kRelayRate more a second. A client past them is dropped: the host relays
+// each to every player, and a flood would outgrow what the others read and
+// have them dropped in its place.
+constexpr float kRelayBurst = 64.0f;
+constexpr float kRelayRate = 16.0f;
 
 struct qzNetClientSlot {
   int socket = -1;
@@ -32,6 +42,11 @@ struct qzNetClientSlot {
   // Only active slots are read and take messages.
   uint8_t active = 0;
   uint32_t loggedRefusals = 0;
+  // The host machine's own client (its lobby marks it): never dropped for
+  // what it has the host send, nor for a backlog.
+  uint8_t ownClient = 0;
+  // Frames the client may still have passed on (see kRelayBurst).
+  float relayCredit = kRelayBurst;
 };
 
 class qzNetHost {
@@ -48,7 +63,8 @@ class qzNetHost {
   bool Start(const qzWideString& bindAddress, int port, bool announce);
   void SetAnnounce(bool announce) { announce_ = announce; }
   // Once per frame: the beacon when due, at most one accept, every active
-  // slot's frames, then Flush.
+  // slot's frames (a waiting slot's bytes are kept for later, and its
+  // closed connection ends it), then Flush.
   void Poll(float dt);
   // Frame the message into the output of the active slot with that client
   // ID, or of every active slot for 0. The frame's size, or -1 for a payload
@@ -85,9 +101,14 @@ class qzNetHost {
   int32_t NewClientId();
   void ReceiveAll();
   void ReceiveSlot(int32_t clientId);
+  void HoldSlot(qzNetClientSlot& slot);
   qzFrameNext OnFrame(int32_t clientId, const qzFrameStream* stream, const bool* alive, const qzNetFrameHeader& header,
                       const uint8_t* payload);
   qzFrameNext StillReading(int32_t clientId, const qzFrameStream* stream);
+  // Charges a frame that made the host send to others; true when the client
+  // went past its credit and was dropped.
+  bool ChargeRelay(int32_t clientId);
+  void RefillRelayCredit(float dt);
   void LogRefusal(int32_t clientId, const qzNetFrameHeader& header, qzWireRefusal refusal);
   // True when the slot must be dropped.
   bool FlushSlot(qzNetClientSlot& slot);
@@ -104,6 +125,10 @@ class qzNetHost {
   std::vector<qzNetClientSlot> slots_;
   bool announce_ = false;
   std::vector<uint8_t> copy_ = std::vector<uint8_t>(kMaxFramePayload);
+  // The client whose frame is being handled, and whether the handler has
+  // sent anything to another client for it.
+  int32_t delivering_ = 0;
+  bool relayed_ = false;
   // Cleared by the destructor: a handler may delete the host while one of
   // its deliveries runs.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

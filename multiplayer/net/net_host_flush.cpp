@@ -22,6 +22,7 @@ int32_t qzNetHost::Append(bool reliable, int32_t target, int32_t messageId, cons
   for (qzNetClientSlot& slot : slots_) {
     if (!slot.active || (clientId != 0 && slot.clientId != clientId)) continue;
     AppendFrame(reliable ? slot.reliable : slot.unreliable, target, messageId, payload, size);
+    if (delivering_ != 0 && slot.clientId != delivering_) relayed_ = true;
     if (clientId != 0) break;
   }
   return size + kFrameHeaderSize;
@@ -45,7 +46,10 @@ bool qzNetHost::FlushSlot(qzNetClientSlot& slot) {
   if (!reliable.empty()) {
     const int n = net.Send(slot.socket, reliable.data(), static_cast<int>(reliable.size()));
     if (n > 0) reliable.erase(reliable.begin(), reliable.begin() + n);
-    if (reliable.size() > kReliableBacklogLimit) return true;
+    // The host machine's own client reads in this process every frame: its
+    // backlog is a burst that goes later, and dropping it would end the
+    // host player's own game.
+    if (reliable.size() > kReliableBacklogLimit && !slot.ownClient) return true;
   }
   std::vector<uint8_t>& unreliable = slot.unreliable;
   if (unreliable.empty()) return false;

@@ -1,5 +1,6 @@
 // The host's receive pass: every active slot's complete frames, through the
 // wire table, to the scene.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/entity.h"
@@ -11,15 +12,24 @@ void qzNetHost::ReceiveAll() {
   // Handlers may drop any slot, so the pass follows the client IDs it
   // started with: no slot is read twice or skipped.
   std::vector<int32_t> ids;
-  for (const qzNetClientSlot& slot : slots_)
-    if (slot.active) ids.push_back(slot.clientId);
+  for (const qzNetClientSlot& slot : slots_) ids.push_back(slot.clientId);
   const std::shared_ptr<bool> alive = alive_;
   for (int32_t id : ids) {
-    const qzNetClientSlot* slot = FindSlot(id);
-    if (!slot || !slot->active) continue;
-    ReceiveSlot(id);
+    qzNetClientSlot* slot = FindSlot(id);
+    if (!slot) continue;
+    if (slot->active) ReceiveSlot(id);
+    else HoldSlot(*slot);
     if (!*alive) return;
   }
+}
+
+// A slot waiting to be let in (for the lobby server's word) is heard only
+// for its end: a peer that closes goes at once, and its place is free.
+void qzNetHost::HoldSlot(qzNetClientSlot& slot) {
+  const qzReceiveEnd end = HoldBytes(slot.socket, *slot.stream);
+  if (end != qzReceiveEnd::PeerClosed && end != qzReceiveEnd::Failed) return;
+  LogVerbose(g_logHub, "qzNetHost: client %d (%s) went before it was let in", slot.clientId, slot.address);
+  EndSlot(slot.clientId);
 }
 
 void qzNetHost::ReceiveSlot(int32_t clientId) {
@@ -33,7 +43,7 @@ void qzNetHost::ReceiveSlot(int32_t clientId) {
       [&](const qzNetFrameHeader& header, const uint8_t* payload) {
         return OnFrame(clientId, stream, stillAlive, header, payload);
       },
-      badLength);
+      badLength, kHostReadBudget);
   if (!*alive || end == qzReceiveEnd::Stopped || end == qzReceiveEnd::Drained) return;
   if (end == qzReceiveEnd::BadLength) {
     LogWarning(g_logHub, "qzNetHost: client %d (%s) sent a frame of length %d; connection closed", clientId,
@@ -67,9 +77,31 @@ qzFrameNext qzNetHost::OnFrame(int32_t clientId, const qzFrameStream* stream, co
   if (verdict.stampSender) WriteWireInt(copy_.data(), clientId);
   // The table already found an entity receiver; the listener's messages go
   // through the scene.
+  delivering_ = clientId;
+  relayed_ = false;
   if (verdict.receiver) verdict.receiver->HandleMessage(header.messageId, copy_.data(), size, clientId);
   else if (node) node->Deliver(header.target, header.messageId, copy_.data(), size, clientId);
-  return *alive ? StillReading(clientId, stream) : qzFrameNext::Gone;
+  if (!*alive) return qzFrameNext::Gone;
+  delivering_ = 0;
+  if (relayed_ && ChargeRelay(clientId)) return qzFrameNext::Gone;
+  return StillReading(clientId, stream);
+}
+
+bool qzNetHost::ChargeRelay(int32_t clientId) {
+  qzNetClientSlot* slot = FindSlot(clientId);
+  if (!slot || slot->ownClient) return false;
+  slot->relayCredit -= 1.0f;
+  if (slot->relayCredit >= 0.0f) return false;
+  LogWarning(g_logHub,
+             "qzNetHost: client %d (%s) had the host pass on more than %d frames in a burst (%d a second); dropped",
+             clientId, slot->address, static_cast<int32_t>(kRelayBurst), static_cast<int32_t>(kRelayRate));
+  EndSlot(clientId);
+  return true;
+}
+
+void qzNetHost::RefillRelayCredit(float dt) {
+  if (!(dt > 0.0f)) return;
+  for (qzNetClientSlot& slot : slots_) slot.relayCredit = std::min(kRelayBurst, slot.relayCredit + kRelayRate * dt);
 }
 
 // One line per connection and reason, so a hostile peer cannot flood the log.

@@ -140,11 +140,14 @@ bool D3D9Video::CreateDevice(const qzVideoSize& size) {
   if (!sysSucceeded(result) || !device) {
     // Nothing below may run without a device; the caller sees IsDeviceCreated false.
     LogWarning(g_logHub, "D3D9Video: Cannot create renderer.");
+    deviceFailure_ =
+        adapter_->CreateDeviceError().empty() ? "the device cannot be made" : adapter_->CreateDeviceError();
     if (!adapter_->CreateDeviceError().empty()) {
       LogWarning(g_logHub, "D3D9Video: %hs", adapter_->CreateDeviceError().c_str());
     }
     return false;
   }
+  deviceFailure_.clear();
   device_ = std::move(device);
   LogVerbose(g_logHub, "D3D9Video: Created renderer.");
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/wide_string.h"
@@ -198,6 +199,8 @@ class qzVideo {
   qzVideoStatistics& Statistics() { return statistics_; }
   // False until the first CreateOrReset made the device, and after a failed creation.
   bool IsDeviceCreated() const { return deviceCreated_; }
+  // Why the last creation failed, as logged; empty while it has not failed.
+  const std::string& DeviceFailure() const { return deviceFailure_; }
   // Whether renderers give vertex colours as four floats rather than one
   // packed value; packed unless a caller asks for floats.
   bool FloatVertexColours() const { return floatVertexColours_; }
@@ -221,6 +224,7 @@ class qzVideo {
   uint32_t vendorId_ = 0;
   uint32_t deviceId_ = 0;
   bool deviceCreated_ = false;
+  std::string deviceFailure_;
   bool floatVertexColours_ = false;
 
   struct TextureCacheEntry {

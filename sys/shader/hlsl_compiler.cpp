@@ -290,6 +290,12 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
                       &out->outputs, &out->log)) {
     return false;
   }
+  sysVertexInputMap inputMap;
+  std::string why;
+  if (vertex && !inputMap.Place(out->inputs, &why)) {
+    out->log += why + "\n";
+    return false;
+  }
   spvc_resources_get_resource_list_for_type(
       resources, vertex ? SPVC_RESOURCE_TYPE_STAGE_INPUT : SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
   for (size_t i = 0; i < count; ++i) {
@@ -297,10 +303,12 @@ bool Translate(const std::vector<uint32_t>& spirv, sysShaderStage stage, sysComp
     int location = -1;
     uint32_t usage = 0;
     uint32_t index = 0;
-    if (vertex) {
-      if (sysParseSemantic(canonical, &usage, &index)) location = sysVertexInputLocation(usage, index);
-    } else if (sysParseSemantic(canonical, &usage, &index) && usage == sysDeclUsageColor && index < 4) {
-      location = static_cast<int>(index);
+    if (sysParseSemantic(canonical, &usage, &index)) {
+      if (vertex) {
+        location = inputMap.Location(usage, index);
+      } else if (usage == sysDeclUsageColor && index < 4) {
+        location = static_cast<int>(index);
+      }
     }
     if (location < 0) {
       out->log += (vertex ? "vertex input " : "pixel output ") + canonical + " is not supported\n";

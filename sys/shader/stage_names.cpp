@@ -22,6 +22,60 @@ int sysVertexInputLocation(uint32_t usage, uint32_t usageIndex) {
   }
 }
 
+sysVertexInputMap::sysVertexInputMap() {
+  for (uint32_t u = 0; u < kUsages; ++u)
+    for (uint32_t i = 0; i < kUsageIndices; ++i) location_[u][i] = static_cast<int8_t>(sysVertexInputLocation(u, i));
+}
+
+namespace {
+// An input without a fixed location, while the fixed ones are placed.
+constexpr int8_t kPlaceLater = -2;
+}  // namespace
+
+bool sysVertexInputMap::Place(const std::vector<std::string>& semantics, std::string* why) {
+  for (auto& row : location_)
+    for (int8_t& at : row) at = -1;
+  struct Input {
+    uint32_t usage, index;
+  };
+  std::vector<Input> inputs;
+  bool taken[kLocations] = {};
+  for (const std::string& semantic : semantics) {
+    Input in{};
+    if (!sysParseSemantic(semantic, &in.usage, &in.index) || in.usage >= kUsages || in.index >= kUsageIndices) {
+      *why = "vertex input " + semantic + " is not supported";
+      return false;
+    }
+    const int fixed = sysVertexInputLocation(in.usage, in.index);
+    // POSITIONT shares POSITION's location.
+    const bool twice = fixed >= 0 ? taken[fixed] : location_[in.usage][in.index] == kPlaceLater;
+    if (twice) {
+      *why = "vertex input " + semantic + " is read twice";
+      return false;
+    }
+    inputs.push_back(in);
+    if (fixed >= 0) taken[fixed] = true;
+    location_[in.usage][in.index] = static_cast<int8_t>(fixed >= 0 ? fixed : kPlaceLater);
+  }
+  if (inputs.size() > static_cast<size_t>(kLocations)) {
+    *why = "more than " + std::to_string(kLocations) + " vertex inputs";
+    return false;
+  }
+  // The others, in the order the program declares them.
+  int next = 0;
+  for (const Input& in : inputs) {
+    if (location_[in.usage][in.index] != kPlaceLater) continue;
+    while (taken[next]) ++next;
+    location_[in.usage][in.index] = static_cast<int8_t>(next);
+    taken[next] = true;
+  }
+  return true;
+}
+
+int sysVertexInputMap::Location(uint32_t usage, uint32_t usageIndex) const {
+  return usage < kUsages && usageIndex < kUsageIndices ? location_[usage][usageIndex] : -1;
+}
+
 void sysHalfPixelOffset(int width, int height, float out[2]) {
   // Two clip-space units span the viewport; 127/256 pixel lies on the
   // rasteriser's sub-pixel grid.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sys/video/device_values.h"  // the sysDeclUsage numbers
 
@@ -13,6 +14,33 @@
 // same for every program, so a vertex declaration needs no program to bind
 // its elements; -1 when the pair has no location.
 int sysVertexInputLocation(uint32_t usage, uint32_t usageIndex);
+
+// Where one program reads its vertex inputs. Direct3D 9 declarations name any
+// usage with an index up to 15 (a speed trail's axis is NORMAL1), more pairs
+// than OpenGL 3.3 guarantees locations (16). An input with a fixed location
+// keeps it; any other takes the lowest location none of the program's other
+// inputs holds. A program reads at most 16 inputs (vs_1_1 has 16 input
+// registers), so they always fit. The translator places a program's inputs
+// by it and the draw binds the declaration's elements by it, both working it
+// out from the program's input semantics alone.
+class sysVertexInputMap {
+ public:
+  static constexpr uint32_t kUsages = sysDeclUsageSample + 1;
+  static constexpr uint32_t kUsageIndices = 16;
+  static constexpr int kLocations = 16;
+
+  // The fixed locations, as the generated fixed-function programs read them.
+  sysVertexInputMap();
+  // A program's inputs, by their canonical semantics in declaration order.
+  // False, with why, for a semantic that is no vertex input, one given twice,
+  // or more inputs than there are locations.
+  bool Place(const std::vector<std::string>& semantics, std::string* why);
+  // -1 for a usage the program does not read.
+  int Location(uint32_t usage, uint32_t usageIndex) const;
+
+ private:
+  int8_t location_[kUsages][kUsageIndices];
+};
 // Usage and index of a semantic such as "TEXCOORD3", "POSITION" or "COLOR";
 // false for a name that is not a vertex-input semantic.
 bool sysParseSemantic(const std::string& semantic, uint32_t* usage, uint32_t* usageIndex);

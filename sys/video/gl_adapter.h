@@ -211,6 +211,7 @@ class sysGLDevice : public sysVideoDevice {
   GLuint windowVertexArray_ = 0;
   GLuint gammaTexture_ = 0;
   GLint windowSizeLocation_ = -1;
+  GLint windowOriginLocation_ = -1;
   bool inScene_ = false;
   std::vector<sysSurfaceBytes> spareStaging_;
   struct SpareBuffer {

@@ -1,6 +1,7 @@
 // OpenGL vertex and index buffers and vertex declarations.
 #include <cstring>
 
+#include "sys/shader/stage_names.h"
 #include "sys/video/gl_resources.h"
 
 sysGLBufferData::sysGLBufferData(sysGLDevice* device, GLenum target, uint32_t length, bool dynamic, bool defaultPool)
@@ -124,10 +125,10 @@ AttributeFormat FormatOf(uint32_t declType) {
 }  // namespace
 
 uint32_t sysGLVertexDeclaration::Apply(const sysGLFunctions& gl, const sysGLStream* streams, uint32_t streamCount,
-                                       int (*location)(uint32_t usage, uint32_t usageIndex)) const {
+                                       const sysVertexInputMap& inputs) const {
   uint32_t enabled = 0;
   for (const sysVertexElement& e : Elements()) {
-    const int at = location(e.usage, e.usageIndex);
+    const int at = inputs.Location(e.usage, e.usageIndex);
     const AttributeFormat format = FormatOf(e.type);
     if (at < 0 || at >= 32 || e.stream >= streamCount || format.size == 0) continue;
     const sysGLStream& stream = streams[e.stream];

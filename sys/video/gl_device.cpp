@@ -10,6 +10,7 @@
 #include "sys/video/gl_formats.h"
 #include "sys/video/gl_resources.h"
 #include "sys/video/memory_surface.h"
+#include "sys/window.h"
 
 namespace {
 
@@ -22,14 +23,17 @@ void main() {
 )";
 
 // Window row 0 is the bottom of the screen and frame row 0 the top, so v
-// runs the other way; each channel then goes through the gamma ramp.
+// runs the other way; each channel then goes through the gamma ramp. The
+// frame covers the viewport at origin, size pixels.
 const char* const kWindowFragmentProgram = R"(#version 330 core
 uniform sampler2D frame;
 uniform sampler2D ramp;
+uniform vec2 origin;
 uniform vec2 size;
 out vec4 colour;
 void main() {
-  vec2 uv = vec2(gl_FragCoord.x / size.x, 1.0 - gl_FragCoord.y / size.y);
+  vec2 at = gl_FragCoord.xy - origin;
+  vec2 uv = vec2(at.x / size.x, 1.0 - at.y / size.y);
   ivec3 i = ivec3(clamp(texture(frame, uv).rgb * 255.0 + 0.5, 0.0, 255.0));
   colour = vec4(texelFetch(ramp, ivec2(i.r, 0), 0).r, texelFetch(ramp, ivec2(i.g, 0), 0).g,
                 texelFetch(ramp, ivec2(i.b, 0), 0).b, 1.0);
@@ -86,9 +90,9 @@ sysGLDevice::~sysGLDevice() {
 
 bool sysGLDevice::Init(const sysPresentParameters& params) {
   context_ = sysCreateGLContext(window_);
-  if (!context_) return Fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+  if (!context_) return Fail(std::string("no OpenGL 3.3 core context: SDL_GL_CreateContext: ") + SDL_GetError());
   if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_) != 0) {
-    return Fail(std::string("the OpenGL context cannot be made current: ") + SDL_GetError());
+    return Fail(std::string("the OpenGL context cannot be made current: SDL_GL_MakeCurrent: ") + SDL_GetError());
   }
   if (!gl.Load()) return Fail("an OpenGL 3.3 function is missing");
   GLint major = 0, minor = 0, extensions = 0;
@@ -159,6 +163,7 @@ bool sysGLDevice::MakeWindowPass() {
   gl.Uniform1i(gl.GetUniformLocation(windowProgram_, "frame"), 0);
   gl.Uniform1i(gl.GetUniformLocation(windowProgram_, "ramp"), 1);
   windowSizeLocation_ = gl.GetUniformLocation(windowProgram_, "size");
+  windowOriginLocation_ = gl.GetUniformLocation(windowProgram_, "origin");
   gl.UseProgram(0);
   gl.GenVertexArrays(1, &windowVertexArray_);
   gl.GenTextures(1, &gammaTexture_);
@@ -387,9 +392,19 @@ void sysGLDevice::SetGammaRamp(const sysGammaRamp& ramp) {
 void sysGLDevice::DrawWindowPass(int& width, int& height) {
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width, &height);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl.Viewport(0, 0, width, height);
-  gl.DepthRange(0.0, 1.0);
   gl.Disable(GL_SCISSOR_TEST);
+  const sysFrameRect fit =
+      sysFitFrame(static_cast<int>(params_.backBufferWidth), static_cast<int>(params_.backBufferHeight), width, height);
+  if (fit.width != width || fit.height != height) {
+    // The bars beside a frame of another shape than the window.
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+  }
+  // The window's row 0 is its bottom row.
+  const int bottom = height - fit.y - fit.height;
+  gl.Viewport(fit.x, bottom, fit.width, fit.height);
+  gl.DepthRange(0.0, 1.0);
   gl.Disable(GL_DEPTH_TEST);
   gl.Disable(GL_STENCIL_TEST);
   gl.Disable(GL_BLEND);
@@ -400,7 +415,8 @@ void sysGLDevice::DrawWindowPass(int& width, int& height) {
   // The window pass samples with its textures' own settings.
   if (textures_[0]) gl.BindSampler(0, 0);
   if (textures_[1]) gl.BindSampler(1, 0);
-  gl.Uniform2f(windowSizeLocation_, static_cast<float>(width), static_cast<float>(height));
+  gl.Uniform2f(windowOriginLocation_, static_cast<float>(fit.x), static_cast<float>(bottom));
+  gl.Uniform2f(windowSizeLocation_, static_cast<float>(fit.width), static_cast<float>(fit.height));
   gl.ActiveTexture(GL_TEXTURE1);
   gl.BindTexture(GL_TEXTURE_2D, gammaTexture_);
   gl.ActiveTexture(GL_TEXTURE0);

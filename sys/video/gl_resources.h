@@ -10,6 +10,8 @@
 #include "sys/video/gl_formats.h"
 #include "sys/video/memory_surface.h"
 
+class sysVertexInputMap;
+
 class sysGLTexture;
 
 // One level of one face of a 2-D or cube texture. Locking copies the level
@@ -149,11 +151,12 @@ class sysGLVertexDeclaration : public sysVertexDeclaration {
   sysGLVertexDeclaration(sysGLDevice* device, std::vector<sysVertexElement> elements)
       : sysVertexDeclaration(std::move(elements)), device_(device) {}
   ~sysGLVertexDeclaration() override { device_->Forget(this); }
-  // Points each element's attribute at its stream; location gives the
-  // attribute of a usage and usage index (-1: the element is not used).
-  // Returns the attributes enabled, one bit per location below 32.
+  // Points each element's attribute at its stream, at the location the
+  // draw's program reads its usage and usage index from (an element it does
+  // not read is left out). Returns the attributes enabled, one bit per
+  // location below 32.
   uint32_t Apply(const sysGLFunctions& gl, const sysGLStream* streams, uint32_t streamCount,
-                 int (*location)(uint32_t usage, uint32_t usageIndex)) const;
+                 const sysVertexInputMap& inputs) const;
 
  private:
   sysGLDevice* device_;

@@ -50,7 +50,11 @@ void sysGLDevice::BindVertexAttributes() {
   for (GLuint at = 0; at < 32; ++at) {
     if (enabledAttributes_ & (1u << at)) gl.DisableVertexAttribArray(at);
   }
-  enabledAttributes_ = declaration_->Apply(gl, streams_.get(), sysMaxVertexStreams, sysVertexInputLocation);
+  // Generated fixed-function programs read the fixed locations.
+  static const sysVertexInputMap fixedInputs;
+  const ShaderState& s = Shading();
+  enabledAttributes_ =
+      declaration_->Apply(gl, streams_.get(), sysMaxVertexStreams, s.vertex ? s.vertex->Inputs() : fixedInputs);
   // Direct3D gives a vertex without colours white diffuse and black specular.
   gl.VertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);
   gl.VertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 0.0f);

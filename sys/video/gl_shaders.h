@@ -2,6 +2,7 @@
 // shader and draw files.
 #pragma once
 
+#include "sys/shader/stage_names.h"
 #include "sys/video/gl_adapter.h"
 
 // One stage of a translated or generated program, compiled when created.
@@ -22,7 +23,18 @@ class sysGLStage {
 };
 
 class sysGLVertexShader : public sysVertexShader, public sysGLStage {
-  using sysGLStage::sysGLStage;
+ public:
+  sysGLVertexShader(const sysGLFunctions& gl, GLuint shader, const sysCompiledShader& code)
+      : sysGLStage(gl, shader, code) {
+    std::string why;
+    // The translation placed its inputs by the same map, so it takes them.
+    inputs_.Place(code.inputs, &why);
+  }
+  // Where the program reads each vertex element.
+  const sysVertexInputMap& Inputs() const { return inputs_; }
+
+ private:
+  sysVertexInputMap inputs_;
 };
 class sysGLPixelShader : public sysPixelShader, public sysGLStage {
   using sysGLStage::sysGLStage;

@@ -20,6 +20,7 @@
 #include "render/models/skinned_mesh.h"
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/support/command_output.h"
+#include "tests/support/step_constants.h"
 #include "world/session/session_shared.h"
 
 namespace {
@@ -329,6 +330,29 @@ TEST_F(Tests, OnlyAWallTurnsAWalkerToANewNodeAFloorOrCeilingChangesNothing) {
     EXPECT_EQ(changed, row.turns) << row.normal.x << " " << row.normal.y;
     w->toNode = const_cast<qzPathNode*>(before);
   }
+}
+
+// A hit of no number or an endless one is dropped whole, its fire and blood
+// with it: health taken down by NaN never reads as dead again, and -inf makes
+// it endless. The next real hit still kills.
+TEST_F(Tests, AHitOfNoNumberOrEndlessIsDroppedAndTheNextRealHitKills) {
+  qzAmbientPed* w = Walker(&g_pathGraph.nodes[2]);
+  const float health = w->health;
+  const size_t blood = qzShared.bloodMaker->Live().size();
+  for (float amount : {kNaN, kInfinity, -kInfinity}) {
+    for (int32_t kind : {qzDamageFire, qzDamageBullet}) {
+      Hurt(*w, amount, kind);
+      qzDamageMessage plain;
+      plain.amount = amount;
+      plain.kind = kind;
+      w->HandleMessage(qzDamageMessageMessage.id, &plain, sizeof plain, 0);
+      EXPECT_EQ(w->health, health) << amount << " kind " << kind;
+    }
+  }
+  EXPECT_EQ(w->CurrentFire(), nullptr) << "no fire lit";
+  EXPECT_EQ(qzShared.bloodMaker->Live().size(), blood) << "no blood";
+  Hurt(*w, 1000.0f, qzDamageBullet);
+  EXPECT_EQ(w->state, qzSmartPed::kDead);
 }
 
 TEST_F(Tests, BurningAgainPutsOutOnlyAFireStillOnThisWalker) {

@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "characters/ambient_ped.h"
+#include "effects/decals/decal_renderer.h"
 #include "effects/projectiles/bullet.h"
 #include "effects/projectiles/missile.h"
 #include "render/models/animation.h"
 #include "render/models/skeleton.h"
 #include "tests/characters/character_fixture.h"
+#include "tests/support/step_constants.h"
 
 namespace {
 
@@ -128,6 +131,32 @@ TEST_F(ScriptPedTest, ItsScriptSetsModeHealthAndTargetAndAScriptedDeathTellsNoLi
   EXPECT_TRUE(mark->killed.empty());
 }
 
+// The glow the script pedestrians' guns throw on the ground is the
+// session's: made with its first script pedestrian, drawn by its decal
+// renderer, given up with it. Made once a process, it stayed with the first
+// session's renderer: in the next it never showed, the glows queued for it
+// piled up, and its shader was the deleted renderer's.
+TEST_F(ScriptPedTest, TheGunGlowDrawsInEverySession) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      OpenSession();
+      ASSERT_FALSE(HasFatalFailure());
+      LoadPedestrianTypes();
+    }
+    qzScriptPed* ped = Ped();
+    qzDecalMaterial* glow = ped->glowDecal.material;
+    ASSERT_NE(glow, nullptr);
+    qzDecalRenderer* decals = session->DecalRenderer();
+    ASSERT_NE(decals, nullptr);
+    EXPECT_EQ(std::count(decals->materials.begin(), decals->materials.end(), glow), 1) << "drawn by this renderer";
+    ped->glowDecal.Queue();
+    qzRender render(&camera, 1);
+    decals->HandleMessage(qzRenderMessage.id, &render, sizeof render, 0);
+    EXPECT_TRUE(glow->indices.empty()) << "the queued glow was drawn";
+  }
+}
+
 TEST_F(ScriptPedTest, DamageThatKillsTellsEachListenerWhoKilledIt) {
   qzScriptPed* ped = Ped();
   Mark* mark = MarkAt({0, 2, -300});
@@ -139,6 +168,14 @@ TEST_F(ScriptPedTest, DamageThatKillsTellsEachListenerWhoKilledIt) {
   hurt.source = mark;
   ped->HandleMessage(qzDamageMessageMessage.id, &hurt, sizeof hurt, 0);
   EXPECT_TRUE(mark->killed.empty()) << "hurt, not killed";
+  // A hit of no number or an endless one is dropped: NaN health never read
+  // as dead again, and -inf made it endless, so no hit after killed it.
+  const float left = ped->health;
+  for (float amount : {kNaN, kInfinity, -kInfinity}) {
+    hurt.amount = amount;
+    ped->HandleMessage(qzDamageMessageMessage.id, &hurt, sizeof hurt, 0);
+    EXPECT_EQ(ped->health, left) << amount;
+  }
   hurt.amount = 1000.0f;
   ped->HandleMessage(qzDamageMessageMessage.id, &hurt, sizeof hurt, 0);
   ASSERT_EQ(mark->killed.size(), 1u);

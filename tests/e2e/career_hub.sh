@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays a user with a started career into the career hub under a virtual X
-# server, sound recorded by SDL's disk driver: Single player opens the hub;
+# server, sound recorded by SDL's disk driver: Single player opens the hub,
+# which reads every mission's header without a line of "Unknown ClassID";
 # Down selects the second mission, which needs respect 300, so Return plays
 # the refusal sound (False.WAV, a 110 Hz tone) and the hub stays; "RESPECK 300"
 # in the console opens the mission, and Return then runs the loading screen
@@ -28,6 +29,9 @@ recorded() { stat -c %s audio.raw 2>/dev/null || echo 0; }
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/audio.raw
 open_hub -F -M -W3
+# The hub has read every mission's header; a mission's roots after its start
+# trigger (the samples' walkers) must not be read from the trigger's links.
+if grep -a "Unknown ClassID while reading" Console.RTF >&2; then fail "the hub misread the missions above"; fi
 shot_now
 cp Shot0001.TGA hub.tga
 press Down

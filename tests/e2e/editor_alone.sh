@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Tries the mission editor alone (-ME, no game) as a mission author would,
-# under a virtual X server, in a copy of the game folder: File, Open, the
-# sample "Test_Cars" chosen in the file dialog, its nodes shown (a shot by
-# ImageMagick's import); Ctrl+S leaves the file as it was; File, New shows
-# the new mission's node; a Time Trigger placed, linked from the mission node
-# and set to 5 seconds in its dialog, and a second one no link reaches;
-# File, Save As "Scripts/Mine.qzScript"; File, Exit ends the program with 0.
-# The saved file, read by the construct description, holds the mission node
-# and the linked trigger only.
+# under a virtual X server, in a copy of the game folder: started with a
+# sample's copy in a folder and under a name with blanks ("Scripts/My
+# Missions/Test Cars.qzScript", one argument), its nodes shown (a shot by
+# ImageMagick's import); Ctrl+S writes it as it was; File, Open starts in
+# "Scripts", where the name "Autoload.qzScript" alone opens the sample whose
+# street spawners are roots no link reaches, and Ctrl+S writes it as it was;
+# File, New shows the new mission's node; a Time Trigger placed, linked from
+# the mission node and set to 5 seconds in its dialog, and a second one no
+# link reaches; File, Save As "Scripts/Mine.qzScript"; File, Exit ends the
+# program with 0, and GTK logged no critical assertion on the way. The saved
+# file, read by the construct description, holds the mission node and the
+# linked trigger only.
 # Usage: editor_alone.sh <corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -28,9 +32,6 @@ set -euo pipefail
 source "$1"
 source "$editor_windows"
 
-gone() {
-  while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do waiting "closing $1"; done
-}
 # Counts of the shot's pixels in the mission node's dark red (128, 0, 0) and
 # in the orange body of an unselected trigger (255, 155, 155).
 colour_counts() {
@@ -47,66 +48,39 @@ screen_shot() {
     waiting "waiting for the editor to draw ${4:-its mission}"
   done
 }
-# A menu entry by its keys (Alt and the menu's letter, then the entry's),
-# pressed again until the check passes: keys that reach the frame before it
-# takes them are lost, and Escape first closes a menu left open.
-menu() {
-  local check=$1
-  shift
-  until eval "$check"; do
-    xdotool windowfocus --sync "$editor" key --delay 120 Escape "$@"
-    for _ in $(seq 1 20); do
-      eval "$check" && return 0
-      waiting "choosing $* in the menu"
-    done
-  done
-}
-shown() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
 # How many pixels of the screen show the orange of an unselected trigger.
 orange_now() {
   import -window root now.png && colour_counts now.png | cut -d" " -f2
 }
-# The file chooser takes a typed path in its location box (Ctrl+L) when it
-# opens a file, in its name box when it saves one. A dialog that has just
-# come up may miss the first keys: the path is typed again (replacing what
-# the box holds) until the dialog closes.
-choose_file() {
-  local dialog
-  dialog=$(find_window "$1")
-  while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do
-    xdotool windowfocus --sync "$dialog" key "$3" ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
-    for _ in $(seq 1 30); do
-      xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
-      waiting "closing $1"
-    done
-  done
-}
-canvas_click() {
-  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
+
+# Saves the mission shown with Ctrl+S and checks that the file was written
+# again (a new file takes its place) with the bytes it had.
+saved_unchanged() {
+  local before
+  before=$(stat -c %i "$1")
+  cp "$1" original.qzScript
+  save_with_box
+  [ "$(stat -c %i "$1")" != "$before" ] || fail "Ctrl+S did not write $1"
+  cmp "$1" original.qzScript || fail "saving $1 as it was opened changed it"
 }
 
 SECONDS=0
-./corvantis -ME > game.out 2>&1 &
+# The file named on the command line: one argument with blanks in it.
+mkdir -p "Scripts/My Missions"
+cp Scripts/Test_Cars.qzScript "Scripts/My Missions/Test Cars.qzScript"
+./corvantis -ME "Scripts/My Missions/Test Cars.qzScript" > game.out 2>&1 &
 pid=$!
 editor=$(find_window VantoralEditor)
 palette=$(find_window "Mission editor")
 xdotool windowmove "$palette" 820 40
-
-# File, Open: the sample chosen in the file dialog.
-menu "shown 'Open File'" alt+f o
-choose_file "Open File" "$PWD/Scripts/Test_Cars.qzScript" ctrl+l
-cp Scripts/Test_Cars.qzScript opened.qzScript
 # The sample's mission node and its volume trigger's orange body.
-screen_shot editor_open.png 1500 100000000 "the sample's nodes"
+screen_shot editor_open.png 1500 100000000 "the sample named on the command line"
+saved_unchanged "Scripts/My Missions/Test Cars.qzScript"
 
-# Ctrl+S saves the file as it was opened.
-xdotool windowfocus --sync "$editor" key ctrl+s
-saved=$(find_window Ostravel)
-xdotool windowfocus --sync "$saved" key Return
-gone Ostravel
-cmp Scripts/Test_Cars.qzScript opened.qzScript || fail "saving the opened sample changed it"
+# File, Open starts in "Scripts": the name alone opens the sample there.
+menu "shown 'Open File'" alt+f o
+choose_file "Open File" "Autoload.qzScript" ctrl+l
+saved_unchanged Scripts/Autoload.qzScript
 
 # File, New: the new mission's node alone.
 menu "[ \"\$(orange_now)\" -eq 0 ]" alt+f n
@@ -134,17 +108,11 @@ palette_button 22 189
 canvas_click 650 400
 canvas_click 650 600
 palette_button 82 77
-xdotool mousemove $((canvas_x + 150 * 4 / 5)) $((canvas_y + 130 * 4 / 5)) mousedown 1
-xdotool mousemove $((canvas_x + 400 * 4 / 5)) $((canvas_y + 250 * 4 / 5))
-xdotool mousemove $((canvas_x + 700 * 4 / 5)) $((canvas_y + 420 * 4 / 5)) mouseup 1
+canvas_drag 150 130 700 420
 # The right button brings the select arrow back; a double-click opens the
 # linked trigger's dialog, set to 5 seconds.
 canvas_click 700 700 3
-xdotool mousemove $((canvas_x + 680 * 4 / 5)) $((canvas_y + 425 * 4 / 5)) click --repeat 2 --delay 80 1
-dialog=$(find_window "Time Trigger")
-xdotool windowfocus --sync "$dialog" key ctrl+a type 5
-xdotool key Return
-gone "Time Trigger"
+set_in_dialog 680 425 "Time Trigger" 5
 screen_shot editor_placed.png 1000 100000000 "the placed triggers"
 
 # File, Save As.
@@ -173,6 +141,7 @@ done
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the editor ended with exit code $status"
+! grep -a "Gtk-CRITICAL" game.out || fail "GTK logged critical assertions"
 
 # The file holds the mission node and the linked trigger, set to 5 seconds
 # at the click; the trigger no link reaches is not saved.
@@ -185,7 +154,7 @@ echo "$outline" | grep -q "^#0 qzStartTrigger rect=100,100,220,160 targets=#1 " 
 echo "$outline" | grep -qx "#1 qzTimeTrigger rect=650,400,800,[0-9]* targets= duration=5.0" ||
   fail "no trigger as placed and set"
 [ "$(echo "$outline" | wc -l)" -eq 4 ] || fail "the unlinked trigger was saved"
-echo "e2e: the editor alone opened a sample and saved it unchanged, then built and saved a new mission, in ${SECONDS} s"
+echo "e2e: the editor alone opened two samples and saved them unchanged, then built and saved a new mission, in ${SECONDS} s"
 INNER
 
 status=0

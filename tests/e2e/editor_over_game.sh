@@ -6,10 +6,15 @@
 # running while its window is in front. A Time Trigger placed by a click,
 # linked from the mission node with the normal link tool, its dialog opened
 # by a double-click and set to 5 seconds; Ctrl+S saves ("Mission saved",
-# Return); Ctrl+R hands the mission to the game, which restarts it (a shot of
-# the game by Print); the saved file holds the trigger as placed and set.
-# "EXIT" in the game's console closes the editor and the game ends
-# with 0.
+# Return): the saved file holds the trigger as placed and set, and the
+# Autoload's street spawners, roots no link reaches. File, New: a Create Car
+# placed, linked from the mission node and set to "Scooter1", put on the
+# street by Backspace in the game; Ctrl+R hands the mission to the game,
+# which restarts with it: "ENTITYDUMP" lists its Create Car and the one car
+# (a shot of the game by Print). A sample opened through File, Open (by its
+# name in "Scripts") and saved keeps its bytes, and so do the saved bytes
+# opened again. "EXIT" in the game's console closes the editor, the game
+# ends with 0, and GTK logged no critical assertion.
 # Usage: editor_over_game.sh <corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -46,9 +51,6 @@ screen_shot() {
 }
 # Where a canvas point (at the starting zoom of 80 %) lies on the screen: the
 # canvas's top-left corner is found once from the start node's colour.
-canvas_click() {
-  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
-}
 
 start_game -F -M -W3 -TEST
 state_after 0 Game
@@ -94,63 +96,101 @@ palette_button 22 189
 canvas_click 650 400
 # A normal link (tool 2) dragged from the mission node to the trigger.
 palette_button 82 77
-xdotool mousemove $((canvas_x + 100 * 4 / 5)) $((canvas_y + 70 * 4 / 5)) mousedown 1
-xdotool mousemove $((canvas_x + 400 * 4 / 5)) $((canvas_y + 250 * 4 / 5))
-xdotool mousemove $((canvas_x + 700 * 4 / 5)) $((canvas_y + 420 * 4 / 5)) mouseup 1
+canvas_drag 100 70 700 420
 # The right button brings the select arrow back; a double-click opens the
 # trigger's dialog, set to 5 seconds.
 canvas_click 700 600 3
-xdotool mousemove $((canvas_x + 680 * 4 / 5)) $((canvas_y + 425 * 4 / 5)) click --repeat 2 --delay 80 1
-dialog=$(find_window "Time Trigger")
-xdotool windowfocus --sync "$dialog" key ctrl+a type 5
-xdotool key Return
-while xdotool search --onlyvisible --name '^Time Trigger$' > /dev/null 2>&1; do waiting "closing the Time Trigger dialog"; done
+set_in_dialog 680 425 "Time Trigger" 5
 screen_shot editor_placed.png
 
 # Saved: "Mission saved" in a box, closed with Return.
 to_editor
-xdotool key ctrl+s
-saved=""
-until [ -n "$saved" ]; do
-  for w in $(xdotool search --onlyvisible --name '^Ostravel$' 2>/dev/null || true); do saved=$w; done
-  [ -n "$saved" ] || waiting "waiting for the box Mission saved"
-done
-xdotool windowfocus --sync "$saved" key Return
-while xdotool search --onlyvisible --name '^Ostravel$' > /dev/null 2>&1; do waiting "closing the box"; done
-
-# Run mission: the game restarts with the edited mission.
-to_editor
-mark=$(log_mark)
-xdotool key ctrl+r
-to_game
-until [ -f Temp.qzScript ]; do waiting "handing the mission over"; done
-run_for 1
-shot_now
-"$im_convert" Shot0001.TGA -auto-orient game_after.png
+save_with_box
 
 # The saved mission holds the trigger as placed and set: its class, the 5
 # seconds typed and its box at the click (the description knows only the
-# mission node and the trigger, so the file's bytes are searched).
-/usr/bin/python3 - Scripts/Autoload.qzScript "$qzscript_format" <<'PY' || fail "the saved mission lacks the time trigger as placed and set"
+# mission node and the trigger, so the file's bytes are searched); and the
+# Autoload's three roots, its street spawners with the mission node.
+/usr/bin/python3 - Scripts/Autoload.qzScript "$qzscript_format" <<'PY' || fail "the saved mission lacks the time trigger as placed and set, or a root"
 import os, struct, sys
 sys.path.insert(0, os.path.dirname(sys.argv[2]))
 from qzscript_format import hash_type_name
 data = open(sys.argv[1], "rb").read()
 record = struct.pack("<if2i", hash_type_name("qzTimeTrigger"), 5.0, 650, 400)
-sys.exit(0 if record in data else 1)
+sys.exit(0 if record in data and struct.unpack_from("<i", data, 15)[0] == 3 else 1)
 PY
 
+# A new mission whose node links to a Create Car (tool 17, the Car group's
+# first button) placed at 400, 300 and set to "Scooter1" in its dialog.
+# The new mission's node (at 100, 100 of the canvas) shows where the
+# Autoload's showed none.
+new_mission_shown() {
+  import -window root now.png &&
+    [ "$("$im_convert" now.png -crop "1x1+$((canvas_x + 84))+$((canvas_y + 100))" -depth 8 txt:- |
+      tail -n 1 | awk '{ print $3 }')" = "#800000" ]
+}
+menu new_mission_shown alt+f n
+palette_button 22 320
+canvas_click 400 300
+palette_button 82 77
+canvas_drag 160 130 475 318
+canvas_click 700 600 3
+set_in_dialog 430 320 "Create Car" Scooter1
+screen_shot editor_car.png
+# The double-click left the car's node selected: Backspace in the game puts
+# it on the street below the camera.
+to_game
+hold BackSpace 0.3
+
+# Run mission: the game restarts with the new mission, whose one car is the
+# author's.
+to_editor
+xdotool key ctrl+r
+to_game
+until [ -f Temp.qzScript ]; do waiting "handing the mission over"; done
+run_for 1
+# How many entities of the class the newest "ENTITYDUMP" lists (its name
+# line, then its count line).
+listed() {
+  log_since "$mark" | tr -d '\r' | sed 's/\\par$//; s/^\\cf[0-9]* //' |
+    awk -v name="$1" '$0 == "EntityType: Name = " name { take = 1; next }
+      take && /EntityType: Count = / { n = $NF; take = 0 } END { print n + 0 }'
+}
+console ENTITYDUMP "EntityDump complete"
+echo "e2e: ENTITYDUMP lists $(listed qzCreateCar) qzCreateCar and $(listed qzCar) qzCar"
+[ "$(listed qzCreateCar)" -eq 1 ] || fail "the handed-over mission's Create Car is not in the game"
+[ "$(listed qzCar)" -eq 1 ] || fail "the game does not hold exactly the car the author placed"
+shot_now
+"$im_convert" Shot0001.TGA -auto-orient game_after.png
+
+# A sample whose spawners are roots of their own, opened through the menus
+# (File, Open starts in "Scripts") and saved: its bytes as they were; then
+# the saved bytes opened afresh under another name and saved again.
+to_editor
+cp Scripts/Contact1_B1.qzScript original.qzScript
+for name in Contact1_B1 Reopened; do
+  menu "shown 'Open File'" alt+f o
+  choose_file "Open File" "$name.qzScript" ctrl+l
+  before=$(stat -c %i "Scripts/$name.qzScript")
+  save_with_box
+  [ "$(stat -c %i "Scripts/$name.qzScript")" != "$before" ] || fail "Ctrl+S did not write $name"
+  cmp "Scripts/$name.qzScript" original.qzScript || fail "opening and saving $name changed it"
+  cp Scripts/Contact1_B1.qzScript Scripts/Reopened.qzScript
+done
+
+to_game
 mark=$(log_mark)
 press grave
 type_text EXIT
 xdotool key Return
 end_game
-echo "e2e: the editor opened over the game, placed, linked and set a time trigger, saved and ran the mission"
+! grep -a "Gtk-CRITICAL" game.out > /dev/null 2>&1 || fail "GTK logged critical assertions"
+echo "e2e: the editor opened over the game, placed, linked and set a time trigger and saved it; the game ran a new mission's car; a sample opened and saved stayed as it was"
 INNER
 
 status=0
 in_fresh_x editor.sh || status=$?
-for f in editor_open editor_placed game_after; do
+for f in editor_open editor_placed editor_car game_after; do
   [ -f $f.png ] && cp $f.png "$pictures/editor_over_game_$f.png"
 done
 exit "$status"

@@ -16,14 +16,14 @@ find_window() {
 }
 # palette_button <x> <y>: the palette's tool button at that point of the
 # palette pressed, until the button shows the tool chosen (its face in the
-# theme's pressed grey at its top-left corner). Nothing keeps the palette
+# theme's pressed grey left of its icon). Nothing keeps the palette
 # over the frame without a window manager, and the editor raises its frame
 # by itself (as a new mission opens, as its canvas takes the focus), later
 # than the run's own raise when it is busy: the click then lands on the
 # frame and the tool is not chosen. Any canvas click that follows would
 # use the previous tool, so the run goes on only once the palette shows it.
 palette_pressed() {
-  [ "$(import -window "$palette" -crop "1x1+$(($1 - 11))+$(($2 - 9))" -depth 8 txt:- 2>/dev/null |
+  [ "$(import -window "$palette" -crop "1x1+$(($1 - 11))+$2" -depth 8 txt:- 2>/dev/null |
     tail -n 1 | awk '{ print $3 }')" = "#D6D1CD" ]
 }
 palette_button() {
@@ -34,4 +34,71 @@ palette_button() {
       waiting "choosing the tool at $1, $2 of the palette"
     done
   done
+}
+# gone <title>: waits until no shown window has the title; shown <title>:
+# whether one has.
+gone() {
+  while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do waiting "closing $1"; done
+}
+shown() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
+# menu <check> <keys...>: a menu entry by its keys (Alt and the menu's
+# letter, then the entry's), pressed again until the check passes: keys that
+# reach the frame before it takes them are lost, and Escape first closes a
+# menu left open.
+menu() {
+  local check=$1
+  shift
+  until eval "$check"; do
+    xdotool windowfocus --sync "$editor" key --delay 120 Escape "$@"
+    for _ in $(seq 1 20); do
+      eval "$check" && return 0
+      waiting "choosing $* in the menu"
+    done
+  done
+}
+# choose_file <dialog title> <path> <key>: the file chooser takes a typed path
+# in its location box (Ctrl+L) when it opens a file, in its name box when it
+# saves one; a relative path starts in the folder it shows. A dialog that has
+# just come up may miss the first keys: the path is typed again (replacing
+# what the box holds) until the dialog closes.
+choose_file() {
+  local dialog
+  dialog=$(find_window "$1")
+  while shown "$1"; do
+    xdotool windowfocus --sync "$dialog" key "$3" ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+    for _ in $(seq 1 30); do
+      shown "$1" || return 0
+      waiting "closing $1"
+    done
+  done
+}
+# save_with_box: Ctrl+S in the editor, and its box "Mission saved" (caption
+# "Ostravel") closed with Return.
+save_with_box() {
+  xdotool windowfocus --sync "$editor" key ctrl+s
+  xdotool windowfocus --sync "$(find_window Ostravel)" key Return
+  gone Ostravel
+}
+# canvas_click <x> <y> [button]: a click at a canvas point, at the starting
+# zoom of 80 % from the canvas's top-left corner (canvas_x, canvas_y) on the
+# screen. canvas_drag <x0> <y0> <x1> <y1>: the left button pressed at one
+# point, moved through the middle and let go at the other (a link tool's
+# drag).
+canvas_click() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click "${3:-1}"
+}
+canvas_drag() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) mousedown 1
+  xdotool mousemove $((canvas_x + ($1 + $3) * 2 / 5)) $((canvas_y + ($2 + $4) * 2 / 5))
+  xdotool mousemove $((canvas_x + $3 * 4 / 5)) $((canvas_y + $4 * 4 / 5)) mouseup 1
+}
+# set_in_dialog <x> <y> <title> <text>: a double-click at the canvas point
+# opens the node's dialog, its first box takes the text, Return is OK.
+set_in_dialog() {
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click --repeat 2 --delay 80 1
+  xdotool windowfocus --sync "$(find_window "$3")" key ctrl+a type "$4"
+  xdotool key Return
+  gone "$3"
 }

@@ -5,8 +5,9 @@
 # show "Loading" and then "Game" (the sample city loaded), both logs name the
 # same two cars (ID and client); Alpha holds Up, and Bravo's view shows
 # Alpha's car, which stood in front of Bravo's, gone from there; then Bravo
-# holds Up, and Alpha's view shows Bravo's car gone from where it stood. Each
-# game's views go to test-pictures.
+# holds Up, and Alpha's view shows Bravo's car gone from where it stood; when
+# Bravo's game ends, Alpha's log names Bravo as gone. Each game's views go to
+# test-pictures.
 # The game port moves to a free one and the beacons stay on loopback
 # (127.255.255.255): a run never reaches the real network.
 # Usage: lan_game.sh <path of the corvantis executable>
@@ -121,10 +122,16 @@ run_for 1
 shot_as alpha_after
 moved alpha_still_0 alpha_still_1 alpha_after 0.2 0.12 0.68 0.45 || fail "Alpha did not see Bravo's car move"
 
+# Bravo leaves the game: Alpha's log names the player who left.
+as_alpha
+mark_a=$(log_mark)
 as_bravo
 kill -TERM "$pid_b"
 end_game
-echo "e2e: Bravo joined Alpha's game, both loaded the city and made the same cars, and each saw the other's car drive off"
+as_alpha
+until logged_since "$mark_a" "qzGame: client [0-9]* (Bravo) left the game"; do waiting "Alpha hearing Bravo leave"; done
+echo "e2e: Bravo joined Alpha's game, both loaded the city and made the same cars, each saw the other's car drive off," \
+  "and Alpha's log named Bravo when Bravo left"
 INNER
 
 status=0

@@ -11,6 +11,11 @@
 # on loopback (127.255.255.255), so a run never reaches the real network.
 lobby_helpers=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lobby_helpers.sh
 export lobby_helpers
+# The run ends by its own deadline 550 s after the calling script began, well
+# before ctest's kill at 600 s: a stalled run then fails in lobby_helpers.sh's
+# fail, which prints both games' logs, rather than being cut off silently.
+two_games_end=$(($(date +%s) - SECONDS + 550))
+export two_games_end
 
 two_game_folders() {
   # Both stand at the first contact and owe nothing, so the hub's shot lists
@@ -29,6 +34,7 @@ two_game_folders() {
   cat > alpha.sh <<'INNER'
 set -euo pipefail
 source "$1"
+deadline=$((SECONDS + two_games_end - $(date +%s)))
 cd "$root/Alpha"
 start_game -F -M -W3 ${alpha_options:-}
 export pid_a=$pid window_a=$window display_a=$DISPLAY time_left=$((deadline - SECONDS))

@@ -33,8 +33,24 @@
 # dashboard in a shot (below); sky_share <shot> [width left]: how much of the
 # top rows' middle (a quarter of the width, or the given fractions) shows the
 # evening sky.
-# end_game: waits for the game to end by itself and checks its exit code 0.
+# end_game: waits for the game to end by itself and checks its exit code 0
+# and a log without shader faults (shader_faults).
 # nap <seconds>: a pause that starts no process (every wait polls with it).
+#
+# Each X server and each game keep their logs in a folder of the run's
+# ($e2e_run, game_copy.sh): x1, x2 ... hold the server's log (xvfb.log), the
+# session's output (session.out) and its exit status; game1, game2 ... the
+# game's log (Console.RTF), its output (game.out) and its exit code, or why
+# the run killed it. The game folder's Console.RTF, game.out and xvfb.log
+# point there, so the logs are whole even when the run is cut off.
+# game_logs: gives the next game started by hand such a folder ($game_log);
+# game_ended <text>: notes how that game ended.
+#
+# late_display <game args>: starts x_proxy.py, a display that takes no
+# connections yet, in front of the session's X server ($proxy: given SIGTERM
+# when the session ends; $late: its display number; SIGUSR1 makes it answer),
+# and the game on it, with the game's logs kept ($pid); the game waits for
+# it, saying so on standard error.
 #
 # ImageMagick is called by its Debian names (convert-im6.q16, identify-im6.q16):
 # a plain "convert" on the path need not be ImageMagick.
@@ -45,18 +61,67 @@
 exec {nap_fd}<> <(:)
 nap() { read -rt "$1" -u "$nap_fd" || true; }
 
+# A run started without game_copy.sh keeps its logs in a folder of its own.
+: "${e2e_run:=$(mktemp -d)}"
+export e2e_run
+
 im_convert=convert-im6.q16
 im_identify=identify-im6.q16
 # Pixels as text lines for awk (shot_rgb.py): ImageMagick writes them raw.
 shot_rgb=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/shot_rgb.py
+x_proxy=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_proxy.py
+
+# A new folder of the run's for one X server or one game: x1, x2 ... or
+# game1, game2 ... (made by mkdir, so sessions running side by side in one
+# run never take the same one).
+run_folder() {
+  local n=1
+  until mkdir "$e2e_run/$1$n" 2>/dev/null; do n=$((n + 1)); done
+  echo "$e2e_run/$1$n"
+}
+
+game_logs() {
+  game_log=$(run_folder game)
+  : > "$game_log/Console.RTF"
+  : > "$game_log/game.out"
+  echo "running" > "$game_log/status"
+  rm -f Console.RTF game.out
+  ln -s "$game_log/Console.RTF" Console.RTF
+  ln -s "$game_log/game.out" game.out
+}
+
+game_ended() {
+  if [ -n "${game_log:-}" ]; then echo "$1" > "$game_log/status"; fi
+}
+
+late_display() {
+  /usr/bin/python3 "$x_proxy" "${DISPLAY#:}" > proxy.out 2>&1 &
+  proxy=$!
+  # It gives its display number back however the session ends.
+  trap 'kill -TERM "$proxy" 2>/dev/null || true' EXIT
+  until [ -n "$(head -n 1 proxy.out)" ]; do
+    kill -0 "$proxy" 2>/dev/null || { cat proxy.out; fail "the display's stand-in did not start"; }
+    [ "$SECONDS" -lt "$deadline" ] || fail "the display's stand-in took no display number"
+    nap 0.1
+  done
+  late=$(head -n 1 proxy.out)
+  game_logs
+  DISPLAY=":$late" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./corvantis "$@" > game.out 2>&1 &
+  pid=$!
+  echo "running: ./corvantis $* on :$late (process $pid)" > "$game_log/status"
+}
 
 in_fresh_x() {
-  local status=0 display="" xvfb
-  rm -f xvfb.display
+  local status=0 display="" xvfb x_log
+  x_log=$(run_folder x)
+  echo "running" > "$x_log/status"
+  rm -f xvfb.display xvfb.log
+  : > "$x_log/xvfb.log"
+  ln -s "$x_log/xvfb.log" xvfb.log
   # -noreset: an X server whose last client leaves resets itself and drops
-  # whoever connects meanwhile. Our GLX probe leaves, and the game closes its
-  # first connection before it opens its window, so without it the
-  # game's next connection could be refused ("x11 not available").
+  # whoever connects meanwhile. Our GLX probe leaves before the game comes;
+  # the game would wait for the server's reset (it keeps its own first
+  # connection until its window is made: late_display.sh), but need not.
   # -r: no key auto-repeat. Under load xdotool may hold a key longer than the
   # repeat delay, and the server's repeats would type a letter twice.
   # The screen is the smallest display mode the game offers (800 x 600, as
@@ -77,6 +142,7 @@ in_fresh_x() {
     echo "e2e: the virtual X server did not start"
     cat xvfb.log
     kill "$xvfb" 2>/dev/null || true
+    x_session_ended "$x_log" 1 "the virtual X server did not start"
     return 1
   fi
   # The first OpenGL client of a server that has just started can find its
@@ -92,12 +158,27 @@ in_fresh_x() {
     echo "e2e: the virtual X server on :$display never answered a GLX query"
     cat xvfb.log
     kill "$xvfb" 2>/dev/null || true
+    x_session_ended "$x_log" 1 "the virtual X server on :$display never answered a GLX query"
     return 1
   fi
-  DISPLAY=":$display" bash "$1" "$x_game" || status=$?
+  # The session's output (its failure and where each wait began) is kept
+  # with the logs too.
+  { DISPLAY=":$display" bash "$1" "$x_game" 2>&1 || echo "$?" > "$x_log/session.status"; } | tee "$x_log/session.out"
+  if [ -f "$x_log/session.status" ]; then status=$(cat "$x_log/session.status"); fi
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
+  x_session_ended "$x_log" "$status" "the session on :$display ended with exit status $status"
   return "$status"
+}
+
+# Notes how an X session ended; a failure is named in the run's FAILED and
+# the run says where its logs are.
+x_session_ended() {
+  echo "exit status $2" > "$1/status"
+  if [ "$2" -ne 0 ]; then
+    echo "$3" >> "$e2e_run/FAILED"
+    echo "e2e: this run's logs are kept in $e2e_run"
+  fi
 }
 
 # side_by_side <folder> <session script>: runs the session under an X server
@@ -120,18 +201,40 @@ side_by_side() {
 # output is only the variable's value and would never be seen.
 fail() {
   echo "e2e: $*" >&2
-  kill -KILL "$pid" 2>/dev/null || true
+  if kill -KILL "${pid:-}" 2>/dev/null; then
+    game_ended "killed by the run: $*"
+  elif [ -n "${game_log:-}" ] && grep -q "^running" "$game_log/status"; then
+    # It ended by itself; only the shell that started it can ask its exit
+    # code (a wait inside a command substitution cannot).
+    local code=0
+    wait "${pid:-}" 2>/dev/null || code=$?
+    if [ "$code" -eq 127 ]; then game_ended "ended by itself (the run: $*)"
+    else game_ended "exit code $code (the run: $*)"; fi
+  fi
+  echo "$*" >> "$e2e_run/FAILED"
   tail -n 40 game.out >&2 || true
+  shader_faults >&2
   exit 1
+}
+
+# The lines of the game's log that say a shader draws nothing: a program that
+# does not compile, a technique that failed to validate, a program file or a
+# shader constant not found. Every run ends through end_game, which fails on
+# them, and a failure shows them.
+shader_faults() {
+  grep -aE "does not compile|failed to validate|Shader Constant .* not found|not found while compiling" \
+    Console.RTF 2>/dev/null | sed -e 's/\\par$//' -e 's/^\\cf[0-9]* //' | sort -u | head -n 8 || true
 }
 
 start_game() {
   export SDL_VIDEODRIVER=x11
   # A session that records its sound keeps the disk driver.
   [ "${SDL_AUDIODRIVER:-}" = disk ] || export SDL_AUDIODRIVER=dummy
-  rm -f Console.RTF game.out Shot0*.TGA
+  rm -f Shot0*.TGA
+  game_logs
   ./corvantis "$@" > game.out 2>&1 &
   pid=$!
+  echo "running: ./corvantis $* (process $pid)" > "$game_log/status"
   window=""
   while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --name '^Corvantis$' 2>/dev/null | head -n 1 || true)
@@ -350,7 +453,9 @@ end_game() {
   done
   local status=0
   wait "$pid" || status=$?
+  game_ended "exit code $status"
   [ "$status" -eq 0 ] || fail "the game ended with exit code $status"
+  [ -z "$(shader_faults)" ] || fail "the game's log names a shader that draws nothing (below)"
 }
 
 # Text typed into the open console, four characters at a time (with Shift,

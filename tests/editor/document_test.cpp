@@ -131,6 +131,53 @@ TEST_F(DocumentTest, ASelectionSavesItsNodesAsRootsAndTheFirstRootBecomesTheRoot
   view.SetDocument(nullptr);
 }
 
+// Save kept only what the mission node reaches: a mission's street spawners,
+// started as roots of their own, were dropped without a word. The other
+// roots are saved in the file's order, a null root as a null, and a root the
+// mission node also links to as the reference it was.
+TEST_F(DocumentTest, SavingKeepsTheOtherRootsTheFileWasOpenedWith) {
+  WriteMissionFile("Scripts/Roots.qzScript",
+                   "roots m w null t\n"
+                   "node m qzStartTrigger\n rect 100 100 220 160\n targets a t\n"
+                   "node a qzTimeTrigger\n rect 400 100 550 137\n duration 2\n"
+                   "node w qzTimeTrigger\n rect 100 300 250 337\n duration 9\n"
+                   "node t qzTimeTrigger\n rect 100 500 250 537\n duration 3\n");
+  const std::string original = FileBytes("Scripts/Roots.qzScript");
+  {
+    CVantoralEditorDoc document;
+    document.OnOpenDocument(u"Scripts\\Roots.qzScript");
+    ASSERT_EQ(document.nodes.size(), 4u);
+    EXPECT_TRUE(ui.boxes.empty()) << "read whole";
+    EXPECT_TRUE(document.OnSaveDocument(u"Scripts\\Roots.qzScript"));
+    EXPECT_EQ(FileBytes("Scripts/Roots.qzScript"), original) << "saved by the menu's Save, byte for byte";
+    EXPECT_EQ(Outline("Scripts/Roots.qzScript"),
+              "version 35\nroots #0 #3 null #2\n"
+              "#0 qzStartTrigger rect=100,100,220,160 targets=#1,#2 aiMode=2 allowStart=0 contacts=0 "
+              "forcedCars=[{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},{\"colour\":0,\"name\":\"\"},"
+              "{\"colour\":0,\"name\":\"\"}] imageName= internalName= missionDescription=0 missionName=0 money=0 "
+              "multiplayer=0 pauseOnStart=0 playOnce=1 respect=0 teams=[]\n"
+              "#1 qzTimeTrigger rect=400,100,550,137 targets= duration=2.0\n"
+              "#2 qzTimeTrigger rect=100,500,250,537 targets= duration=3.0\n"
+              "#3 qzTimeTrigger rect=100,300,250,337 targets= duration=9.0\n");
+
+    // A root that is deleted goes; the others stay, in order.
+    qzEditSelection view;
+    view.SetDocument(&document);
+    view.Select(document.nodes[3], true);
+    view.DeleteSelectedNodes();
+    EXPECT_TRUE(document.SaveMission(u"Scripts\\Fewer.qzScript"));
+    const std::string fewer = Outline("Scripts/Fewer.qzScript");
+    EXPECT_EQ(fewer.substr(0, fewer.find("\n#0 ") + 1), "version 35\nroots #0 null #2\n");
+    EXPECT_EQ(fewer.find("duration=9.0"), std::string::npos) << fewer;
+    view.SetDocument(nullptr);
+  }
+  // A new mission has no other roots.
+  CVantoralEditorDoc fresh;
+  fresh.OnNewDocument();
+  EXPECT_TRUE(fresh.SaveMission(u"Scripts\\New.qzScript"));
+  EXPECT_EQ(Outline("Scripts/New.qzScript").substr(0, 20), "version 35\nroots #0\n");
+}
+
 TEST_F(DocumentTest, ACurrentFileWhoseRootReachesEveryNodeSavesByteForByte) {
   // One from the construct description, one from the independent writer.
   WriteMissionFile("Written.qzScript",
@@ -181,32 +228,80 @@ TEST_F(DocumentTest, AnOlderFileSavesAsTheCurrentVersionWithDefaults) {
             "#1 qzTimeTrigger rect=0,0,150,37 targets= duration=4.0\n");
 }
 
-TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFault) {
+// A file read only in part opened without a word, and Save then wrote the
+// part over the whole. Now a box says where reading stopped, and the
+// document remembers it: Save over that file asks first, No writes nothing.
+TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFaultAndSayWhere) {
   const struct {
     const char* why;
     std::string description;  // empty: no file
     size_t nodes;
     bool root;
+    const char* stopped;  // the box's reason and place
   } cases[] = {
-      {"a missing file", "", 0, false},
-      {"a file too short for its header", "version 35\nroots\ntruncate 8\n", 0, false},
-      {"another format", "format 4\nroots m\nnode m qzStartTrigger\n", 0, false},
+      {"a missing file", "", 0, false, ": the file is missing"},
+      {"a file too short for its header", "version 35\nroots\ntruncate 8\n", 0, false,
+       ": the file holds 8 bytes, fewer than a mission's header"},
+      {"another format", "format 4\nroots m\nnode m qzStartTrigger\n", 0, false,
+       ": the file's format is 4, not a serialisation dump's (at byte 7)"},
       {"a class the editor does not know, after the root",
-       "roots m\nnode m qzStartTrigger\n targets t u\nnode t qzTimeTrigger\nnode u ?qzNoSuchNode\n", 2, true},
-      {"a count that lies", "roots m\nnode m qzStartTrigger\n targets !count 1000 t\nnode t qzTimeTrigger\n", 1, true},
+       "roots m\nnode m qzStartTrigger\n targets t u\nnode t qzTimeTrigger\nnode u ?qzNoSuchNode\n", 2, true,
+       ": the class ID 1171560763 names no node class (at byte 155)"},
+      {"a count that lies", "roots m\nnode m qzStartTrigger\n targets !count 1000 t\nnode t qzTimeTrigger\n", 1, true,
+       ": a count of 1000 cannot fit in the 32 bytes left (at byte 115)"},
+      {"a reference to an index never defined", "roots m\nnode m qzStartTrigger\n targets t @7\nnode t qzTimeTrigger\n",
+       2, true, ": the file ends early (at byte 155)"},
+      {"an early end", "roots m\nnode m qzStartTrigger\n targets t\nnode t qzTimeTrigger\ntruncate 140\n", 2, true,
+       ": the file ends early (at byte 139)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
     ui.boxes.clear();
+    std::filesystem::remove(std::filesystem::path(dir_.Path()) / "Bad.qzScript");
     if (!c.description.empty()) WriteMissionFile("Bad.qzScript", c.description);
+    const std::string original = FileBytes("Bad.qzScript");
     CVantoralEditorDoc document;
-    EXPECT_TRUE(document.OnOpenDocument(c.description.empty() ? u"Missing.qzScript" : u"Bad.qzScript")) << c.why;
-    EXPECT_EQ(document.nodes.size(), c.nodes) << c.why;
-    EXPECT_EQ(document.root != nullptr, c.root) << c.why;
-    EXPECT_TRUE(ui.boxes.empty()) << c.why << ": the serialiser logs, the editor shows nothing";
-    if (c.root) {
-      EXPECT_TRUE(document.SaveMission(u"Saved.qzScript")) << c.why;
-    }
+    EXPECT_TRUE(document.OnOpenDocument(u"Bad.qzScript"));
+    EXPECT_EQ(document.nodes.size(), c.nodes);
+    EXPECT_EQ(document.root != nullptr, c.root);
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{std::string("Reading Bad.qzScript stopped") + c.stopped +
+                                               ".\nOnly what was read before is open; Save asks before it writes "
+                                               "over the file.",
+                                           "Ostravel", kBoxOk | kBoxIconWarning}}));
+    EXPECT_EQ(Utf8(document.ReadInPart()), "Bad.qzScript");
+    if (!c.root) continue;
+    // Save over the file asks; No leaves it as it was.
+    const Box question{
+        "Bad.qzScript was read only in part. Saving writes what was read over the whole file.\n"
+        "Save over it anyway?",
+        "Ostravel", kBoxYesNo | kBoxIconWarning};
+    ui.boxes.clear();
+    ui.answers = {kIdNo};
+    EXPECT_FALSE(document.OnSaveDocument(u"Bad.qzScript"));
+    EXPECT_EQ(ui.boxes, std::vector<Box>{question});
+    EXPECT_EQ(FileBytes("Bad.qzScript"), original);
+    // Elsewhere it saves freely.
+    ui.boxes.clear();
+    EXPECT_TRUE(document.OnSaveDocument(u"Elsewhere.qzScript"));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+    // Yes writes it, and the file then holds what the document does.
+    ui.boxes.clear();
+    ui.answers = {kIdYes};
+    EXPECT_TRUE(document.OnSaveDocument(u"Bad.qzScript"));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{question, {"Mission saved", "Ostravel", kBoxOk}}));
+    EXPECT_EQ(FileBytes("Bad.qzScript"), FileBytes("Elsewhere.qzScript"));
+    EXPECT_TRUE(document.ReadInPart().empty());
+    ui.boxes.clear();
+    EXPECT_TRUE(document.OnSaveDocument(u"Bad.qzScript"));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}})) << "no question once it is saved";
   }
+  // A file read whole is not marked.
+  ui.boxes.clear();
+  WriteMissionFile("Good.qzScript", "roots m\nnode m qzStartTrigger\n");
+  CVantoralEditorDoc good;
+  good.OnOpenDocument(u"Good.qzScript");
+  EXPECT_TRUE(good.ReadInPart().empty());
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 // Saving reported "Mission saved" although nothing could be written.

@@ -86,7 +86,8 @@ inline std::ostream& operator<<(std::ostream& out, const Box& b) {
 }
 
 // Plays the person: each dialog the editor runs takes the next step of the
-// script (none: the close box); every box is read and answered OK.
+// script (none: the close box); every box is read and answered with the next
+// of the answers, OK when there are none.
 class ScriptedUi : public qzEditUi {
  public:
   using Step = std::function<void(qzEditDialog&)>;
@@ -104,13 +105,17 @@ class ScriptedUi : public qzEditUi {
   }
   int32_t ShowMessage(const qzWideString& text, const qzWideString& caption, uint32_t style) override {
     boxes.push_back({Utf8(text), Utf8(caption), style});
-    return kIdOk;
+    if (answers.empty()) return kIdOk;
+    const int32_t answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
   void Beep(uint32_t style) override { beeps.push_back(style); }
 
   std::deque<Step> steps;
   std::vector<std::string> dialogs;
   std::vector<Box> boxes;
+  std::deque<int32_t> answers;
   std::vector<uint32_t> beeps;
 };
 

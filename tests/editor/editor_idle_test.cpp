@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor_app.h"
+#include "engine/core/command_line.h"
 #include "engine/platform/window.h"
 #include "tests/engine/core/engine_fixture.h"
 
@@ -64,6 +65,11 @@ TEST(EditorCommandLine, TheFileIsTheFirstArgumentThatIsNoSwitch) {
       {u"  -ME\t-TEST  ", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(CommandLineFile(c.line), qzWideString(c.file)) << qzWideToUtf8(c.line);
+  // The line the program's entry makes of its argv: a path with a blank was
+  // cut at the blank and "My" opened as an empty mission.
+  char program[] = "corvantis", me[] = "-ME", path[] = "My Missions/a b.qzScript";
+  char* argv[] = {program, me, path, nullptr};
+  EXPECT_EQ(CommandLineFile(JoinArguments(3, argv)), u"My Missions/a b.qzScript");
 }
 
 }  // namespace

@@ -117,6 +117,55 @@ TEST_F(EditorSessionTest, AMissionBuiltWithTheToolsSavesOpensAgainAndRunsInTheGa
   EXPECT_EQ(InGame<qzTimeTrigger>()[0]->remaining, 2.5f) << "the selected node started as a root";
 }
 
+// A failed save used to be ignored: the game then started whatever an
+// earlier run had left in "Temp.qzScript". Now nothing starts and a box says
+// why: a mission with no root, or a file that cannot be written.
+TEST_F(EditorSessionTest, AMissionThatIsNotWrittenIsNotRun) {
+  StartScriptGame();
+  auto write = [&](const std::string& path, const std::string& description) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteMission(description, bytes, error)) << error;
+    WriteFile(path, bytes);
+  };
+  auto bytes = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  write("Temp.qzScript", "roots t\nnode t qzTimeTrigger\n duration 7\n");
+  const std::string earlier = bytes("Temp.qzScript");
+  auto before = [&] { return InGame<qzTimeTrigger>().size(); };
+  ASSERT_EQ(before(), 0u);
+
+  // The file cannot be made: its temporary name is taken by a folder.
+  std::filesystem::create_directory("Temp.qzScript.tmp");
+  canvas.RunMission();
+  EXPECT_EQ(
+      ui.boxes,
+      (std::vector<Box>{{"Mission not run: Temp.qzScript cannot be written", "Ostravel", kBoxOk | kBoxIconError}}));
+  canvas.selection.Select(document.root, true);
+  canvas.RunSelection();
+  EXPECT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes.back().text, "Mission not run: Temp.qzScript cannot be written");
+  EXPECT_EQ(before(), 0u) << "the earlier run's file is not started";
+  EXPECT_EQ(bytes("Temp.qzScript"), earlier);
+  std::filesystem::remove("Temp.qzScript.tmp");
+
+  // A document with no root: one whose file held none.
+  write("Scripts/Rootless.qzScript", "roots\n");
+  CVantoralEditorDoc rootless;
+  rootless.OnOpenDocument(u"Scripts\\Rootless.qzScript");
+  ASSERT_EQ(rootless.root, nullptr);
+  canvas.OnInitialUpdate(&rootless);
+  ui.boxes.clear();
+  canvas.RunMission();
+  EXPECT_EQ(ui.boxes,
+            (std::vector<Box>{{"Mission not run: the mission has no root node", "Ostravel", kBoxOk | kBoxIconError}}));
+  EXPECT_EQ(before(), 0u);
+  EXPECT_EQ(bytes("Temp.qzScript"), earlier);
+  canvas.OnInitialUpdate(&document);
+}
+
 using EditorAloneTest = EditorTest;
 
 TEST_F(EditorAloneTest, OpensEditsAndSavesWithNoGameSession) {

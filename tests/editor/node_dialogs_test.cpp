@@ -26,6 +26,7 @@
 #include "multiplayer/net/net_host_node.h"
 #include "script/serialize.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -621,6 +622,40 @@ TEST_F(NodeDialogTest, ConvertedValuesComeBackAsTheyWereShown) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->immediateStop, 0);
   EXPECT_EQ(MusicSliderPosition(loaded->volume), 37);
+}
+
+// A volume read from a file went to the slider as volume x 100 cast to an
+// integer: 1e10 or NaN was undefined. Reading holds it to 0 to 1 (NaN to
+// the default) with a warning, and the slider shows it within its range.
+TEST_F(NodeDialogTest, AMusicVolumeFromAFileIsHeldToTheSlidersRange) {
+  WriteMissionFile("Music.qzScript",
+                   "roots a b c d\n"
+                   "node a qzPlayMusic\n volume 1e10\n"
+                   "node b qzPlayMusic\n volume raw 00 00 c0 7f\n"
+                   "node c qzPlayMusic\n volume -3\n"
+                   "node d qzPlayMusic\n volume 0.5\n");
+  LogCapture log;
+  CVantoralEditorDoc opened;
+  opened.OnOpenDocument(u"Music.qzScript");
+  ASSERT_EQ(opened.nodes.size(), 4u);
+  EXPECT_EQ(log.Count("Music.qzScript: a qzPlayMusic record holds the volume"), 3) << log.All();
+  const float volumes[] = {1.0f, 1.0f, 0.0f, 0.5f};
+  const int32_t positions[] = {100, 100, 0, 50};
+  for (size_t i = 0; i < 4; ++i) {
+    auto* music = dynamic_cast<qzEditPlayMusic*>(opened.nodes[i]);
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->volume, volumes[i]) << i;
+    int32_t shown = -1;
+    Edit(music, [&](qzEditDialog& d) {
+      shown = d.Control(1113)->selection;
+      d.OnCancel();
+    });
+    EXPECT_EQ(shown, positions[i]) << i;
+  }
+  // The slider's own conversion, for a volume set by other means.
+  EXPECT_EQ(MusicSliderPosition(1e10f), 100);
+  EXPECT_EQ(MusicSliderPosition(std::nanf("")), 0);
+  EXPECT_EQ(MusicSliderPosition(-1e10f), 0);
 }
 
 // The car and walker lists come from the game folder, sorted; a name that is

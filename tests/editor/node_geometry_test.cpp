@@ -221,4 +221,51 @@ TEST(EditNode, BoxesAtTheLimitOfTheRangeGiveSaturatedGeometryNotOverflow) {
       << "the title bar ends at the limit";
 }
 
+// The windows draw boxes and clip by corner and size: a box spanning more
+// than 2^31 units overflowed the size on the first paint. It is cut at the
+// limit, and a clip is never less than empty.
+TEST(EditNode, ADeviceTakesBoxesWiderThanTheRangeCutAtTheLimit) {
+  class DevicePainter : public qzBoxPainter {
+   public:
+    void SetMapping(qzEditPoint, qzEditPoint) override {}
+    void Text(int32_t, int32_t, const qzWideString&, const qzEditFont&, qzColorRef) override {}
+    void Line(qzEditPoint, qzEditPoint, const qzEditPen&) override {}
+    int32_t TextHeight(const qzEditFont&) override { return 16; }
+    void DrawBox(const qzDeviceBox& b, bool outlined, bool filled, qzColorRef) override {
+      calls.push_back(std::string(outlined ? "box " : "fill ") + Text(b) + (filled ? "" : " hollow"));
+    }
+    void ClipTo(const qzDeviceBox* b) override { calls.push_back(b ? "clip " + Text(*b) : "no clip"); }
+    static std::string Text(const qzDeviceBox& b) {
+      return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+             std::to_string(b.height);
+    }
+    std::vector<std::string> calls;
+  };
+  const int32_t max = INT_MAX, min = INT_MIN;
+  const std::string whole =
+      std::to_string(min) + "," + std::to_string(min) + " " + std::to_string(max) + "x" + std::to_string(max);
+  qzEditTimeTrigger node;
+  node.SetRect({min, min, max, max});
+  DevicePainter painter;
+  node.Draw(painter);
+  ASSERT_GE(painter.calls.size(), 3u);
+  EXPECT_EQ(painter.calls[0], "clip " + whole);
+  EXPECT_EQ(painter.calls[2], "box " + std::to_string(min) + "," + std::to_string(min + 18) + " " +
+                                  std::to_string(max) + "x" + std::to_string(max))
+      << "the body";
+
+  // A clip narrowed to nothing, and a box turned over.
+  DevicePainter device;
+  device.Clip({0, 0, 10, 10});
+  device.Save();
+  device.Clip({max - 1, min, max, min + 1});
+  device.Restore();
+  device.FillRect({max, max, min, min}, 0);
+  device.Rectangle({5, 5, 5, 5}, false, 0);
+  EXPECT_EQ(device.calls,
+            (std::vector<std::string>{"clip 0,0 10x10", "clip 2147483646,0 0x0", "clip 0,0 10x10",
+                                      "fill 2147483647,2147483647 " + std::to_string(min) + "x" + std::to_string(min),
+                                      "box 5,5 0x0 hollow"}));
+}
+
 }  // namespace

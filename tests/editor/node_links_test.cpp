@@ -5,6 +5,7 @@
 #include "editor/editor_document.h"
 #include "editor/nodes/edit_mission.h"
 #include "editor/nodes/edit_time_trigger.h"
+#include "editor/tool_table.h"
 #include "multiplayer/net/net_host_node.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -224,6 +225,64 @@ TEST_F(LinkTest, APickVisitsEveryBoundKindAndListInOrder) {
   a->BindLinkField(nullptr, kLinkTarget);
   EXPECT_FALSE(selection.Click(400, 20, true)) << "the field no longer bound";
   EXPECT_FALSE(a->AcceptsLink(kLinkTarget));
+}
+
+// The types whose kind holds one link refuse another while it is set. A
+// field that kept the ID of a deleted node held a link no one could see or
+// pick, and every new link of its kind was refused without a beep until the
+// mission was saved and opened again. Deleting a node clears the fields that
+// name it, and a field that names no node of the document counts as empty.
+TEST_F(LinkTest, ASingleLinkFieldTakesANewLinkOnceItsNodeIsGone) {
+  const struct {
+    int32_t tool;
+    int32_t kind;
+  } rows[] = {
+      {21, kLinkSubject},  // camera subject
+      {22, kLinkSubject},  // sound subject
+      {29, kLinkTarget},   // create-ped target
+      {32, kLinkSubject},  // trigger-target subject
+      {40, kLinkTarget},   // control-item target
+      {58, kLinkTarget},   // MP-action target
+  };
+  BuildToolTable();
+  Stranger stranger;
+  document.scene->AddEntity(&stranger);
+  int32_t y = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Utf8(ToolEntry(row.tool).name));
+    qzEditLabelNode* source = ToolFactory(row.tool)->CreateNew();
+    source->SetRect({0, y, 150, y + 40});
+    document.AddNode(source);
+    auto* first = Place<qzEditTimeTrigger>(300, y, 450, y + 37);
+    auto* second = Place<qzEditTimeTrigger>(600, y, 750, y + 37);
+    y += 100;
+    auto linked = [&] {
+      std::vector<int32_t> ids;
+      source->ForEachLinkId(row.kind, [&](int32_t id) { ids.push_back(id); });
+      return ids;
+    };
+    DragLink(source, first, row.kind);
+    ASSERT_EQ(linked(), std::vector<int32_t>{first->EntityId()});
+    DragLink(source, second, row.kind);
+    EXPECT_EQ(linked(), std::vector<int32_t>{first->EntityId()}) << "one link at a time";
+
+    selection.Select(first, true);
+    selection.DeleteSelectedNodes();
+    EXPECT_EQ(linked(), std::vector<int32_t>{0}) << "the deleted node's ID is cleared";
+    ui.beeps.clear();
+    DragLink(source, second, row.kind);
+    EXPECT_EQ(linked(), std::vector<int32_t>{second->EntityId()}) << "a new link is made";
+    EXPECT_TRUE(ui.beeps.empty());
+
+    // An ID that names no node of the document, as a stray one would.
+    *source->linkFields[row.kind] = stranger.GetId();
+    EXPECT_TRUE(source->AcceptsLink(row.kind));
+    *source->linkFields[row.kind] = 999999;
+    EXPECT_TRUE(source->AcceptsLink(row.kind));
+    *source->linkFields[row.kind] = second->EntityId();
+    EXPECT_FALSE(source->AcceptsLink(row.kind));
+  }
+  document.scene->RemoveEntity(&stranger);
 }
 
 TEST_F(LinkTest, ANodeIsFoundBehindAnIdOnlyWhenItsGamePartAnswers) {

@@ -724,18 +724,13 @@ TEST_F(NodeTypesTest, EverySampleMissionOpensAndSavesUnchanged) {
     ASSERT_TRUE(sample.OnOpenDocument(wide));
     EXPECT_EQ(log.Count("Unknown ClassID"), 0) << log.All();
     for (qzEditLabelNode* node : sample.nodes) EXPECT_EQ(TypeName(*node).rfind("qzEdit", 0), 0u) << TypeName(*node);
-    // The editor saves what its root reaches; a sample's other roots (the
-    // street spawners, fired on their own) no link reaches, so they go with
-    // the root as the saved selection.
-    std::set<int32_t> linked;
-    for (qzEditLabelNode* node : sample.nodes)
-      for (int32_t kind = 0; kind < kLinkKinds; ++kind)
-        node->ForEachLinkId(kind, [&](int32_t id) { linked.insert(id); });
-    std::vector<int32_t> roots;
-    for (qzEditLabelNode* node : sample.nodes)
-      if (node == sample.root || !linked.count(node->EntityId())) roots.push_back(node->EntityId());
-    ASSERT_TRUE(sample.SaveSelection(u"Scripts\\Saved.qzScript", roots));
-    EXPECT_EQ(FileBytes("Scripts/Saved.qzScript"), FileBytes(path));
+    // Saved over itself as the menu's Save does: a sample's other roots
+    // (the street spawners, started on their own) stay with its mission.
+    const std::string original = FileBytes(path);
+    ui.boxes.clear();
+    ASSERT_TRUE(sample.OnSaveDocument(wide));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+    EXPECT_EQ(FileBytes(path), original);
   }
 }
 

@@ -1,14 +1,20 @@
 #include "editor/editor_windows.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +26,7 @@
 #include "editor/edit_dialog.h"
 #include "editor/edit_ui.h"
 #include "editor/editor_document.h"
+#include "editor/nodes/edit_media_nodes.h"
 #include "editor/tool_table.h"
 
 namespace {
@@ -157,6 +164,115 @@ TEST(EditorWindows, ANodeToolPlacesANodeWhereTheCanvasIsClickedAndTheRightButton
   ASSERT_TRUE(Until([] { return Checked() == "1 "; })) << Checked();
 }
 
+// The palette's buttons showed a strip of their 16 x 16 icons: the theme's
+// padding left less room than the picture. Each icon's dark outline must be
+// on the screen whole, 16 pixels square, inside its button.
+TEST(EditorWindows, ThePalettesButtonsShowTheirIconsWhole) {
+  wxWindow* palette = TopLevel("Mission editor");
+  ASSERT_NE(palette, nullptr);
+  palette->Raise();
+  Until([] { return false; }, 50);
+  for (int32_t tool : {1, 2, 6, 8}) {
+    wxBitmapToggleButton* button = ToolButton(tool);
+    ASSERT_NE(button, nullptr) << tool;
+    const wxRect on = button->GetScreenRect();
+    wxBitmap shot(on.width, on.height);
+    {
+      wxScreenDC screen;
+      wxMemoryDC memory(shot);
+      memory.Blit(0, 0, on.width, on.height, &screen, on.x, on.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    int left = on.width, top = on.height, right = -1, bottom = -1;
+    for (int y = 0; y < on.height; ++y)
+      for (int x = 0; x < on.width; ++x)
+        if (image.GetRed(x, y) == 0x40 && image.GetGreen(x, y) == 0x40 && image.GetBlue(x, y) == 0x40) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(right - left + 1, 16) << "tool " << tool << ": the outline's width in a " << on.width << " x "
+                                    << on.height << " button";
+    EXPECT_EQ(bottom - top + 1, 16) << "tool " << tool << ": the outline's height";
+  }
+}
+
+// File, Open started in the home folder, and GTK's chooser, larger than a
+// 1024 x 768 screen, had its buttons off it. It starts in the game's
+// "Scripts" folder and fits the screen (this one is 800 x 600).
+class ChooserWatch {
+ public:
+  ChooserWatch()
+      : getSize_(reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"))),
+        getPlace_(reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"))) {}
+  // Each idle turn of the chooser's loop looks at it until it fits (or a
+  // generous bound of turns), then cancels it.
+  void OnIdle(wxIdleEvent& e) {
+    e.Skip();
+    if (!chooser || !chooser->IsModal() || !getSize_ || !getPlace_) return e.RequestMore();
+    getSize_(chooser->GetHandle(), &place.width, &place.height);
+    getPlace_(chooser->GetHandle(), &place.x, &place.y);
+    fits = wxGetClientDisplayRect().Contains(place);
+    if (!fits && ++turns_ < 4000) {
+      wxMilliSleep(2);
+      return e.RequestMore();
+    }
+    folder = chooser->GetDirectory();
+    wxFileDialog* done = chooser;
+    chooser = nullptr;
+    done->EndModal(wxID_CANCEL);
+  }
+
+  wxFileDialog* chooser = nullptr;
+  wxString folder;
+  wxRect place;
+  bool fits = false;
+
+ private:
+  using Get = void (*)(GtkWidget*, int*, int*);
+  Get getSize_;
+  Get getPlace_;
+  int turns_ = 0;
+};
+
+// Tells each modal dialog as it starts.
+class ModalProbe : public wxModalDialogHook {
+ public:
+  explicit ModalProbe(std::function<void(wxDialog*)> onEnter) : onEnter_(std::move(onEnter)) { Register(); }
+  ~ModalProbe() override { Unregister(); }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    onEnter_(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::function<void(wxDialog*)> onEnter_;
+};
+
+TEST(EditorWindows, FileOpenStartsInScriptsAndFitsTheScreen) {
+  ASSERT_TRUE(wxDirExists("Scripts") || wxMkdir("Scripts"));
+  ChooserWatch watch;
+  bool seen = false;
+  ModalProbe probe([&](wxDialog* dialog) {
+    if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) {
+      watch.chooser = chooser;
+      seen = true;
+    }
+  });
+  wxTheApp->Bind(wxEVT_IDLE, &ChooserWatch::OnIdle, &watch);
+  wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+  wxTheApp->GetTopWindow()->ProcessWindowEvent(open);
+  wxTheApp->Unbind(wxEVT_IDLE, &ChooserWatch::OnIdle, &watch);
+  ASSERT_TRUE(seen) << "no file chooser came up";
+  EXPECT_EQ(watch.folder.ToStdString(), (wxGetCwd() + "/Scripts").ToStdString());
+  EXPECT_TRUE(watch.fits) << watch.place.x << "," << watch.place.y << " " << watch.place.width << " x "
+                          << watch.place.height;
+}
+
 template <class W>
 std::vector<W*> ChildrenOf(wxWindow* w) {
   std::vector<W*> out;
@@ -166,6 +282,36 @@ std::vector<W*> ChildrenOf(wxWindow* w) {
   };
   walk(w);
   return out;
+}
+
+// Enter in the Text Note's box inserted a line break, so a person who typed
+// a note and pressed Enter was left in the dialog. Enter is OK; Ctrl+Enter
+// breaks the line.
+TEST(EditorWindows, EnterInATextNoteIsOkAndCtrlEnterBreaksTheLine) {
+  qzEditTextNote note;
+  bool typed = false;
+  wxTheApp->CallAfter([&] {
+    wxWindow* window = TopLevel("Text note:");
+    auto boxes = window ? ChildrenOf<wxTextCtrl>(window) : std::vector<wxTextCtrl*>{};
+    if (boxes.size() != 1) return;
+    boxes[0]->SetFocus();
+    boxes[0]->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("one");
+    sim.Char(WXK_RETURN, wxMOD_CONTROL);
+    sim.Text("two");
+    sim.Char(WXK_RETURN);
+    typed = true;
+    // A dialog Enter did not close is cancelled, so the case ends.
+    if (!Until([window] { return !window->IsShown(); }, 1000)) {
+      wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+      for (wxButton* b : ChildrenOf<wxButton>(window))
+        if (b->GetId() == wxID_CANCEL) b->ProcessWindowEvent(cancel);
+    }
+  });
+  EXPECT_TRUE(note.EditSettings(WindowEditUi())) << "Enter is OK";
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(qzWideToUtf8(note.text), "one\r\ntwo");
 }
 
 // The music dialog's volume is a slider and the key dialog has radio buttons

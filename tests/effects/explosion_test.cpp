@@ -3,6 +3,8 @@
 // push and damage of what the blast touches, and the pools.
 #include <cmath>
 
+#include "engine/physics/physics_joint.h"
+#include "engine/physics/physics_messages.h"
 #include "tests/effects/projectile_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -115,6 +117,38 @@ TEST_F(ExplosionTest, ABlastBesideALooseBoxPushesItAwayAndDamagesItsOwner) {
   ASSERT_FALSE(post->damage.empty());
   for (const qzDamageMessage& d : post->damage) EXPECT_NEAR(d.amount, kStep * 250.0f, 1e-4f);
   EXPECT_TRUE(attacker->damage.empty());
+}
+
+// A contact's record as the physics world hands it on: the touched geom first.
+class TouchOf : public qzContactJoint {
+ public:
+  explicit TouchOf(qzPhysicsGeom& geom) { geom1_ = &geom; }
+};
+
+// A push's damage is a rate: each step's share is scaled by the step's
+// length, so a game stepping 150 times a second hurts what its blasts push
+// as much in a second as one stepping 75 times. Unscaled, a step of half the
+// length did as much harm, twice a step as often.
+TEST_F(ExplosionTest, APushsDamagePerSecondIsTheSameAtTwoStepLengths) {
+  TestTarget* box = AddTarget(qzVector3(60, 10, 0), {10, 10, 10}, true);
+  qzExplosion* blast = qzExplosion::Create(nullptr, qzVector3(0, 10, 0), qzVector3(0, 1, 0), 0, 0);
+  ASSERT_NE(blast, nullptr);
+  TouchOf touch(box->box);
+  float perSecond[2] = {};
+  const float steps[2] = {1.0f / 75.0f, 1.0f / 150.0f};
+  for (int i = 0; i < 2; ++i) {
+    qzPhysicsForceInfo info;
+    info.joint = &touch;
+    info.stepLength = steps[i];
+    info.force1 = qzVector3(30000.0f, 0.0f, 40000.0f);
+    box->damage.clear();
+    blast->HandleMessage(qzPhysicsForceMessage.id, &info, static_cast<int32_t>(sizeof info), 0);
+    ASSERT_EQ(box->damage.size(), 1u) << steps[i];
+    EXPECT_EQ(box->damage[0].kind, qzDamageExplosion);
+    perSecond[i] = box->damage[0].amount / steps[i];
+  }
+  EXPECT_GT(perSecond[0], 0.0f);
+  EXPECT_NEAR(perSecond[1], perSecond[0], perSecond[0] * 1e-5f);
 }
 
 // The blast's frame (its shock wave's plane) has the facing as its up row

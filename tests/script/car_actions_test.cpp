@@ -17,6 +17,7 @@
 #include "multiplayer/net/wire_table.h"
 #include "script/entity_actions.h"
 #include "script/logic_triggers.h"
+#include "script/script_cars.h"
 #include "tests/script/script_fixture.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
@@ -182,6 +183,35 @@ TEST_F(CarActions, TwoCarsFromOneNodeAndTheLastIsTheOneTheDriverNodeUses) {
   node->enabled = 0;
   Trigger(node, 1);
   EXPECT_EQ(node->Created().size(), 1u) << "a disabled node makes nothing";
+}
+
+// A node that fires itself made a car at each of the script's 1,024 nesting
+// levels in one frame, and each physics step of that pile took seconds. The
+// cars the nodes of a scene hold alive are bounded: the node that would pass
+// the bound makes none, with one warning naming it and its file, and makes
+// cars again once some have gone.
+TEST_F(CarActions, ANodeThatFiresItselfMakesNoMoreCarsThanTheBound) {
+  LogCapture log;
+  const auto roots =
+      Load("roots c o\nnode c qzCreateCar\n type \"Scooter1\"\n targets c\nnode o qzCreateCar\n type \"Scooter1\"");
+  auto* self = Node<qzCreateCar>(roots.at(0));
+  auto* other = Node<qzCreateCar>(roots.at(1));
+  ASSERT_NE(self, nullptr);
+  ASSERT_NE(other, nullptr);
+  const auto warnings = [&log](const qzCreateCar* node) {
+    return log.Count("Scripts\\Test.qzScript: the qzCreateCar node " + std::to_string(node->GetId()) +
+                     " would hold more than 256 cars alive at once");
+  };
+  Trigger(self, 1);
+  EXPECT_EQ(self->Created().size(), kMostScriptCars);
+  EXPECT_EQ(All<qzCar>().size(), kMostScriptCars);
+  EXPECT_EQ(warnings(self), 1) << "once, however deep the chain went on";
+  Trigger(other, 1);
+  EXPECT_TRUE(other->Created().empty()) << "the bound is the scene's, not the node's";
+  EXPECT_EQ(warnings(other), 1);
+  scene.DeleteEntityById(self->Created()[0]);
+  Trigger(other, 1);
+  EXPECT_EQ(other->Created().size(), 1u) << "a car gone makes room";
 }
 
 TEST_F(CarActions, AComputerDriverTakesTheNodesLimitsAndReplacesTheOldDriver) {

@@ -48,12 +48,13 @@
 #include "tests/vehicles/car/sample_car.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/bonus/bonus.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/car/car_damage_parts.h"
 #include "vehicles/car/car_messages.h"
 #include "vehicles/drivers/driver.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/drivers/player.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game.h"
 #include "world/session/player_list.h"
@@ -139,7 +140,6 @@ class Career : public PedestrianTest {
       g_keyBindings[k].value.firstCode = DefaultKeyboardPairs()[k].first;
       g_keyBindings[k].value.secondCode = DefaultKeyboardPairs()[k].second;
     }
-    qzCurrentCarTypeName = u"Scooter1";
     qzSetSimulationRate(75.0f);
     SinglePlayerChosen = 1;
   }
@@ -526,7 +526,7 @@ TEST_F(Career, TheNextMissionInTheSessionFindsNoEntityOfTheLastUnderItsIds) {
     carId = car->GetId();
     qzVector3 at;
     car->GetPosition(at);
-    spark = CreateDamageSpark(carId, car->DamageModel(), at, qzVector3(0.0f, 30.0f, 0.0f));
+    spark = CreateDamageSpark(*car, at, qzVector3(0.0f, 30.0f, 0.0f));
     if (spark) sparkId = spark->GetId();
   };
   keep = true;

@@ -324,4 +324,27 @@ TEST_F(Checkpoint, FilesBeforeVersion23HaveTwentySecondsAndNoAlternates) {
   }
 }
 
+// A gate's time is added to each car's time left: one that is no number left
+// a car that never ran out of time. It becomes the twenty seconds of a gate
+// without a time, with one warning naming the file and the class; any finite
+// time stays, however large (the clock shows a day at most).
+TEST_F(Checkpoint, ATimeThatIsNoFiniteNumberBecomesTwentySecondsWithOneWarning) {
+  const struct {
+    const char* written;
+    float time;
+    int warnings;
+  } rows[] = {{"nan", 20.0f, 1}, {"inf", 20.0f, 1}, {"-inf", 20.0f, 1}, {"1e20", 1e20f, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.written);
+    LogCapture log;
+    const std::vector<int32_t> roots = Load(std::string("roots gate\nnode gate qzCheckpoint\n time ") + row.written);
+    auto* node = Node<qzCheckpoint>(roots.at(0));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->time, row.time);
+    EXPECT_EQ(log.Count("Scripts\\Test.qzScript: a qzCheckpoint record's time is not a finite number"), row.warnings)
+        << log.All();
+    Restart();
+  }
+}
+
 }  // namespace

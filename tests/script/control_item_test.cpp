@@ -5,9 +5,9 @@
 #include "script/logic_triggers.h"
 #include "tests/script/script_fixture.h"
 #include "tests/vehicles/car/test_car.h"
+#include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 
 namespace {
 

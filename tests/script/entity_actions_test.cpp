@@ -122,6 +122,20 @@ TEST_F(ActionNodeFields, AGiveItemKindIsWrittenAsHeldThenTakenModuloEleven) {
   EXPECT_EQ(give->kind, 2);
 }
 
+// A damage that is no number or endless would leave its victims' health no
+// number for good: it becomes no damage, with one warning that names the file
+// and the class.
+TEST_F(ActionNodeFields, AHurtDamageThatIsNoFiniteNumberBecomesNoneWithOneWarning) {
+  for (const char* value : {"nan", "inf", "-inf"}) {
+    LogCapture log;
+    const auto roots = Load(std::string("roots n\nnode n qzHurtEntity\n damage ") + value);
+    EXPECT_EQ(log.Count("Scripts\\Test.qzScript: a qzHurtEntity record's damage is not a finite number"), 1)
+        << log.All();
+    ASSERT_NE(Node<qzHurtEntity>(roots.at(0)), nullptr);
+    EXPECT_EQ(Node<qzHurtEntity>(roots[0])->damage, 0.0f) << value;
+  }
+}
+
 TEST_F(ActionNodeFields, TheEditorsCharacterAINodeIsUnknownToTheGame) {
   LogCapture log;
   const auto roots = Load("roots n\nnode n qzCreateCharacterAI");

@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/core/mlp.h"
+#include "framework/core/engine.h"
 #include "frontend/game_sound_group.h"
 #include "frontend/option_values.h"
 #include "script/camera_node.h"
@@ -435,6 +437,68 @@ TEST_F(ScreenImageTest, TheEffectsFadeUnderALinkedImage) {
   GameSoundGroup.SetVolume(0.8f);
   Update(image, 0.5f);
   EXPECT_NEAR(GameSoundGroup.OwnVolume(), 0.8f, 1e-4f);
+}
+
+// The effects get their whole setting back however the image ends: faded
+// out, cut off by a fade-out of 0, reset, or told to go or deleted while it
+// covers the screen (a script clean, a new script). Left lowered, the game
+// stayed silent until a loading screen or the main menu. A menu over the
+// game holds them muted itself, and what brings the game back sets them.
+TEST_F(ScreenImageTest, TheEffectsGetTheirVolumeBackWhenTheImageEnds) {
+  enum End { kFades, kReset, kTold, kDeleted, kDeletedUnderAMenu };
+  const struct {
+    const char* fields;
+    End end;
+    float lowered;  // after the hold
+    float after;
+  } cases[] = {
+      {" fadeIn 1\n wait 1\n fadeOut 0.05", kFades, 0.0f, 0.8f},
+      {" fadeIn 1\n wait 1\n fadeOut 0", kFades, 0.8f, 0.8f},
+      {" fadeIn 1\n wait 1\n fadeOut 0.5", kReset, 0.0f, 0.8f},
+      {" fadeIn 1\n wait 1\n fadeOut 0.5", kTold, 0.0f, 0.8f},
+      {" fadeIn 1\n wait 1\n fadeOut 0.5", kDeleted, 0.0f, 0.8f},
+      {" fadeIn 1\n wait 1\n fadeOut 0.5", kDeletedUnderAMenu, 0.0f, 0.0f},
+  };
+  effectsVolume.value = 0.8f;
+  MLP menu;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fields) + " end " + std::to_string(c.end));
+    GameSoundGroup.SetVolume(0.8f);
+    qzScreenImage* image = LoadImage(c.fields);
+    Trigger(image, 0);
+    Update(image, 1.0f);
+    EXPECT_NEAR(GameSoundGroup.OwnVolume(), 0.0f, 1e-4f) << "opaque";
+    switch (c.end) {
+      case kFades:
+        Update(image, 1.0f);
+        EXPECT_NEAR(GameSoundGroup.OwnVolume(), c.lowered, 1e-4f) << "as the fade-out starts";
+        Update(image, 0.01f);
+        Update(image, 0.05f);
+        break;
+      case kReset:
+        Send1(image, qzTriggerResetMessage);
+        Update(image, 0.25f);
+        EXPECT_NEAR(GameSoundGroup.OwnVolume(), 0.4f, 1e-2f) << "half way out";
+        Update(image, 0.5f);
+        break;
+      case kTold:
+        scene.RaiseBroadcastDepth();  // its deletion waits, as inside a broadcast
+        Send1(image, qzTriggerDestroyMessage);
+        EXPECT_NEAR(GameSoundGroup.OwnVolume(), 0.8f, 1e-4f) << "at once";
+        Update(image, 0.25f);
+        scene.LowerBroadcastDepth();
+        break;
+      case kDeleted: scene.DeleteEntity(image); break;
+      case kDeletedUnderAMenu:
+        g_engine->SetMLP(&menu, false);
+        scene.DeleteEntity(image);
+        g_engine->SetMLP(nullptr, false);
+        break;
+    }
+    EXPECT_NEAR(GameSoundGroup.OwnVolume(), c.after, 1e-4f);
+    Wipe();
+    scene.SetNextId(kFirstId);
+  }
 }
 
 // --------------------------------------------------------------------- sky

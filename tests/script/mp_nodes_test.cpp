@@ -16,7 +16,9 @@
 #include "frontend/front_end_menu.h"
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/wire_table.h"
+#include "script/car_actions.h"
 #include "script/mp_team.h"
+#include "script/script_cars.h"
 #include "script/trigger_target.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/command_output.h"
@@ -160,6 +162,27 @@ TEST_F(MPNodes, ATeamIsMadeUnderItsIdAndKeepsAtMost32Records) {
 // Players take the locations in turn, each once before any is used again;
 // every player gets a car, a player and a driver, a human one only for the
 // record of this machine.
+// A team's cars count against the bound on the cars a scene's nodes hold
+// alive: a team that would pass it is made on no machine, with one warning.
+TEST_F(MPNodes, ATeamThatWouldPassTheCarsBoundIsNotMade) {
+  auto* filler = Add(new qzCreateCar);
+  filler->typeName = u"Scooter1";
+  filler->targets = {filler->GetId()};
+  Trigger(filler, 1);
+  ASSERT_EQ(filler->Created().size(), kMostScriptCars);
+  scene.DeleteEntityById(filler->Created()[0]);
+  LogCapture log;
+  auto* node = Add(new qzMPCreateCar);
+  Trigger(node, Team({7, 8})->GetId());
+  EXPECT_TRUE(node->created.empty()) << "room for one car, not two";
+  EXPECT_EQ(log.Count("the qzMPCreateCar node " + std::to_string(node->GetId()) +
+                      " would hold more than 256 cars alive at once"),
+            1)
+      << log.All();
+  Trigger(node, Team({7}, u"Blues")->GetId());
+  EXPECT_EQ(node->created.size(), 1u);
+}
+
 TEST_F(MPNodes, PlayersTakeTheLocationsInTurnAndOnlyThisMachinesPlayerIsHuman) {
   const struct {
     std::vector<int32_t> clients;
@@ -439,10 +462,10 @@ TEST_F(MPNodes, TheSampleMissionPutsAFourPlayerTeamOnTheRoadFacingNorthWithEvery
 
 // The host makes the team's cars and tells the clients their IDs; a client
 // running the same nodes makes them under the same IDs at the same places,
-// with the human driver on its own player's car. The set-up each car sent
-// while the host made it reached no car on the client: it comes again after
-// the creation message, so every car's set-up is taken. On the host the other
-// machine's car takes input only from that machine.
+// with the human driver on its own player's car. The creation message goes
+// before each car's set-up, which every car on the client takes: sent as the
+// host made each car, before the message, it reached no car and was refused.
+// On the host the other machine's car takes input only from that machine.
 TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
   constexpr int32_t kOther = 202;
   std::vector<int32_t> hostIds;
@@ -480,9 +503,13 @@ TEST_F(MPNodes, AClientMakesTheHostsCarsUnderTheHostsIdsAndHearsEachCarsSetUp) {
   qzMPCreateCar* node = TwoPlayerCreateCarOnClient(kOther, clientScene, clientIds);
   ASSERT_EQ(clientIds, hostIds);
   std::vector<int32_t> setUp;
-  for (const RelayedFrame& frame : sent)
-    if (::DeliverAsClient(&scene, frame) && frame.messageId == qzCarInitMessage.id) setUp.push_back(frame.target);
-  EXPECT_EQ(setUp, hostCars) << "each car's set-up once the car is there";
+  for (const RelayedFrame& frame : sent) {
+    const bool admitted = ::DeliverAsClient(&scene, frame);
+    if (frame.messageId != qzCarInitMessage.id) continue;
+    EXPECT_TRUE(admitted) << "the set-up of car " << frame.target << " came before the car";
+    setUp.push_back(frame.target);
+  }
+  EXPECT_EQ(setUp, hostCars) << "each car's set-up once, the car there";
   ASSERT_EQ(node->created, hostCars);
   EXPECT_NEAR(CarX(Car(hostCars[0])), 0.0f, 1e-3f);
   EXPECT_NEAR(CarX(Car(hostCars[1])), 15.0f, 1e-3f);
@@ -583,8 +610,15 @@ TEST_F(MPNodes, TheHostsWorldHoldsOneCarPerPlayerWhateverItsOwnClientHears) {
   ASSERT_EQ(node->created.size(), 2u);
   qzCar* mine = Car(node->created[0]);
   ASSERT_NE(mine, nullptr);
+  // Every frame of the mission reaches no entity there and is refused (the
+  // first such refusal is the one line its log shows): the host's scene has
+  // already acted on it, so nothing is lost.
+  size_t heard = 0;
   const auto hear = [&] {
-    for (const RelayedFrame& frame : net.Sent()) ::DeliverAsClient(&ownClient, frame);
+    for (const RelayedFrame& frame : net.Sent()) {
+      ++heard;
+      EXPECT_FALSE(::DeliverAsClient(&ownClient, frame)) << "the own client took message " << frame.messageId;
+    }
   };
   hear();
   for (int i = 0; i < 75; ++i) {  // a second of full throttle in first gear
@@ -593,6 +627,7 @@ TEST_F(MPNodes, TheHostsWorldHoldsOneCarPerPlayerWhateverItsOwnClientHears) {
     Step();
     hear();
   }
+  EXPECT_GT(heard, 0u);
   EXPECT_EQ(All<qzCar>().size(), 2u);
   EXPECT_EQ(physics.Bodies().size() - bodiesBefore, 2u) << "one body per player";
   for (const auto& entry : ownClient.Entities())

@@ -13,6 +13,7 @@
 #include "frontend/settings.h"
 #include "script/race_nodes.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/step_constants.h"
 #include "tests/vehicles/car/test_car.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/car/car.h"
@@ -132,6 +133,32 @@ class Race : public SessionTest {
   std::unique_ptr<qzCarType> carType_ = cartest::MakeTestCarType();
   std::vector<int32_t> made_;
 };
+
+// The HUD's clock shows the local car's time left in whole seconds. The
+// gates' times add up to any float, and an integer cast of 1e20 or of no
+// number is undefined: the clock stops at a day, and shows nothing left for
+// a time below 0 or no number. Each row is drawn too.
+TEST_F(Race, TheClockShowsTheTimeLeftInWholeSecondsUpToADay) {
+  qzCar* me = Car(u"Me", true);
+  Local(me);
+  Loop(1, {me});
+  ASSERT_TRUE(finish->running);
+  const struct {
+    float left;
+    const char16_t* shown;
+  } rows[] = {{75.9f, u"1:15"},        {9.5f, u"0:09"},       {0.0f, u"0:00"},
+              {-3.0f, u"0:00"},        {kNaN, u"0:00"},       {1e20f, u"1440:00"},
+              {kInfinity, u"1440:00"}, {-kInfinity, u"0:00"}, {86399.0f, u"1439:59"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(FormatRaceClock(row.left), row.shown) << row.left;
+    me->checkpointTimer = row.left;
+    qzRender render;
+    render.pass = 31;
+    render.passBit = 1u << 31;
+    finish->HandleMessage(qzRenderMessage.id, &render, sizeof render, 0);
+  }
+  ClearRace();
+}
 
 // Each row drives the local car alone through its laps, each lap taking
 // the time given (the first counted from the clock's -3.0 lead-in), and

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,7 @@ TEST_F(Rush, TheEndGamePaysIntoTheProfileResetsABankruptCareerAndLeavesForTheHub
     Write("Scripts/GameOver.qzScript", std::string(bytes.begin(), bytes.end()));
   }
   const qzWideString scooter = GetCarType(FindCarType(u"Scooter1", false))->name;
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
   const std::vector<qzRaceResult> wonBefore = {{u"scripts\\contact1_c1.qzscript", 1}};
   struct Row {
     const char* name;
@@ -417,6 +419,52 @@ TEST_F(Rush, TheEndGamePaysIntoTheProfileResetsABankruptCareerAndLeavesForTheHub
        true,
        false,
        true},
+      // Paid in 32 bits, the sums wrapped: past the top to negative money,
+      // which the bankruptcy step then took for a ruined career.
+      {"a payment past the top holds money and respect there and the career goes on",
+       true,
+       kTop - 100,
+       {},
+       0,
+       1,
+       1000,
+       kTop,
+       0,
+       {u"Truck"},
+       {},
+       {},
+       kTop,
+       kTop,
+       0,
+       1,
+       0,
+       {u"Truck"},
+       1,
+       true,
+       false,
+       true},
+      {"a fine past the bottom holds the money there and the career ends",
+       true,
+       -10,
+       {},
+       0,
+       1,
+       std::numeric_limits<int32_t>::min(),
+       0,
+       0,
+       {u"Truck"},
+       {},
+       {},
+       0,
+       0,
+       0,
+       0,
+       0,
+       {},
+       0,
+       false,
+       true,
+       false},
       // This changes the stated rule that activator 0 always ends the career:
       // a start trigger passes the roots' 0 on, and off the network nothing
       // else sends it, so a healthy career must survive it.

@@ -93,6 +93,61 @@ TEST_F(ScriptLoading, TheHeaderLoadMakesTheStartTriggerAlone) {
   EXPECT_TRUE(g_traced.empty()) << "nothing is started";
 }
 
+// A mission may have roots after its start trigger (the samples' walkers).
+// The header load reads the start trigger's header but not its links, and
+// records carry no length, so nothing past the header can be found: the load
+// ends there, quietly, the later roots left 0. Read on from the header's end,
+// the second root came from the links' bytes, and the hub logged "Unknown
+// ClassID" for every such mission each time it opened.
+TEST_F(ScriptLoading, TheHeaderLoadEndsAtTheStartTriggerWhateverRootsFollow) {
+  WriteFile("Scripts/Two.qzScript", Mission("roots start walkers other\n"
+                                            "node start qzStartTrigger\n missionName 4711\n respect 30\n targets a b\n"
+                                            "node a qzDummyTrigger\n targets b\nnode b qzDummyTrigger\n"
+                                            "node walkers qzSpawnPedestrians\nnode other qzDummyTrigger"));
+  LogCapture log;
+  const auto roots = LoadScriptRoots(u"Scripts\\Two.qzScript");
+  EXPECT_TRUE(log.lines.empty()) << log.All();
+  ASSERT_EQ(roots.size(), 3u);
+  auto* start = Node<qzStartTrigger>(roots[0]);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->missionName, 4711);
+  EXPECT_EQ(start->respect, 30);
+  EXPECT_TRUE(start->targets.empty());
+  EXPECT_EQ(roots[1], 0);
+  EXPECT_EQ(roots[2], 0);
+  EXPECT_EQ(Nodes().size(), 1u) << "the start trigger alone";
+
+  // The full load still reads every root.
+  for (int32_t id : roots) scene.DeleteEntityById(id);
+  LoadAndStartScript(u"Scripts\\Two.qzScript");
+  EXPECT_TRUE(log.lines.empty()) << log.All();
+  EXPECT_EQ(Nodes().size(), 5u);
+}
+
+// Every mission of the built game folder, as the hub reads them.
+TEST_F(ScriptLoading, TheHeaderLoadOfEverySampleMissionFindsItsStartTriggerAlone) {
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  std::filesystem::copy(std::filesystem::path(game) / "Scripts", std::filesystem::path(dir_.Path()) / "Scripts",
+                        std::filesystem::copy_options::recursive);
+  int missions = 0;
+  for (const auto& file :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(dir_.Path()) / "Scripts")) {
+    if (file.path().extension() != ".qzScript") continue;
+    const std::string relative = std::filesystem::relative(file.path(), dir_.Path()).string();
+    SCOPED_TRACE(relative);
+    LogCapture log;
+    const auto roots = LoadScriptRoots(qzWideFromUtf8(relative));
+    EXPECT_TRUE(log.lines.empty()) << log.All();
+    ASSERT_FALSE(roots.empty());
+    EXPECT_NE(Node<qzStartTrigger>(roots[0]), nullptr);
+    EXPECT_EQ(Nodes().size(), 1u);
+    for (int32_t id : roots) scene.DeleteEntityById(id);
+    ++missions;
+  }
+  EXPECT_GE(missions, 8);
+}
+
 TEST_F(ScriptLoading, AnEditorOnlyNodeIsNamedAndNotMade) {
   WriteFile("Scripts/Editor.qzScript",
             Mission("roots a\nnode a qzDummyTrigger\n targets near\nnode near ?qzCreateCharacterAI"));

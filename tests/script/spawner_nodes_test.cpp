@@ -546,8 +546,23 @@ TEST_F(SpawnerCity, AClientsTrafficAndParkedCarsFollowTheHostsRecords) {
   std::vector<bool> clientParked;
   for (size_t i = 0; i < 4; ++i) clientParked.push_back(node->Placed(i));
   EXPECT_EQ(clientParked, hostParked);
-  Step();
-  EXPECT_EQ(node->Active().size(), hostActive.size()) << "a client's node decides nothing itself";
+  // Fired as every root is on every machine, and stepped with no viewpoint
+  // near, the client's node decides nothing itself: it neither spawns (under
+  // IDs of its own that the host's later records name) nor takes out or
+  // parks; it follows the host.
+  const int32_t nextId = Scene().NextId();
+  Trigger(node, 1);
+  ViewpointAt(qzVector3(9000.0f, -25.0f, 9000.0f));
+  Steps(3);
+  ViewpointAt(qzVector3(0.0f, -25.0f, 250.0f));
+  Steps(3);
+  std::vector<int32_t> after;
+  for (qzCar* car : node->Active()) after.push_back(car->GetId());
+  EXPECT_EQ(after, hostActive) << "a client's node decides nothing itself";
+  clientParked.clear();
+  for (size_t i = 0; i < 4; ++i) clientParked.push_back(node->Placed(i));
+  EXPECT_EQ(clientParked, hostParked);
+  EXPECT_EQ(Scene().NextId(), nextId) << "no ID of its own was taken";
 }
 
 TEST_F(SpawnerCity, TrafficPassesItsCarsDeathsToItsListenersOnce) {

@@ -9,3 +9,5 @@ constexpr float kStep = 1.0f / 75.0f;
 
 // A quiet NaN for the tests that feed one where a number is due.
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+// And an endless one.
+constexpr float kInfinity = std::numeric_limits<float>::infinity();

@@ -3,10 +3,14 @@
 // process, accepted sockets do not block, and the discovery port is shared.
 #include "sys/net_sockets.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -110,7 +114,7 @@ TEST_F(SocketTest, AcceptedSocketsDoNotBlockAndSendsToAClosedPeerFail) {
   ASSERT_TRUE(net.Bind(listening, kLoopback, kSysGamePort));
   ASSERT_TRUE(net.Listen(listening));
   const int client = Open(sysSocketKind::Stream);
-  ASSERT_TRUE(net.Connect(client, kLoopback, kSysGamePort));
+  ASSERT_TRUE(net.Connect(client, kLoopback, kSysGamePort, 5000));
   ASSERT_TRUE(net.SetNonBlocking(listening));
   sysIPv4 peer = 0;
   int accepted = -1;
@@ -135,6 +139,36 @@ TEST_F(SocketTest, AcceptedSocketsDoNotBlockAndSendsToAClosedPeerFail) {
   }
   EXPECT_EQ(result, -1);
   EXPECT_EQ(net.LastError(), sysNetError::Reset);
+}
+
+// A listener whose queue is full drops new connections' first packets, as a
+// host that takes no connection does: the connect gives up at its bound,
+// not when the system does (minutes later), and says it ran out of time.
+TEST_F(SocketTest, AConnectToAHostThatTakesNoConnectionEndsAtItsBound) {
+  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  opened.push_back(listening);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = kLoopback;
+  socklen_t length = sizeof(a);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length), 0);
+  ASSERT_EQ(::listen(listening, 0), 0);
+  const int port = ntohs(a.sin_port);
+  // The one connection the queue holds; the next is not answered.
+  const int first = Open(sysSocketKind::Stream);
+  ASSERT_TRUE(net.Connect(first, kLoopback, port, 5000));
+
+  const int second = Open(sysSocketKind::Stream);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(net.Connect(second, kLoopback, port, 300));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(net.LastError(), sysNetError::TimedOut);
+  // A bound far from both: the system retries for about two minutes.
+  EXPECT_LT(seconds, 60.0);
+  char byte = 0;
+  EXPECT_EQ(::recv(second, &byte, 1, MSG_DONTWAIT), -1) << "the socket is left as it was given";
 }
 
 }  // namespace

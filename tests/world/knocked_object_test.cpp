@@ -8,7 +8,7 @@
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
 #include "tests/world/world_fixture.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/car/car.h"
 #include "world/city/world_light.h"
 
 namespace {

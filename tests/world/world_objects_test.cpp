@@ -1,10 +1,11 @@
 // What world objects become from their names and records, the chain of
 // extensions on a dynamic object, and their answers to visibility and
 // occlusion requests.
+#include "engine/maths/quaternion.h"
 #include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
+#include "vehicles/bonus/bonus.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/city/world_light.h"
 
 namespace {

@@ -142,3 +142,26 @@ class WorldFrameTest : public GLGuiTest {
   std::unique_ptr<qzGameSession> session;
   qzCamera camera;
 };
+
+// One frame as the session draws it over the whole window: the visible set
+// from the camera (the game camera, whose views cars answer), then passes 1
+// to 31; the frame shown and its pixels read back.
+inline std::vector<uint32_t> SessionFrame(qzGameSession& session, qzCamera* camera, int width, int height) {
+  qzWorldScene& world = session.World();
+  qzVideo* video = g_engine->Video();
+  camera->Update();
+  video->BeginScene();
+  video->SetViewport(&world, qzRect{0, 0, static_cast<float>(width), static_cast<float>(height)}, 0.0f, 1.0f);
+  video->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+  world.SetViewAndProjection(camera->View(), camera->Projection());
+  qzWorldRender::ClearRenderList();
+  world.Visibility()->CollectVisible(camera, 1, 31);
+  world.WorldRender()->BuildDynamicGeometry();
+  world.BeginPass(false);
+  world.RenderPasses(camera, 1, 31);
+  video->EndScene();
+  video->Present();
+  std::vector<uint32_t> pixels;
+  EXPECT_TRUE(video->ReadFrontBuffer(pixels));
+  return pixels;
+}

@@ -11,7 +11,7 @@
 #include "render/shaders/shader_instance.h"
 #include "tests/support/log_capture.h"
 #include "tests/world/world_render_fixture.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/environment/sky_set.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "tools/city/city_map.h"
 #include "tools/city/headless_game.h"
 #include "tools/textures/qzt_writer.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 #include "world/session/developer_tools.h"

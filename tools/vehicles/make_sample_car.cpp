@@ -205,9 +205,9 @@ qzMeshFile Chassis(const std::vector<Triangle>& body, bool dented) {
   model.tapes = {Tape(u"Driver", {0, 10, 3}, {0, 10, 2}), Tape(u"Missile", {0, 12, 2}, {0, 12.5f, -3}),
                  Tape(u"Rocket_1", {-5, 10, -13}, {-5, 10, -14}), Tape(u"Rocket_2", {5, 10, -13}, {5, 10, -14}),
                  Tape(u"Mine", {0, 4, 14}, {0, 4, 15}), Tape(u"Headlight_1", {-5, 8, -14}, {-5, 8, -15}),
-                 Tape(u"Headlight_2", {5, 8, -14}, {5, 8, -15}), Tape(u"Brakelight_1", {-5, 8, 14}, {-5, 8, 15}),
-                 Tape(u"Brakelight_2", {5, 8, 14}, {5, 8, 15}), Tape(u"Rearlight_1", {-6, 6, 14}, {-6, 6, 15}),
-                 Tape(u"Rearlight_2", {6, 6, 14}, {6, 6, 15}), Tape(u"Trail_1", {-7, 6, 14}, {-7, 6, 15}),
+                 Tape(u"Headlight_2", {5, 8, -14}, {5, 8, -15}), Tape(u"Brakelight_1", {-6, 6, 14}, {-6, 6, 15}),
+                 Tape(u"Brakelight_2", {6, 6, 14}, {6, 6, 15}), Tape(u"Rearlight_1", {-3, 6, 14}, {-3, 6, 15}),
+                 Tape(u"Rearlight_2", {3, 6, 14}, {3, 6, 15}), Tape(u"Trail_1", {-7, 6, 14}, {-7, 6, 15}),
                  Tape(u"Trail_2", {7, 6, 14}, {7, 6, 15}), Tape(u"Boost_1", {0, 5, 14}, {0, 5, 16}),
                  // The weapons' mounts: four rocket tubes, the minigun sliding out
                  // of the bonnet and a flame thrower on each side.

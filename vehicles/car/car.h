@@ -168,6 +168,10 @@ class qzCar : public qzEntity {
   // The pieces the car sheds when its body scrapes along something; null
   // when the game has no damage model.
   qzMesh* DamageModel() const { return damageModel_.get(); }
+  // This car's number among every car the process makes, never given again:
+  // what outlives the car tells it from a later car by this, not by an
+  // address or an entity ID, both of which a later car may take over.
+  uint64_t Serial() const { return serial_; }
 
   float EngineRpm(int32_t gear) const;
   float Torque(float rpm) const;
@@ -335,6 +339,7 @@ class qzCar : public qzEntity {
   std::unique_ptr<qzCarModel> wreckModel_;
   std::unique_ptr<qzMesh> damageModel_;
   qzMesh* currentModel_ = nullptr;
+  uint64_t serial_ = 0;
   qzVector3 deceleration_;
 
   struct Trail {

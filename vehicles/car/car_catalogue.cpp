@@ -52,3 +52,5 @@ int32_t FindCarTypeIndex(int32_t hash, bool randomFallback) {
 int32_t FindCarType(const qzWideString& name, bool randomFallback) {
   return FindCarTypeIndex(HashNameUpper(name), randomFallback);
 }
+
+const qzCarType* CurrentCarType() { return GetCarType(0); }

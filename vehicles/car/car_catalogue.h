@@ -24,3 +24,7 @@ qzCarType* GetCarType(int32_t index);
 int32_t FindCarTypeIndex(int32_t hash, bool randomFallback);
 // FindCarTypeIndex of the upper-cased name's hash.
 int32_t FindCarType(const qzWideString& name, bool randomFallback);
+
+// The catalogue's current car type, whose name "PCPATH" gives its test
+// players: the first in the catalogue's order. Null while it is empty.
+const qzCarType* CurrentCarType();

@@ -156,8 +156,7 @@ void qzCar::ChassisContact(qzContactInfo& contact) {
       body_->GetLinearVel().Length() > 10.0f && RandomInt() % 8 == 0) {
     qzVector3 scatter(RandomRange(-0.5f, 0.5f), RandomRange(-0.5f, 0.5f), RandomRange(-0.5f, 0.5f));
     scatter.Normalize();
-    CreateDamageSpark(GetId(), damageModel_.get(), contact.position,
-                      contact.normal * 10.0f + scatter * 30.0f + qzVector3(0.0f, 25.0f, 0.0f));
+    CreateDamageSpark(*this, contact.position, contact.normal * 10.0f + scatter * 30.0f + qzVector3(0.0f, 25.0f, 0.0f));
     sparkTimer = 0.01f;
   }
   bodySinceContact = 0.0f;

@@ -56,11 +56,12 @@ int32_t OnSparkRender(qzDamageSpark& spark, void* data, int32_t size, int32_t) {
   // The model belongs to the car: a spark whose car has gone goes back to
   // the pool without touching it. Each mission numbers its entities from the
   // same ID again, so a spark that outlived its car's mission may find
-  // another entity, even another car, under the car's ID: only a car that
-  // still holds the spark's model is its own.
+  // another entity, even another car, under the car's ID; and that car's
+  // model may have been made where the gone car's was. Only the car of the
+  // spark's serial is its own.
   qzScene* scene = spark.GetScene();
   const auto* car = scene ? dynamic_cast<const qzCar*>(scene->FindEntity(spark.owner)) : nullptr;
-  if (!car || car->DamageModel() != spark.model) {
+  if (!car || car->Serial() != spark.ownerSerial) {
     Recycle(spark);
     return 1;
   }
@@ -203,7 +204,7 @@ void qzDamageSpark::Step(float dt) {
   if (lifetime < 0.0f) Recycle(*this);
 }
 
-qzDamageSpark* CreateDamageSpark(int32_t carId, qzMesh* model, const qzVector3& position, const qzVector3& velocity) {
+qzDamageSpark* CreateDamageSpark(const qzCar& car, const qzVector3& position, const qzVector3& velocity) {
   qzScene* scene = g_gameSession ? g_gameSession->Scene() : nullptr;
   if (!scene) return nullptr;
   qzDamageSpark* spark = nullptr;
@@ -213,8 +214,9 @@ qzDamageSpark* CreateDamageSpark(int32_t carId, qzMesh* model, const qzVector3& 
   } else {
     spark = new qzDamageSpark;
   }
-  spark->owner = carId;
-  spark->model = model;
+  spark->owner = car.GetId();
+  spark->ownerSerial = car.Serial();
+  spark->model = car.DamageModel();
   spark->position = position;
   spark->velocity = velocity;
   spark->rotation = qzQuaternion();

@@ -54,11 +54,13 @@ class qzDamageSpark : public qzEntity {
   void Step(float dt);
 
   int32_t owner = 0;
-  qzMesh* model = nullptr;
+  uint64_t ownerSerial = 0;  // the car's serial: a later car may take its ID
+  qzMesh* model = nullptr;   // the car's, drawn only while that car lives
   qzVector3 position, velocity, spin;
   qzQuaternion rotation;
   float lifetime = 5.0f;
 };
 
-// A spark from the pool (or a new one) flying from there, in the game scene.
-qzDamageSpark* CreateDamageSpark(int32_t carId, qzMesh* model, const qzVector3& position, const qzVector3& velocity);
+// A piece of the car's damage model from the pool (or a new one) flying from
+// there, in the game scene.
+qzDamageSpark* CreateDamageSpark(const qzCar& car, const qzVector3& position, const qzVector3& velocity);

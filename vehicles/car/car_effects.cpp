@@ -13,9 +13,9 @@
 #include "engine/maths/scalar.h"
 #include "engine/physics/physics_messages.h"
 #include "engine/physics/physics_world.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/game_session.h"
 #include "world/session/session_shared.h"
 

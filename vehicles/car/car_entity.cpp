@@ -17,7 +17,7 @@
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/weapons/car_weapon.h"
 #include "world/city/path_graph.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
@@ -54,6 +54,8 @@ qzCar* qzCar::Create(const qzCarType* type, int32_t skin) {
 }
 
 qzCar::qzCar(const qzCarType* type, int32_t skinIndex, qzPhysicsWorld* world) : type_(type), world_(world) {
+  static uint64_t made = 0;
+  serial_ = ++made;
   box_ = std::make_unique<qzPhysicsBox>(type->boxHalfSize);
   body_ = std::make_unique<qzPhysicsBody>(world);
   Register();

@@ -1,9 +1,9 @@
 #include "vehicles/drivers/driver.h"
 
 #include "characters/character.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 

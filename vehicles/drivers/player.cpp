@@ -7,7 +7,6 @@
 #include "script/messages/orientation_message.h"
 #include "vehicles/camera/cam_mode.h"
 #include "vehicles/car/car.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
 
 namespace {

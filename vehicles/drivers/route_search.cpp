@@ -44,6 +44,10 @@ void qzRouteSearch::Open(int32_t parent, int32_t node, float cost, float estimat
 bool qzRouteSearch::Find(qzRoadGraph& graph, qzRoadNode* start, qzRoadNode* goal, std::vector<qzRoadNode*>& route) {
   const size_t count = graph.nodes.size();
   if (!start || !goal || count == 0) return false;
+  if (start == goal) {
+    route.assign(1, goal);
+    return true;
+  }
   const qzRoadNode* first = graph.nodes.data();
   auto index = [first](const qzRoadNode* node) { return static_cast<int32_t>(node - first); };
   Prepare(count);

@@ -14,9 +14,10 @@ class qzRouteSearch {
   // On success route holds the nodes from start to goal, both included, and
   // the result is true. Open records are taken lowest cost + estimate first,
   // equal sums in the order they were opened; a node is done once taken; the
-  // goal ends the search as soon as a link reaches it, so a start that is the
-  // goal is never reached again and fails. route is left alone on failure.
-  // Both nodes and every link must point into graph.
+  // goal ends the search as soon as a link reaches it. A start that is the
+  // goal is a route of that one node (the start is taken before any link is
+  // looked at, so no link would reach it again). route is left alone on
+  // failure. Both nodes and every link must point into graph.
   bool Find(qzRoadGraph& graph, qzRoadNode* start, qzRoadNode* goal, std::vector<qzRoadNode*>& route);
 
  private:

@@ -2,7 +2,7 @@
 // objects with their collision boxes, hit sounds, pick-ups, lamps and
 // traffic-light poles.
 #include "engine/physics/physics_world.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/bonus/bonus.h"
 #include "world/city/world_contents.h"
 #include "world/city/world_file.h"
 #include "world/city/world_geometry.h"

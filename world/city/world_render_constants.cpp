@@ -3,7 +3,7 @@
 // session's object block, dynamic ones on the world scene's), the camera, the
 // car-light projection and the dirt map.
 #include "render/models/camera.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/city/world_render.h"
 #include "world/environment/sky_set.h"
 #include "world/session/game_session.h"

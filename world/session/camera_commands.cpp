@@ -5,10 +5,10 @@
 #include "engine/core/format.h"
 #include "engine/log/log_hub.h"
 #include "vehicles/camera/cam_mode.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/developer_tools.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "engine/log/log_hub.h"
 #include "engine/maths/matrix.h"
 #include "script/trigger_messages.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_type.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/game.h"
 #include "world/session/game_session.h"
 

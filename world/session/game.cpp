@@ -4,15 +4,19 @@
 
 #include "engine/core/format.h"
 #include "engine/files/file_system.h"
+#include "engine/log/log_hub.h"
 #include "engine/sound/sound_instance.h"
 #include "framework/core/engine.h"
 #include "frontend/option_values.h"
+#include "multiplayer/net/net_messages.h"
+#include "multiplayer/net/net_records.h"
 #include "render/shaders/shader_instance.h"
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
+#include "script/mp_team.h"
+#include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game_session.h"
 
@@ -26,10 +30,17 @@ qzShaderInstance* LoadMapShader(qzVideo* video, const char16_t* name) {
   return shader;
 }
 
+int32_t OnDisconnect(qzGame& game, void* data, int32_t size, int32_t) {
+  if (!data || size < 4) return 0;
+  game.OnPlayerLeft(ReadWireInt(static_cast<const uint8_t*>(data)));
+  return 1;
+}
+
 }  // namespace
 
 qzGame::qzGame() {
   QZ_REGISTER_HANDLER(s_messages, qzGameResetMessage.id, (&qzForward<qzGame, &qzGame::OnGameReset>));
+  QZ_REGISTER_HANDLER(s_messages, qzDisconnectMessageMessage.id, OnDisconnect);
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, (&qzForward<qzGame, &qzGame::UpdateMessages>));
   QZ_REGISTER_HANDLER(s_messages, qzRenderMessage.id, (&qzForward<qzGame, &qzGame::OnRender>));
 
@@ -68,6 +79,17 @@ qzGame::~qzGame() {
   delete map_;
   delete mapMaskShader;
   delete mapMask_;
+}
+
+void qzGame::OnPlayerLeft(int32_t clientId) {
+  qzWideString name;
+  qzGameSession* session = g_gameSession;
+  const auto* team =
+      session && session->teamId ? dynamic_cast<qzMPTeam*>(session->Scene()->FindEntity(session->teamId)) : nullptr;
+  if (team)
+    for (const qzMPTeamPlayer& player : team->Players())
+      if (player.clientId == clientId) name = player.name;
+  LogVerbose(g_logHub, "qzGame: client %d (%s) left the game", clientId, name);
 }
 
 int32_t qzGame::OnGameReset(void* payload) {

@@ -44,6 +44,9 @@ class qzGame : public qzEntity {
   virtual void PlaceCarOnRoad(qzCar* car) { (void)car; }
   virtual int32_t OnGameReset(void* payload);
   virtual int32_t UpdateMessages(void* payload);
+  // A network player's connection ended during the game (the game is its
+  // scenes' default listener then): the log names the player.
+  void OnPlayerLeft(int32_t clientId);
   virtual int32_t OnRender(void* payload) {
     (void)payload;
     return 0;

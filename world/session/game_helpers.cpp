@@ -4,7 +4,7 @@
 #include "engine/log/log_hub.h"
 #include "engine/maths/matrix.h"
 #include "render/video/texture.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/session/game.h"
 #include "world/session/game_session.h"
 

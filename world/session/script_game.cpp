@@ -11,7 +11,6 @@
 #include "script/trigger_messages.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_geometry.h"
 #include "world/city/world_render.h"

@@ -8,8 +8,8 @@
 #include "script/race_nodes.h"
 #include "script/rush_nodes.h"
 #include "vehicles/car/car.h"
+#include "vehicles/car/car_catalogue.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "vehicles/weapons/car_weapon.h"
 #include "world/session/game_session.h"
 #include "world/session/player_list.h"
@@ -104,11 +104,12 @@ void qzScriptGame::StartRushTest(const qzWideString& name) {
   qzGameSession* session = g_gameSession;
   if (!session) return;
   qzPlayerParameterIds.clear();
+  const qzCarType* current = CurrentCarType();
   for (int32_t i = 1; i <= 4; ++i) {
     auto* parameter = new qzRushCreatePlayerParameter;
     qzFormat(parameter->name, "Player %d", i);
     qzFormat(parameter->driverName, "AI %d", i);
-    parameter->carName = qzCurrentCarTypeName;
+    parameter->carName = current ? current->name : qzWideString();
     parameter->ai = true;
     session->Scene()->AddEntity(parameter);
     qzPlayerParameterIds.push_back(parameter->GetId());

@@ -9,7 +9,7 @@
 #include "render/video/sprite_batcher.h"
 #include "render/video/texture.h"
 #include "script/trigger_messages.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 #include "world/session/game_session.h"

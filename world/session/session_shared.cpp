@@ -128,8 +128,9 @@ void qzGameSession::ReleaseSharedObjects() {
   qzReleaseWeaponPools();
   qzCarFlamer::ReleaseBladeModel();
   qzCarMiniGun::ReleaseGunModel();
-  // The types and the shadow belong to the session's missions.
+  // The types, the shadow and the guns' glow belong to the session's missions.
   ReleasePedestrianTypes();
-  ReleasePedShadowMaterial();
+  qzPedShadow().Release();
+  qzPedGunGlow().Release();
   qzShared = qzSessionShared();
 }

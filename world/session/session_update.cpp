@@ -11,7 +11,7 @@
 #include "frontend/option_values.h"
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/net_host.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_geometry.h"
 #include "world/city/world_render.h"

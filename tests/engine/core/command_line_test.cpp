@@ -54,4 +54,33 @@ TEST(JoinArguments, JoinsWithSingleBlanksAfterTheProgramName) {
   EXPECT_EQ(JoinArguments(1, argv), u"");
 }
 
+// The program's argv joined into one line lost the bounds of an argument
+// with a blank: "-ME" with "My Missions/a b.qzScript" opened "My". Each
+// argument comes back whole, whatever blanks, quotes and backslashes it
+// holds, while the options still split at blanks.
+TEST(JoinArguments, KeepsEachArgumentOfARealArgvWhole) {
+  const std::vector<std::string> given = {"-ME",
+                                          "My Missions/a b.qzScript",
+                                          "Scripts\\Mine.qzScript",
+                                          "",
+                                          "say \"hi\"",
+                                          "ends in \\",
+                                          "tab\there",
+                                          "\\\"quoted\\\"",
+                                          "-W3"};
+  std::vector<std::string> storage = given;
+  storage.insert(storage.begin(), "corvantis");
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const qzWideString line = JoinArguments(static_cast<int>(storage.size()), argv.data());
+  std::vector<std::string> back;
+  for (const qzWideString& a : SplitArguments(line)) back.push_back(qzWideToUtf8(a));
+  EXPECT_EQ(back, given) << qzWideToUtf8(line);
+  const qzStartSwitches switches = ParseCommandLine(line);
+  EXPECT_TRUE(switches.runEditor);
+  EXPECT_EQ(switches.logLevel, 3);
+  EXPECT_EQ(SplitArguments(u" a\t\"b c\"d  \"\" "), (std::vector<qzWideString>{u"a", u"b cd", u""}));
+}
+
 }  // namespace

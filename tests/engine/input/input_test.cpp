@@ -10,6 +10,7 @@
 #include "engine/platform/window.h"
 #include "sys/current_directory.h"
 #include "sys/event_injection.h"
+#include "sys/window.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -248,6 +249,32 @@ TEST_F(InputTest, FullScreenCursorFollowsTheRelativeMotion) {
   input_->Update(0.02f);
   EXPECT_EQ(input_->MousePosition().x, 135);
   EXPECT_EQ(input_->MousePosition().y, 80);
+}
+
+// A full-screen window covers the desktop (1,024 x 768 here) and shows the
+// 800 x 600 frame scaled up: the pointer's motion over it counts in the
+// frame's pixels, so the cursor keeps pace with the pointer and stops at the
+// frame's edge. Counted in the desktop's pixels, the cursor ran ahead of the
+// pointer and left the picture.
+TEST_F(InputTest, FullScreenCursorMovesInTheScaledFramesPixels) {
+  int desktopWidth = 0, desktopHeight = 0;
+  sysGetDesktopSize(desktopWidth, desktopHeight);
+  ASSERT_EQ(desktopWidth, 1024) << "SDL's offscreen display";
+  ASSERT_EQ(desktopHeight, 768);
+  Start(true);
+  EXPECT_EQ(window_->width, 800) << "the client area is the frame's size";
+  EXPECT_EQ(window_->height, 600);
+  input_->SetMousePosition(qzIntPoint{0, 0});
+  // 512 x 384 of the desktop in uneven steps: the fractions carry over.
+  for (int i = 0; i < 73; ++i) sysInjectMouseMotion(0, 0, 7, 5, window_->NativeHandle());
+  sysInjectMouseMotion(0, 0, 1, 19, window_->NativeHandle());
+  input_->Update(0.02f);
+  EXPECT_EQ(input_->MousePosition().x, 400);
+  EXPECT_EQ(input_->MousePosition().y, 300);
+  sysInjectMouseMotion(0, 0, 1000, 1000, window_->NativeHandle());
+  input_->Update(0.02f);
+  EXPECT_EQ(input_->MousePosition().x, 799);
+  EXPECT_EQ(input_->MousePosition().y, 599);
 }
 
 struct NameCase {

@@ -96,9 +96,7 @@ TEST_F(SoundByName, PlaySoundPlaysNothingForMissingFilesOrNoVolume) {
   EXPECT_TRUE(audio.LoadersIdle());
 
   audio.PlaySoundAt(u"Click.WAV", {0, 0, 0}, 0, 10, 0.5f);
-  for (int i = 0; i < 5000 && audio.PendingFireAndForgetCount() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  soundtest::Eventually([&] { return audio.PendingFireAndForgetCount() != 0; });
   EXPECT_EQ(audio.PendingFireAndForgetCount(), 1);
   EXPECT_EQ(MixFrames(audio.Mixer(), 1)[0], 249) << "half volume, at the listener";
 }
@@ -116,9 +114,7 @@ TEST_F(SoundByName, StreamedOggMusicLoopsFromTheFile) {
   // the decoded file must repeat without a gap.
   std::vector<int16_t> out;
   for (int block = 0; block < 60; ++block) {
-    for (int i = 0; i < 5000 && music->Stream()->DecodedAhead() < 441; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    soundtest::Eventually([&] { return music->Stream()->DecodedAhead() >= 441; });
     const std::vector<int16_t> part = MixFrames(audio.Mixer(), 882);
     out.insert(out.end(), part.begin(), part.end());
   }

@@ -160,7 +160,7 @@ TEST_F(SoundOutput, WhatTheMixerMixesAfterItWasHeldUpIsHeardWholeAndOnce) {
     const double held = Recorded(recording_);
     WaitRecorded(recording_, held, 0.08);
   }
-  for (int i = 0; i < 20000 && ramp->IsPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  soundtest::Eventually([&] { return !ramp->IsPlaying(); });
   ASSERT_FALSE(ramp->IsPlaying()) << "the ramp was mixed to its end";
   const double ended = Recorded(recording_);
   WaitRecorded(recording_, ended, 0.2);  // past what was mixed ahead of the device

@@ -14,6 +14,7 @@
 #include "engine/sound/wav_source.h"
 #include "tests/engine/sound/sound_test_util.h"
 
+using soundtest::Eventually;
 using soundtest::MixFrames;
 using soundtest::Pcm16;
 using soundtest::StereoRamp;
@@ -22,15 +23,6 @@ using soundtest::WavBytes;
 using soundtest::WavSpec;
 
 namespace {
-
-// Waits for something another thread does, failing after a generous bound.
-bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 5000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
 
 class CountingHandle : public qzSoundHandle {
  public:
@@ -260,10 +252,14 @@ TEST_F(SoundSystem, LoadersStartSoundsAgainstTheListenerAsTheGameSetsIt) {
     audio.PlayAsyncAt(request, {5, 0, 0}, 0, 10, 1.0f, &handle);
     ASSERT_NE(handle.instance, nullptr);
     handle.instance->SetPitch(2.0f);
+    // Turns the listener without pause until the loader has started the
+    // sound, for up to a minute of wall-clock time (a count of turns is no
+    // bound: a loaded machine can hold the loader back for seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; !(audio.PendingFireAndForgetCount() == 1 && audio.LoadersIdle()); ++i) {
       audio.Listener().SetOrientation(turns[i % 2]);
       audio.Listener().SetPosition({0, 0, 0});
-      ASSERT_LT(i, 50000000) << "the loader never started the sound";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loader never started the sound";
     }
     const float pan = handle.instance->Voice().pan;
     EXPECT_TRUE(std::fabs(pan - 1.0f) < 1e-5f || std::fabs(pan + 1.0f) < 1e-5f) << pan;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -26,6 +27,21 @@
 #include "tests/support/log_capture.h"
 
 namespace soundtest {
+
+// Waits for something another thread does: polls done() every millisecond
+// until it holds, false after a minute of wall-clock time. A count of polls
+// is no bound here: each sleep lasts as long as the machine lets it, and a
+// loaded machine can hold a loader or mixer thread back for seconds.
+inline bool Eventually(const std::function<bool()>& done, double seconds = 60.0) {
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 struct WavSpec {
   int channels = 1;
@@ -143,8 +159,7 @@ inline double Recorded(const std::string& path) {
 // Waits (bounded) until SDL's disk driver has recorded seconds more than it
 // had at mark: the device's own clock, for the tests of the real output.
 inline void WaitRecorded(const std::string& path, double mark, double seconds) {
-  for (int i = 0; i < 20000 && Recorded(path) < mark + seconds; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Eventually([&] { return Recorded(path) >= mark + seconds; });
 }
 
 // The recording's interleaved left, right samples.

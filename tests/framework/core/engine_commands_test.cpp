@@ -100,14 +100,22 @@ TEST_F(EngineTest, WarningLevelTimeScaleSleepTimeWireframeAndExit) {
   }
   g_logHub->SetLevel(0);
 
+  // Below 0.01 is 0.01. A scale that is no number or above 100 is refused
+  // with a line and the scale stays: "T 1e30" made the state's time leap to
+  // 1e30 s, and the frame counter's second never ended, even after "T 1".
   const struct {
     const char16_t* line;
     float scale;
-  } scales[] = {{u"T 0", 0.01f}, {u"T 0.5", 0.5f}, {u"T ABC", 0.01f}, {u"T   2", 2.0f}, {u"T -3", 0.01f}};
+    bool refused;
+  } scales[] = {{u"T 0", 0.01f, false},    {u"T 0.5", 0.5f, false}, {u"T ABC", 0.01f, false}, {u"T   2", 2.0f, false},
+                {u"T 1e30", 2.0f, true},   {u"T INF", 2.0f, true},  {u"T NAN", 2.0f, true},   {u"T 100.5", 2.0f, true},
+                {u"T 100", 100.0f, false}, {u"T -3", 0.01f, false}, {u"T -INF", 0.01f, false}};
   for (const auto& s : scales) {
+    LogCapture capture;
     Command(s.line);
     Frame();
     EXPECT_FLOAT_EQ(engine.TimeScale(), s.scale) << qzWideToUtf8(s.line);
+    EXPECT_EQ(capture.Count("is not a time scale up to 100"), s.refused ? 1 : 0) << capture.All();
   }
 
   Command(u"SLEEPTIME 0.001");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "tests/engine/gui/gui_fixture.h"
 
 namespace {
@@ -243,6 +247,64 @@ TEST_F(GLMenuTest, WidgetsShowTheirTextThroughTheOffscreenTarget) {
   const uint32_t background = shot[static_cast<size_t>(500) * Width() + 700];
   EXPECT_EQ((background >> 16) & 0xFF, 0u);
   EXPECT_NEAR(static_cast<int>(background & 0xFF), 77, 2);
+  engine.SetMLP(&idle, false);
+  menu.Removed();
+}
+
+// An option page's rows as the Video page has them: a disabled row on top,
+// the selected row under it and an ordinary row below. The selected row
+// reads as selected at every moment of its pulse: its text's colour stays
+// far from the disabled row's and from the ordinary row's. Pulsing its
+// white text's opacity down to a quarter once drew it, at the pulse's low,
+// in the very grey of the disabled row.
+TEST_F(GLMenuTest, TheSelectedRowStandsApartFromDisabledAndOrdinaryRowsThroughItsPulse) {
+  PlainMenu menu;
+  menu.SetCursorEnabled(0);
+  const std::pair<const char16_t*, int32_t> rows[] = {{u"Adapter", 160}, {u"Display mode", 190}, {u"Texture", 220}};
+  for (const auto& row : rows) {
+    menu.AddWidget(new CountingWidget(row.first));
+    menu.widgets.back()->SetPosition(qzIntPoint{100, row.second}, false);
+  }
+  static_cast<qzWidget*>(menu.widgets[0])->SetEnabled(false);
+  menu.defaultSelection = 1;
+  engine.PushMLP(&menu, true);
+  for (int i = 0; i < 12; ++i) Frame(0.1);  // faded in
+  const int lineHeight = static_cast<int>(font->Height());
+  // The mean colour of a row's 30 brightest pixels: its letters' own colour.
+  auto rowColour = [&](const std::vector<uint32_t>& shot, int top) {
+    std::vector<uint32_t> pixels;
+    for (int y = top; y < top + lineHeight + 4; ++y)
+      for (int x = 96; x < 300; ++x) pixels.push_back(shot[static_cast<size_t>(y) * Width() + x]);
+    auto sum = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
+    std::partial_sort(pixels.begin(), pixels.begin() + 30, pixels.end(),
+                      [&](uint32_t a, uint32_t b) { return sum(a) > sum(b); });
+    double rgb[3] = {};
+    for (int i = 0; i < 30; ++i)
+      for (int c = 0; c < 3; ++c) rgb[c] += ((pixels[static_cast<size_t>(i)] >> (16 - 8 * c)) & 0xFF) / 30.0;
+    return std::array<double, 3>{rgb[0], rgb[1], rgb[2]};
+  };
+  auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+  };
+  // A pulse runs from 1 down to 0.25 and back in 0.75 s.
+  double nearest = 1e9;
+  for (int i = 0; i < 16; ++i) {
+    Frame(0.05);
+    std::vector<uint32_t> shot;
+    ASSERT_TRUE(video->ReadFrontBuffer(shot));
+    const auto disabled = rowColour(shot, rows[0].second);
+    const auto selected = rowColour(shot, rows[1].second);
+    const auto ordinary = rowColour(shot, rows[2].second);
+    const double apart = std::min(distance(selected, disabled), distance(selected, ordinary));
+    if (apart < nearest) {
+      nearest = apart;
+      SavePicture("menu_selected_row", shot, Width(), Height());
+    }
+    EXPECT_GT(distance(selected, disabled), 80.0)
+        << "at " << i * 0.05 << " s: selected " << selected[0] << "," << selected[1] << "," << selected[2]
+        << ", disabled " << disabled[0] << "," << disabled[1] << "," << disabled[2];
+    EXPECT_GT(distance(selected, ordinary), 80.0) << "at " << i * 0.05 << " s";
+  }
   engine.SetMLP(&idle, false);
   menu.Removed();
 }

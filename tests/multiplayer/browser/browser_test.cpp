@@ -184,6 +184,7 @@ TEST_F(Browser, ConnectJoinsTheHostAtTheGivenPortAndRefusesPortsOutsideSixteenBi
       const sysFakeSockets::Socket& socket = fake.Get(lobby->Client()->Socket());
       EXPECT_EQ(socket.peer, c.address);
       EXPECT_EQ(socket.peerPort, c.port);
+      EXPECT_EQ(fake.connectTimeoutMs, 5000) << "a host that takes no connection holds the game 5 s at most";
       EXPECT_FALSE(lobby->IsHost());
       EXPECT_EQ(g_gameSession->Scene(), static_cast<qzScene*>(lobby->ClientScene())) << "the session's scene";
       auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
@@ -253,6 +254,26 @@ TEST_F(Browser, TheLanListAgesHostsOutAndADoubleClickJoinsTheGameOfItsRow) {
   ASSERT_NE(lobby, nullptr);
   EXPECT_EQ(fake.Get(lobby->Client()->Socket()).peer, kHostB);
   EXPECT_EQ(fake.Get(lobby->Client()->Socket()).peerPort, 3002);
+}
+
+// A beacon's port is a 32-bit field: one outside 1-65,535 would be cut to
+// 16 bits by the socket layer and join a game nobody announced.
+TEST_F(Browser, ABeaconWhosePortIsNoPortIsNotListed) {
+  qzMPScreen& screen = Open();
+  Frame();
+  const struct {
+    int32_t port;
+    bool listed;
+  } cases[] = {{0, false},         {-1, false}, {65536, false}, {65536 + 3001, false},
+               {INT32_MIN, false}, {1, true},   {65535, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    const size_t before = Local(screen).entries.size();
+    Hear(screen, Beacon(c.port, c.port, "Port game", 1), kHostA);
+    Frame();
+    EXPECT_EQ(Local(screen).entries.size(), before + (c.listed ? 1 : 0));
+    EXPECT_EQ(screen.hostList.rows.size(), Local(screen).entries.size());
+  }
 }
 
 TEST_F(Browser, AFullGameIsNotJoined) {
@@ -335,6 +356,75 @@ TEST_F(Browser, AFailedHostOrConnectionLeavesThePlayerAtTheBrowser) {
   }
 }
 
+// Leaving a lobby (the back button, Escape, a kick, a host gone silent)
+// pushes a new browser while the hub stays on the engine's stack until the
+// browser has faded in. A game opened from that browser meanwhile makes its
+// own network scene the session's and deletes the one the old lobby used:
+// the old lobby lets go of its connections and scenes as it leaves, so its
+// hub's end later reads no scene (it read the freed one before).
+TEST_F(Browser, AGameOpenedWhileTheLeftHubIsStillStackedTakesTheSessionFromIt) {
+  const auto click = [](qzNewSelectMenu& menu) {
+    qzItemClicked clicked{menu.backButton.GetId()};
+    menu.HandleMessage(qzItemClickedMessage.id, &clicked, sizeof clicked, 0);
+  };
+  const auto escape = [](qzNewSelectMenu& menu) {
+    qzKeyDownMessage key{menu.GetId(), 1};
+    menu.HandleMessage(qzKeyDownMessageMessage.id, &key, sizeof key, 0);
+  };
+  const struct {
+    const char* way;
+    bool host;
+    std::function<void(qzNewSelectMenu&)> leave;
+  } rows[] = {
+      {"the host's back button", true, click},
+      {"the host's Escape", true, escape},
+      {"a client's back button", false, click},
+      {"a client's Escape", false, escape},
+      {"a kicked client", false,
+       [this](qzNewSelectMenu& menu) {
+         Send(menu.Lobby()->Client()->Socket(), 1, qzKickedMessageMessage, Bytes{0});
+         Frame();
+       }},
+      {"a client whose host went silent", false,
+       [this](qzNewSelectMenu& menu) {
+         for (int i = 0; i < 40 && !menu.leaving; ++i) Frame(0.5);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.way);
+    qzMPScreen& first = Open();
+    Frame();
+    if (row.host) first.mode->Create();
+    else first.mode->ConnectTo(u"192.168.1.8", 3002);
+    ASSERT_NE(CurrentLobby(), nullptr);
+    Frame();
+    auto* left = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
+    row.leave(*left->Menu());
+    ASSERT_TRUE(left->Menu()->leaving);
+    auto* next = dynamic_cast<qzMPScreen*>(engine.CurrentMLP());
+    ASSERT_NE(next, nullptr);
+    const std::vector<MLP*>& stack = engine.MLPStack();
+    ASSERT_NE(std::find(stack.begin(), stack.end(), static_cast<MLP*>(left)), stack.end()) << "still stacked";
+    EXPECT_EQ(left->Menu()->Lobby()->Client(), nullptr) << "the lobby let go as it left";
+    EXPECT_EQ(left->Menu()->Lobby()->Host(), nullptr);
+
+    // Create before the browser's first frame: the old hub goes once the
+    // new one covers everything.
+    next->mode->Create();
+    qzNewCarMPSection* lobby = CurrentLobby();
+    ASSERT_NE(lobby, nullptr);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(std::find(stack.begin(), stack.end(), static_cast<MLP*>(left)), stack.end()) << "the old hub went";
+    EXPECT_EQ(CurrentLobby(), lobby);
+    EXPECT_EQ(g_gameSession->Scene(), static_cast<qzScene*>(lobby->HostScene()));
+    EXPECT_EQ(lobby->HostScene()->DefaultListener(), &lobby->receiver);
+    auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
+    engine.SetMLP(&idle, false);
+    delete hub;
+    DropBrowsers();
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -358,14 +448,15 @@ class LiveBrowser : public Browser {
     const sysHttpRequest& r = http.Get(http.Last()).request;
     return r.path + " " + r.body;
   }
-  void Answer(const std::vector<std::string>& replies) {
+  void Answer(const std::vector<std::string>& replies) { AnswerTo(http.Last(), replies); }
+  void AnswerTo(int handle, const std::vector<std::string>& replies) {
     std::string body;
     for (const std::string& reply : replies) {
       char size[16];
       std::snprintf(size, sizeof size, "%zX\r\n", reply.size());
       body += size + reply + "\r\n";
     }
-    http.Feed(http.Last(), "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + body + "0\r\n\r\n");
+    http.Feed(handle, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + body + "0\r\n\r\n");
   }
   // A listed game as the server escapes it: the ID, a space, the name in
   // 64 bytes and the description block.
@@ -382,7 +473,10 @@ class LiveBrowser : public Browser {
   sysFakeHttp http;
 };
 
-TEST_F(LiveBrowser, WithoutALobbyServerRefreshAndCreateSendNothingAndOneLineSaysWhy) {
+// Without a server the list stays empty and Create does nothing: the browser
+// says why on the screen, naming the setting, and the console once. The
+// notice went only to the console, and the player saw an empty list.
+TEST_F(LiveBrowser, WithoutALobbyServerRefreshAndCreateSendNothingAndTheBrowserSaysWhy) {
   unsetenv("CORVANTIS_LOBBY_SERVER");
   LogCapture log;
   qzMPScreen& screen = Open();
@@ -393,6 +487,23 @@ TEST_F(LiveBrowser, WithoutALobbyServerRefreshAndCreateSendNothingAndOneLineSays
   }
   EXPECT_TRUE(http.transfers.empty());
   EXPECT_EQ(log.Count("CORVANTIS_LOBBY_SERVER"), 1) << log.All();
+  qzWideString said;
+  for (const qzNewImageLabel& notice : screen.offlineNotice) {
+    EXPECT_TRUE(notice.IsVisible());
+    EXPECT_GE(notice.placement.x, 100.0f) << "within the list's width";
+    EXPECT_LE(notice.placement.x + notice.placement.width, 700.0f);
+    EXPECT_EQ(notice.GetOwner(), screen.panel.get());
+    said += notice.text.GetText() + u" ";
+  }
+  EXPECT_NE(said.find(u"No lobby server set"), qzWideString::npos) << qzWideToUtf8(said);
+  EXPECT_NE(said.find(u"CORVANTIS_LOBBY_SERVER"), qzWideString::npos) << qzWideToUtf8(said);
+
+  // The LAN list needs no server; with a server set the internet list has none.
+  screen.SwitchMode(true);
+  for (const qzNewImageLabel& notice : screen.offlineNotice) EXPECT_FALSE(notice.IsVisible());
+  setenv("CORVANTIS_LOBBY_SERVER", "127.0.0.1:8080", 1);
+  screen.SwitchMode(false);
+  for (const qzNewImageLabel& notice : screen.offlineNotice) EXPECT_FALSE(notice.IsVisible());
 }
 
 TEST_F(LiveBrowser, ListsTheServersGamesAndADoubleClickJoinsOnlyOnceTheServerGivesTheAddress) {
@@ -455,6 +566,57 @@ TEST_F(LiveBrowser, CreateRegistersTheGameAndOpensItAsAnInternetGameOnlyWhenTheS
   EXPECT_TRUE(lobby->IsHost());
   EXPECT_TRUE(lobby->internetHost);
   EXPECT_EQ(fake.Get(lobby->Host()->ListeningSocket()).boundPort, kSysGamePort);
+}
+
+// The browser acts on one answer that opens or joins a game: a server that
+// answers one join twice, or a game opened and another joined answered in
+// one frame, would build a second lobby whose scene the session takes while
+// the first lobby still holds it. The answers after the first, and every
+// request still out, are dropped.
+TEST_F(LiveBrowser, OneAnswerOpensOrJoinsOneGameAndTheRestIsDropped) {
+  const struct {
+    const char* what;
+    bool host;  // which answer the browser acts on
+    std::function<void(qzMPScreen&)> ask;
+  } rows[] = {
+      {"a join answered twice", false,
+       [this](qzMPScreen& screen) {
+         screen.JoinHost(0);
+         AnswerTo(http.Last(), {"<CC_OK 192.168.1.8>", "<CC_OK 192.168.1.7>"});
+       }},
+      {"a game opened and one joined in one frame", true,
+       [this](qzMPScreen& screen) {
+         screen.mode->Create();
+         const int create = http.Last();
+         screen.JoinHost(0);
+         AnswerTo(create, {"<CH_OK>"});
+         AnswerTo(http.Last(), {"<CC_OK 192.168.1.8>"});
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    qzMPScreen& screen = Open();
+    Answer({Listed("42", "Bravo den", 1)});
+    Frame();
+    ASSERT_EQ(screen.mode->entries.size(), 1u);
+    const int sockets = fake.OpenCount();
+    row.ask(screen);
+    // A request the server has not answered yet.
+    static_cast<qzMPScreen_Live*>(screen.mode.get())->web.GetHosts();
+    const int unanswered = http.Last();
+    for (int i = 0; i < 3; ++i) Frame();
+    qzNewCarMPSection* lobby = CurrentLobby();
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(lobby->IsHost(), row.host);
+    const qzScene* scene = row.host ? static_cast<qzScene*>(lobby->HostScene()) : lobby->ClientScene();
+    EXPECT_EQ(g_gameSession->Scene(), scene);
+    EXPECT_EQ(fake.OpenCount(), sockets + (row.host ? 3 : 1)) << "one game's sockets";
+    EXPECT_TRUE(http.Get(unanswered).cancelled) << "the list asked for is of no use now";
+    auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
+    engine.SetMLP(&idle, false);
+    delete hub;
+    DropBrowsers();
+  }
 }
 
 }  // namespace

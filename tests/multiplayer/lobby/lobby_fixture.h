@@ -116,11 +116,14 @@ class LobbyTest : public HubTest {
 
   // One frame of every hub that is not leaving, with the frame time given.
   void Step(float dt = 0.02f) {
-    for (HubPointer& hub : hubs) {
-      if (!hub || hub->Menu()->leaving) continue;
-      qzWidgetContext context{&hub->panels, dt};
-      hub->Menu()->Update(context);
-    }
+    for (size_t i = 0; i < hubs.size(); ++i) StepHub(i, dt);
+  }
+  // One frame of one hub (unless it is leaving), as a machine of its own.
+  void StepHub(size_t index, float dt) {
+    HubPointer& hub = hubs[index];
+    if (!hub || hub->Menu()->leaving) return;
+    qzWidgetContext context{&hub->panels, dt};
+    hub->Menu()->Update(context);
   }
 
   // What a lobby lists and shows.
@@ -205,15 +208,26 @@ class LoopbackLobbyTest : public LobbyTest {
   }
 
   // Steps every hub until the condition holds; false after many steps (the
-  // machine may be busy: the bound is generous, never a measure).
+  // machine may be busy: the bound is generous, never a measure). With
+  // realTime (a peer in a process of its own) each step's frame time is the
+  // time that really passed: at 0.02 s a step and a millisecond's sleep, a
+  // peer the machine held up for a moment was silent for seconds to the
+  // lobbies, and dropped.
   bool StepUntil(const std::function<bool()>& done, float dt = 0.02f) {
+    auto last = std::chrono::steady_clock::now();
     for (int i = 0; i < 20000; ++i) {
+      if (realTime) {
+        const auto now = std::chrono::steady_clock::now();
+        dt = std::max(0.001f, std::chrono::duration<float>(now - last).count());
+        last = now;
+      }
       Step(dt);
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }
+  bool realTime = false;
   // Every lobby lists exactly these client counts.
   bool AllList(size_t count) {
     for (HubPointer& hub : hubs)

@@ -151,6 +151,38 @@ TEST_F(Lobby, TheHostKicksAClientKeepsItsOwnRowAndItsDepartureSendsTheRestAway) 
   ASSERT_TRUE(StepUntil([&] { return hubs[3]->Menu()->leaving; }));
 }
 
+// A client on slow frames (a busy machine: 2.5 s each here, the host's a
+// tenth of that) pings as often as any, and the host keeps it: its next ping
+// is due five seconds after the last one went, by its whole frame time. When
+// it counted a second of each frame and waited five seconds after each
+// answer, it pinged every 17.5 s and the host dropped it after ten.
+TEST_F(Lobby, AClientOnSlowFramesStaysInTheHostsLobby) {
+  LogCapture log;
+  const std::vector<qzNewCarMPSection*> lobbies = Gather({u"Ana"});
+  for (int frame = 0; frame < 24; ++frame) {
+    StepHub(1, 2.5f);
+    for (int i = 0; i < 10; ++i) StepHub(0, 0.25f);
+  }
+  EXPECT_EQ(lobbies[0]->players.size(), 2u) << log.All();
+  EXPECT_FALSE(hubs[1]->Menu()->leaving) << log.All();
+  EXPECT_FALSE(log.Saw("stopped pinging")) << log.All();
+}
+
+// A joining machine connects, then builds its hub, which a busy machine
+// takes seconds over: its first ping comes late. The host waits ten seconds
+// for a newcomer's first ping, as for any player's next one; at five it
+// dropped the newcomer before its first frame, and the newcomer's lobby,
+// finding its connection closed, gave the host up.
+TEST_F(Lobby, ANewcomerWhoseFirstFrameComesLateStays) {
+  LogCapture log;
+  qzNewCarMPSection& host = OpenHost(u"Olvek");
+  ASSERT_TRUE(StepUntil([&] { return AllList(1); }));
+  Join(u"Ana");
+  for (int i = 0; i < 32; ++i) StepHub(0, 0.25f);
+  ASSERT_TRUE(StepUntil([&] { return AllList(2) && Names(host)[1] == "Ana"; })) << log.All();
+  EXPECT_FALSE(log.Saw("stopped pinging")) << log.All();
+}
+
 TEST_F(Lobby, AHostAlonePressesStartAndLoadsWithThreeComputerPlayers) {
   LogCapture log;
   qzNewCarMPSection& host = OpenHost(u"Olvek");
@@ -181,18 +213,30 @@ TEST_F(Lobby, AHostAlonePressesStartAndLoadsWithThreeComputerPlayers) {
 
 namespace {
 
-// The python peer of lobby_peer.py in a process of its own; its findings
-// come back through a file, ending with "DONE".
+// Python peers of lobby_peer.py, each in a process of its own, stepped in
+// real time; their findings come back through a file each, ending with
+// "DONE".
 class LobbyPeer : public LoopbackLobbyTest {
  protected:
-  void Launch(const std::string& arguments) {
-    result = Path("peer.txt");
+  void SetUp() override {
+    LoopbackLobbyTest::SetUp();
+    realTime = true;
+  }
+  // The peer in the mode, with the port and its findings file (Path(name +
+  // ".txt")) as its first arguments.
+  void Launch(const std::string& mode, const std::string& arguments = "", const std::string& name = "peer") {
+    result = Path(name + ".txt");
     const std::string command = "/usr/bin/python3 '" + SourcePath("tests/multiplayer/lobby/lobby_peer.py") + "' " +
-                                arguments + " > '" + Path("peer.out") + "' 2>&1 &";
+                                mode + " " + Port() + " '" + result + "' " + arguments + " > '" + Path(name + ".out") +
+                                "' 2>&1 &";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  std::string Findings() { return ReadFile(result); }
-  bool Says(const std::string& line) { return Findings().find(line + "\n") != std::string::npos; }
+  std::string Findings(const std::string& name = "peer") {
+    return ReadFile(Path(name + ".txt")) + ReadFile(Path(name + ".out"));
+  }
+  bool Says(const std::string& line, const std::string& name = "peer") {
+    return ReadFile(Path(name + ".txt")).find(line + "\n") != std::string::npos;
+  }
   static std::string Port() { return std::getenv("CORVANTIS_NET_PORT"); }
 
   std::string result;
@@ -220,9 +264,8 @@ TEST_F(LobbyPeer, AJoiningClientIsSentEveryPlayerTheGameAndItsOwnArrivalByteForB
   const std::string block = std::to_string(b.money) + "," + std::to_string(b.respect) + "," + std::to_string(b.homies) +
                             "," + std::to_string(b.progress) + "," + std::to_string(b.contact) + "," +
                             std::to_string(b.slide) + "," + std::to_string(b.mission) + "," + std::to_string(b.players);
-  Launch("client " + Port() + " '" + Path("peer.txt") + "' '" + players + "' '" + qzWideToUtf8(game.gameName) + "' '" +
-         block + "'");
-  ASSERT_TRUE(StepUntil([&] { return Says("DONE"); })) << Findings() << ReadFile(Path("peer.out"));
+  Launch("client", "'" + players + "' '" + qzWideToUtf8(game.gameName) + "' '" + block + "'");
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE"); })) << Findings();
   EXPECT_TRUE(Says("OK")) << Findings();
   // The peer said its name and a line, then left.
   ASSERT_TRUE(StepUntil([&] { return !Chat(host).empty() && Chat(host).back() == "Py: hi all"; }));
@@ -230,16 +273,15 @@ TEST_F(LobbyPeer, AJoiningClientIsSentEveryPlayerTheGameAndItsOwnArrivalByteForB
 }
 
 TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
-  Launch("host " + Port() + " '" + Path("peer.txt") + "'");
+  Launch("host");
   for (int i = 0; i < 60000 && !Says("LISTENING") && !Says("DONE"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(Says("LISTENING")) << Findings() << ReadFile(Path("peer.out"));
+  ASSERT_TRUE(Says("LISTENING")) << Findings();
   qzNewCarMPSection& ana = Join(u"Ana");
-  ASSERT_TRUE(StepUntil([&] { return Says("DONE") && hubs[0]->Menu()->leaving; }))
-      << Findings() << ReadFile(Path("peer.out"));
+  ASSERT_TRUE(StepUntil([&] { return Says("DONE") && hubs[0]->Menu()->leaving; })) << Findings();
   EXPECT_TRUE(Says("RECORD 7 Ana")) << Findings();
   EXPECT_TRUE(Says("OK")) << Findings();
-  EXPECT_EQ(ana.OwnClientId(), 7);
+  EXPECT_EQ(ana.Client(), nullptr) << "the lobby let go of its connection as it left";
   EXPECT_EQ(Names(ana), (std::vector<std::string>{"Host", "Ana"}));
   EXPECT_EQ(Cells(ana, 1)[0], "no such car");
   EXPECT_EQ(Cells(ana, 2)[0], "READY");
@@ -247,6 +289,31 @@ TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
   EXPECT_EQ(hubs[0]->Menu()->money, 1) << "the host's profile copy";
   EXPECT_EQ(Chat(ana), (std::vector<std::string>{"Host: hi"}));
   EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "kicked back to the browser";
+}
+
+// A third connection floods the host's lobby with chat while two players
+// stay in it and start. The host passes on a burst of a client's lines at
+// most and drops the client past it, with a line naming it; the host
+// machine's own client and the other player stay, and the start reaches
+// both. Relaying every line to everyone, the host fell more than a kilobyte
+// behind on its own client and the other player and dropped them instead.
+TEST_F(LobbyPeer, AChatFloodDropsTheFlooderWhileTwoPlayersStayAndStart) {
+  LogCapture log;
+  qzNewCarMPSection& host = OpenHost(u"Olvek");
+  ASSERT_TRUE(StepUntil([&] { return AllList(1) && !Names(host)[0].empty(); }));
+  Launch("player", "Py", "player");
+  ASSERT_TRUE(StepUntil([&] { return host.players.size() == 2 && host.players[1].ready; })) << Findings("player");
+  Launch("flood", "", "flood");
+  ASSERT_TRUE(StepUntil([&] { return Says("DROPPED", "flood"); })) << Findings("flood") << log.All();
+  ASSERT_TRUE(StepUntil([&] { return host.players.size() == 2; })) << log.All();
+  EXPECT_EQ(log.Count("had the host pass on"), 1) << log.All();
+  EXPECT_EQ(Names(host), (std::vector<std::string>{"Olvek", "Py"}));
+  EXPECT_FALSE(log.Saw("stopped answering")) << log.All();
+
+  host.OnStartPressed();
+  ASSERT_TRUE(StepUntil([&] { return Says("STARTED", "player") && log.Saw("the game starts"); }))
+      << Findings("player") << log.All();
+  EXPECT_EQ(Findings("player").find("FAIL"), std::string::npos) << Findings("player");
 }
 
 }  // namespace

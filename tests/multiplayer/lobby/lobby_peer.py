@@ -17,7 +17,17 @@ result file, one line a finding, and "DONE" last.
       player 3 ("Host") and the newcomer 7, the host record "Py game", a chat
       line and a ping; it checks the client's record names client 7 "Ana",
       relays it, then kicks the client.
+  lobby_peer.py player PORT RESULT NAME
+      joins the game's host at 127.0.0.1:PORT as a player of that name, says
+      it is ready, pings the host every second and writes "JOINED id" once
+      its login came and "STARTED" when the host starts the game; a host
+      that lets it go first is a failure.
+  lobby_peer.py flood PORT RESULT
+      joins the game's host and, once logged in ("JOINED id"), sends chat
+      lines of one character (and a ping now and then) as fast as the host
+      takes them until the host closes the connection ("DROPPED").
 """
+import select
 import os
 import socket
 import sys
@@ -161,14 +171,68 @@ def run_host(port, result):
     write(result, "OK")
 
 
+def join(port, result):
+    """A connection to the host and the client ID of its login."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+    stream = Stream(sock)
+    while True:
+        raw = stream.frame()
+        if raw is None:
+            raise RuntimeError("the host closed before the login")
+        fields = nf.FRAME.parse(raw)
+        if fields.message == nf.message_id("qzLogin"):
+            own = nf.LOGIN.parse(fields.payload).clientId
+            write(result, "JOINED %d" % own)
+            return stream, own
+
+
+def run_player(port, result, name):
+    stream, own = join(port, result)
+    stream.send(0, "qzPlayerMessage", player_record(own, name, 0, 0, 1))
+    end = time.monotonic() + WAIT
+    next_ping = 0.0
+    while time.monotonic() < end:
+        if time.monotonic() >= next_ping:
+            stream.send(0, "qzLobbyPingMessage", b"\0")
+            next_ping = time.monotonic() + 1.0
+        if not stream.held and not select.select([stream.sock], [], [], 0.1)[0]:
+            continue
+        raw = stream.frame()
+        if raw is None:
+            write(result, "FAIL the host let the player go")
+            return
+        if nf.FRAME.parse(raw).message == nf.message_id("qzStartLoadMessage"):
+            write(result, "STARTED")
+            return
+    write(result, "FAIL no start")
+
+
+def run_flood(port, result):
+    stream, _ = join(port, result)
+    # A ping in every burst: the flood, not silence, is what must end it.
+    line = nf.frame(0, "qzChatMessage", "x".encode("utf-16-le"))
+    burst = nf.frame(0, "qzLobbyPingMessage", b"\0") + line * 4096
+    try:
+        while True:
+            stream.sock.sendall(burst)
+    except TimeoutError:
+        write(result, "FAIL the host stopped reading")
+    except OSError:
+        write(result, "DROPPED")
+
+
 def main(argv):
-    if len(argv) >= 3 and argv[0] in ("client", "host"):
+    if len(argv) >= 3 and argv[0] in ("client", "host", "player", "flood"):
         port, result = int(argv[1]), argv[2]
         try:
             if argv[0] == "client" and len(argv) == 6:
                 run_client(port, result, argv[3], argv[4], argv[5])
             elif argv[0] == "host":
                 run_host(port, result)
+            elif argv[0] == "player" and len(argv) == 4:
+                run_player(port, result, argv[3])
+            elif argv[0] == "flood":
+                run_flood(port, result)
             else:
                 write(result, "FAIL usage")
         except Exception as error:  # every failure reaches the test's report

@@ -105,16 +105,19 @@ TEST_F(ScriptedLobby, TheHostRelaysRecordsAndChatWithTheSendersOwnIdAndName) {
 }
 
 TEST_F(ScriptedLobby, PingsKeepPlayersUntilFiveSecondsOfSilenceOnEitherSide) {
-  // The host: a row silent from its arrival goes after 5 s, one that pinged
-  // 10 s after its ping; the host's own row never goes.
+  // The host: a row goes 10 s after its ping, or after its arrival when it
+  // never pinged (a newcomer's machine builds its hub after it connected);
+  // the host's own row never goes.
   qzNewCarMPSection& host = HostLobby(u"Olvek");
-  const int ana = Peer(), bo = Peer();
+  const int ana = Peer();
+  Play(5.0f);
+  const int bo = Peer();
   Send(bo, 0, qzLobbyPingMessageMessage, {0});
   Step(0.0f);
   EXPECT_EQ(Only(Take(bo), qzLobbyPingMessageMessage).size(), 1u) << "answered";
   Take(ana);
   Play(4.9f);
-  EXPECT_EQ(host.players.size(), 3u);
+  EXPECT_EQ(host.players.size(), 3u) << "ten seconds for a newcomer's first ping";
   Step(0.2f);
   ASSERT_EQ(host.players.size(), 2u) << "Ana never pinged";
   EXPECT_FALSE(fake.Get(ana).open) << "her connection is closed";
@@ -133,16 +136,16 @@ TEST_F(ScriptedLobby, AClientPingsAtOnceAndGivesTheHostUpFiveSecondsAfterAnUnans
   qzNewCarMPSection& lobby = ClientLobby();
   Step(0.5f);
   EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u) << "the first frame pings";
-  // An answer holds the client for 5 s more, then it pings again.
+  // Answered, the next ping goes five seconds after the last one went.
   Send(hostSocket, 1, qzLobbyPingMessageMessage, {0});
   Step(0.5f);
+  EXPECT_EQ(lobby.pingSent, 0);
   Play(4.5f);
   EXPECT_TRUE(Only(Take(hostSocket), qzLobbyPingMessageMessage).empty());
   Step(0.5f);
   EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
-  EXPECT_FLOAT_EQ(lobby.pingCountdown, -0.5f);
-  Play(4.5f);
-  EXPECT_FALSE(hubs[0]->Menu()->leaving) << "at -5 exactly the host still counts";
+  Play(5.0f);
+  EXPECT_FALSE(hubs[0]->Menu()->leaving) << "five seconds after the ping exactly the host still counts";
   Step(0.01f);
   EXPECT_TRUE(hubs[0]->Menu()->leaving);
   EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "back at the host browser";
@@ -159,11 +162,12 @@ TEST_F(ScriptedLobby, AStallOfTheClientsOwnMachineIsNotTheHostsSilence) {
   Step(8.0f);
   Step();
   EXPECT_FALSE(hubs[0]->Menu()->leaving);
-  EXPECT_EQ(lobby.pingSent, 0) << "the answer was read";
-  // Truly silent, it still gives the host up after five seconds of play.
-  Play(5.0f);
-  EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
-  Play(5.5f);
+  EXPECT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u)
+      << "the answer was read, and the next ping, overdue, went at once";
+  // Truly silent, it still gives the host up five seconds of play later.
+  Play(4.9f);
+  EXPECT_FALSE(hubs[0]->Menu()->leaving);
+  Play(0.5f);
   EXPECT_TRUE(hubs[0]->Menu()->leaving);
 }
 

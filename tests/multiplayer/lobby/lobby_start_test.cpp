@@ -193,14 +193,16 @@ TEST_F(NetworkStart, AStartThatCannotRegisterTheLoadingScreenOrFindTheMissionLea
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture log;
-    // Each lobby keeps its scene: one left behind outlives the next.
-    qzNewCarMPSection& lobby = JoinWith({{3, u"Olvek", 0, 0}, {7, u"Ana", 0, 0}}, false);
+    // The session keeps the scene the lobby lets go of as it leaves.
+    qzNewCarMPSection& lobby = JoinWith({{3, u"Olvek", 0, 0}, {7, u"Ana", 0, 0}});
+    qzScene* scene = lobby.ClientScene();
     qzRushCreatePlayerParameter held;
-    lobby.ClientScene()->AddEntityWithId(&held, 3000);
+    scene->AddEntityWithId(&held, 3000);
     if (c.noMission) lobby.menu->Missions().CurrentList()->SetSelection(-1, false);
     Send(hostSocket, 1, qzStartLoadMessageMessage, StartRecordBytes(c.firstId, 0));
     Step();
-    lobby.ClientScene()->RemoveEntity(&held);
+    ASSERT_EQ(g_gameSession->Scene(), scene);
+    scene->RemoveEntity(&held);
     EXPECT_EQ(Loading(), nullptr);
     EXPECT_TRUE(lobby.menu->leaving) << "back to a host browser";
     EXPECT_TRUE(log.Saw(c.logged)) << log.All();
@@ -290,8 +292,13 @@ TEST_F(NetworkStart, TheHostHandsOutTheNextIdOnceAllHaveLoadedAndStartsOnceAllHa
   Run(1.5f);
   EXPECT_TRUE(loading->start);
   EXPECT_EQ(Sent(ana, qzStartGameMessage).size(), 1u);
+  // The host machine's own client reports no more once the host has started:
+  // a report of its still in flight when the loading screen left reached
+  // no entity on the host and was refused. (Relays of its reports show them.)
+  Take(ana);
   Run(3.0f);
   ASSERT_EQ(engine.CurrentMLP(), g_gameSession) << "the game runs";
+  EXPECT_TRUE(Sent(ana, qzLoadingMessageMessage).empty()) << "the own client reported after the start";
 
   // The mission ends: a new lobby takes the connections and says hello to
   // Ana again; announcing resumes.
@@ -314,6 +321,35 @@ TEST_F(NetworkStart, TheHostHandsOutTheNextIdOnceAllHaveLoadedAndStartsOnceAllHa
   EXPECT_EQ(ConstructParse("login", Only(frames, qzLoginMessage)[0].payload)["clientId"], std::to_string(anaId));
   EXPECT_GE(Only(frames, qzConnectMessageMessage).size(), 2u) << "both rows, for her list";
   EXPECT_GT(fake.Get(beacon).sentDatagrams.size(), beacons) << "and starts again";
+}
+
+// A player who leaves a started game (Escape, then the main menu or the
+// multiplayer browser) closes the connection: the host's log names the
+// player by ID and name. The mission, the host scene's listener by then,
+// heard of it and said nothing.
+TEST_F(NetworkStart, TheHostsLogNamesAPlayerWhoLeavesTheGame) {
+  qzNewCarMPSection& host = HostLobby(u"Olvek", false, true);
+  const int ana = Peer();
+  const int32_t anaId = host.players.back().clientId;
+  Send(ana, 0, qzPlayerMessageMessage,
+       ConstructBuild("player", "clientId=0 name=" + WideHex(u"Ana") +
+                                    " car=" + std::to_string(HashNameUpper(u"Beta")) + " colour=1 ready=1"));
+  for (int i = 0; i < 3; ++i) Step();
+  const int32_t first = g_gameSession->Scene()->NextId();
+  host.OnStartPressed();
+  for (int i = 0; i < 5 && !Loading(); ++i) Step();
+  qzLoadScreen* loading = Loading();
+  ASSERT_NE(loading, nullptr);
+  Run(2.0f);
+  Send(ana, first, qzLoadingMessageMessage, LoadingReportBytes("1.0", 1));
+  Run(0.2f);
+  ASSERT_TRUE(loading->loaded);
+  ASSERT_EQ(g_gameSession->hostScene->DefaultListener(), static_cast<qzEntity*>(g_gameSession->currentGame));
+
+  LogCapture log;
+  fake.Get(ana).peerClosed = true;
+  Run(0.2f);
+  EXPECT_EQ(log.Count("client " + std::to_string(anaId) + " (Ana) left the game"), 1) << log.All();
 }
 
 // A client: it reports every half second; what the host says while the
@@ -351,9 +387,14 @@ TEST_F(NetworkStart, AClientReportsAndActsOnEarlyMessagesOnlyOnceItsStagesAreDon
     last = progress;
   }
 
-  // Back to a lobby: it holds the client, and lists the rows the host sends.
+  // Heard the go-ahead, the client reports no more while it fades out: the
+  // host's loading screen goes as the host's game starts, and the host
+  // refused the reports that came after.
   Run(3.0f);
   ASSERT_EQ(engine.CurrentMLP(), g_gameSession) << "the game runs";
+  EXPECT_TRUE(Sent(hostSocket, qzLoadingMessageMessage).empty()) << "a report after the go-ahead";
+
+  // Back to a lobby: it holds the client, and lists the rows the host sends.
   ASSERT_TRUE(ReturnToLobby());
   auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
   ASSERT_NE(hub, nullptr);

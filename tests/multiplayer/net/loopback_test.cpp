@@ -2,12 +2,18 @@
 // the wire table crosses in its direction and stops in the other, beacons
 // reach every browser on the machine, and slow readers with small buffers
 // (python peers) see whole frames, every reliable one in order.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/hash.h"
+#include "multiplayer/net/net_common.h"
 #include "tests/multiplayer/net/loopback_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -239,6 +245,34 @@ TEST_F(LoopbackTest, ASlowHostGetsEveryFrameAClientSendsWholeAndInOrder) {
   EXPECT_EQ(reader.Close(), 0) << result;
   EXPECT_EQ(result, "whole reliable=40000 unreliable=0");
   EXPECT_GT(mostQueued, 0) << "the socket refused part of a frame at least once";
+}
+
+// A host that takes no connection (its queue full here; a machine that drops
+// the packets alike) holds a join five seconds at most: the client gives up
+// with the usual failure, and the game's frame goes on. The connect blocked
+// until the system gave up, over two minutes later.
+TEST_F(LoopbackTest, AJoinToAHostThatTakesNoConnectionGivesUpAfterFiveSeconds) {
+  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = kLoopback;
+  socklen_t length = sizeof(a);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length), 0);
+  ASSERT_EQ(::listen(listening, 0), 0);
+  const int port = ntohs(a.sin_port);
+  qzNetClient queued;
+  ASSERT_TRUE(queued.Connect(u"127.0.0.1", port)) << "the one connection the queue holds";
+
+  qzNetClient client;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.Connect(u"127.0.0.1", port));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_GE(seconds, kConnectTimeoutMs / 1000.0 - 0.5) << "a slow host gets its five seconds";
+  EXPECT_LT(seconds, 60.0);
+  ::close(listening);
 }
 
 TEST(LoopbackGuard, AHostIsNotStartedWhileTheBeaconWouldLeaveTheMachine) {

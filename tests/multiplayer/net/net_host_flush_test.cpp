@@ -70,6 +70,23 @@ TEST_F(HostFlushTest, AClientWithMoreThan1024ReliableBytesWaitingIsDropped) {
   EXPECT_EQ(gone[0].disconnect.clientId, id);
 }
 
+// The host machine's own client reads in the same process each frame: a
+// burst it has not taken yet is sent later, never a reason to end the host
+// player's own game (a chat flood relayed to it did).
+TEST_F(HostFlushTest, TheHostsOwnClientIsNeverDroppedForItsBacklog) {
+  host.FindSlot(id)->ownClient = 1;
+  const int other = Accept(kLoopback);
+  for (int socket : {socket, other}) fake.Get(socket).room = 0;
+  for (uint8_t n = 0; n < 40; ++n) Reliable(n, 100);
+  host.Poll(0.01f);
+  ASSERT_EQ(host.Slots().size(), 1u) << "the other client reads nothing and goes";
+  EXPECT_EQ(host.Slots()[0].clientId, id);
+  EXPECT_EQ(host.Slots()[0].reliable.size(), 40u * 112u);
+  Peer().room = -1;
+  host.Poll(0.01f);
+  EXPECT_EQ(Received().size(), 40u) << "all of it, later";
+}
+
 TEST_F(HostFlushTest, UnreliableDataGoesOnlyBehindWholeReliableData) {
   Reliable(1);
   Peer().sendSteps = {10};
@@ -109,7 +126,7 @@ TEST_F(HostFlushTest, AnUnreliableFrameTheSocketBeganIsFinishedAndTheRestLost) {
   }
 }
 
-TEST_F(HostFlushTest, AClientSendingWithoutPauseIsReadAQuarterMegabyteAPoll) {
+TEST_F(HostFlushTest, AClientSendingWithoutPauseIsReadThirtyTwoKilobytesAPoll) {
   const Bytes ping = Frame(0, qzLobbyPingMessageMessage.id, Bytes{1});
   const int quiet = Accept(kLoopback);
   const int32_t quietId = ClientOf(quiet);
@@ -117,8 +134,8 @@ TEST_F(HostFlushTest, AClientSendingWithoutPauseIsReadAQuarterMegabyteAPoll) {
   fake.Feed(quiet, ping);
   log.clear();
   host.Poll(0.01f);
-  EXPECT_LE(Peer().bytesRead, kReadBudget);
-  EXPECT_GT(Peer().bytesRead, kReadBudget - kMaxFrameSize);
+  EXPECT_LE(Peer().bytesRead, kHostReadBudget);
+  EXPECT_GT(Peer().bytesRead, kHostReadBudget - 13);
   int fromQuiet = 0;
   for (const Delivery& d : log) fromQuiet += d.extra == quietId ? 1 : 0;
   EXPECT_EQ(fromQuiet, 1) << "the flood does not starve the next client";

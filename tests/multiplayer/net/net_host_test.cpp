@@ -96,6 +96,58 @@ TEST_F(HostTest, BeaconGoesOutAtOnceThenEverySecondWithWhatTheListenerFilled) {
   EXPECT_EQ(broadcast.sentDatagrams.size(), 3u);
 }
 
+// What a client has the host pass on to other clients is bounded: a burst
+// of kRelayBurst frames and kRelayRate more a second. A client past it is the
+// one dropped, with a line naming it, before it has the others flooded;
+// frames answered to the sender alone cost nothing, and the host machine's
+// own client is never dropped for it.
+TEST_F(HostTest, AClientThatHasTheHostPassOnTooMuchIsTheOneDropped) {
+  const int flooder = Accept(), steady = Accept(), pinger = Accept(), own = Accept(kLoopback);
+  host.FindSlot(ClientOf(own))->ownClient = 1;
+  // The listener relays chat to everyone and answers pings to the sender.
+  listener.onMessage = [this](int32_t id, void* data, int32_t size, int32_t extra) {
+    if (id == qzChatMessageMessage.id) host.SendReliable(1, id, data, size, 0);
+    if (id == qzLobbyPingMessageMessage.id) host.SendReliable(1, id, data, size, extra);
+  };
+  const auto frames = [](const qzTypeRecord& message, int count) {
+    Bytes stream;
+    for (int i = 0; i < count; ++i) AppendFrame(stream, 0, message.id, u"x", 2);
+    return stream;
+  };
+  const int burst = static_cast<int>(kRelayBurst);
+  fake.Feed(flooder, frames(qzChatMessageMessage, burst));
+  fake.Feed(steady, frames(qzChatMessageMessage, burst));
+  fake.Feed(pinger, frames(qzLobbyPingMessageMessage, 4 * burst));
+  fake.Feed(own, frames(qzChatMessageMessage, 4 * burst));
+  host.Poll(0.0f);
+  ASSERT_EQ(host.Slots().size(), 4u) << "a whole burst is allowed";
+
+  // One frame more, and the flooder goes; the others stay.
+  LogCapture capture;
+  const int32_t flooderId = ClientOf(flooder);
+  fake.Feed(flooder, frames(qzChatMessageMessage, 1));
+  fake.Feed(pinger, frames(qzLobbyPingMessageMessage, 4 * burst));
+  fake.Feed(own, frames(qzChatMessageMessage, 4 * burst));
+  host.Poll(0.0f);
+  EXPECT_EQ(ClientOf(flooder), 0);
+  EXPECT_FALSE(fake.Get(flooder).open);
+  EXPECT_EQ(capture.Count("qzNetHost: client " + std::to_string(flooderId) + " (192.168.1.10) had the host pass on"), 1)
+      << capture.All();
+  ASSERT_EQ(Of(qzDisconnectMessageMessage.id).size(), 1u) << "the listener hears it went";
+  EXPECT_EQ(host.Slots().size(), 3u);
+
+  // A second later the steady client may pass on kRelayRate more, and not
+  // one beyond.
+  fake.Feed(steady, frames(qzChatMessageMessage, static_cast<int>(kRelayRate)));
+  host.Poll(1.0f);
+  EXPECT_NE(ClientOf(steady), 0);
+  fake.Feed(steady, frames(qzChatMessageMessage, 1));
+  host.Poll(0.0f);
+  EXPECT_EQ(ClientOf(steady), 0);
+  EXPECT_NE(ClientOf(pinger), 0);
+  EXPECT_NE(ClientOf(own), 0);
+}
+
 TEST_F(HostTest, AcceptsOneConnectionPerPollAndTellsTheListener) {
   const int first = fake.QueueConnection(host.ListeningSocket(), kPeerAddress);
   const int second = fake.QueueConnection(host.ListeningSocket(), kLoopback);
@@ -156,9 +208,8 @@ TEST_F(HostTest, AConnectionTheListenerDoesNotAcceptWaitsUnreadAndUnaddressed) {
   host.SendReliable(1, qzLobbyPingMessageMessage.id, &ping, 1, id);
   host.SendReliable(1, qzLobbyPingMessageMessage.id, &ping, 1, 0);
   for (int i = 0; i < 3; ++i) host.Poll(0.01f);
-  EXPECT_EQ(fake.Get(waiting).recvCalls, 0) << "frames of a waiting client are not read";
   EXPECT_TRUE(fake.Get(waiting).sent.empty()) << "nothing goes to it, not even what the listener sent it";
-  EXPECT_TRUE(Of(qzLobbyPingMessageMessage.id).empty());
+  EXPECT_TRUE(Of(qzLobbyPingMessageMessage.id).empty()) << "its frames are kept, not delivered";
 
   // Once active (the lobby validates it), it is read; and dropping works
   // either way.
@@ -169,6 +220,22 @@ TEST_F(HostTest, AConnectionTheListenerDoesNotAcceptWaitsUnreadAndUnaddressed) {
   EXPECT_FALSE(host.DropClient(id));
   EXPECT_FALSE(fake.Get(waiting).open);
   EXPECT_TRUE(Of(qzDisconnectMessageMessage.id).empty()) << "DropClient tells nobody";
+
+  // A waiting client that closes its connection goes at once, and the
+  // listener hears of it: its place in the game is free again.
+  listener.onMessage = [](int32_t id, void* data, int32_t, int32_t) {
+    if (id == qzConnectMessageMessage.id) static_cast<qzConnectMessage*>(data)->accepted = 0;
+  };
+  const int leaving = Accept();
+  const int32_t leavingId = ClientOf(leaving);
+  fake.Feed(leaving, Frame(0, qzLobbyPingMessageMessage.id, Bytes{0}));
+  fake.Get(leaving).peerClosed = true;
+  host.Poll(0.01f);
+  EXPECT_EQ(ClientOf(leaving), 0);
+  const std::vector<Delivery> gone = Of(qzDisconnectMessageMessage.id);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].disconnect.clientId, leavingId);
+  EXPECT_TRUE(Of(qzLobbyPingMessageMessage.id).size() == 1u) << "what it sent while waiting was never delivered";
 }
 
 TEST_F(HostTest, AFullHostClosesAFifthConnectionAtOnce) {

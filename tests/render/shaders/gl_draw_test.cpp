@@ -133,6 +133,18 @@ class GLShaderDrawTest : public GameFolderTest {
     scene_.SetTexture(InternShaderVariable(u"Base"), texture_.get());
   }
 
+  // A static vertex buffer holding the vertices; null when it cannot be filled.
+  template <class Vertex>
+  std::unique_ptr<qzVertexBuffer> BufferOf(const std::vector<Vertex>& vertices) {
+    const int32_t count = static_cast<int32_t>(vertices.size());
+    std::unique_ptr<qzVertexBuffer> buffer(video_->CreateVertexBuffer(sizeof(Vertex), count, false, true));
+    void* bytes = buffer->Lock(qzRange{0, count}, 0);
+    if (!bytes) return nullptr;
+    std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
+    buffer->Unlock();
+    return buffer;
+  }
+
   void BindQuad() {
     video_->SetVertexBuffer(0, vertices_->vertices);
     video_->SetIndexBuffer(indices_->indices);
@@ -334,12 +346,8 @@ TEST_F(GLShaderDrawTest, PreTransformedVerticesCoverTheirPixelsInsideTheViewport
         c{q.x1, q.y1, 0.5f, q.rhw, q.colour}, d{q.x0, q.y1, 0.5f, q.rhw, q.colour};
     vertices.insert(vertices.end(), {a, b, c, a, c, d});
   }
-  std::unique_ptr<qzVertexBuffer> buffer(
-      video_->CreateVertexBuffer(sizeof(Vertex), static_cast<int32_t>(vertices.size()), false, true));
-  void* bytes = buffer->Lock(qzRange{0, static_cast<int32_t>(vertices.size())}, 0);
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
-  buffer->Unlock();
+  std::unique_ptr<qzVertexBuffer> buffer = BufferOf(vertices);
+  ASSERT_NE(buffer, nullptr);
   std::unique_ptr<qzVertexFormat> format(video_->CreateVertexFormat(
       {{0, 0, sysDeclTypeFloat4, 0, sysDeclUsagePositionT, 0}, {0, 16, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 0}}));
   qzShaderInstance* instance = video_->LoadShader(u"Screen.QZS");
@@ -370,6 +378,64 @@ TEST_F(GLShaderDrawTest, PreTransformedVerticesCoverTheirPixelsInsideTheViewport
   }
   EXPECT_EQ(wrong, "") << "pixels of the wrong colour";
   video_->SetVertexBuffer(0, nullptr);
+}
+
+// Direct3D 9 declarations name usages past the common ones: a speed trail's
+// vertex carries its axis as NORMAL1. A program reading such inputs gets each
+// element's own value, and an element it does not read (BLENDWEIGHT0, whose
+// location its NORMAL1 takes) leaves them alone. Such a program was once
+// refused ("vertex input NORMAL1 is not supported") and drew nothing.
+TEST_F(GLShaderDrawTest, ElementsOfAnyUsageIndexReachTheProgram) {
+  Write("Shaders/Axis.vsh", R"(
+void main(float3 pos : POSITION, float3 axis : NORMAL1, float2 extra : TEXCOORD9, float4 tint : COLOR2,
+          out float4 oPos : POSITION, out float4 oCol : COLOR0) {
+  oPos = float4(pos, 1);
+  oCol = float4(axis.x, extra.y, tint.b, 1);
+}
+)");
+  Write("Shaders/Axis.psh", "float4 main(float4 c : COLOR0) : COLOR { return c; }\n");
+  Write("Shaders/Axis.QZS", R"(<s><Style><Technique><Pass>
+      <Fragment VShader="Axis.vsh" PShader="Axis.psh" Culling="None" ZTest="Always"/>
+      </Pass></Technique></Style></s>)");
+  struct Vertex {
+    float pos[3];
+    float weight[4];
+    float axis[3];
+    float extra[2];
+    uint32_t tint;
+  };
+  const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  std::vector<Vertex> vertices;
+  for (int i : {0, 1, 2, 0, 2, 3})
+    vertices.push_back(
+        Vertex{{corners[i][0], corners[i][1], 0.5f}, {1, 1, 1, 1}, {0.25f, 0, 0}, {0, 0.5f}, 0xFF0000C0u});
+  std::unique_ptr<qzVertexBuffer> buffer = BufferOf(vertices);
+  ASSERT_NE(buffer, nullptr);
+  std::unique_ptr<qzVertexFormat> format(
+      video_->CreateVertexFormat({{0, 0, sysDeclTypeFloat3, 0, sysDeclUsagePosition, 0},
+                                  {0, 12, sysDeclTypeFloat4, 0, sysDeclUsageBlendWeight, 0},
+                                  {0, 28, sysDeclTypeFloat3, 0, sysDeclUsageNormal, 1},
+                                  {0, 40, sysDeclTypeFloat2, 0, sysDeclUsageTexCoord, 9},
+                                  {0, 48, sysDeclTypeD3DColor, 0, sysDeclUsageColor, 2}}));
+  qzShaderInstance* instance = video_->LoadShader(u"Axis.QZS");
+  ASSERT_NE(instance->File(), nullptr);
+
+  video_->BeginScene();
+  video_->Clear(qzClearTarget | qzClearDepth, qzColour{0, 0, 0, 1}, 1.0f, 0);
+  video_->SetVertexBuffer(0, buffer.get());
+  video_->SetVertexFormat(format.get());
+  video_->SetShader(instance, 0, 0);
+  video_->Draw(qzRange{0, static_cast<int32_t>(vertices.size())}, sysPrimTriangleList);
+  video_->EndScene();
+  video_->Present();
+  video_->SetVertexBuffer(0, nullptr);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(video_->ReadFrontBuffer(pixels));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kQuadSize * kQuadSize));
+  const uint32_t middle = pixels[8 * kQuadSize + 8];
+  EXPECT_NEAR(Channel(middle, 16), 0.25 * 255, 2) << "NORMAL1's x";
+  EXPECT_NEAR(Channel(middle, 8), 0.5 * 255, 2) << "TEXCOORD9's y";
+  EXPECT_NEAR(Channel(middle, 0), 0xC0, 2) << "COLOR2's blue";
 }
 
 // The sample "qzLine.QZS" draws debug primitives where the View and Proj of

@@ -123,6 +123,73 @@ TEST_F(GLVideoTest, AFrameHangingOverTheScreensEdgeIsShotWholeAndOpaque) {
   EXPECT_EQ(clear, 0u) << "pixels not opaque";
 }
 
+// A full-screen window covers the desktop (SDL's offscreen display:
+// 1,024 x 768) and shows the frame whole, scaled as large as fits and
+// centred: a frame twice as wide as high fills the width with black bars
+// above and below. The window once showed a frame of its client size's
+// corner enlarged, cut at the top and right, where the desktop was larger.
+TEST(GLFullScreenTest, TheWindowShowsTheWholeFrameScaledToTheDesktop) {
+  int desktopWidth = 0, desktopHeight = 0;
+  sysGetDesktopSize(desktopWidth, desktopHeight);
+  ASSERT_EQ(desktopWidth, 1024) << "SDL's offscreen display";
+  ASSERT_EQ(desktopHeight, 768);
+  std::unique_ptr<qzWindow> window(qzWindow::Create(u"full screen", qzIntRect{0, 0, 64, 32}, true));
+  EXPECT_EQ(window->width, 64) << "the client area is the frame's size";
+  EXPECT_EQ(window->height, 32);
+  std::unique_ptr<D3D9Video> video(static_cast<D3D9Video*>(CreateVideo()));
+  video->CreateOrReset(window.get(), qzVideoSize{64, 32}, nullptr);
+  ASSERT_TRUE(video->IsDeviceCreated());
+  // A blue frame with a red block at (10, 5)-(20, 9).
+  video->BeginScene();
+  video->Clear(qzClearTarget | qzClearDepth | qzClearStencil, qzColour{0, 0, 1, 1}, 1.0f, 0);
+  video->SetViewport(nullptr, qzRect{10, 5, 20, 9}, 0.0f, 1.0f);
+  video->Clear(qzClearTarget, qzColour{1, 0, 0, 1}, 1.0f, 0);
+  video->EndScene();
+  video->Present();
+  int width = 0, height = 0;
+  std::vector<uint32_t> shown;
+  ASSERT_TRUE(sysReadWindowPixels(video->Device(), shown, width, height));
+  ASSERT_EQ(width, 1024);
+  ASSERT_EQ(height, 768);
+  // The frame at 16 times its size, from row 128 to row 639, smoothed: a
+  // pixel amid pixels of its colour keeps it.
+  auto at = [&](int x, int y) { return shown[static_cast<size_t>(y) * 1024 + x] | 0xFF000000u; };
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } expected[] = {{0, 0, 0xFF000000u},
+                  {1023, 127, 0xFF000000u},
+                  {0, 128, kBlue},
+                  {1023, 639, kBlue},
+                  {512, 640, 0xFF000000u},
+                  {1023, 767, 0xFF000000u},
+                  {11 * 16 + 8, 128 + 6 * 16 + 8, kRed},
+                  {18 * 16 + 8, 128 + 7 * 16 + 8, kRed},
+                  {21 * 16 + 8, 128 + 6 * 16 + 8, kBlue},
+                  {15 * 16 + 8, 128 + 3 * 16 + 8, kBlue}};
+  for (const auto& e : expected) EXPECT_EQ(at(e.x, e.y), e.colour) << e.x << ", " << e.y;
+  video.reset();
+}
+
+TEST(GLFullScreenTest, AFrameFitsAnyWindowWithItsShapeKept) {
+  const struct {
+    int frameWidth, frameHeight, windowWidth, windowHeight;
+    sysFrameRect fit;
+  } cases[] = {
+      {800, 600, 800, 600, {0, 0, 800, 600}},    {800, 600, 1024, 768, {0, 0, 1024, 768}},
+      {800, 600, 1280, 720, {160, 0, 960, 720}}, {800, 600, 1920, 1200, {160, 0, 1600, 1200}},
+      {1024, 768, 800, 600, {0, 0, 800, 600}},   {640, 480, 1366, 768, {171, 0, 1024, 768}},
+      {800, 600, 0, 768, {0, 0, 0, 0}},          {0, 600, 1024, 768, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const sysFrameRect fit = sysFitFrame(c.frameWidth, c.frameHeight, c.windowWidth, c.windowHeight);
+    EXPECT_EQ(fit.x, c.fit.x) << c.windowWidth << " x " << c.windowHeight;
+    EXPECT_EQ(fit.y, c.fit.y) << c.windowWidth << " x " << c.windowHeight;
+    EXPECT_EQ(fit.width, c.fit.width) << c.windowWidth << " x " << c.windowHeight;
+    EXPECT_EQ(fit.height, c.fit.height) << c.windowWidth << " x " << c.windowHeight;
+  }
+}
+
 TEST_F(GLVideoTest, ResizeAndSimulatedLossKeepDrawing) {
   video_->CreateOrReset(nullptr, qzVideoSize{100, 30}, nullptr);
   EXPECT_EQ(video_->ViewportWidth(), 100);

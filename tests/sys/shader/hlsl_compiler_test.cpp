@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <set>
 
 #include "sys/shader/stage_names.h"
 #include "tests/sys/shader/gl_harness.h"
@@ -155,8 +156,16 @@ TEST_F(HlslCompilerTest, FailuresCarryTheCompilerText) {
       {"separate texture objects", sysShaderStage::Pixel,
        "Texture2D t; SamplerState s;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return t.Sample(s, uv); }\n",
        "sampler2D"},
-      {"vertex input without a location", sysShaderStage::Vertex,
-       "float4 main(float4 p : TEXCOORD9) : POSITION { return p; }\n", "TEXCOORD9"},
+      {"vertex input past Direct3D's usage indices", sysShaderStage::Vertex,
+       "float4 main(float4 p : TEXCOORD16) : POSITION { return p; }\n", "TEXCOORD16"},
+      {"more vertex inputs than input registers", sysShaderStage::Vertex,
+       "float4 main(float4 a : TEXCOORD0, float4 b : TEXCOORD1, float4 c : TEXCOORD2, float4 d : TEXCOORD3,\n"
+       "  float4 e : TEXCOORD4, float4 f : TEXCOORD5, float4 g : TEXCOORD6, float4 h : TEXCOORD7,\n"
+       "  float4 i : TEXCOORD8, float4 j : TEXCOORD9, float4 k : TEXCOORD10, float4 l : TEXCOORD11,\n"
+       "  float4 m : NORMAL0, float4 n : NORMAL1, float4 o : NORMAL2, float4 p : POSITION0,\n"
+       "  float4 q : COLOR0) : POSITION {\n"
+       "  return a + b + c + d + e + f + g + h + i + j + k + l + m + n + o + p + q; }\n",
+       "more than 16 vertex inputs"},
   };
   for (const Case& c : cases) {
     const sysCompiledShader out = sysCompileHlsl(Source(c.stage, c.text, "broken.fx"));
@@ -321,4 +330,56 @@ TEST(StageNames, SemanticsAndLocations) {
       if (u != sysDeclUsagePositionT && sysVertexInputLocation(u, i) >= 0) ++seen[sysVertexInputLocation(u, i)];
   EXPECT_EQ(seen.size(), 16u);
   for (const auto& s : seen) EXPECT_EQ(s.second, 1) << "location " << s.first;
+}
+
+// A program's inputs keep their fixed locations; the ones Direct3D declares
+// beyond them (a speed trail's axis is NORMAL1) take the locations the
+// program leaves free, in the order it reads them. Those inputs were once
+// refused, and the trail never drew.
+TEST(StageNames, InputsWithoutAFixedLocationTakeOnesTheProgramLeavesFree) {
+  struct Case {
+    std::vector<std::string> inputs;
+    std::vector<int> locations;  // of the inputs, in order; empty when refused
+  };
+  const Case cases[] = {
+      {{"POSITION0", "NORMAL0", "NORMAL1", "TEXCOORD0", "TEXCOORD1", "TEXCOORD2"}, {0, 3, 1, 8, 9, 10}},
+      {{"TEXCOORD9", "BLENDWEIGHT0", "COLOR2", "NORMAL15"}, {0, 1, 2, 3}},
+      {{"NORMAL1", "POSITION0", "BLENDWEIGHT0", "BLENDINDICES0"}, {3, 0, 1, 2}},
+      {{"NORMAL16"}, {}},
+      {{"POSITION0", "POSITIONT0"}, {}},
+      {{"NORMAL1", "NORMAL1"}, {}},
+      {{"WOBBLE0"}, {}},
+  };
+  for (const Case& c : cases) {
+    sysVertexInputMap map;
+    std::string why;
+    const bool placed = map.Place(c.inputs, &why);
+    EXPECT_EQ(placed, !c.locations.empty()) << c.inputs[0] << " " << why;
+    if (!placed) {
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    for (size_t i = 0; i < c.inputs.size(); ++i) {
+      uint32_t usage = 0, index = 0;
+      ASSERT_TRUE(sysParseSemantic(c.inputs[i], &usage, &index));
+      EXPECT_EQ(map.Location(usage, index), c.locations[i]) << c.inputs[i];
+    }
+    EXPECT_EQ(map.Location(sysDeclUsageTangent, 0), -1) << "an element the program does not read is left out";
+  }
+  // Sixteen inputs of any usages fill the sixteen locations.
+  std::vector<std::string> sixteen;
+  for (int i = 0; i < 16; ++i) sixteen.push_back("NORMAL" + std::to_string(i));
+  sysVertexInputMap map;
+  std::string why;
+  ASSERT_TRUE(map.Place(sixteen, &why)) << why;
+  std::set<int> used;
+  for (uint32_t i = 0; i < 16; ++i) used.insert(map.Location(sysDeclUsageNormal, i));
+  EXPECT_EQ(used.size(), 16u);
+  EXPECT_EQ(*used.begin(), 0);
+  EXPECT_EQ(*used.rbegin(), 15);
+  // Without a program, the fixed locations.
+  const sysVertexInputMap fixed;
+  EXPECT_EQ(fixed.Location(sysDeclUsageTexCoord, 7), 15);
+  EXPECT_EQ(fixed.Location(sysDeclUsageNormal, 1), -1);
+  EXPECT_EQ(fixed.Location(99, 0), -1);
 }

@@ -235,6 +235,9 @@ TEST_F(RockTest, TheHostSendsItsMotionEverySecondAndAClientJumpsToIt) {
 
   // Refused: other sizes, values that are no numbers, places beyond the
   // world and motions no boss makes; taken: the largest motions allowed.
+  // Before each row the rock stands, moves and turns otherwise than any
+  // record says, so a record taken shows in every field and a refused one
+  // in none: a refused turn left the place alone anyway.
   LogCapture log;
   const struct {
     float qzVector3::*axis;
@@ -252,14 +255,21 @@ TEST_F(RockTest, TheHostSendsItsMotionEverySecondAndAClientJumpsToIt) {
       {&qzVector3::x, 2, -1000.0f, true},
   };
   for (const auto& row : rows) {
-    const qzVector3 at = copy->body->GetPosition();
+    const qzVector3 at = last.position + qzVector3(0, 50, 0);
+    const qzVector3 moving = last.velocity + qzVector3(1, 2, 3);
+    const qzVector3 turning = last.angularVelocity + qzVector3(0.5f, 0.25f, 0.125f);
+    copy->body->SetPosition(at);
+    copy->body->SetLinearVel(moving);
+    copy->body->SetAngularVel(turning);
     qzRockData record = last;
     qzVector3* fields[] = {&record.position, &record.velocity, &record.angularVelocity};
     fields[row.field]->*row.axis = row.value;
     qzRockDataBytes bytes = EncodeRockData(record);
     copy->HandleMessage(qzRockDataMessage.id, bytes.data(), 36, 0);
-    if (row.taken) EXPECT_EQ(copy->body->GetPosition(), record.position) << row.value;
-    else EXPECT_EQ(copy->body->GetPosition(), at) << row.value;
+    EXPECT_EQ(copy->body->GetPosition(), row.taken ? record.position : at) << row.field << " " << row.value;
+    EXPECT_EQ(copy->body->GetLinearVel(), row.taken ? record.velocity : moving) << row.field << " " << row.value;
+    EXPECT_EQ(copy->body->GetAngularVel(), row.taken ? record.angularVelocity : turning)
+        << row.field << " " << row.value;
   }
   const qzVector3 before = copy->body->GetPosition();
   qzRockData moved = last;

@@ -7,7 +7,8 @@
 // every step the car stays on its wheels: its body rolls and pitches less
 // than 0.6 rad and it stays driveable, and while the wheels point straight
 // ahead the chassis is drawn without a roll to either side (it was drawn
-// rolled onto its side from about 56 km/h on a straight road).
+// rolled onto its side from about 56 km/h on a straight road). And flat out
+// at the city's edge the car stays in the city.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,9 +90,10 @@ class CarCityDrive : public roadtest::CityTest {
 
   // The course driven once, with or without the boost; what the car leaned
   // most by.
-  Worst Drive(const Course& course, bool boost) {
+  // A fresh car there with the local player's driver at its wheel.
+  void Board(const qzVector3& start, float heading) {
     DeleteMade();
-    car_ = NewCar(course.start, qzQuaternion::FromAxisAngle(qzVector3(0.0f, 1.0f, 0.0f), course.heading));
+    car_ = NewCar(start, qzQuaternion::FromAxisAngle(qzVector3(0.0f, 1.0f, 0.0f), heading));
     auto* player = new qzPlayer;
     Scene().AddEntity(player);
     player->SetCar(car_->GetId());
@@ -102,6 +104,10 @@ class CarCityDrive : public roadtest::CityTest {
     worst_ = Worst();
     step_ = 0;
     turned_ = 0.0f;
+  }
+
+  Worst Drive(const Course& course, bool boost) {
+    Board(course.start, course.heading);
     const qzVector3 along(-std::sin(course.heading), 0.0f, -std::cos(course.heading));
 
     // Flat out while the car can still stop in the room left (it brakes at
@@ -204,6 +210,40 @@ TEST_F(CarCityDrive, FlatOutBrakingAndAFullLockTurnKeepTheCarOnItsWheels) {
       EXPECT_TRUE(stopped_);
       EXPECT_GT(turned_, kPi);
     }
+}
+
+// Flat out at the city's edge, where the outer buildings once left gaps to
+// the bare ground out to the world's rim: the car stays inside the line the
+// edge's buildings stand on (10 units behind the outer pavements), whatever
+// it meets there.
+TEST_F(CarCityDrive, FlatOutAtTheEdgeTheCarStaysInTheCity) {
+  const struct {
+    const char* name;
+    qzVector3 start;
+    float heading;
+  } drives[] = {
+      {"west along the cross street and on past the west street", {560, kRoadY, -300}, kPi / 2},
+      {"north up the west street and on past the north street", {0, kRoadY, 300}, 0.0f},
+      {"east along the cross street and on past the east street", {40, kRoadY, -300}, -kPi / 2},
+      {"south through the park and on past the south street", {380, kRoadY - 0.5f, 0}, kPi},
+      {"north up the east street and on past the north street", {600, kRoadY, 300}, 0.0f},
+  };
+  // The edge's buildings face the city at these lines.
+  constexpr float kWest = -40.0f, kEast = 640.0f, kNorth = -940.0f, kSouth = 340.0f;
+  for (const auto& drive : drives) {
+    SCOPED_TRACE(drive.name);
+    Board(drive.start, drive.heading);
+    float farthest = 0.0f;  // beyond the edge's lines
+    for (int i = 0; i < 5 * 75; ++i) {
+      Keys({kUp}, false);
+      const qzVector3 at = PositionOf(car_);
+      farthest = std::max({farthest, kWest - at.x, at.x - kEast, kNorth - at.z, at.z - kSouth});
+    }
+    EXPECT_LE(farthest, 0.0f) << "the car left the city";
+    EXPECT_GT(Dot(PositionOf(car_) - drive.start, qzVector3(-std::sin(drive.heading), 0.0f, -std::cos(drive.heading))),
+              300.0f)
+        << "it drove off";
+  }
 }
 
 }  // namespace

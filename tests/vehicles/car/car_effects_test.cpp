@@ -193,12 +193,14 @@ TEST_F(CarEffectsTest, ABodyScrapingTheRoadShedsPiecesOnlyWhereSeenAndMoving) {
   flat.scene.DeleteEntityById(scraper->GetId());
 }
 
-// A piece draws its car's debris model only while that car still holds it:
-// once the car has gone, even with another car under its ID (each mission
-// numbers its entities from the same point again), the piece goes back to
-// its pool without touching the model, which went with the old car. A game
-// reset sends a piece in flight back to its pool too, so that it keeps no
-// ID the next mission hands out.
+// A piece draws its car's debris model only while that car lives: once the
+// car has gone, even with another car under its ID (each mission numbers its
+// entities from the same point again) whose model the allocator made where
+// the old car's was, the piece goes back to its pool without touching the
+// model, which went with the old car. A game reset sends a piece in flight
+// back to its pool too, so that it keeps no ID the next mission hands out.
+// (AddressSanitizer's quarantine keeps a freed block from coming back at
+// once: vehicles.CarEffectsReusingFreedBlocks runs this suite without it.)
 TEST_F(CarEffectsTest, ADebrisPieceDrawsOnlyWithTheCarThatShedItAndGoesWithTheGame) {
   qzScene& scene = *g_gameSession->Scene();
   const auto draw = [](qzDamageSpark* spark) {
@@ -210,7 +212,7 @@ TEST_F(CarEffectsTest, ADebrisPieceDrawsOnlyWithTheCarThatShedItAndGoesWithTheGa
   auto* shedder = new NotingCar(type.get(), 0, &flat.Physics());
   scene.AddEntity(shedder);
   const int32_t id = shedder->GetId();
-  qzDamageSpark* spark = CreateDamageSpark(id, shedder->DamageModel(), kFarAway, qzVector3());
+  qzDamageSpark* spark = CreateDamageSpark(*shedder, kFarAway, qzVector3());
   ASSERT_NE(spark, nullptr);
   ASSERT_NE(spark->model, nullptr);
   draw(spark);
@@ -222,7 +224,7 @@ TEST_F(CarEffectsTest, ADebrisPieceDrawsOnlyWithTheCarThatShedItAndGoesWithTheGa
   draw(spark);
   EXPECT_EQ(spark->GetScene(), nullptr) << "another car under the ID is not its car";
 
-  qzDamageSpark* again = CreateDamageSpark(id, successor->DamageModel(), kFarAway, qzVector3());
+  qzDamageSpark* again = CreateDamageSpark(*successor, kFarAway, qzVector3());
   EXPECT_EQ(again, spark) << "taken from the pool";
   qzGameReset reset{0};
   again->HandleMessage(qzGameResetMessage.id, &reset, static_cast<int32_t>(sizeof reset), 0);

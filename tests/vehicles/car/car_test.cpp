@@ -1,3 +1,5 @@
+#include "vehicles/car/car.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "effects/explosions/explosion.h"
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_messages.h"
+#include "multiplayer/net/net_client_node.h"
 #include "render/models/mesh.h"
 #include "tests/support/log_capture.h"
 #include "tests/vehicles/car/car_world.h"
@@ -19,7 +22,6 @@
 #include "vehicles/car/car_damage_parts.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/city/path_graph.h"
 
 using namespace cartest;
@@ -458,6 +460,39 @@ TEST_F(CarTest, ControlMessages) {
   EXPECT_EQ(car->driveable, 1);
   EXPECT_EQ(car->gear, 2);
   EXPECT_NEAR(car->health, 250.0f, 4.0f);
+}
+
+// On a network client a car that is driving is not put where the host's
+// state says at once: it moves toward that place over the next steps, each
+// taking the step's share of what is left. Had the error its sign flipped,
+// the car drifted ever further from where the host has it. (A car at rest is
+// asleep and left alone until it moves.)
+TEST_F(CarTest, AClientsDrivingCarMovesTowardTheHostsPlaceOverTheNextSteps) {
+  qzNetClientNode clientNode;
+  session->clientScene = &clientNode;
+  ASSERT_TRUE(session->IsClient());
+  Step(30);  // settled on its wheels
+  const qzVector3 start = Position();
+  qzCarDataValues values;
+  values.position = start + qzVector3(20, 0, 0);  // beside it, across its way
+  car->GetOrientation(values.rotation);
+  values.velocity = qzVector3(0, 0, -150);
+  values.throttle = 1.0f;
+  values.gear = 1;
+  values.health = 500.0f;
+  values.driveable = true;
+  const qzCarDataBytes data = EncodeCarData(MakeCarData(values, 500.0f));
+  car->HandleMessage(qzCarDataMessage.id, const_cast<uint8_t*>(data.data()), kCarDataSize, 0);
+  EXPECT_NEAR(Position().x, start.x, 1e-3f) << "not put there at once";
+  float x = Position().x;
+  for (int i = 0; i < 5; ++i) {
+    Step(15);
+    EXPECT_GT(Position().x, x + 1.0f) << "toward the host's place, fifth of a second " << i;
+    x = Position().x;
+  }
+  EXPECT_GT(x - start.x, 10.0f) << "most of the way in a second";
+  EXPECT_LT(x - start.x, 20.5f) << "and not past it";
+  session->clientScene = nullptr;
 }
 
 TEST_F(CarTest, ADoorHitAtItsClosedSideSwingsOutAndBreaksAfterEnoughStops) {

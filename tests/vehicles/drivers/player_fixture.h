@@ -13,7 +13,6 @@
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
-#include "vehicles/vehicles_standin.h"
 #include "world/session/frame_messages.h"
 #include "world/session/world_scene.h"
 

@@ -96,6 +96,22 @@ const RaceEdge kRaceEdges[] = {
        EXPECT_EQ(car->throttle, 1.0f) << "the brake alone: the other controls keep their values";
        EXPECT_EQ(driver->RouteIndex(), 2u);
      }},
+    {"ReroutedWhereTheNodeNearestItIsItsGoalItsRouteIsThatNode",
+     [](RaceTest& t) {
+       qzRoadGraph graph;
+       const auto made = t.Made();
+       Lay(graph, {{0, 0, 0}, {0, 0, -500}, {0, 0, -1000}}, {{1}, {2}, {1}});
+       qzCar* car = t.CarFor(qzVector3(), qzVector3(0, 0, -1000));
+       qzRaceDriver* driver = t.StartRacer(car, graph);
+       ASSERT_EQ(t.RouteOf(driver, graph), (std::vector<int32_t>{0, 1, 2}));
+       // Thrown near the goal node, short of its gate: the search from the
+       // goal to itself found nothing, and the route stayed empty.
+       car->SetPlacement(qzVector3(0, 0, -900), qzQuaternion(), qzVector3());
+       driver->reroute = 1;
+       t.Think(driver, 1);
+       EXPECT_EQ(t.RouteOf(driver, graph), (std::vector<int32_t>{2}));
+       EXPECT_EQ(Occupancies(graph), (std::vector<int32_t>{0, 0, 1})) << "the goal node claimed";
+     }},
     {"StuckFarFromEveryViewItIsPutBackOnItsRouteAtSpeedHundred",
      [](RaceTest& t) {
        qzRoadGraph graph;

@@ -39,8 +39,9 @@ void PrintTo(const SearchCase& row, std::ostream* os) { *os << row.name; }
 
 // Two ways round a block of equal length, taken in the order the start lists
 // them; a goal reached by a link ends the search though a cheaper way to it
-// is open; a dead end and the start itself as goal find nothing; self-links
-// and doubled links change nothing.
+// is open; a dead end finds nothing; the start itself as goal is a route of
+// that node, also where no link leads back to it; self-links and doubled
+// links change nothing.
 const SearchCase kSearchCases[] = {
     {"EqualSumsFirstInsertedFirst",
      {{0, 0, 0}, {100, 0, 50}, {100, 0, -50}, {200, 0, 0}},
@@ -56,7 +57,8 @@ const SearchCase kSearchCases[] = {
      {0, 2, 3}},
     {"GoalEndsTheSearchWhenALinkReachesIt", {{0, 0, 0}, {50, 0, 0}, {100, 0, 0}}, {{1, 2}, {2}, {}}, 0, 2, {0, 2}},
     {"DeadEnd", {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}, {{1}, {1}, {}}, 0, 2, {}},
-    {"StartIsTheGoal", {{0, 0, 0}, {100, 0, 0}}, {{1}, {0}}, 0, 0, {}},
+    {"StartIsTheGoal", {{0, 0, 0}, {100, 0, 0}}, {{1}, {0}}, 0, 0, {0}},
+    {"StartIsTheGoalWithoutALinkBack", {{0, 0, 0}, {100, 0, 0}}, {{1}, {}}, 0, 0, {0}},
     {"SelfAndDoubledLinks", {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}, {{0, 1, 1}, {1, 2, 2}, {}}, 0, 2, {0, 1, 2}},
 };
 
@@ -80,8 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Route, SearchRules, ::testing::ValuesIn(kSearchCases),
 
 // The search as a list walk, record by record: the open list kept ordered by
 // cost + estimate with a new record behind the equal ones, the closed list
-// searched by node.
+// searched by node; a start that is the goal is the route at once.
 bool ListSearch(qzRoadNode* start, qzRoadNode* goal, std::vector<qzRoadNode*>& route) {
+  if (start == goal) {
+    route = {start};
+    return true;
+  }
   struct Record {
     const Record* parent;
     qzRoadNode* node;
@@ -180,7 +186,6 @@ TEST(RouteSearch, SucceedsExactlyWhenNetworkxFindsAPathAndEachRouteIsAChainOfLin
     std::uniform_int_distribution<size_t> pick(0, graph.nodes.size() - 1);
     for (int q = 0; q < 5 && graph.nodes.size() > 1; ++q) {
       const size_t s = pick(random), t = pick(random);
-      if (s == t) continue;
       queries.push_back({g, {s, t}});
       text << "query " << base + s << " " << base + t << "\n";
     }
@@ -205,7 +210,7 @@ TEST(RouteSearch, SucceedsExactlyWhenNetworkxFindsAPathAndEachRouteIsAChainOfLin
         << "graph " << query.first << " from " << query.second.first << " to " << query.second.second;
     (answer == 1 ? reachable : unreachable)++;
     if (answer != 1) continue;
-    ASSERT_GE(route.size(), 2u);
+    ASSERT_EQ(route.size() == 1, start == goal) << "a route of one node is the start that is the goal";
     EXPECT_EQ(route.front(), start);
     EXPECT_EQ(route.back(), goal);
     for (size_t i = 0; i + 1 < route.size(); ++i) {

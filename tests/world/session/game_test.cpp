@@ -11,7 +11,7 @@
 #include "render/video/texture.h"
 #include "tests/support/log_capture.h"
 #include "tests/world/session/session_fixture.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 
 namespace {
 

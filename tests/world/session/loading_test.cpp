@@ -12,7 +12,7 @@
 #include "tests/engine/sound/sound_test_util.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 #include "world/session/script_game.h"

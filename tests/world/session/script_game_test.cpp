@@ -3,6 +3,8 @@
 // and the rush test, and putting a car back on the road.
 #include "world/session/script_game.h"
 
+#include <filesystem>
+
 #include "multiplayer/net/net_client.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/net_host.h"
@@ -23,7 +25,6 @@
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "vehicles/drivers/race_driver.h"
-#include "vehicles/vehicles_standin.h"
 #include "vehicles/weapons/car_weapon.h"
 #include "world/city/path_graph.h"
 #include "world/city/world_geometry.h"
@@ -309,7 +310,16 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
   qzRushStart staleStart;
   qzPlayerParameterIds = {12345};
   g_delivered.clear();
-  LoadCarCatalogue(false);  // the sample car
+  // The players drive the catalogue's current car type, here the first of
+  // two: a second copy of the sample car named to sort before it.
+  const std::filesystem::path vehicles = "Vehicles";
+  std::filesystem::copy(vehicles / "Scooter1", vehicles / "Roadster", std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(vehicles / "Scooter1.QZC", vehicles / "Roadster.QZC");
+  const bool loaded = CarTypeCount() > 0;
+  ClearCarCatalogue();
+  LoadCarCatalogue(false);
+  ASSERT_EQ(CarTypeCount(), 2);
+  ASSERT_EQ(CurrentCarType(), GetCarType(0));
   Command(u"PCPATH RUSH");
   ASSERT_EQ(qzPlayerParameterIds.size(), 4u);
   for (int i = 0; i < 4; ++i) {
@@ -317,7 +327,7 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
     ASSERT_NE(parameter, nullptr) << i;
     EXPECT_EQ(parameter->name, u"Player " + qzWideFromUtf8(std::to_string(i + 1)));
     EXPECT_EQ(parameter->driverName, u"AI " + qzWideFromUtf8(std::to_string(i + 1)));
-    EXPECT_EQ(parameter->carName, qzCurrentCarTypeName);
+    EXPECT_EQ(parameter->carName, u"Roadster");
     EXPECT_TRUE(parameter->ai);
   }
   ASSERT_EQ(qzRushCreatePlayerList.size(), 2u);
@@ -355,6 +365,8 @@ TEST_F(ScriptGameTestMode, LoadScriptAndRushTestActOnTheCurrentGameOrSaySoWithou
   EXPECT_EQ(game->roots.size(), roots);
   EXPECT_EQ(session->Scene()->Entities().size(), entities);
   session->currentGame = game;
+  ClearCarCatalogue();
+  if (loaded) LoadCarCatalogue(false);
 }
 
 TEST_F(ScriptGameTest, ACarGoesBackToTheRoadAtTheMatchingNodeOfTheOtherGraph) {

@@ -8,7 +8,7 @@
 #include "multiplayer/net/net_host_node.h"
 #include "multiplayer/net/net_messages.h"
 #include "tests/world/session/session_fixture.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 
 namespace {
 

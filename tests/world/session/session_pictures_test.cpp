@@ -13,7 +13,7 @@
 #include "sys/video/device_values.h"
 #include "tests/support/other_rasteriser.h"
 #include "tests/world/session/session_fixture.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 

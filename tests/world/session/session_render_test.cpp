@@ -5,7 +5,7 @@
 #include "editor/editor_state.h"
 #include "script/trigger_messages.h"
 #include "tests/world/session/session_fixture.h"
-#include "vehicles/vehicles_standin.h"
+#include "vehicles/camera/entity_camera.h"
 #include "world/environment/sky_set.h"
 #include "world/environment/visibility.h"
 

@@ -1,4 +1,0 @@
-// Temporary stand-in (see vehicles_standin.h).
-#include "vehicles/vehicles_standin.h"
-
-qzWideString qzCurrentCarTypeName = u"Scooter1";

@@ -157,7 +157,8 @@ void qzFinish::DrawResults() {
     int32_t line = kPlaceFirst + local->position;
     if (local->outOfTime) line = kOutOfTime;
     else if (local->wrecked) line = kWrecked;
-    else if (local->position == static_cast<int32_t>(racers.size()) - 1) line = kPlaceLast;
+    // A racer alone has no place to rank: finished, it is first, not last.
+    else if (racers.size() > 1 && local->position == static_cast<int32_t>(racers.size()) - 1) line = kPlaceLast;
     draw.Centred(EngineLanguageText(line), kFont45, 0.0f, -200.0f, kFromCentre);
   }
   draw.Centred(EngineLanguageText(result != 0 ? kDecided : kWaiting), kFont9, 0.0f, 1.6f * Height(kFont45) - 200.0f,

@@ -22,12 +22,19 @@ set(CORVANTIS_ALONE_TESTS
   WorldPicturesTest.OtherRasteriserAgrees 60
   SessionPicturesTest.OtherRasteriserAgrees 60
   GLShaderDrawTest.OtherRasteriserAgrees 60
-  CarLightPictureTest.TheOtherRasteriserDrawsTheSameCarsInTheBeam 60)
+  CarLightPictureTest.TheOtherRasteriserDrawsTheSameCarsInTheBeam 60
+  # The career's wins, one entry a mission (each plays it under ten seeds).
+  Career/CareerWon.ByTheKeysUnderEverySeedAndPays/Contact2_C1 50
+  Career/CareerWon.ByTheKeysUnderEverySeedAndPays/Contact1_B1 45
+  Career/CareerWon.ByTheKeysUnderEverySeedAndPays/Contact1_B2 40
+  Career/CareerWon.ByTheKeysUnderEverySeedAndPays/Contact1_C1 35
+  Career/CareerWon.ByTheKeysUnderEverySeedAndPays/Contact2_B1 30
+  Career.WaitingLosesRecordsTheLossAndPaysNothing 50)
 
 # "Suite" cost: the longest suites, without the tests above (a suite in parts:
 # each part's).
 set(CORVANTIS_SUITE_COSTS
-  Career/CareerWon 160
+  Career 80
   ChopperTest 140
   CarTest 140
   LaunchersTest 140

@@ -17,7 +17,7 @@ export career_helpers
 source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 rm -f Misc/Config.OVS*
-$describe fixture v2 Misc/Config.OVS careerStarted=1 homies=1 progress=2 musicVolume=0 effectsVolume=1 \
+$describe fixture v2 Misc/Config.OVS careerStarted=1 homies=0 progress=2 musicVolume=0 effectsVolume=1 \
   respect=0 money=0 lastContact=0 lastMission=0 ownedCars= currentCar=Scooter1 carColour=0
 
 cat > session.sh <<'INNER'

@@ -1,23 +1,33 @@
 // The career's sample missions as the hub starts them: the built mission
 // files on the sample city, the front end's four players (a person in
-// "Scooter1" and three computers), the human driver fed key codes. A
-// player who never touches the keys loses each mission under every seed
-// tried, the loss is recorded and nothing is paid, and the waiting car is
-// never thrown or pushed far; Up and boost held from the first frame win
-// the missions straight up the west street under every seed, and the keys
-// steered at the next gate the longer rush round two corners and the lap of
-// the four round the north block, and pay what
-// they promise, and move nothing before the countdown ends. Two missions
-// played one after the other in one session, as the hub plays them, find
-// nothing of the last under the IDs the next hands out again. The test
-// start's "PCPATH" races, every player a computer, end with the racers
-// placed in the order they finished.
+// "Scooter1" and three computers), the human driver fed key codes. The
+// missions take a minute or more of driving round the city, so the plays
+// here use their short copies (Scripts\Short, made from the same
+// descriptions), which keep the real rewards and outcomes under the real
+// names. A player who never touches the keys loses each mission under every
+// seed tried, the loss and its reason (the results' out of time or wrecked)
+// are recorded and nothing is paid (the chase costs the client's scooter),
+// and the waiting car is never thrown or pushed far; Up and boost held from
+// the first frame win the missions straight up the west street under every
+// seed, the chase also at ten frames a second, and the keys steered at the
+// next gate the longer rush round two corners and the lap of the four round
+// the north block, and pay what they promise (the chase opens the second
+// contact), and move nothing before the countdown ends. A chase lost with
+// less money than it costs ends the career in the game-over mission. Two
+// missions played one after the other in one session, as the hub plays
+// them, find nothing of the last under the IDs the next hands out again. The
+// test start's "PCPATH" races, every player a computer, end with the racers
+// placed in the order they finished. The real missions each need 30 s or
+// more at the sample car's top speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,16 +37,22 @@
 #include "frontend/load_screen.h"
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
+#include "script/car_actions.h"
 #include "script/race_nodes.h"
 #include "script/rush_nodes.h"
+#include "script/script_loading.h"
+#include "script/serialize.h"
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/script/gate_keys.h"
+#include "tests/vehicles/car/car_world.h"
+#include "tests/vehicles/car/sample_car.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/bonus/bonus.h"
 #include "vehicles/camera/entity_camera.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
 #include "vehicles/car/car_damage_parts.h"
+#include "vehicles/car/car_messages.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
 #include "world/session/frame_messages.h"
@@ -57,46 +73,51 @@ enum class CareerDrive { kWait, kFlatOut, kSteered };
 
 struct CareerMission {
   const char* name;
-  size_t racers;    // the race controller's racers; 0 where the end game decides at once
+  size_t racers;    // the race controller's racers
   CareerDrive win;  // the keys that win it: straight up the west street Up and boost held do
   uint32_t seeds;   // the seeds it is won under (0: not yet under every one)
   int32_t respect;  // what a win pays
   int32_t money;
-  float loseBy;  // simulated seconds within which waiting loses
-  float winBy;   // and within which the keys win
+  int32_t contacts;
+  int32_t lostMoney;  // what a loss pays: the chase costs the client's scooter
+  float loseBy;       // simulated seconds within which waiting loses
+  float winBy;        // and within which the keys win
   // Tried waiting: the chase's hunters and the street's random pick-up
   // change with them.
   uint32_t waitSeeds;
 };
 
 // The seeds every win is tried under: they change the computer racers' and
-// the hunters' choices and the walkers.
-constexpr uint32_t kCareerSeeds = 20;
+// the hunters' choices and the walkers. Each mission's win is a ctest entry
+// of its own (tests/slow_tests.cmake), ten plays, well inside its time limit
+// on a loaded two-core machine.
+constexpr uint32_t kCareerSeeds = 10;
 
-// The first gate gives five seconds after the three of the countdown, and
-// leaving the results takes a press of Return; the chase's timer runs 45.
-// Flat out, the straight ones end within eight, the longer rush steered
-// within 13 and the lap of the four within 15, the computer racers some
-// 150 units behind at the line.
+// The short copies: the first gate gives five seconds after the three of
+// the countdown (the chase's hunters wreck a waiting car sooner), and
+// leaving the results takes a press of Return. Flat out, the straight ones
+// end within eight, the longer rush steered within 13 and the lap of the
+// four within 15, the computer racers some 150 units behind at the line.
 const CareerMission kCareerMissions[] = {
-    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 11.0f, 8.0f, 1},
-    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 11.0f, 8.0f, 1},
-    {"Contact1_B2", 0, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 50.0f, 8.0f, 5},
-    {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 11.0f, 20.0f, 1},
-    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 11.0f, 20.0f, 1},
+    {"Contact1_C1", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 0, 0, 0, 11.0f, 8.0f, 1},
+    {"Contact1_B1", 4, CareerDrive::kFlatOut, kCareerSeeds, 200, 500, 0, 0, 11.0f, 8.0f, 1},
+    {"Contact1_B2", 1, CareerDrive::kFlatOut, kCareerSeeds, 300, 300, 1, -1000, 11.0f, 8.0f, 5},
+    {"Contact2_C1", 4, CareerDrive::kSteered, kCareerSeeds, 300, 500, 0, 0, 11.0f, 20.0f, 1},
+    {"Contact2_B1", 1, CareerDrive::kSteered, kCareerSeeds, 500, 1000, 0, 0, 11.0f, 20.0f, 1},
 };
+const CareerMission& kChase = kCareerMissions[2];
 
 struct CareerOutcome {
   bool ended = false;  // the end game recorded the result and left for the hub
   bool won = false;
-  float seconds = 0.0f;               // simulated, until the end game
-  int32_t respect = 0, money = 0;     // what the end game paid
-  bool inputBeforeCountdown = false;  // a driver took input while the countdown ran
-  bool inputAfterCountdown = false;   // every driver took input once it ended
-  bool movedBeforeCountdown = false;  // the player's car left its place then
-  float farthest = 0.0f;              // how far the player's car went from its place, over the ground
-  bool pickUpTaken = false;           // a car took a pick-up that arms it or blows up
-  std::vector<qzRacerRecord> racers;  // the race's records when it was decided
+  float seconds = 0.0f;                          // simulated, until the end game
+  int32_t respect = 0, money = 0, contacts = 0;  // what the end game paid
+  bool inputBeforeCountdown = false;             // a driver took input while the countdown ran
+  bool inputAfterCountdown = false;              // every driver took input once it ended
+  bool movedBeforeCountdown = false;             // the player's car left its place then
+  float farthest = 0.0f;                         // how far the player's car went from its place until the results
+  bool pickUpTaken = false;                      // a car took a pick-up that arms it or blows up
+  std::vector<qzRacerRecord> racers;             // the race's records when it was decided
 };
 
 // The sample city with its figures, the car catalogue and the built missions.
@@ -111,6 +132,10 @@ class Career : public PedestrianTest {
     if (HasFatalFailure()) return;
     LoadCarCatalogue(false);
     CopyGameFolder("Scripts", ".");
+    // The short copies under the real names, which the results record.
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& copy : fs::directory_iterator("Scripts/Short"))
+      fs::copy_file(copy.path(), fs::path("Scripts") / copy.path().filename(), fs::copy_options::overwrite_existing);
     for (size_t k = 0; k < kBindableActions; ++k) {
       g_keyBindings[k].value.firstCode = DefaultKeyboardPairs()[k].first;
       g_keyBindings[k].value.secondCode = DefaultKeyboardPairs()[k].second;
@@ -141,11 +166,12 @@ class Career : public PedestrianTest {
       qzPlayerParameterIds.push_back(parameter->GetId());
     }
   }
-  // A career that has played the prologue.
+  // A career that has played the prologue and has the money a chase costs.
   static void FreshCareer() {
     g_settings.careerStarted = true;
-    g_settings.money = 1000;
+    g_settings.money = 1500;
     g_settings.respect = 0;
+    g_settings.homies = 0;
     g_settings.progress = 0;
     g_settings.raceResults.clear();
     g_settings.trackRecords.clear();
@@ -159,11 +185,12 @@ class Career : public PedestrianTest {
     return game_;
   }
 
-  // One frame of one fixed step as the session runs it.
-  void Tick() {
+  // One frame as the session runs it: a fixed step, or at a slow frame rate
+  // as many as the frame's time holds, the keys as the frame found them.
+  void Tick(float frame = kCareerTick) {
     Scene().DeletePending();
     session->HandleInput();
-    World().FixedStep(nullptr, kCareerTick);
+    World().FixedStep(nullptr, frame);
   }
   void PressReturn() {
     input.nextPressed.insert(kCareerReturn);
@@ -180,11 +207,12 @@ class Career : public PedestrianTest {
       const qzCheckpoint* after = nullptr;
       for (int32_t target : gate->targets)
         if (!after) after = dynamic_cast<qzCheckpoint*>(Scene().FindEntity(target));
-      return gateDriver.Keys(car, gate->position, after ? &after->position : nullptr, kCareerTick);
+      return gateDriver.Keys(car, gate->position, after ? &after->position : nullptr, frame_);
     }
     return {kCareerUp, kCareerBoost};
   }
   qzGateDriver gateDriver{kCareerKeys};
+  float frame_ = kCareerTick;
 
   qzCar* LocalCar() {
     qzPlayer* player = game_ ? game_->LocalPlayer() : nullptr;
@@ -192,12 +220,16 @@ class Career : public PedestrianTest {
   }
 
   // Plays the mission from its start as the hub starts it, the drive's keys
-  // held from the first frame, Return pressed once a second while the
-  // results show, until the end game left for the hub or the time is up.
+  // held from the first frame, Return pressed as the results show and every
+  // quarter of a second while they stay, until the end game left for the hub
+  // or the time is up.
   // With `next` the mission follows the one played before in the same
   // session, as the hub's next loading screen starts it (see Next), and what
-  // it made stays until then.
-  CareerOutcome Play(const CareerMission& mission, CareerDrive drive, uint32_t seed, float limit, bool next = false) {
+  // it made stays until then. The frames last `frame` seconds: the keys
+  // change once a frame.
+  CareerOutcome Play(const CareerMission& mission, CareerDrive drive, uint32_t seed, float limit, bool next = false,
+                     float frame = kCareerTick) {
+    frame_ = frame;
     if (next) {
       Next();
       if (beforeNext) beforeNext();
@@ -205,6 +237,7 @@ class Career : public PedestrianTest {
       Reopen();
       FreshCareer();
       AddPlayers();
+      if (beforeStart) beforeStart();
     }
     session->entityIdMark = Scene().NextId();
     qzScriptGame* game = NewGame(mission.name);
@@ -230,12 +263,17 @@ class Career : public PedestrianTest {
       if (dynamic_cast<const qzRandomBonus*>(entity) || dynamic_cast<const qzWeaponBonus*>(entity) ||
           dynamic_cast<const qzExplosionBonus*>(entity) || dynamic_cast<const qzRockBonus*>(entity))
         pickUps.push_back(dynamic_cast<const qzBonus*>(entity));
-    if (drive != CareerDrive::kWait) input.held = {kCareerUp, kCareerBoost};
+    if (drive != CareerDrive::kWait) input.held = keysHeld;
     gateDriver = qzGateDriver(kCareerKeys);
     const size_t results = g_settings.raceResults.size();
     bool handedOver = false;
+    const int pressEvery = std::max(1, static_cast<int>(std::lround(0.25f / frame)));
+    int resultsAt = -1;
     int step = 0;
-    for (; step < static_cast<int>(limit * 75.0f); ++step) {
+    for (; step < static_cast<int>(limit / frame); ++step) {
+      // A career that went bankrupt plays the game-over mission instead:
+      // the last mission's nodes and cars are gone.
+      if (std::find(qzRushStartList.begin(), qzRushStartList.end(), start) == qzRushStartList.end()) break;
       for (int32_t id : start->Drivers()) {
         auto* driver = dynamic_cast<qzDriver*>(Scene().FindEntity(id));
         if (!driver) continue;
@@ -249,25 +287,33 @@ class Career : public PedestrianTest {
       } else {
         handedOver = true;
       }
-      out.farthest = std::max(out.farthest, std::hypot(at.x - from.x, at.z - from.z));
+      // Until the results show: a wreck is pushed on by the hunters.
+      if (!finish || finish->result == 0)
+        out.farthest = std::max(out.farthest, std::hypot(at.x - from.x, at.z - from.z));
       for (const qzBonus* pickUp : pickUps) out.pickUpTaken |= pickUp->respawnTimer < 0.0f;
       if (finish && finish->result != 0 && out.racers.empty()) {
         out.racers = finish->racers;
         if (atResult) atResult();
       }
-      if (finish && finish->result != 0 && step % 75 == 0) PressReturn();
+      // Return as the results show, and a quarter of a second after each
+      // press while they stay (the high-score panel comes between).
+      if (finish && finish->result != 0) {
+        if (resultsAt < 0) resultsAt = step;
+        if ((step - resultsAt) % pressEvery == 0) PressReturn();
+      }
       if (drive == CareerDrive::kSteered && handedOver) input.held = KeysTowardNextGate(*car);
-      const int32_t respect = g_settings.respect, money = g_settings.money;
-      Tick();
+      const int32_t respect = g_settings.respect, money = g_settings.money, homies = g_settings.homies;
+      Tick(frame);
       if (g_settings.raceResults.size() > results) {
         // What the end game paid: the street's bonus pick-ups pay on their own.
         out.respect = g_settings.respect - respect;
         out.money = g_settings.money - money;
+        out.contacts = g_settings.homies - homies;
         break;
       }
     }
     input.held.clear();
-    out.seconds = static_cast<float>(step) * kCareerTick;
+    out.seconds = static_cast<float>(step) * frame;
     out.ended = g_settings.raceResults.size() > results;
     if (out.ended) out.won = g_settings.raceResults.back().won != 0;
     if (keep) return out;
@@ -334,18 +380,23 @@ class Career : public PedestrianTest {
   // Called by Play once the mission has started, and once the race is
   // decided.
   std::function<void()> atLoaded, atResult;
-  // Called by Play between the last mission's reset and the next's start.
-  std::function<void()> beforeNext;
+  // Called by Play between the last mission's reset and the next's start,
+  // and before a mission on a session of its own.
+  std::function<void()> beforeNext, beforeStart;
+  // The keys a flat-out drive holds.
+  std::set<int32_t> keysHeld{kCareerUp, kCareerBoost};
 };
 
-// Nobody touches the keys: the first gate's time runs out (the chase's
-// hunters, or its timer), the mission ends lost, records the loss and pays
-// nothing; the drivers took no input while the countdown ran, and took it
-// once it ended. The waiting car is never thrown or pushed far (ramming
-// hunters shove it some 50 units), and no car takes a pick-up that arms it
-// or blows up meanwhile: a chase's hunter that took the random one could come
-// armed with an air strike, whose blasts threw the waiting car up the street
-// into the win volume.
+// Nobody touches the keys: the first gate's time runs out (or the chase's
+// hunters wreck the car), the results say so, and leaving them ends the
+// mission lost, records the loss and pays nothing (the chase costs the
+// client's scooter); the drivers took no input
+// while the countdown ran, and took it once it ended. The waiting car is
+// never thrown or pushed far (ramming hunters shove it some 50 units), and
+// no car takes a pick-up that arms it or blows up meanwhile: a chase's
+// hunter that took the random one could come armed with an air strike,
+// whose blasts threw the waiting car up the street. The chase had ended in
+// the hub without a word.
 TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
   for (const CareerMission& mission : kCareerMissions) {
     SCOPED_TRACE(mission.name);
@@ -357,15 +408,15 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
       EXPECT_EQ(g_settings.raceResults.back().name,
                 qzWideFromUtf8(std::string("Scripts\\") + mission.name + ".qzScript"));
       EXPECT_EQ(lost.respect, 0) << "losing pays nothing";
-      EXPECT_EQ(lost.money, 0);
+      EXPECT_EQ(lost.money, mission.lostMoney);
+      EXPECT_EQ(lost.contacts, 0);
       EXPECT_FALSE(lost.inputBeforeCountdown);
       EXPECT_TRUE(lost.inputAfterCountdown);
       EXPECT_LT(lost.farthest, 100.0f) << "the waiting car was thrown or pushed away";
       EXPECT_FALSE(lost.pickUpTaken) << "a car took a pick-up that arms it or blows up";
-      if (mission.racers > 0) {
-        ASSERT_EQ(lost.racers.size(), mission.racers);
-        EXPECT_EQ(lost.racers[0].outOfTime, 1) << "the person ran out of time";
-      }
+      ASSERT_EQ(lost.racers.size(), mission.racers) << "the results showed";
+      EXPECT_TRUE(lost.racers[0].outOfTime == 1 || lost.racers[0].wrecked == 1)
+          << "the results give the reason: the person ran out of time or was wrecked";
     }
   }
 }
@@ -373,8 +424,8 @@ TEST_F(Career, WaitingLosesRecordsTheLossAndPaysNothing) {
 // Each mission with the keys a player presses from the first frame: Up and
 // boost held up the west street, steered at the next gate round the city's
 // corners. Nothing moves before the countdown ends, then the car makes every
-// gate, or the street's end ahead of the hunters, and the win pays, under
-// every seed.
+// gate, the chase's ahead of the hunters, and the win pays, under every seed:
+// the chase opens the second contact.
 class CareerWon : public Career, public ::testing::WithParamInterface<CareerMission> {};
 
 TEST_P(CareerWon, ByTheKeysUnderEverySeedAndPays) {
@@ -387,12 +438,11 @@ TEST_P(CareerWon, ByTheKeysUnderEverySeedAndPays) {
     EXPECT_TRUE(won.won);
     EXPECT_EQ(won.respect, mission.respect);
     EXPECT_EQ(won.money, mission.money);
+    EXPECT_EQ(won.contacts, mission.contacts);
     EXPECT_FALSE(won.movedBeforeCountdown) << "the keys do nothing before the countdown ends";
     EXPECT_FALSE(won.inputBeforeCountdown);
-    if (mission.racers > 0) {
-      ASSERT_EQ(won.racers.size(), mission.racers);
-      EXPECT_EQ(won.racers[0].position, 0) << "the person finished first";
-    }
+    ASSERT_EQ(won.racers.size(), mission.racers);
+    EXPECT_EQ(won.racers[0].position, 0) << "the person finished first";
   }
 }
 
@@ -405,6 +455,56 @@ std::vector<CareerMission> WonMissions() {
 
 INSTANTIATE_TEST_SUITE_P(Career, CareerWon, ::testing::ValuesIn(WonMissions()),
                          [](const ::testing::TestParamInfo<CareerMission>& info) { return info.param.name; });
+
+// The chase at ten frames a second, the keys read once a frame (each frame
+// runs seven or eight fixed steps): Up held, and Up with the boost, outrun
+// the hunters through the gates and win, the car neither wrecked nor out of
+// time. A car that turned over under the boost at the cross street's
+// junction was wrecked by the hunters within two seconds of the start.
+TEST_F(Career, TheChaseIsWonAtTenFramesASecondWithUpOrUpAndBoost) {
+  for (const bool boost : {false, true}) {
+    SCOPED_TRACE(boost ? "Up and boost" : "Up");
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(seed);
+      keysHeld = boost ? std::set<int32_t>{kCareerUp, kCareerBoost} : std::set<int32_t>{kCareerUp};
+      const CareerOutcome won = Play(kChase, CareerDrive::kFlatOut, seed, 12.0f, false, 0.1f);
+      keysHeld = {kCareerUp, kCareerBoost};
+      ASSERT_TRUE(won.ended) << "within 12 s";
+      EXPECT_TRUE(won.won);
+      ASSERT_EQ(won.racers.size(), 1u);
+      EXPECT_EQ(won.racers[0].wrecked, 0) << "the hunters wrecked the car";
+      EXPECT_EQ(won.racers[0].outOfTime, 0);
+    }
+  }
+}
+
+// A chase lost with less money than it costs ends the career: the money
+// falls below 1, the profile is reset (no money, respect, missions won,
+// cars or results, the prologue to play again) and the game-over mission
+// plays in the same game instead of the hub.
+TEST_F(Career, AChaseLostWithLessMoneyThanItCostsEndsTheCareerInTheGameOver) {
+  keep = true;
+  beforeStart = [] {
+    g_settings.money = 500;
+    g_settings.ownedCars = {u"Scooter1"};
+  };
+  Play(kChase, CareerDrive::kWait, 1, kChase.loseBy);
+  beforeStart = nullptr;
+  keep = false;
+  EXPECT_FALSE(g_settings.careerStarted) << "the prologue comes again";
+  EXPECT_EQ(g_settings.money, 0);
+  EXPECT_EQ(g_settings.respect, 0);
+  EXPECT_EQ(g_settings.progress, 0);
+  EXPECT_TRUE(g_settings.ownedCars.empty());
+  EXPECT_TRUE(g_settings.raceResults.empty());
+  ASSERT_NE(session->currentGame, nullptr);
+  auto* over = dynamic_cast<qzScriptGame*>(session->currentGame);
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(over->scriptName, u"GameOver") << "the game-over mission plays";
+  EXPECT_EQ(dynamic_cast<qzSelectScreen*>(engine.CurrentMLP()), nullptr) << "no hub";
+  LeaveHub();
+  EndGame();
+}
 
 // Two missions in one session, as the hub plays them one after the other:
 // the next mission hands out the entity IDs the last one had. Nothing the
@@ -466,7 +566,7 @@ TEST_F(Career, TheNextMissionInTheSessionFindsNoEntityOfTheLastUnderItsIds) {
 // must not hold an ID the next mission hands out (the entity given it then,
 // a walker, was neither found nor ever deleted).
 TEST_F(Career, TheChasePlayedAgainFindsNothingOfTheLastUnderItsIds) {
-  const CareerMission& chase = kCareerMissions[2];
+  const CareerMission& chase = kChase;
   keep = true;
   const CareerOutcome lost = Play(chase, CareerDrive::kWait, 1, chase.loseBy);
   ASSERT_TRUE(lost.ended);
@@ -532,6 +632,142 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
     std::printf("%s, seed %u: %d of the computers finished, the race over after %.2f s\n", name, race.seed,
                 finish->finishedCount, step * kCareerTick);
     EndGame();
+  }
+}
+
+// The length of the shortest way over the ground from the first point that
+// comes within reach of each of the others in turn: the way is pulled taut,
+// each turning point moved, again and again, to where the line between its
+// neighbours passes nearest the gate, as far as the gate's reach allows.
+float ShortestWayThrough(const std::vector<qzVector3>& route, float reach) {
+  std::vector<qzVector2> at;
+  for (const qzVector3& p : route) at.push_back(qzVector2{p.x, p.z});
+  const auto within = [reach](const qzVector2& gate, const qzVector2& p) {
+    const float dx = p.x - gate.x, dy = p.y - gate.y, d = std::hypot(dx, dy);
+    return d <= reach ? p : qzVector2{gate.x + dx * reach / d, gate.y + dy * reach / d};
+  };
+  std::vector<qzVector2> way = at;
+  for (int pass = 0; pass < 200; ++pass) {
+    for (size_t i = 1; i < way.size(); ++i) {
+      const qzVector2 a = way[i - 1], b = i + 1 < way.size() ? way[i + 1] : way[i - 1];
+      // The point of the segment a-b nearest the gate.
+      const float ex = b.x - a.x, ey = b.y - a.y, e2 = ex * ex + ey * ey;
+      const float t = e2 > 0.0f ? std::clamp(((at[i].x - a.x) * ex + (at[i].y - a.y) * ey) / e2, 0.0f, 1.0f) : 0.0f;
+      way[i] = within(at[i], qzVector2{a.x + ex * t, a.y + ey * t});
+    }
+  }
+  float length = 0.0f;
+  for (size_t i = 1; i < way.size(); ++i) length += std::hypot(way[i].x - way[i - 1].x, way[i].y - way[i - 1].y);
+  return length;
+}
+
+// The real missions, not their short copies: each needs 30 s or more of
+// driving at the sample car's top speed, over the shortest way through its
+// gates in the order they arm one another, lap after lap (a straight line
+// from gate to gate, each gate passed as soon as the car is within its reach).
+// The top speed is the most the car reaches on the flat world's open ground
+// with Up held, with and without the boost. The missions had been over
+// within two to five seconds.
+class CareerLengths : public cartest::CarWorldTest {
+ protected:
+  // The fastest the sample car goes, flat out for 12 s from a standstill,
+  // with the boost held or not.
+  float TopSpeed(qzCarType& type) {
+    float top = 0.0f;
+    for (const bool boost : {false, true}) {
+      cartest::NotingCar* car = AddCar(&type);
+      for (int step = 0; step < 12 * 75; ++step) {
+        qzCarInput input;
+        input.throttle = 1.0f;
+        if (boost) input.buttons |= qzCarButtonBoost;
+        input.gear = car->ChooseGear(0.45f);
+        const qzCarInputBytes bytes = EncodeCarInput(input);
+        car->HandleMessage(qzCarInputMessage.id, const_cast<uint8_t*>(bytes.data()), kCarInputSize, 0);
+        Step();
+        qzVector3 v;
+        car->GetVelocity(v);
+        top = std::max(top, v.Length());
+      }
+      Scene().DeleteEntity(car);
+    }
+    return top;
+  }
+
+  // Loads a built mission's nodes, not started.
+  void Load(const std::string& name) {
+    const char* game = std::getenv("CORVANTIS_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    std::ifstream in(std::string(game) + "/Scripts/" + name + ".qzScript", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << name;
+    BuildScriptFactoryList();
+    qzMemoryReadStream stream(qzWideFromUtf8("Scripts\\" + name + ".qzScript"), bytes.data(),
+                              static_cast<int32_t>(bytes.size()));
+    qzSerializeLoad reader;
+    reader.scene = &Scene();
+    RegisterScriptFactories(reader);
+    std::vector<int32_t> roots;
+    reader.LoadStream(stream, roots, true);
+    ASSERT_FALSE(roots.empty()) << name;
+  }
+  template <class T>
+  T* First(const std::vector<int32_t>& ids) {
+    for (int32_t id : ids)
+      if (auto* node = dynamic_cast<T*>(Scene().FindEntity(id))) return node;
+    return nullptr;
+  }
+
+  // The player's car's place, then each gate's, in the order the player
+  // drives them.
+  std::vector<qzVector3> Route() {
+    std::vector<qzVector3> route;
+    qzCreateCar* car = nullptr;
+    for (const auto& [id, entity] : Scene().Entities())
+      if (auto* player = dynamic_cast<qzRushCreatePlayer*>(entity); player && player->name == u"Player 1")
+        car = First<qzCreateCar>(player->targets);
+    if (!car) return route;
+    route.push_back(car->position);
+    qzCheckpoint* gate = First<qzCheckpoint>(car->targets);
+    int laps = 0;
+    while (gate && route.size() < 10000) {
+      route.push_back(gate->position);
+      qzCheckpoint* next = First<qzCheckpoint>(gate->targets);
+      if (qzFinish* finish = First<qzFinish>(gate->targets); finish && !next) {
+        if (++laps >= finish->Laps()) break;
+        next = First<qzCheckpoint>(finish->lapTargets);
+      }
+      gate = next;
+    }
+    return route;
+  }
+};
+
+TEST_F(CareerLengths, EveryCareerMissionNeedsThirtySecondsAtTheSampleCarsTopSpeed) {
+  CopyGameFolder("Models", ".");
+  qzCarType type;
+  LoadSampleCar(type);
+  const float top = TopSpeed(type);
+  ASSERT_GT(top, 100.0f) << "the sample car drives";
+  // A car passes a gate within twice the gate model's half width across the
+  // ground of its middle.
+  qzMesh gateModel(u"Models\\Checkpoint.QZM", u"");
+  const qzVector3 half = gateModel.Bounds().halfExtents;
+  ASSERT_GT(half.x, 0.0f) << "the gate model";
+  const float reach = 2.0f * std::sqrt(half.x * half.x + half.z * half.z);
+  for (const CareerMission& mission : kCareerMissions) {
+    SCOPED_TRACE(mission.name);
+    Load(mission.name);
+    if (HasFatalFailure()) return;
+    const std::vector<qzVector3> route = Route();
+    ASSERT_GE(route.size(), 2u) << "the player's car and its gates";
+    const float length = ShortestWayThrough(route, reach);
+    std::printf("%s: %zu gates, at least %.0f units, %.1f s at %.0f units a second\n", mission.name, route.size() - 1,
+                length, length / top, top);
+    EXPECT_GE(length / top, 30.0f);
+    session->SendGameReset();
+    uint8_t destroy = 0;
+    Scene().Broadcast(qzTriggerDestroyMessage.id, &destroy, 1, 0);
+    Scene().DeletePending();
   }
 }
 

@@ -4,11 +4,16 @@
 // winner's results. The pictures are kept in test-pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/files/read_stream.h"
+#include "framework/core/engine.h"
+#include "render/models/camera.h"
+#include "render/models/mesh.h"
+#include "render/text/font.h"
 #include "script/race_nodes.h"
 #include "script/script_loading.h"
 #include "script/serialize.h"
@@ -20,6 +25,7 @@
 #include "vehicles/drivers/player.h"
 #include "world/session/frame_messages.h"
 #include "world/session/game.h"
+#include "world/session/game_session.h"
 
 namespace {
 
@@ -56,6 +62,20 @@ class RacePictures : public GLSessionTest {
     std::vector<int32_t> roots;
     reader.LoadStream(stream, roots, true);
     return roots.empty() ? nullptr : dynamic_cast<qzFinish*>(session->Scene()->FindEntity(roots[0]));
+  }
+  // The race node of `laps` laps and its trophy's text, started with the cars
+  // as its racers, the first the local player's.
+  qzFinish* StartRace(int laps, int bonusText, const std::vector<qzCar*>& cars) {
+    game->LocalPlayer()->carId = cars.front()->GetId();
+    qzFinish* finish = LoadFinish("roots f\nnode f qzFinish\n laps " + std::to_string(laps) + "\n bonusText " +
+                                  std::to_string(bonusText) + "\n");
+    if (!finish || !finish->BonusModel()) return nullptr;
+    auto* cache = Add(new qzEntityCache);
+    for (qzCar* car : cars) cache->cache.push_back(car->GetId());
+    finish->racerSources = {cache->GetId()};
+    uint8_t unused = 0;
+    finish->HandleMessage(qzTriggerResetMessage.id, &unused, 1, 0);
+    return finish;
   }
   std::vector<uint32_t> Shot(qzEntity& entity, const char* picture) {
     video->BeginScene();
@@ -94,15 +114,8 @@ TEST_F(RacePictures, TheHudShowsLapsTimePlaceAndStandingsThenTheWinnersResults) 
   qzCar* me = Car(u"Me", true);
   qzCar* ahead = Car(u"Ahead", false);
   qzCar* behind = Car(u"Behind", false);
-  game->LocalPlayer()->carId = me->GetId();
-  qzFinish* finish = LoadFinish("roots f\nnode f qzFinish\n laps 2\n bonusText 60051\n");
-  ASSERT_NE(finish, nullptr);
-  ASSERT_NE(finish->BonusModel(), nullptr);
-  auto* cache = Add(new qzEntityCache);
-  cache->cache = {me->GetId(), ahead->GetId(), behind->GetId()};
-  finish->racerSources = {cache->GetId()};
-  uint8_t unused = 0;
-  finish->HandleMessage(qzTriggerResetMessage.id, &unused, 1, 0);
+  qzFinish* finish = StartRace(2, 60051, {me, ahead, behind});
+  ASSERT_NE(finish, nullptr) << "the race node and its trophy";
   // Progress by hand: the car ahead passed a checkpoint more; histories
   // in which each has been where the other is.
   me->checkpointsPassed = 2;
@@ -138,6 +151,72 @@ TEST_F(RacePictures, TheHudShowsLapsTimePlaceAndStandingsThenTheWinnersResults) 
   shot = Shot(*finish, "race_results");
   ASSERT_EQ(shot.size(), 800u * 600u);
   EXPECT_GT(Counted(shot, 250, 80, 550, 140, white), 100) << "the result line";
+}
+
+// A rush: the player alone through the gates. A racer alone has no place to
+// rank, so the finished rush shows the winner's line, never "last place". The
+// turning trophy, seen as the results see it (its camera 50 units off, 20
+// degrees wide), stands between the result lines and covers none of them: the
+// line and the word under it above, its own text 165 below the middle and the
+// statistics under that.
+TEST_F(RacePictures, AWonRushShowsTheWinnersLineAndTheTrophyBetweenTheLines) {
+  qzCar* me = Car(u"Me", true);
+  qzFinish* finish = StartRace(1, 72200, {me});
+  ASSERT_NE(finish, nullptr) << "the race node and its trophy";
+  me->checkpointsPassed = 5;
+  qzTriggerFinish report{me->GetId(), 0};
+  finish->HandleMessage(qzTriggerFinishMessage.id, &report, sizeof report, 0);
+  float dt = 1.0f;
+  finish->HandleMessage(qzUpdateMessage.id, &dt, 4, 0);
+  ASSERT_EQ(finish->result, 1);
+
+  qzFont* line = qzGameFont(9);   // the result line's
+  qzFont* under = qzGameFont(6);  // the word under it
+  ASSERT_TRUE(line && under);
+  const std::vector<uint32_t> shot = Shot(*finish, "rush_results");
+  ASSERT_EQ(shot.size(), 800u * 600u);
+  // The result line, centred 200 above the middle: the winner's words, as
+  // wide as they are in their font.
+  const auto white = [](uint32_t p) { return R(p) > 230 && G(p) > 230 && B(p) > 230; };
+  const int lineTop = 100, lineBottom = lineTop + static_cast<int>(line->Height());
+  int left = 800, right = -1;
+  for (int y = lineTop; y < lineBottom; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (white(shot[static_cast<size_t>(y * 800 + x)])) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  const qzWideString won = EngineLanguageText(60010);
+  EXPECT_NEAR(static_cast<float>(right - left + 1), line->Measure(won), 6.0f)
+      << "the result line is the winner's \"" << qzWideToUtf8(won) << "\"";
+
+  // The trophy's box turned a sixteenth at a time, 50 units in front of the
+  // results' camera: its top stays below the word under the result line, its
+  // foot above the trophy's text.
+  const qzMesh& trophy = *finish->BonusModel();
+  const qzVector3 centre = trophy.Bounds().centre, half = trophy.Bounds().halfExtents;
+  qzCamera camera;
+  camera.SetViewport(0, 0, 800, 600);
+  camera.SetFov(0.34906587f);
+  camera.SetAspect(1.3333334f);
+  camera.Update();
+  float top = 600.0f, bottom = 0.0f;
+  for (int turn = 0; turn < 16; ++turn) {
+    qzMatrix world;
+    world.FromAxisAngleTranslation(qzVector3(0.0f, 1.0f, 0.0f), 0.3926991f * static_cast<float>(turn),
+                                   qzVector3(0.0f, 0.0f, -50.0f));
+    for (int corner = 0; corner < 8; ++corner) {
+      const qzVector3 at(centre.x + ((corner & 1) ? half.x : -half.x), centre.y + ((corner & 2) ? half.y : -half.y),
+                         centre.z + ((corner & 4) ? half.z : -half.z));
+      const float y = camera.ProjectToScreen(at.Transform(world)).y;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  const float underBottom = 300.0f + 1.6f * line->Height() - 200.0f + under->Height();
+  EXPECT_GT(top, underBottom) << "the trophy covers the result line or the word under it";
+  EXPECT_LT(bottom, 465.0f) << "the trophy covers its text or the statistics";
+  EXPECT_GT(bottom - top, 150.0f) << "the trophy is too small to read";
 }
 
 }  // namespace

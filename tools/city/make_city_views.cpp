@@ -13,22 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/command_line.h"
 #include "engine/files/file_system.h"
-#include "engine/files/folder_source.h"
 #include "engine/log/log_hub.h"
-#include "engine/platform/window.h"
 #include "framework/console/gui_console.h"
 #include "framework/core/engine.h"
 #include "render/video/video.h"
-#include "sys/video/gl_device.h"
 #include "tools/city/city_map.h"
+#include "tools/city/headless_game.h"
 #include "tools/textures/qzt_writer.h"
 #include "vehicles/camera/entity_camera.h"
 #include "world/environment/sky_set.h"
@@ -74,82 +70,21 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The work folder: the game folder's content folders seen through links, and
-// a "Maps" of its own holding only the world file.
-void PrepareWork(const fs::path& game, const fs::path& work) {
-  fs::remove_all(work);
-  fs::create_directories(work / "Maps");
-  for (const fs::directory_entry& entry : fs::directory_iterator(game))
-    if (entry.is_directory() && entry.path().filename() != "Maps")
-      fs::create_directory_symlink(entry.path(), work / entry.path().filename());
-  fs::create_symlink(game / "Maps" / "World.QZW", work / "Maps" / "World.QZW");
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-// The engine on an 800 x 600 window of its own, without sound or input.
-class HeadlessEngine {
- public:
-  HeadlessEngine() {
-    sysKeepGLDriverLoaded();
-    qzFileSystem::AddSource(new qzFolderSource);
-    g_engine = &engine_;
-    engine_.Setup(0);
-    qzWindow* window = qzWindow::Create(u"make_city_views", qzIntRect{0, 0, 800, 600}, false);
-    engine_.SetWindow(window);
-    qzVideo* video = CreateVideo();
-    video->CreateOrReset(window, qzVideoSize{800, 600}, nullptr);
-    engine_.Init(video, nullptr, nullptr, u"English");
-    engine_.StartLoop();
-  }
-  ~HeadlessEngine() {
-    engine_.SetMLP(nullptr, false);
-    engine_.Shutdown();
-    g_engine = nullptr;
-    qzFileSystem::RemoveAllSources();
-  }
-  HeadlessEngine(const HeadlessEngine&) = delete;
-  HeadlessEngine& operator=(const HeadlessEngine&) = delete;
-  qzEngine& Engine() { return engine_; }
-  bool HasDevice() const { return engine_.Video() && engine_.Video()->IsDeviceCreated(); }
-
- private:
-  qzEngine engine_;
-};
-
-// The session's load stages until the world is in; false when they never end.
-bool LoadWorld(qzGameSession& session) {
-  for (int call = 0; call < 1000000; ++call) {
-    session.LoadStep();
-    if (session.IsLoaded()) return true;
-  }
-  return false;
-}
-
 int MakeMap(qzGameSession& session, const fs::path& game) {
   if (!GenerateWorldMap(session.World(), nullptr)) return Fail("the map generator wrote no picture");
   qzCityPicture view;
   std::string error;
-  if (!ReadGeneratedPicture(ReadBytes("GeneratedMap.TGA"), view, error)) return Fail("GeneratedMap.TGA: " + error);
+  if (!ReadGeneratedPicture(ReadFileBytes("GeneratedMap.TGA"), view, error)) return Fail("GeneratedMap.TGA: " + error);
   const qzCityPicture map = Shrink(TurnToMinimap(view), kMapShrink);
   if (map.width < 1 || map.height < 1) return Fail("the map picture is too small to shrink");
   const qztImage image = MakeQZTImage(map.texels, map.width, map.height, 5, true);
   fs::create_directories(game / "Textures");
-  if (!WriteBytes(game / "Textures" / "Map.QZT", WriteQZT(image))) return Fail("cannot write Textures/Map.QZT");
+  if (!WriteFileBytes(game / "Textures" / "Map.QZT", WriteQZT(image))) return Fail("cannot write Textures/Map.QZT");
   return 0;
 }
 
 int MakeViews(const fs::path& game, int splitCount) {
-  HeadlessEngine headless;
+  qzHeadlessEngine headless(u"make_city_views");
   if (!headless.HasDevice()) return Fail("no OpenGL device (is SDL_VIDEODRIVER=offscreen set?)");
   ViewsLog log;
   qzTestMode = true;
@@ -159,7 +94,7 @@ int MakeViews(const fs::path& game, int splitCount) {
   session->Scene()->AddEntity(camera);
   session->camera = camera;
   session->World().camera = camera;
-  if (!LoadWorld(*session)) return Fail("the world's load stages never ended");
+  if (!LoadHeadlessWorld(*session)) return Fail("the world's load stages never ended");
   session->World().SetSkySet(new qzSkySet(u"Skies\\Evening1"));
 
   if (const int status = MakeMap(*session, game)) return status;
@@ -201,7 +136,9 @@ int main(int argc, char** argv) {
   const fs::path game = fs::absolute(argv[1]);
   const fs::path work = fs::absolute(argv[2]);
   if (!fs::exists(game / "Maps" / "World.QZW")) return Fail(game.string() + " has no Maps/World.QZW");
-  PrepareWork(game, work);
+  // A "Maps" of its own holding only the world file.
+  PrepareHeadlessWork(game, work, {"Maps"});
+  fs::create_symlink(game / "Maps" / "World.QZW", work / "Maps" / "World.QZW");
   fs::current_path(work);
   return MakeViews(game, static_cast<int>(splitCount));
 }

@@ -138,6 +138,9 @@ bool ParseMissionDescription(const std::string& text, qzMissionDescription& out,
       if (tokens.size() != 4 || !ParseInteger(tokens[1].text, value) || value < 0 || value > 3)
         return fail("forcedCar takes an index 0-3, a name and a colour");
       node->forcedCars[static_cast<int>(value)] = qzMissionTokens(tokens.begin() + 2, tokens.end());
+    } else if (key == "short") {
+      if (tokens.size() < 2) return fail("short takes a field and its value");
+      node->shortFields[tokens[1].text] = qzMissionTokens(tokens.begin() + 2, tokens.end());
     } else {
       node->fields[key] = qzMissionTokens(tokens.begin() + 1, tokens.end());
     }

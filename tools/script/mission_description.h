@@ -20,6 +20,8 @@ struct qzMissionNode {
   int32_t classId = 0;
   int line = 0;
   std::map<std::string, qzMissionTokens> fields;
+  // "short FIELD VALUE...": the field's value in the short copy alone.
+  std::map<std::string, qzMissionTokens> shortFields;
   std::optional<qzMissionTokens> teamCount;  // "teams !count N"
   std::vector<qzMissionTokens> teams;
   std::map<int, qzMissionTokens> forcedCars;

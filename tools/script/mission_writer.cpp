@@ -579,8 +579,9 @@ class Writer {
         return Fail("line " + std::to_string(node.line) + ": unknown class " + node.className);
       std::set<std::string> names = {"rect", "targets"};
       for (const Field& f : table->second) names.insert(f.name);
-      for (const auto& given : node.fields)
-        if (!names.count(given.first)) return Fail(node.className + " has no field " + given.first);
+      for (const auto* given : {&node.fields, &node.shortFields})
+        for (const auto& field : *given)
+          if (!names.count(field.first)) return Fail(node.className + " has no field " + field.first);
       if (!Fields(node, table->second)) return false;
       if (!kWithoutTriggerPart.count(node.className) && !Fields(node, kTriggerPart)) return false;
     }
@@ -597,9 +598,12 @@ class Writer {
 
 }  // namespace
 
-bool WriteMission(const std::string& description, std::vector<uint8_t>& out, std::string& error) {
+bool WriteMission(const std::string& description, std::vector<uint8_t>& out, std::string& error, qzMissionCopy copy) {
   qzMissionDescription parsed;
   if (!ParseMissionDescription(description, parsed, error)) return false;
+  if (copy == qzMissionCopy::kShort)
+    for (qzMissionNode& node : parsed.nodes)
+      for (const auto& [name, value] : node.shortFields) node.fields[name] = value;
   out.clear();
   return Writer(parsed, error).Write(out);
 }

@@ -11,6 +11,8 @@
 //                        a name the game does not know) or "#ID" (a number)
 //     FIELD VALUE...     a field of the node (names in mission_writer.cpp);
 //                        fields left out keep the class's defaults
+//     short FIELD VALUE... the field's value in the mission's short copy
+//                        (the same mission played in less time, for tests)
 //     team I N STR...    a team record of the start trigger
 //     forcedCar I STR C  forced car I (0-3) of the start trigger
 //     record raw HEX...  the whole record as bytes, in place of the fields
@@ -27,5 +29,10 @@
 #include <string>
 #include <vector>
 
+// Which mission a description gives: as it stands, or its short copy, whose
+// fields given after "short" replace the others.
+enum class qzMissionCopy { kFull, kShort };
+
 // False, with the line and reason in error, on a description it cannot read.
-bool WriteMission(const std::string& description, std::vector<uint8_t>& out, std::string& error);
+bool WriteMission(const std::string& description, std::vector<uint8_t>& out, std::string& error,
+                  qzMissionCopy copy = qzMissionCopy::kFull);

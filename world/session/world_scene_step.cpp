@@ -35,6 +35,12 @@ void qzWorldScene::FixedStep(qzCamera*, float frameTime) {
   // A frame after a stall simulates one second at most; a time that is not a
   // positive number (NaN included) adds nothing, so the sum stays finite.
   if (frameTime > 0.0f) g_accumulator += frameTime < 1.0f ? frameTime : 1.0f;
+  // A step that hands the engine to another state (a mission's end opening
+  // the hub) is the game's last of the frame: the steps after it would run a
+  // game nobody plays any more, and what they created would take the IDs the
+  // hub has just begun to hand out again, where the next mission's players
+  // must go. The rest of the frame's time is dropped with them.
+  const MLP* const running = g_engine ? g_engine->CurrentMLP() : nullptr;
   // The last step may overshoot: the negative remainder shortens the next frame.
   while (g_accumulator > 0.0f) {
     const float step = 1.0f / g_rate;
@@ -47,6 +53,10 @@ void qzWorldScene::FixedStep(qzCamera*, float frameTime) {
     if (finalUpdateGroup_)
       finalUpdateGroup_->Send(qzFinalUpdateMessage.id, &finalUpdate, static_cast<int32_t>(sizeof finalUpdate), 0);
     g_accumulator -= step;
+    if (g_engine && g_engine->CurrentMLP() != running) {
+      g_accumulator = 0.0f;
+      break;
+    }
   }
   if (worldGeometry) worldGeometry->ProcessForces(frameTime);
 }

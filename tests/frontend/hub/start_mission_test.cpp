@@ -1,4 +1,5 @@
 #include "tests/frontend/hub/hub_fixture.h"
+#include "world/session/frame_messages.h"
 
 namespace {
 
@@ -60,6 +61,33 @@ TEST_F(OpponentPool, ACarTypeThatCannotBeDrivenNeverJoins) {
   EXPECT_EQ(Describe(BuildOpponentPool(2, player, 0)), (std::vector<std::string>{"B/0", "B/1"}));
   EXPECT_EQ(Describe(BuildOpponentPool(9, player, 0)), (std::vector<std::string>{"A/0", "B/0", "B/1"}));
 }
+
+// Something a game leaves in its scene, as a car at speed leaves its marks.
+class Leftover : public qzEntity {
+  QZ_DECLARE_TYPE(Leftover)
+};
+
+// A mission's last moments: every step it leaves something in the scene, and
+// on its first step it then ends the game as a mission's end does, with the
+// hub pushed over the game from inside the step.
+class EndingMission : public qzEntity {
+  QZ_DECLARE_TYPE(EndingMission)
+  QZ_DECLARE_DISPATCH(EndingMission, qzEntity)
+
+ public:
+  EndingMission() {
+    QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id, (&qzForward<EndingMission, &EndingMission::OnUpdate>));
+  }
+  int32_t OnUpdate(void*) {
+    GetScene()->AddEntity(new Leftover);
+    if (!hub) {
+      hub = new qzSelectScreen(false);
+      g_engine->PushMLP(hub, true);
+    }
+    return 1;
+  }
+  qzSelectScreen* hub = nullptr;
+};
 
 class StartMission : public HubTest {
  protected:
@@ -203,3 +231,36 @@ TEST_F(StartMission, WithoutACarToDriveOrAMissionAtTheRowTheStartIsRefused) {
 }
 
 }  // namespace
+
+// A mission that ends in a long frame (a loaded machine runs many steps in
+// one) opens the hub from inside one step. The game must not go on stepping
+// under the hub: what it made then took the IDs the hub hands out from 3
+// again, and the next mission's players, which follow the mission headers'
+// IDs, were refused as duplicates, so that mission started without a player.
+TEST_F(StartMission, AGameThatEndsInALongFrameLeavesThePlayersTheirIds) {
+  MakeCars({{"Alpha", 1, 2}});
+  MakeMission("Contact1_C1", "missionName 70001\n");
+  g_settings.currentCar = u"Alpha";
+  // A mission's entities number from past the loaded world's.
+  g_gameSession->Scene()->SetNextId(5000);
+  auto* ending = new EndingMission;
+  g_gameSession->Scene()->AddEntity(ending);
+  engine.SetMLP(g_gameSession, false);
+  Frame(0.5);
+  ASSERT_NE(ending->hub, nullptr);
+  ASSERT_EQ(engine.CurrentMLP(), ending->hub);
+  // Escape and single player: a new hub over the main menu.
+  engine.SetMLP(&idle, false);
+  delete ending->hub;
+  OpenHub();
+  Frame();
+  Menu().StartMission(true);
+  ASSERT_NE(dynamic_cast<qzLoadScreen*>(engine.CurrentMLP()), nullptr);
+  const std::vector<qzRushCreatePlayerParameter*> players = Players();
+  ASSERT_EQ(players.size(), 4u);
+  for (size_t n = 0; n < players.size(); ++n) {
+    ASSERT_NE(players[n], nullptr) << "player " << n + 1 << " was not registered under its ID";
+    EXPECT_EQ(qzWideToUtf8(players[n]->name), "Player " + std::to_string(n + 1));
+  }
+  LeaveLoadingScreen();
+}

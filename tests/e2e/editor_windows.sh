@@ -41,20 +41,42 @@ gone() {
   while xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; do waiting "closing $1"; done
 }
 shown() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
-# menu <check> <keys...>: a menu entry by its keys (Alt and the menu's
-# letter, then the entry's), pressed again until the check passes: keys that
-# reach the frame before it takes them are lost, and Escape first closes a
-# menu left open.
-menu() {
-  local check=$1
-  shift
-  until eval "$check"; do
-    xdotool windowfocus --sync "$editor" key --delay 120 Escape "$@"
-    for _ in $(seq 1 20); do
-      eval "$check" && return 0
-      waiting "choosing $* in the menu"
-    done
+# menu_open: whether a menu of the editor shows (GTK marks its window a
+# popup menu; it has taken the keyboard by the time the window shows).
+menu_open() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null || true); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_POPUP_MENU" && return 0
   done
+  return 1
+}
+# menu <check> <menu key> <entry key>: a menu entry by its keys (Alt and the
+# menu's letter, then the entry's); the check then passes (a dialog shows).
+# The entry's key goes once the menu shows: before, it would reach the frame
+# and be lost. The menu's key goes again (after Escape, which closes a menu
+# that opened meanwhile) only while no menu shows, at most every ten seconds:
+# keys that reach the frame before it takes them are lost. The
+# entry's key goes once: the check is waited for however long the editor
+# takes to act, within the session's deadline, where a hang fails with its
+# cause. An entry chosen again after a count of polls opened a slow dialog a
+# second time or closed it with the Escape that came first.
+menu() {
+  local check=$1 opener=$2 entry=$3 asked
+  if menu_open; then
+    xdotool key Escape
+    while menu_open; do waiting "closing a menu left open"; done
+  fi
+  xdotool windowfocus --sync "$editor" key "$opener"
+  asked=$SECONDS
+  until menu_open; do
+    if [ $((SECONDS - asked)) -ge 10 ]; then
+      xdotool windowfocus --sync "$editor" key --delay 120 Escape "$opener"
+      asked=$SECONDS
+    fi
+    waiting "opening the menu by $opener"
+  done
+  xdotool key "$entry"
+  until eval "$check"; do waiting "choosing $opener $entry in the menu"; done
 }
 # choose_file <dialog title> <path> <key>: the file chooser takes a typed path
 # in its location box (Ctrl+L) when it opens a file, in its name box when it
@@ -76,9 +98,13 @@ choose_file() {
 }
 # save_with_box: Ctrl+S in the editor, and its box "Mission saved" (caption
 # "Ostravel") closed with Return.
+# A box that never comes ends the session where the wait failed (a failure
+# inside a command substitution ends only the substitution).
 save_with_box() {
+  local box
   xdotool windowfocus --sync "$editor" key ctrl+s
-  xdotool windowfocus --sync "$(find_window Ostravel)" key Return
+  box=$(find_window Ostravel)
+  xdotool windowfocus --sync "$box" key Return
   gone Ostravel
 }
 # canvas_click <x> <y> [button]: a click at a canvas point, at the starting

@@ -18,19 +18,34 @@ session_script session.sh <<'INNER'
 # pointer instead turns xdotool's moves into motion as a mouse's would be.
 export SDL_MOUSE_RELATIVE_MODE_WARP=1
 start_game -M -W3
-# The main menu's entries slide in and come to rest within a few seconds.
+# The main menu's entries slide in and come to rest within a few seconds of
+# game time; a first frame that took long throws them past their place, and
+# they come back from the right. The screen is read between two shots of the
+# game that agree, so it shows the frame the shots show: a screen read while
+# the menu still moved would differ from a shot taken a few frames earlier.
 run_for 5
-shoot
-import -window root screen.png
+shot_difference() {
+  "$im_convert" \( "$1" -auto-orient -resize 64x48! \) \( "$2" -auto-orient -resize 64x48! \) \
+    -compose difference -composite -colorspace gray -format '%[fx:mean]' info:
+}
+while :; do
+  rm -f Shot*.TGA
+  shoot Shot0001.TGA
+  import -window root screen.png
+  shoot Shot0002.TGA
+  moved=$(shot_difference Shot0001.TGA Shot0002.TGA)
+  awk -v d="$moved" 'BEGIN { exit !(d < 0.002) }' && break
+  echo "e2e: the menu moved while the screen was read ($moved between the shots)"
+  waiting "the menu coming to rest"
+done
 "$im_convert" screen.png "$pictures/full_screen_e2e.png"
 size=$("$im_identify" -format '%wx%h' screen.png)
 [ "$size" = "1024x768" ] || fail "the screen is $size"
 # The frame on the screen against the game's shot of it enlarged, both made
-# small: alike but for the gamma ramp, which the screen has and the shot not,
-# and the menu's moving light strip (0.024 when this was written). The screen
-# showing the bottom-left 800 x 600 of the frame enlarged differed by 0.108.
-difference=$("$im_convert" \( screen.png -resize 64x48! \) \( Shot0001.TGA -auto-orient -resize 64x48! \) \
-  -compose difference -composite -colorspace gray -format '%[fx:mean]' info:)
+# small: alike but for the gamma ramp, which the screen has and the shot not
+# (0.024 when this was written). The screen showing the bottom-left 800 x 600
+# of the frame enlarged differed by 0.108.
+difference=$(shot_difference screen.png Shot0001.TGA)
 echo "e2e: the screen differs from the frame enlarged by $difference on average"
 awk -v d="$difference" 'BEGIN { exit !(d < 0.05) }' || fail "the screen does not show the whole frame ($difference)"
 

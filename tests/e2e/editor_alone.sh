@@ -149,9 +149,12 @@ outline=$(/usr/bin/python3 "$qzscript_format" outline Scripts/Mine.qzScript) ||
   fail "Scripts/Mine.qzScript is no mission"
 echo "$outline"
 [ "$(echo "$outline" | sed -n 2p)" = "roots #0" ] || fail "the mission node is not the root"
-echo "$outline" | grep -q "^#0 qzStartTrigger rect=100,100,220,160 targets=#1 " ||
+# The outline goes to grep as a here-string: piped from echo, a grep -q that
+# stops at its match can end the echo by a broken pipe, which pipefail counts
+# as the check failing.
+grep -q "^#0 qzStartTrigger rect=100,100,220,160 targets=#1 " <<< "$outline" ||
   fail "no mission node linked to the trigger"
-echo "$outline" | grep -qx "#1 qzTimeTrigger rect=650,400,800,[0-9]* targets= duration=5.0" ||
+grep -qx "#1 qzTimeTrigger rect=650,400,800,[0-9]* targets= duration=5.0" <<< "$outline" ||
   fail "no trigger as placed and set"
 [ "$(echo "$outline" | wc -l)" -eq 4 ] || fail "the unlinked trigger was saved"
 echo "e2e: the editor alone opened two samples and saved them unchanged, then built and saved a new mission, in ${SECONDS} s"

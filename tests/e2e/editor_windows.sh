@@ -68,7 +68,9 @@ menu() {
   fi
   xdotool windowfocus --sync "$editor" key "$opener"
   asked=$SECONDS
-  until menu_open; do
+  # Shown on two looks a pause apart: GTK shows a menu and takes it down
+  # again when it cannot take the keyboard, and a key then goes nowhere.
+  until menu_open && nap 0.3 && menu_open; do
     if [ $((SECONDS - asked)) -ge 10 ]; then
       xdotool windowfocus --sync "$editor" key --delay 120 Escape "$opener"
       asked=$SECONDS

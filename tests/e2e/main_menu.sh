@@ -56,17 +56,42 @@ captions_shown() {
     waiting "showing the captions of entries 1-5 (white pixels:$counts)"
   done
 }
-# Shots of the newest frame until the selected entry's picture, which fades
-# in, has the colour at (506, 195); the last shot is kept as the file named.
-picture_is() {
-  local colour=""
+# The selected entry's picture stands at (486, 175), 300 x 226: a scene of
+# the game's own, drawn at build time. picture_cells: that area of a shot made
+# small, 12 x 9 cells of "r g b"; cells_apart: the mean difference of two
+# such lists per channel (0-255).
+picture_cells() {
+  $im_convert "$1" -auto-orient -crop 300x226+486+175 +repage -resize '12x9!' -depth 8 txt:- |
+    sed -nE 's/^[0-9]+,[0-9]+: *\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/p'
+}
+cells_apart() {
+  paste -d ' ' "$1" "$2" | awk '
+    function gap(a, b) { return a > b ? a - b : b - a }
+    { d += gap($1, $4) + gap($2, $5) + gap($3, $6); n += 3 }
+    END { printf "%.1f", n ? d / n : 255 }'
+}
+# Shots of the newest frame until the selected entry's picture has faded in:
+# two shots in a row show the same picture, a scene of many colours (not a
+# plain box, nor the bare background), and, when a picture is named, one
+# apart from it. The last shot is kept as the file named, its cells beside it.
+picture_shown() {
+  local last="" apart="-" colours
   while :; do
     shot_now
-    colour=$(colour_at Shot0001.TGA 506 195)
-    near "$colour" "$1" && break
-    waiting "showing the picture $1 at (506, 195) (last $colour)"
+    picture_cells Shot0001.TGA > cells.now
+    colours=$(crop Shot0001.TGA 0.375 0.376 0.6075 0.2917 |
+      awk '{ c[int($1 / 16) " " int($2 / 16) " " int($3 / 16)] = 1 } END { print length(c) }')
+    if [ -n "$last" ] && [ "$colours" -ge 100 ] && awk -v d="$(cells_apart cells.last cells.now)" 'BEGIN { exit !(d < 2) }'; then
+      apart=255
+      [ -z "${2:-}" ] || apart=$(cells_apart "$2.cells" cells.now)
+      awk -v d="$apart" 'BEGIN { exit !(d > 12) }' && break
+    fi
+    cp cells.now cells.last
+    last=1
+    waiting "showing a picture of the game's own that has faded in (${colours} colours${2:+, $apart apart from the last})"
   done
-  cp Shot0001.TGA "$2"
+  cp Shot0001.TGA "$1"
+  cp cells.now "$1.cells"
 }
 # Waits for a frame of the state after the mark, then for a frame of the
 # state after that (its first frame may be the one that took the key).
@@ -87,9 +112,9 @@ start_game -F -M -W3
 # The pointer away from every entry: the one under it would be selected.
 xdotool mousemove --window "$window" 799 599
 captions_shown
-picture_is "208,32,32" menu_first.tga  # the continue entry's picture
+picture_shown menu_first.tga  # the continue entry's picture
 press Down
-picture_is "32,80,208" menu_down.tga  # multiplayer's
+picture_shown menu_down.tga menu_first.tga  # multiplayer's, another
 press Up
 # Options, Video; seven rows down to the gamma floor (the spacer is skipped).
 mark=$(log_mark)

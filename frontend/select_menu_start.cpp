@@ -66,7 +66,15 @@ qzWideString ChooseScriptFile(const std::vector<qzWideString>& files) {
 qzRushCreatePlayerParameter* AddPlayer(int32_t number) {
   auto* parameter = new qzRushCreatePlayerParameter;
   qzFormat(parameter->name, "Player %d", number);
-  if (g_gameSession) g_gameSession->Scene()->AddEntity(parameter);
+  if (g_gameSession) {
+    qzScene* scene = g_gameSession->Scene();
+    // The hub numbers from 3 again as it comes, but a game that handed over
+    // to it from inside a step went on with that step and may hold the next
+    // numbers: a setting given a number in use would be dropped, and the
+    // mission would start without its player.
+    while (scene->FindEntity(scene->NextId())) scene->SetNextId(scene->NextId() + 1);
+    scene->AddEntity(parameter);
+  }
   qzPlayerParameterIds.push_back(parameter->GetId());
   return parameter;
 }

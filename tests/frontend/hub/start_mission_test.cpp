@@ -83,6 +83,9 @@ class EndingMission : public qzEntity {
     if (!hub) {
       hub = new qzSelectScreen(false);
       g_engine->PushMLP(hub, true);
+      // The step goes on after the hub came, as an end game's targets fire
+      // after it pushes the hub: what it makes takes the hub's numbers.
+      GetScene()->AddEntity(new Leftover);
     }
     return 1;
   }

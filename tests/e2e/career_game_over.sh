@@ -16,9 +16,6 @@
 # Usage: career_game_over.sh <path of the corvantis executable>
 set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
-pictures=$(pwd)/test-pictures
-mkdir -p "$pictures"
-export pictures
 career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
 export career_helpers
 source "$(dirname "$0")/game_copy.sh" "$1"
@@ -30,9 +27,7 @@ $describe fixture v2 Misc/Config.OVS careerStarted=1 homies=0 progress=2 musicVo
   currentProfile=0 carOption=1
 play_short_copies
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
+session_script session.sh <<'INNER'
 source "$career_helpers"
 keep() { "$im_convert" Shot0001.TGA -auto-orient "$pictures/career_game_over_e2e_$1.png"; }
 # The cinema bars with words: the top bar black and white pixels of the

@@ -26,9 +26,6 @@
 # Usage: career_missions.sh <path of the corvantis executable>
 set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
-pictures=$(pwd)/test-pictures
-mkdir -p "$pictures"
-export pictures
 career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
 export career_helpers
 source "$(dirname "$0")/game_copy.sh" "$1"
@@ -37,9 +34,7 @@ source "$career_helpers"
 rm -f Misc/Config.OVS*
 play_short_copies
 
-cat > session.sh <<'INNER'
-set -euo pipefail
-source "$1"
+session_script session.sh <<'INNER'
 source "$career_helpers"
 keep() { "$im_convert" Shot0001.TGA -auto-orient "$pictures/career_e2e_$1.png"; }
 # Waiting loses: the results, with the reason (shot), Return, the hub.

@@ -14,7 +14,12 @@ class qzSilentUi : public qzEditUi {
     return dialog.Result();
   }
   int32_t ShowMessage(const qzWideString&, const qzWideString&, uint32_t style) override {
-    return (style & kBoxButtons) == kBoxYesNo ? kIdNo : kIdOk;
+    switch (style & kBoxButtons) {
+      case kBoxYesNo: return kIdNo;
+      case kBoxOkCancel:
+      case kBoxYesNoCancel: return kIdCancel;
+      default: return kIdOk;
+    }
   }
   void Beep(uint32_t) override {}
 };

@@ -304,18 +304,44 @@ class qzWindowEditUi : public qzEditUi {
     return dialog.Result();
   }
 
+  // The box shows the buttons its style names and answers the one pressed.
+  // Its close box (or Escape) is Cancel where there is one, No for a
+  // question without it, OK for a box with OK alone. Button sets wx cannot
+  // build (abort, retry, ignore) show OK. A style without an icon shows none:
+  // wx would choose one by the buttons.
   int32_t ShowMessage(const qzWideString& text, const qzWideString& caption, uint32_t style) override {
     qzOpenDialog open;
-    long icon = 0;
+    long icon = wxICON_NONE;
     switch (style & 0xF0) {
       case kBoxIconError: icon = wxICON_ERROR; break;
       case kBoxIconWarning: icon = wxICON_WARNING; break;
       case kBoxIconInformation: icon = wxICON_INFORMATION; break;
       default: break;
     }
-    wxMessageDialog box(nullptr, Wx(text), Wx(caption), wxOK | icon);
-    box.ShowModal();
-    return kIdOk;
+    long buttons = wxOK;
+    int32_t closed = kIdOk;
+    switch (style & kBoxButtons) {
+      case kBoxOkCancel:
+        buttons = wxOK | wxCANCEL;
+        closed = kIdCancel;
+        break;
+      case kBoxYesNoCancel:
+        buttons = wxYES_NO | wxCANCEL;
+        closed = kIdCancel;
+        break;
+      case kBoxYesNo:
+        buttons = wxYES_NO;
+        closed = kIdNo;
+        break;
+      default: break;
+    }
+    wxMessageDialog box(nullptr, Wx(text), Wx(caption), buttons | icon);
+    switch (box.ShowModal()) {
+      case wxID_OK: return kIdOk;
+      case wxID_YES: return kIdYes;
+      case wxID_NO: return kIdNo;
+      default: return closed;
+    }
   }
 
   void Beep(uint32_t) override { wxBell(); }

@@ -421,6 +421,16 @@ wxMenuBar* MenuBar(bool withDocument, wxDocManager* manager) {
   return bar;
 }
 
+// A frame's File menu leaves the recent-file list when the frame goes: the
+// next file opened or saved wrote its entry into a closed window's menu,
+// freed memory, and the editor crashed. Frames that outlive the document
+// manager (the game quit the editor) have no list to leave.
+void ForgetFileMenu(wxFrame* frame) {
+  wxDocManager* manager = wxDocManager::GetDocumentManager();
+  wxMenuBar* bar = frame->GetMenuBar();
+  if (bar && manager && bar->GetMenuCount() > 0) manager->FileHistoryRemoveMenu(bar->GetMenu(0));
+}
+
 wxAcceleratorTable Accelerators() {
   const wxAcceleratorEntry entries[] = {
       {wxACCEL_CTRL, 'C', kCmdCopy},          {wxACCEL_CTRL, WXK_INSERT, kCmdCopy},
@@ -439,6 +449,7 @@ class CMainFrame : public wxDocMDIParentFrame {
   // Closing the main frame ends the editor: the palette and any Car
   // Settings window, which have no parent, go with it.
   ~CMainFrame() override {
+    ForgetFileMenu(this);
     for (wxWindow* w : wxTopLevelWindows)
       if (w != this) w->Destroy();
   }
@@ -557,6 +568,7 @@ class CChildFrame : public wxDocMDIChildFrame {
     SetMenuBar(MenuBar(true, manager));
     SetAcceleratorTable(Accelerators());
   }
+  ~CChildFrame() override { ForgetFileMenu(this); }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
@@ -18,7 +19,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@
 #include "editor/edit_ui.h"
 #include "editor/editor_document.h"
 #include "editor/nodes/edit_media_nodes.h"
+#include "editor/nodes/edit_time_trigger.h"
 #include "editor/tool_table.h"
 
 namespace {
@@ -363,6 +368,237 @@ TEST(EditorWindows, SlidersListsAndRadioButtonsShowTheirValuesAndOkStoresWhatWas
   EXPECT_EQ(dialog.Control(2)->selection, 2);
   EXPECT_EQ(dialog.Control(3)->check, 1);
   EXPECT_EQ(dialog.Control(4)->check, 0) << "one group: choosing Up clears Down";
+}
+
+// GTK's calls for looking at a message box on the screen and pressing its
+// buttons, from the GTK 3 that wx runs on.
+struct GtkCalls {
+  template <class F>
+  static F Find(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+  }
+  bool Found() const { return mapped && forResponse && click && close && get && timeoutAdd; }
+
+  int (*mapped)(GtkWidget*) = Find<int (*)(GtkWidget*)>("gtk_widget_get_mapped");
+  GtkWidget* (*forResponse)(GtkWidget*,
+                            int) = Find<GtkWidget* (*)(GtkWidget*, int)>("gtk_dialog_get_widget_for_response");
+  void (*click)(GtkWidget*) = Find<void (*)(GtkWidget*)>("gtk_button_clicked");
+  void (*close)(GtkWidget*) = Find<void (*)(GtkWidget*)>("gtk_window_close");
+  void (*get)(void*, const char*, ...) = Find<void (*)(void*, const char*, ...)>("g_object_get");
+  unsigned (*timeoutAdd)(unsigned, int (*)(void*),
+                         void*) = Find<unsigned (*)(unsigned, int (*)(void*), void*)>("g_timeout_add");
+};
+
+// GTK's numbers for a box's buttons and the kinds of its icon.
+constexpr int kGtkOk = -5;
+constexpr int kGtkCancel = -6;
+constexpr int kGtkYes = -8;
+constexpr int kGtkNo = -9;
+constexpr int kGtkInfo = 0;
+constexpr int kGtkWarning = 1;
+constexpr int kGtkError = 3;
+constexpr int kGtkNoIcon = 4;
+// Not a button: the box closed as by its close box or Escape.
+constexpr int kCloseBox = 0;
+
+// Plays the person at the screen for message boxes: each box, once GTK shows
+// it, is noted (its text, the buttons GTK built for it as "Yes No", its kind
+// of icon) and answered with the next press, its button clicked. A box
+// without the button to press, or one with no press left, is closed as by
+// its close box and the fault noted.
+class BoxPresser : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string text;
+    std::string buttons;
+    int icon = -1;
+  };
+
+  explicit BoxPresser(std::deque<int> presses) : presses_(std::move(presses)) { Register(); }
+  ~BoxPresser() override { Unregister(); }
+
+  std::vector<Seen> seen;
+  std::vector<std::string> faults;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      if (!gtk_.Found()) {
+        faults.push_back("GTK's calls were not found");
+        return wxID_CANCEL;
+      }
+      // GTK makes the box in ShowModal, after this: it is looked for from
+      // GTK's own loop, every few milliseconds until it shows.
+      box_ = box;
+      looks_ = 0;
+      gtk_.timeoutAdd(2, &BoxPresser::Look, this);
+    }
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  static int Look(void* self) { return static_cast<BoxPresser*>(self)->LookOnce() ? 1 : 0; }
+  // True to look again.
+  bool LookOnce() {
+    GtkWidget* window = box_ ? static_cast<GtkWidget*>(box_->GetHandle()) : nullptr;
+    if (!window || !gtk_.mapped(window)) {
+      // A generous bound of looks, never a time.
+      if (++looks_ < 100000) return true;
+      faults.push_back("a box never showed");
+      if (window) gtk_.close(window);
+      box_ = nullptr;
+      return false;
+    }
+    Seen box{std::string(box_->GetMessage().utf8_str()), "", -1};
+    box_ = nullptr;
+    const std::pair<int, const char*> buttons[] = {
+        {kGtkOk, "OK"}, {kGtkYes, "Yes"}, {kGtkNo, "No"}, {kGtkCancel, "Cancel"}};
+    for (const auto& [response, name] : buttons)
+      if (gtk_.forResponse(window, response)) box.buttons += (box.buttons.empty() ? "" : " ") + std::string(name);
+    gtk_.get(window, "message-type", &box.icon, nullptr);
+    seen.push_back(box);
+    if (presses_.empty()) {
+      faults.push_back("a box no press was left for: " + box.text);
+      gtk_.close(window);
+      return false;
+    }
+    const int press = presses_.front();
+    presses_.pop_front();
+    GtkWidget* button = press == kCloseBox ? nullptr : gtk_.forResponse(window, press);
+    if (press != kCloseBox && !button) faults.push_back("no button " + std::to_string(press) + " in: " + box.text);
+    if (button) gtk_.click(button);
+    else gtk_.close(window);
+    return false;
+  }
+
+  GtkCalls gtk_;
+  std::deque<int> presses_;
+  wxMessageDialog* box_ = nullptr;
+  int looks_ = 0;
+};
+
+std::string Buttons(const BoxPresser& boxes) {
+  std::string out;
+  for (const BoxPresser::Seen& box : boxes.seen) out += "[" + box.buttons + "]";
+  return out;
+}
+
+// Every box showed OK alone, whatever its style asked, and answered OK,
+// which a question counts as No. A box shows the buttons its style names
+// and the icon it names (none without one) and answers the button pressed;
+// closed, it answers Cancel where it has one, No for a question without it
+// and OK for a box with OK alone.
+TEST(EditorWindows, ABoxShowsTheButtonsItsStyleNamesAndAnswersTheOnePressed) {
+  const struct {
+    const char* what;
+    uint32_t style;
+    const char* buttons;
+    int icon;
+    std::vector<std::pair<int, int32_t>> presses;  // the button pressed, the answer
+  } cases[] = {
+      {"OK", kBoxOk, "OK", kGtkNoIcon, {{kGtkOk, kIdOk}, {kCloseBox, kIdOk}}},
+      {"OK with an error", kBoxOk | kBoxIconError, "OK", kGtkError, {{kGtkOk, kIdOk}}},
+      {"OK with a warning", kBoxOk | kBoxIconWarning, "OK", kGtkWarning, {{kGtkOk, kIdOk}}},
+      {"OK with information", kBoxOk | kBoxIconInformation, "OK", kGtkInfo, {{kGtkOk, kIdOk}}},
+      {"OK and Cancel",
+       kBoxOkCancel,
+       "OK Cancel",
+       kGtkNoIcon,
+       {{kGtkOk, kIdOk}, {kGtkCancel, kIdCancel}, {kCloseBox, kIdCancel}}},
+      {"a question with a warning",
+       kBoxYesNo | kBoxIconWarning,
+       "Yes No",
+       kGtkWarning,
+       {{kGtkYes, kIdYes}, {kGtkNo, kIdNo}, {kCloseBox, kIdNo}}},
+      {"a question with Cancel",
+       kBoxYesNoCancel,
+       "Yes No Cancel",
+       kGtkNoIcon,
+       {{kGtkYes, kIdYes}, {kGtkNo, kIdNo}, {kGtkCancel, kIdCancel}, {kCloseBox, kIdCancel}}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [press, answer] : c.presses) {
+      SCOPED_TRACE(std::string(c.what) + ", pressed " + std::to_string(press));
+      BoxPresser boxes({press});
+      EXPECT_EQ(WindowEditUi().ShowMessage(u"Go on?", u"Ostravel", c.style), answer);
+      EXPECT_TRUE(boxes.faults.empty()) << boxes.faults.front();
+      ASSERT_EQ(boxes.seen.size(), 1u);
+      EXPECT_EQ(boxes.seen[0].text, "Go on?");
+      EXPECT_EQ(boxes.seen[0].buttons, c.buttons);
+      EXPECT_EQ(boxes.seen[0].icon, c.icon);
+    }
+  }
+}
+
+wxDocManager& Manager() { return *wxDocManager::GetDocumentManager(); }
+
+std::string FileBytes(const wxString& path) {
+  std::ifstream in(path.ToStdString(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A mission of the mission node linked to a time trigger, less its last four
+// bytes: the editor reads it in part. Its bytes, or empty.
+std::string WriteCutMission(const wxString& path) {
+  {
+    CVantoralEditorDoc mission;
+    mission.OnNewDocument();
+    auto* trigger = new qzEditTimeTrigger;
+    trigger->SetRect({400, 100, 550, 137});
+    mission.AddNode(trigger);
+    mission.root->AddLink(trigger, kLinkNormal);
+    if (!mission.SaveMission(qzWideFromUtf8(std::string(path.utf8_str())))) return "";
+  }
+  std::string bytes = FileBytes(path);
+  if (bytes.size() < 20) return "";
+  bytes.resize(bytes.size() - 4);
+  std::ofstream(path.ToStdString(), std::ios::binary | std::ios::trunc) << bytes;
+  return bytes;
+}
+
+// Ctrl+S over a file the mission was read from in part asked "Save over it
+// anyway?" in a box with OK alone, and OK counted as No: the file could never
+// be saved over, and nothing said it was not. Yes writes the mission over
+// it; No leaves it as it was.
+TEST(EditorWindows, SavingOverAFileReadInPartAsksYesOrNoAndDoesWhatWasPressed) {
+  const wxString path = wxGetCwd() + "/Cut a.qzScript";
+  const std::string question = std::string(path.utf8_str()) +
+                               " was read only in part. Saving writes what was read over the whole file.\n"
+                               "Save over it anyway?";
+  for (const int press : {kGtkYes, kGtkNo}) {
+    SCOPED_TRACE(press == kGtkYes ? "Yes" : "No");
+    const std::string cut = WriteCutMission(path);
+    ASSERT_FALSE(cut.empty());
+    // The box that says reading stopped, the question, and after Yes the box
+    // that says the mission was saved.
+    BoxPresser boxes(press == kGtkYes ? std::deque<int>{kGtkOk, kGtkYes, kGtkOk} : std::deque<int>{kGtkOk, kGtkNo});
+    wxDocument* doc = Manager().CreateDocument(path, wxDOC_SILENT);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Manager().GetCurrentDocument(), doc);
+    wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
+    wxTheApp->GetTopWindow()->ProcessWindowEvent(save);
+    EXPECT_TRUE(boxes.faults.empty()) << boxes.faults.front();
+    ASSERT_EQ(boxes.seen.size(), press == kGtkYes ? 3u : 2u) << Buttons(boxes);
+    EXPECT_EQ(boxes.seen[1].text, question);
+    EXPECT_EQ(boxes.seen[1].buttons, "Yes No");
+    if (press == kGtkYes) {
+      EXPECT_EQ(boxes.seen[2].text, "Mission saved");
+      EXPECT_NE(FileBytes(path), cut);
+      // The file now reads whole: no box, both nodes.
+      qzSetEditorUi(nullptr);
+      CVantoralEditorDoc reread;
+      reread.OnOpenDocument(qzWideFromUtf8(std::string(path.utf8_str())));
+      qzSetEditorUi(&WindowEditUi());
+      EXPECT_TRUE(reread.ReadInPart().empty());
+      EXPECT_EQ(reread.nodes.size(), 2u);
+    } else {
+      EXPECT_EQ(FileBytes(path), cut) << "No writes nothing";
+    }
+    BoxPresser none({});
+    EXPECT_TRUE(Manager().CloseDocument(doc));
+    EXPECT_TRUE(none.seen.empty()) << "an unchanged mission closes without a question";
+  }
 }
 
 }  // namespace

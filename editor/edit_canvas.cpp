@@ -109,6 +109,7 @@ void qzEditCanvas::PlaceNode(qzEditLabelNode* node, int32_t x, int32_t y, bool e
   const qzEditPoint size = node->GetSize();
   node->SetRect({x, y, qzSaturate32(static_cast<int64_t>(x) + size.x), qzSaturate32(static_cast<int64_t>(y) + size.y)});
   Document()->AddNode(node);
+  selection.MarkChanged();
   selection.Select(node, exclusive);
   Repaint();
 }
@@ -146,7 +147,9 @@ void qzEditCanvas::OnLButtonUp(qzEditPoint point, bool ctrl) {
 void qzEditCanvas::OnLButtonDblClk(qzEditPoint point) {
   const qzEditPoint q = ToCanvas(point);
   qzEditLabelNode* node = selection.HitNode(q.x, q.y, true);
-  if (node && node->EditSettings(qzEditorUi())) Repaint();
+  if (!node || !node->EditSettings(qzEditorUi())) return;
+  selection.MarkChanged();
+  Repaint();
 }
 
 void qzEditCanvas::OnRButtonDown() { palette_.SelectTool(kToolSelect); }

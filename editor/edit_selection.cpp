@@ -120,7 +120,14 @@ void qzEditSelection::SelectInBand(int32_t x0, int32_t y0, int32_t x1, int32_t y
 }
 
 void qzEditSelection::DragSelected(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
-  for (qzEditLabelNode* node : selectedNodes) node->Drag(fromX, fromY, toX, toY);
+  for (qzEditLabelNode* node : selectedNodes) {
+    const qzEditRect before = node->GetRect();
+    node->Drag(fromX, fromY, toX, toY);
+    const qzEditRect after = node->GetRect();
+    if (after.left != before.left || after.top != before.top || after.right != before.right ||
+        after.bottom != before.bottom)
+      MarkChanged();
+  }
 }
 
 void qzEditSelection::FinishLink(int32_t x, int32_t y, int32_t kind) {
@@ -133,7 +140,9 @@ void qzEditSelection::FinishLink(int32_t x, int32_t y, int32_t kind) {
     qzEditorUi().Beep(kBoxIconWarning);
     return;
   }
-  if (source->IsNewLink(target, kind)) source->AddLink(target, kind);
+  if (!source->IsNewLink(target, kind)) return;
+  source->AddLink(target, kind);
+  MarkChanged();
 }
 
 void qzEditSelection::DeleteNode(qzEditLabelNode* node) {
@@ -142,7 +151,9 @@ void qzEditSelection::DeleteNode(qzEditLabelNode* node) {
                              kBoxOk | kBoxIconError);
     return;
   }
-  if (document) document->RemoveNode(node);
+  if (!document || std::find(document->nodes.begin(), document->nodes.end(), node) == document->nodes.end()) return;
+  document->RemoveNode(node);
+  MarkChanged();
 }
 
 void qzEditSelection::DeleteSelectedNodes() {
@@ -158,7 +169,11 @@ void qzEditSelection::DeleteSelectedLinks() {
     for (const qzEditSelectedLink& link : selectedLinks) {
       qzEditLabelNode* source = document->NodeOf(link.source);
       qzEditLabelNode* target = document->NodeOf(link.target);
-      if (source && target) source->RemoveLink(target, link.kind);
+      if (!source || !target) continue;
+      // A link another view took already changes nothing.
+      const bool linked = !source->IsNewLink(target, link.kind);
+      source->RemoveLink(target, link.kind);
+      if (linked) MarkChanged();
     }
   }
   selectedLinks.clear();
@@ -167,6 +182,10 @@ void qzEditSelection::DeleteSelectedLinks() {
 void qzEditSelection::DeleteSelection() {
   DeleteSelectedLinks();
   DeleteSelectedNodes();
+}
+
+void qzEditSelection::MarkChanged() {
+  if (document) document->SetModifiedFlag();
 }
 
 void qzEditSelection::Forget(qzEditLabelNode* node) {

@@ -47,6 +47,10 @@ class qzEditSelection {
   // A node leaving the document leaves the selection.
   void Forget(qzEditLabelNode* node);
 
+  // The document's changed mark, set by every edit that changes a node or
+  // link; selecting changes nothing.
+  void MarkChanged();
+
   std::vector<qzEditLabelNode*> selectedNodes;
   std::vector<qzEditSelectedLink> selectedLinks;
   CVantoralEditorDoc* document = nullptr;

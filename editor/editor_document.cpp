@@ -107,6 +107,7 @@ bool CVantoralEditorDoc::OnSaveDocument(const qzWideString& path) {
     return false;
   }
   if (path == readInPart_) readInPart_.clear();
+  modified_ = false;
   qzEditorUi().ShowMessage(u"Mission saved", kEditorRegistryKey, kBoxOk);
   return true;
 }

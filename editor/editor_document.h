@@ -41,9 +41,10 @@ class CVantoralEditorDoc {
   // was read stays, a box says where reading stopped, and the document is
   // marked read in part.
   bool OnOpenDocument(const qzWideString& path);
-  // Saves the mission and says so in a box; a document without a root, or a
-  // file that cannot be written, is reported and false. Over the file a
-  // document was read in part from, it asks first; No writes nothing.
+  // Saves the mission, says so in a box and clears the changed mark; a
+  // document without a root, or a file that cannot be written, is reported
+  // and false. Over the file a document was read in part from, it asks
+  // first; No writes nothing.
   bool OnSaveDocument(const qzWideString& path);
   // The root, then the other roots the file was opened with in the file's
   // order, and every node they reach; false, without writing, when there is
@@ -59,7 +60,9 @@ class CVantoralEditorDoc {
   // and other nodes that are started on their own, which no link reaches.
   const std::vector<int32_t>& OtherRoots() const { return otherRoots_; }
 
-  // Nothing in the editor sets it, so closing never asks to save.
+  // Marked when the author changes the mission (a node placed, linked,
+  // unlinked, deleted or moved, a node dialog ended with OK), cleared when
+  // it is saved: closing asks first while it is set.
   bool IsModified() const { return modified_; }
   void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 

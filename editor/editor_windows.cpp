@@ -296,7 +296,9 @@ qzCanvasWindow::qzCanvasWindow(wxWindow* parent, CVantoralEditorView* view)
 }
 
 // The document: the display-free mission, opened and saved by the document
-// manager's file commands. It never counts as changed, so closing never asks.
+// manager's file commands. It counts as changed while the mission is marked
+// changed, so closing its last window or the editor asks the framework's
+// question (save, discard or cancel) first.
 class qzMissionDocument : public wxDocument {
  public:
   bool OnNewDocument() override {
@@ -342,7 +344,13 @@ class qzMissionDocument : public wxDocument {
   // unchanged and greys the command: the document never tells it it was
   // saved.
   bool Save() override { return hasFile_ ? OnSaveDocument(GetFilename()) : SaveAs(); }
-  bool IsModified() const override { return false; }
+  bool IsModified() const override { return mission && mission->IsModified(); }
+  // The framework clears the mark when the person discards the changes: the
+  // close that follows must not ask again.
+  void Modify(bool modified) override {
+    wxDocument::Modify(modified);
+    if (mission) mission->SetModifiedFlag(modified);
+  }
   bool DeleteContents() override {
     // The views' selections let go of the nodes before the document goes.
     for (wxView* view : GetViewsVector())
@@ -357,6 +365,19 @@ class qzMissionDocument : public wxDocument {
  private:
   bool hasFile_ = false;
 };
+
+// When the editor ends whatever the answer (the game quit, or a close that
+// cannot be refused), each changed mission is asked about once with Yes
+// (save) and No (discard) alone: a Cancel could keep nothing open. A save
+// that does not happen (its file chooser cancelled) discards.
+void SaveOrDiscardChangedMissions(wxDocManager* manager) {
+  for (wxDocument* doc : manager->GetDocumentsVector()) {
+    if (!doc->IsModified()) continue;
+    const int answer = wxMessageBox(wxString::Format("Do you want to save changes to %s?", doc->GetUserReadableName()),
+                                    wxTheApp->GetAppDisplayName(), wxYES_NO | wxICON_QUESTION);
+    if (answer != wxYES || !doc->Save()) doc->Modify(false);
+  }
+}
 
 wxMenu* FileMenu(bool withDocument) {
   auto* file = new wxMenu;
@@ -514,6 +535,13 @@ class CMainFrame : public wxDocMDIParentFrame {
         wxEVT_MENU, [this](wxCommandEvent&) { ArrangeIcons(); }, kCmdArrangeIcons);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    // A close that cannot be refused asks Yes or No alone first; then the
+    // frame's own handler closes the documents one by one, each changed one
+    // after the framework's question, where Cancel keeps the editor.
+    Bind(wxEVT_CLOSE_WINDOW, [manager](wxCloseEvent& e) {
+      if (!e.CanVeto()) SaveOrDiscardChangedMissions(manager);
+      e.Skip();
+    });
     Bind(
         wxEVT_MENU,
         [manager](wxCommandEvent&) {
@@ -808,6 +836,8 @@ bool CVantoralEditorApp::OnInit() {
 
 int CVantoralEditorApp::OnExit() {
   if (manager_) {
+    // A game that quit ended the loop with the missions still open.
+    SaveOrDiscardChangedMissions(manager_);
     manager_->FileHistorySave(*wxConfigBase::Get());
     delete manager_;
     manager_ = nullptr;

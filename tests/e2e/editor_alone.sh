@@ -8,10 +8,11 @@
 # street spawners are roots no link reaches, and Ctrl+S writes it as it was;
 # File, New shows the new mission's node; a Time Trigger placed, linked from
 # the mission node and set to 5 seconds in its dialog, and a second one no
-# link reaches; File, Save As "Scripts/Mine.qzScript"; File, Exit ends the
-# program with 0, and GTK logged no critical assertion on the way. The saved
-# file, read by the construct description, holds the mission node and the
-# linked trigger only.
+# link reaches; File, Save As "Scripts/Mine.qzScript". The linked trigger
+# moved, File, Exit asks to save the change: Cancel keeps the editor, No ends
+# the program with 0, and GTK logged no critical assertion on the way. The
+# saved file, read by the construct description, holds the mission node and
+# the linked trigger where it was saved only.
 # Usage: editor_alone.sh <corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -129,14 +130,19 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
 done
 until [ -f Scripts/Mine.qzScript ]; do waiting "saving Scripts/Mine.qzScript"; done
 
-# File, Exit: the program ends with 0.
+# A change after the save: the linked trigger dragged down by its title.
+canvas_drag 700 405 700 505
+# File, Exit asks about the changed mission first: Escape (Cancel) keeps the
+# editor running; asked again, No discards the change and the program ends
+# with 0.
+menu question_shown alt+f x
+answer_question Escape
+kill -0 "$pid" 2> /dev/null || fail "Cancel ended the editor"
+menu question_shown alt+f x
+answer_question alt+n
 while kill -0 "$pid" 2> /dev/null; do
-  xdotool windowfocus --sync "$editor" key --delay 120 Escape alt+f x 2> /dev/null || true
-  for _ in $(seq 1 30); do
-    kill -0 "$pid" 2> /dev/null || break
-    [ "$SECONDS" -lt "$deadline" ] || fail "the editor did not exit"
-    nap 0.1
-  done
+  [ "$SECONDS" -lt "$deadline" ] || fail "the editor did not exit"
+  nap 0.1
 done
 status=0
 wait "$pid" || status=$?
@@ -144,7 +150,8 @@ wait "$pid" || status=$?
 ! grep -a "Gtk-CRITICAL" game.out || fail "GTK logged critical assertions"
 
 # The file holds the mission node and the linked trigger, set to 5 seconds
-# at the click; the trigger no link reaches is not saved.
+# at the click (the move was discarded); the trigger no link reaches is not
+# saved.
 outline=$(/usr/bin/python3 "$qzscript_format" outline Scripts/Mine.qzScript) ||
   fail "Scripts/Mine.qzScript is no mission"
 echo "$outline"

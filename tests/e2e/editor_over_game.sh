@@ -13,8 +13,9 @@
 # which restarts with it: "ENTITYDUMP" lists its Create Car and the one car
 # (a shot of the game by Print). A sample opened through File, Open (by its
 # name in "Scripts") and saved keeps its bytes, and so do the saved bytes
-# opened again. "EXIT" in the game's console closes the editor, the game
-# ends with 0, and GTK logged no critical assertion.
+# opened again. "EXIT" in the game's console closes the editor, which asks
+# about the new mission never saved (answered No), the game ends with 0, and
+# GTK logged no critical assertion.
 # Usage: editor_over_game.sh <corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -183,6 +184,9 @@ mark=$(log_mark)
 press grave
 type_text EXIT
 xdotool key Return
+# The new mission was never saved: the editor asks before it ends with the
+# game (Yes or No alone, as it ends either way), and No discards it.
+answer_question alt+n
 end_game
 ! grep -a "Gtk-CRITICAL" game.out > /dev/null 2>&1 || fail "GTK logged critical assertions"
 echo "e2e: the editor opened over the game, placed, linked and set a time trigger and saved it; the game ran a new mission's car; a sample opened and saved stayed as it was"

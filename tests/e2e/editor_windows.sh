@@ -98,6 +98,38 @@ choose_file() {
     done
   done
 }
+# question_shown: whether the editor asks to save a changed mission (a box
+# under the editor's own title, beside its frame "$editor" and the small
+# leader window); answer_question <key>: waits for that box, answers it with
+# the key (Escape cancels, alt+n discards, alt+y saves) and waits until it
+# has gone.
+# (The lists go to grep and the first line is cut off by the shell: a
+# pipe's reader that stops early ends the writer by a broken pipe, which
+# pipefail counts as a failure.)
+question_windows() {
+  local w width
+  for w in $(xdotool search --onlyvisible --name '^VantoralEditor$' 2>/dev/null || true); do
+    [ "$w" != "$editor" ] || continue
+    width=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') || width=0
+    if [ "${width:-0}" -gt 100 ]; then echo "$w"; fi
+  done
+  return 0
+}
+question_shown() { [ -n "$(question_windows)" ]; }
+answer_question() {
+  local box=""
+  until [ -n "$box" ]; do
+    box=$(question_windows)
+    box=${box%%$'\n'*}
+    [ -n "$box" ] || waiting "waiting for the question to save"
+  done
+  xdotool windowfocus --sync "$box" key "$1"
+  # The answer may end the program: its end takes the box too.
+  while kill -0 "$pid" 2> /dev/null && grep -qx "$box" <<< "$(question_windows)"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the question to save stayed"
+    nap 0.1
+  done
+}
 # save_with_box: Ctrl+S in the editor, and its box "Mission saved" (caption
 # "Ostravel") closed with Return.
 # A box that never comes ends the session where the wait failed (a failure

@@ -191,6 +191,146 @@ TEST_F(CanvasTest, DeleteTakesTheSelectedLinksThenNodesAndTheRootRefuses) {
   EXPECT_EQ(ui.boxes.size(), 1u) << "the root's refusal";
 }
 
+// Closing a mission asks to save only when the author changed it, so every
+// edit of a node or a link must mark the document, and what changes nothing
+// (selecting, the band, zooming, a cancelled dialog, an edit the editor
+// refuses) must leave it unmarked: else closing would stay silent after
+// work, or ask after none.
+TEST_F(CanvasTest, EditsMarkTheDocumentChangedAndWhatChangesNothingDoesNot) {
+  struct Scene {
+    CVantoralEditorDoc& document;
+    qzEditCanvas& canvas;
+    qzEditToolChoice& palette;
+    ScriptedUi& ui;
+    void Click(int32_t x, int32_t y) { ClickAt(canvas, x, y); }
+    void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { DragAt(canvas, x0, y0, x1, y1); }
+    void DoubleClick(int32_t x, int32_t y) { canvas.OnLButtonDblClk(At(x, y)); }
+    void Tool(int32_t tool) { palette.tool = tool; }
+  };
+  // The mission node (100, 100) links to a time trigger at 400, 100; a
+  // second one at 400, 300 and a node without settings at 700, 100 are
+  // linked from nothing.
+  const struct {
+    const char* what;
+    void (*act)(Scene&);
+    bool marked;
+  } cases[] = {
+      {"a node placed",
+       [](Scene& s) {
+         s.Tool(8);
+         s.Click(700, 500);
+       },
+       true},
+      {"a link made",
+       [](Scene& s) {
+         s.Tool(kToolNormalLink);
+         s.Drag(150, 130, 450, 310);
+       },
+       true},
+      {"a link made again",
+       [](Scene& s) {
+         s.Tool(kToolNormalLink);
+         s.Drag(150, 130, 450, 110);
+       },
+       false},
+      {"a link of a kind the node does not make",
+       [](Scene& s) {
+         s.Tool(kToolTargetLink);
+         s.Drag(150, 130, 450, 310);
+       },
+       false},
+      {"a link deleted",
+       [](Scene& s) {
+         s.Click(300, 125);  // on the link's line, between the two boxes
+         s.canvas.OnKeyDown(kKeyDelete);
+       },
+       true},
+      {"a node deleted",
+       [](Scene& s) {
+         s.Click(450, 310);
+         s.canvas.OnKeyDown(kKeyDelete);
+       },
+       true},
+      {"the mission node refused",
+       [](Scene& s) {
+         s.Click(150, 130);
+         s.canvas.OnKeyDown(kKeyDelete);
+       },
+       false},
+      {"a node moved",
+       [](Scene& s) {
+         s.Click(450, 310);
+         s.Drag(450, 310, 500, 400);
+       },
+       true},
+      {"a corner dragged",
+       [](Scene& s) {
+         s.Click(450, 310);
+         s.Drag(555, 340, 600, 380);  // from the bottom-right handle
+       },
+       true},
+      {"clicks, a band, a drag of nothing, zoom and the wheel",
+       [](Scene& s) {
+         s.Click(450, 310);
+         s.Click(2000, 2000);
+         s.Drag(50, 50, 1000, 1000);
+         s.Drag(2000, 2000, 2100, 2100);
+         s.canvas.OnRButtonDown();
+         s.canvas.ZoomIn();
+         s.canvas.OnMouseWheel(-250);
+       },
+       false},
+      {"a selected node pressed and let go",
+       [](Scene& s) {
+         s.Click(450, 310);
+         s.Drag(450, 310, 450, 310);
+       },
+       false},
+      {"a dialog ended with OK",
+       [](Scene& s) {
+         s.ui.steps.push_back([](qzEditDialog& d) { d.OnOK(); });
+         s.DoubleClick(410, 310);
+       },
+       true},
+      {"a dialog cancelled",
+       [](Scene& s) {
+         s.ui.steps.push_back([](qzEditDialog& d) { d.OnCancel(); });
+         s.DoubleClick(410, 310);
+       },
+       false},
+      {"a node without settings", [](Scene& s) { s.DoubleClick(710, 110); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CVantoralEditorDoc mission;
+    mission.OnNewDocument();
+    qzEditToolChoice tools;
+    qzEditCanvas view(tools, nullptr);
+    view.OnInitialUpdate(&mission);
+    tools.tool = 8;
+    ClickAt(view, 400, 100);
+    mission.root->AddLink(mission.nodes.back(), kLinkNormal);
+    ClickAt(view, 400, 300);
+    auto* plain = new PlainNode;
+    plain->SetRect({700, 100, 850, 121});
+    mission.AddNode(plain);
+    tools.tool = kToolSelect;
+    ClickAt(view, 2000, 2000);
+    mission.SetModifiedFlag(false);
+    const size_t links = static_cast<qzEditMission*>(mission.root)->targets.size();
+    const size_t nodes = mission.nodes.size();
+
+    Scene scene{mission, view, tools, ui};
+    c.act(scene);
+    EXPECT_EQ(mission.IsModified(), c.marked);
+    if (!c.marked) {
+      EXPECT_EQ(static_cast<qzEditMission*>(mission.root)->targets.size(), links) << "it changed nothing";
+      EXPECT_EQ(mission.nodes.size(), nodes);
+    }
+    view.selection.SetDocument(nullptr);
+  }
+}
+
 TEST_F(CanvasTest, MovingTheMouseOverAViewMakesItsDocumentTheGamesScene) {
   CVantoralEditorDoc other;
   EXPECT_EQ(qzEditorScene, other.scene.get());

@@ -304,6 +304,38 @@ TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFaultAndSayWhere) 
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// The changed mark is what closing asks about, so only a save that wrote the
+// mission's own file clears it: a save that failed or was refused, and Run
+// mission's copy, leave the work counted as unsaved. A mission just opened
+// counts as unchanged.
+TEST_F(DocumentTest, OnlyASaveThatWroteTheFileClearsTheChangedMark) {
+  Write("Blocked", "a file where a folder should be");
+  WriteMissionFile("Cut.qzScript", "roots m\nnode m qzStartTrigger\n targets t\nnode t qzTimeTrigger\ntruncate 140\n");
+  CVantoralEditorDoc document;
+  document.OnOpenDocument(u"Cut.qzScript");
+  ASSERT_NE(document.root, nullptr);
+  EXPECT_FALSE(document.IsModified()) << "opened";
+  const struct {
+    const char* what;
+    const char16_t* path;
+    int32_t answer;  // to the question a file read in part asks
+    bool marked;
+  } saves[] = {
+      {"Run mission's copy", nullptr, kIdOk, true},
+      {"a file that cannot be written", u"Blocked\\Mission.qzScript", kIdOk, true},
+      {"over the file read in part, answered No", u"Cut.qzScript", kIdNo, true},
+      {"elsewhere", u"Elsewhere.qzScript", kIdOk, false},
+  };
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.what);
+    document.SetModifiedFlag();
+    ui.answers = {save.answer};
+    if (save.path) document.OnSaveDocument(save.path);
+    else EXPECT_TRUE(document.SaveMission(u"Temp.qzScript"));
+    EXPECT_EQ(document.IsModified(), save.marked);
+  }
+}
+
 // Saving reported "Mission saved" although nothing could be written.
 TEST_F(DocumentTest, AFileThatCannotBeWrittenIsReportedNotSaved) {
   Write("Blocked", "a file where a folder should be");

@@ -81,9 +81,10 @@ TEST_F(EditorSessionTest, AMissionBuiltWithTheToolsSavesOpensAgainAndRunsInTheGa
   BuildMission(canvas, palette, ui);
   canvas.RunMission();
   EXPECT_FALSE(std::filesystem::exists("Temp.qzScript")) << "no script game runs yet: nothing is handed over";
-  EXPECT_FALSE(document.IsModified()) << "closing never asks to save";
+  EXPECT_TRUE(document.IsModified()) << "closing asks to save the work";
   EXPECT_TRUE(document.OnSaveDocument(u"Scripts\\Edited.qzScript"));
   EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+  EXPECT_FALSE(document.IsModified()) << "saved, it closes without a question";
 
   CVantoralEditorDoc reopened;
   reopened.OnOpenDocument(u"Scripts\\Edited.qzScript");

@@ -2,6 +2,7 @@
 // alone with a new document, the cases run once its windows are up, and the
 // main frame's closing ends the program with their result.
 #include <gtest/gtest.h>
+#include <wx/docview.h>
 #include <wx/wx.h>
 
 #include "editor/editor_app.h"
@@ -13,6 +14,9 @@ int g_result = 1;
 
 void RunCases() {
   g_result = RUN_ALL_TESTS();
+  // The cases leave missions changed: the run ends without asking to save.
+  if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+    for (wxDocument* doc : manager->GetDocumentsVector()) doc->Modify(false);
   if (wxTheApp->GetTopWindow()) wxTheApp->GetTopWindow()->Close(true);
 }
 

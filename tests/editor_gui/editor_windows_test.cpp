@@ -601,4 +601,112 @@ TEST(EditorWindows, SavingOverAFileReadInPartAsksYesOrNoAndDoesWhatWasPressed) {
   }
 }
 
+bool IsOpen(const wxDocument* doc) {
+  const wxDocVector docs = Manager().GetDocumentsVector();
+  return std::find(docs.begin(), docs.end(), doc) != docs.end();
+}
+
+wxWindow* CanvasOf(wxDocument* doc) {
+  std::vector<wxScrolledWindow*> canvases;
+  if (wxView* view = doc->GetFirstView())
+    if (wxWindow* frame = view->GetFrame()) canvases = ChildrenOf<wxScrolledWindow>(frame);
+  return canvases.size() == 1 ? canvases[0] : nullptr;
+}
+
+// Chooses a palette tool as its button's press does.
+void ChooseTool(int32_t tool) {
+  wxBitmapToggleButton* button = ToolButton(tool);
+  if (!button) return;
+  wxMouseEvent press(wxEVT_LEFT_DOWN);
+  press.SetEventObject(button);
+  button->ProcessWindowEvent(press);
+}
+
+// A new mission with a Time Trigger placed by a click on its canvas; null
+// when that did not come about.
+wxDocument* ChangedMission() {
+  wxDocument* doc = Manager().CreateDocument(wxString(), wxDOC_NEW);
+  wxWindow* canvas = doc ? CanvasOf(doc) : nullptr;
+  if (!canvas || !Until([canvas] { return canvas->IsShownOnScreen(); })) return nullptr;
+  // The new mission's view is the one the palette acts on.
+  CVantoralEditorDoc* mission = ActiveEditorCanvas() ? ActiveEditorCanvas()->Document() : nullptr;
+  if (!mission || mission->nodes.size() != 1) return nullptr;
+  ChooseTool(8);
+  Click(canvas, wxPoint(240, 160));
+  const bool placed = Until([mission] { return mission->nodes.size() == 2; });
+  ChooseTool(kToolSelect);
+  return placed ? doc : nullptr;
+}
+
+// Closing a mission's window threw its unsaved work away without a word:
+// the document never counted as changed. After a node is placed, closing
+// asks the framework's question (save, discard or cancel); Cancel keeps the
+// mission open and changed, discarding closes it. An unchanged mission
+// closes without a question.
+TEST(EditorWindows, ClosingAChangedMissionsWindowAsksFirstAndCancelKeepsIt) {
+  auto closeWindow = [](wxDocument* doc) { doc->GetFirstView()->GetFrame()->Close(); };
+  {
+    wxDocument* unchanged = Manager().CreateDocument(wxString(), wxDOC_NEW);
+    ASSERT_NE(unchanged, nullptr);
+    BoxPresser none({});
+    closeWindow(unchanged);
+    EXPECT_FALSE(IsOpen(unchanged));
+    EXPECT_TRUE(none.seen.empty()) << none.seen[0].text;
+  }
+  const size_t fileMenus = Manager().GetFileHistory()->GetMenus().GetCount();
+  wxDocument* doc = ChangedMission();
+  ASSERT_NE(doc, nullptr) << "no node placed";
+  const std::string question =
+      "Do you want to save changes to " + std::string(doc->GetUserReadableName().utf8_str()) + "?";
+  {
+    BoxPresser cancel({kGtkCancel});
+    closeWindow(doc);
+    ASSERT_EQ(cancel.seen.size(), 1u);
+    EXPECT_EQ(cancel.seen[0].text, question);
+    EXPECT_EQ(cancel.seen[0].buttons, "Yes No Cancel");
+    EXPECT_TRUE(cancel.faults.empty()) << cancel.faults.front();
+    ASSERT_TRUE(IsOpen(doc)) << "Cancel keeps the mission";
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_NE(CanvasOf(doc), nullptr) << "and its window";
+  }
+  BoxPresser discard({kGtkNo});
+  closeWindow(doc);
+  EXPECT_EQ(discard.seen.size(), 1u) << "asked once";
+  EXPECT_TRUE(discard.faults.empty()) << discard.faults.front();
+  EXPECT_FALSE(IsOpen(doc));
+  // The closed window's File menu left the recent files, which the next
+  // file opened or saved wrote into, freed.
+  EXPECT_EQ(Manager().GetFileHistory()->GetMenus().GetCount(), fileMenus);
+}
+
+// File, Exit ended the editor with changed missions open and no question.
+// It asks about the first changed one, and Cancel keeps the editor running
+// with that mission open.
+TEST(EditorWindows, FileExitAsksAboutAChangedMissionAndCancelKeepsTheEditor) {
+  wxDocument* mine = ChangedMission();
+  ASSERT_NE(mine, nullptr) << "no node placed";
+  const wxDocVector docs = Manager().GetDocumentsVector();
+  const auto first = std::find_if(docs.begin(), docs.end(), [](wxDocument* d) { return d->IsModified(); });
+  ASSERT_NE(first, docs.end());
+  wxDocument* asked = *first;
+  const std::string question =
+      "Do you want to save changes to " + std::string(asked->GetUserReadableName().utf8_str()) + "?";
+  wxWindow* frame = wxTheApp->GetTopWindow();
+  BoxPresser cancel({kGtkCancel});
+  wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+  frame->ProcessWindowEvent(exit);
+  ASSERT_EQ(cancel.seen.size(), 1u);
+  EXPECT_EQ(cancel.seen[0].text, question);
+  EXPECT_EQ(cancel.seen[0].buttons, "Yes No Cancel");
+  EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+  EXPECT_FALSE(frame->IsBeingDeleted()) << "the editor runs on";
+  EXPECT_TRUE(IsOpen(asked) && asked->IsModified());
+  EXPECT_TRUE(IsOpen(mine));
+  // Discarded, the mission closes without a question.
+  mine->Modify(false);
+  BoxPresser none({});
+  EXPECT_TRUE(Manager().CloseDocument(mine));
+  EXPECT_TRUE(none.seen.empty());
+}
+
 }  // namespace

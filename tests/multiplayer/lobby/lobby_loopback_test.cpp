@@ -322,21 +322,29 @@ TEST_F(LobbyPeer, AChatFloodDropsTheFlooderWhileTwoPlayersStayAndStart) {
   // the time a busy machine gives the peers and its other work is not the
   // host's. Relaying all a poll read took 0.4 s of it a frame (a second
   // and more by the clock on a busy machine); with the flooder held to its
-  // burst, about 0.01 s.
+  // burst, about 0.01 s. What makes the difference is counted too: the
+  // flooder's lines the host passed on in one frame, a burst of 64 against
+  // some 2,300 in a 32 KB read.
   double last = 0.0, worst = 0.0;
+  size_t seen = 0, mostLines = 0;
   const auto timed = [&](const std::function<bool()>& done) {
     return [&, done] {
       const double now = ThreadSeconds();
       worst = std::max(worst, now - last);
       last = now;
+      size_t lines = 0;
+      for (; seen < log.lines.size(); ++seen) lines += log.lines[seen].find("chat from client") != std::string::npos;
+      mostLines = std::max(mostLines, lines);
       return done();
     };
   };
   Launch("flood", "", "flood");
   last = ThreadSeconds();
+  seen = log.lines.size();
   ASSERT_TRUE(StepUntil(timed([&] { return Says("DROPPED", "flood"); }))) << Findings("flood") << log.All();
   ASSERT_TRUE(StepUntil(timed([&] { return host.players.size() == 2; }))) << log.All();
-  EXPECT_LT(worst, 0.1) << "processor seconds of the host's worst frame during the flood";
+  EXPECT_LT(worst, 0.2) << "processor seconds of the host's worst frame during the flood";
+  EXPECT_LE(mostLines, 100u) << "the flooder's chat lines passed on in one frame";
   EXPECT_EQ(log.Count("had the host pass on"), 1) << log.All();
   EXPECT_EQ(Names(host), (std::vector<std::string>{"Olvek", "Py"}));
   EXPECT_FALSE(log.Saw("stopped answering")) << log.All();

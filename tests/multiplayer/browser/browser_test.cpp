@@ -620,31 +620,16 @@ TEST_F(LiveBrowser, OneAnswerOpensOrJoinsOneGameAndTheRestIsDropped) {
   }
 }
 
-// The internet browser through libcurl to the test lobby server on loopback;
-// the game's own sockets stay scripted, so every connect is seen.
-class LiveBrowserOverHttp : public Browser {
- protected:
-  void SetUp() override {
-    sysSetHttp(nullptr);
-    Browser::SetUp();
-    g_settings.localBrowser = 0;
-  }
-  void TearDown() override {
-    Browser::TearDown();
-    unsetenv("CORVANTIS_LOBBY_SERVER");
-  }
-  void UseServer(const LobbyServer& server) {
-    setenv("CORVANTIS_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
-  }
-};
-
 // A join answered with the game's address again and again is tried once,
 // and fails once: a connect that fails may take seconds (to a host that
 // takes no connection), and trying each answer in turn held one frame that
-// long for every one of them, about 40,000 in a mebibyte of answer.
-TEST_F(LiveBrowserOverHttp, AJoinAnsweredManyTimesIsTriedOnce) {
+// long for every one of them, about 40,000 in a mebibyte of answer. The
+// answer comes through libcurl from the test lobby server on loopback; the
+// game's own sockets stay scripted, so every connect is seen.
+TEST_F(LiveBrowser, AJoinAnsweredManyTimesIsTriedOnce) {
+  sysSetHttp(nullptr);
   LobbyServer server("joinmany");
-  UseServer(server);
+  setenv("CORVANTIS_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
   qzMPScreen& screen = Open();
   auto& live = *static_cast<qzMPScreen_Live*>(screen.mode.get());
   ASSERT_TRUE(PollUntil([&] { return live.web.Pending() == 0; }, [&] { Frame(); }));

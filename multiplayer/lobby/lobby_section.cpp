@@ -237,8 +237,7 @@ void qzNewCarMPSection::Reset() {
     present.push_back(qzConnectMessage{slot.clientId, slot.address, 1, internetHost ? slot.letIn : slot.active});
   for (qzConnectMessage& message : present) {
     OnConnectMessage(&message, static_cast<int32_t>(sizeof message), message.clientId);
-    if (qzNetClientSlot* slot = host ? host->FindSlot(message.clientId) : nullptr)
-      slot->active = message.accepted != 0 ? 1 : 0;
+    if (qzNetClientSlot* slot = host->FindSlot(message.clientId)) slot->active = message.accepted != 0 ? 1 : 0;
   }
 }
 

@@ -59,7 +59,12 @@ void qzMPScreen_Live::OnReply(const qzWideString& word, const std::vector<uint8_
   if (entered_) return;
   std::unique_ptr<qzNetClient> client;
   std::unique_ptr<qzNetClientNode> node;
+  // One game tried per request, whether it opens or not: the rest of the
+  // answer is not read. A join that fails takes as long as a connect may
+  // (seconds, to a host that takes no connection), and an answer naming
+  // the game again and again held the frame that long for each.
   if (word == u"CH_OK") {
+    web.EndAnsweredRequest();
     MakeClient(client, node);
     // On failure the new objects go with this scope.
     entered_ = OpenGame(client, node, true);
@@ -70,6 +75,7 @@ void qzMPScreen_Live::OnReply(const qzWideString& word, const std::vector<uint8_
       LogVerbose(g_logHub, "qzMPScreen_Live: the server's address to join is not one: %s", address);
       return;
     }
+    web.EndAnsweredRequest();
     MakeClient(client, node);
     entered_ = JoinGame(client, node, WideFromNarrow(address.c_str()), kSysGamePort);
   }

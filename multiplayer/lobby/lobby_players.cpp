@@ -70,7 +70,7 @@ void qzNewCarMPSection::OnConnectMessage(void* payload, int32_t size, int32_t ex
     // lobby web server vouches for; the slot waits, inactive, till then.
     if (internetHost && !players.empty() && message.validated == 0) {
       message.accepted = 0;
-      ValidateClient(message.address);
+      ValidateClient(message.address, extra);
       return;
     }
     AcceptPlayer(message, extra);
@@ -88,30 +88,25 @@ void qzNewCarMPSection::OnConnectMessage(void* payload, int32_t size, int32_t ex
   AddPlayer(message.clientId);
 }
 
+// An answer is for the connection it was asked for, never for another from
+// the same address: two players behind one router, or a player who tried
+// again, each wait for their own.
 void qzNewCarMPSection::OnReply(const qzWideString& word, const std::vector<uint8_t>& data) {
   if (!host || word != u"VC_OK") return;
+  qzNetClientSlot* waiting = host->FindSlot(AnsweredClient());
   const qzWideString address(data.begin(), data.end());
-  qzNetClientSlot* waiting = nullptr;
-  for (const qzNetClientSlot& slot : host->Slots())
-    if (!slot.active && slot.address == address) {
-      waiting = host->FindSlot(slot.clientId);
-      break;
-    }
-  if (!waiting) return;
+  if (!waiting || waiting->active || waiting->address != address) return;
   waiting->active = 1;
   AcceptPlayer(qzConnectMessage{waiting->clientId, address, 1, 1}, waiting->clientId);
 }
 
-void qzNewCarMPSection::OnValidationFailed(const std::string& address) {
+void qzNewCarMPSection::OnValidationFailed(int32_t clientId, const std::string&) {
   if (!host) return;
-  const qzWideString text = WideFromNarrow(address.c_str());
-  for (const qzNetClientSlot& slot : host->Slots()) {
-    if (slot.active || slot.address != text) continue;
-    LogVerbose(g_logHub, "qzNewCarMPSection: the lobby server did not let in client %d (%s); it goes", slot.clientId,
-               slot.address);
-    host->DropClient(slot.clientId);
-    return;
-  }
+  const qzNetClientSlot* slot = host->FindSlot(clientId);
+  if (!slot || slot->active) return;
+  LogVerbose(g_logHub, "qzNewCarMPSection: the lobby server did not let in client %d (%s); it goes", slot->clientId,
+             slot->address);
+  host->DropClient(clientId);
 }
 
 void qzNewCarMPSection::AcceptPlayer(const qzConnectMessage& message, int32_t clientId) {
@@ -134,6 +129,7 @@ void qzNewCarMPSection::AcceptPlayer(const qzConnectMessage& message, int32_t cl
   const auto connect = EncodeConnectMessage(message);
   for (const qzLobbyPlayer& player : players)
     SendToClients(qzConnectMessageMessage, connect.data(), kConnectWireSize, player.clientId);
+  if (qzNetClientSlot* slot = host->FindSlot(clientId)) slot->letIn = 1;
   if (hostClientId == -1) {
     hostClientId = clientId;
     if (qzNetClientSlot* own = host->FindSlot(clientId)) own->ownClient = 1;
@@ -147,8 +143,10 @@ void qzNewCarMPSection::OnDisconnectMessage(void* payload, int32_t, int32_t extr
   if (extra != 0) {
     if (!host) return;
     const qzLobbyPlayer* player = FindPlayer(clientId);
-    // A connection that went before it was let in was never a player.
+    // A connection that went before it was let in was never a player; the
+    // lobby server's answer about it is of no use now.
     if (!player) {
+      CancelValidation(clientId);
       host->DropClient(clientId);
       return;
     }

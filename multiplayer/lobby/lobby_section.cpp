@@ -224,15 +224,21 @@ void qzNewCarMPSection::Reset() {
   if (internetHost) UseLobbyServer();
   if (!host) return;
   hostRecordCountdown = 0.1f;
-  // The players who come back from a game are accepted again. A client
-  // still waiting for the lobby server's word is not one of them: its slot
-  // is not read, so a row for it could never ping. The server is asked
-  // again (the request went with the lobby before).
+  // The players who come back from a game are accepted again. In an
+  // internet game only those a lobby let in count: a client still waiting
+  // for the lobby server's word when the game started, and one that
+  // connected while it ran (nothing in the game hears a connection, so its
+  // slot was taken as it came), wait, unread, for the server's word as a
+  // new connection does; the server is asked again (a request went with the
+  // lobby before). A row for either could never ping, or would let in
+  // whom the server never vouched for.
   std::vector<qzConnectMessage> present;
   for (const qzNetClientSlot& slot : host->Slots())
-    present.push_back(qzConnectMessage{slot.clientId, slot.address, 1, slot.active});
-  for (qzConnectMessage& message : present)
+    present.push_back(qzConnectMessage{slot.clientId, slot.address, 1, internetHost ? slot.letIn : slot.active});
+  for (qzConnectMessage& message : present) {
     OnConnectMessage(&message, static_cast<int32_t>(sizeof message), message.clientId);
+    if (qzNetClientSlot* slot = host->FindSlot(message.clientId)) slot->active = message.accepted != 0 ? 1 : 0;
+  }
 }
 
 void qzNewCarMPSection::ToggleSubPanel() {

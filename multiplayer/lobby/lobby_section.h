@@ -81,12 +81,12 @@ class qzNewCarMPSection : public qzNewCarSection, public qzLobbyWebClient {
   virtual void OnLobbyPing(void* payload, int32_t size, int32_t extra);
   virtual void OnChatMessage(void* payload, int32_t size, int32_t extra);
   virtual void OnStartLoad(void* payload, int32_t size, int32_t extra);
-  // The lobby web server's answer to a validation: "VC_OK" lets the
-  // waiting client with that address in.
+  // The lobby web server's answer to a validation: "VC_OK" lets in the
+  // waiting client it was asked for.
   void OnReply(const qzWideString& word, const std::vector<uint8_t>& data) override;
   // A client the lobby web server did not vouch for goes: its waiting slot
   // would hold a place in the game for good.
-  void OnValidationFailed(const std::string& address) override;
+  void OnValidationFailed(int32_t clientId, const std::string& address) override;
 
   // The host and its scene, bound to each other; the receiver becomes the
   // scene's listener. The lobby reaches a scene only through its

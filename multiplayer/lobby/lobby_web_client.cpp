@@ -153,9 +153,27 @@ void qzLobbyWebClient::ClientConnect(int32_t hostId) {
   Send(Ask::ClientConnect, "/Game_ClientConnect.php", "HostID=" + std::to_string(hostId) + "&GameID=0xb00b", {});
 }
 
-void qzLobbyWebClient::ValidateClient(const qzWideString& address) {
+void qzLobbyWebClient::ValidateClient(const qzWideString& address, int32_t clientId) {
+  if (clientId != 0) CancelValidation(clientId);
   const std::string a = qzWideToNarrow(address);
-  Send(Ask::ValidateClient, "/Game_ValidateClient.php", "IP=" + a, a);
+  Send(Ask::ValidateClient, "/Game_ValidateClient.php", "IP=" + a, a, clientId);
+}
+
+void qzLobbyWebClient::CancelValidation(int32_t clientId) {
+  for (Request& r : requests_)
+    if (r.ask == Ask::ValidateClient && r.client == clientId && !r.ended) Silence(r.handle);
+  // One that ended in the Poll now delivering is not reported either.
+  cancelled_.push_back(clientId);
+}
+
+void qzLobbyWebClient::EndAnsweredRequest() {
+  if (answering_ != 0) Silence(answering_);
+}
+
+void qzLobbyWebClient::Silence(int handle) {
+  for (Request& r : requests_)
+    if (r.handle == handle) End(r);
+  silenced_.push_back(handle);
 }
 
 void qzLobbyWebClient::UpdateHost(const uint8_t* record, int32_t count) {
@@ -166,7 +184,8 @@ void qzLobbyWebClient::UpdateHost(const uint8_t* record, int32_t count) {
 
 void qzLobbyWebClient::DestroyHost() { Send(Ask::DestroyHost, "/Game_DestroyHost.php", std::string(), {}); }
 
-void qzLobbyWebClient::Send(Ask ask, const std::string& path, const std::string& body, const std::string& address) {
+void qzLobbyWebClient::Send(Ask ask, const std::string& path, const std::string& body, const std::string& address,
+                            int32_t client) {
   if (host_.empty()) return;
   // A newer host list or host update makes the unfinished one worthless.
   if (ask == Ask::GetHosts || ask == Ask::UpdateHost)
@@ -193,6 +212,7 @@ void qzLobbyWebClient::Send(Ask ask, const std::string& path, const std::string&
   r.handle = handle;
   r.ask = ask;
   r.address = address;
+  r.client = client;
   requests_.push_back(std::move(r));
 }
 
@@ -282,7 +302,7 @@ bool qzLobbyWebClient::Parse(Request& request, std::vector<Reply>& replies) {
       const bool fits = space == std::string::npos || LobbyDecode(reply.substr(space + 1), data);
       if (fits && Answers(request, word, data)) {
         request.admitted = request.admitted || word == "VC_OK";
-        replies.push_back({WideFromNarrow(word.c_str()), std::move(data)});
+        replies.push_back({WideFromNarrow(word.c_str()), std::move(data), request.handle, request.client});
       }
     }
     at = dataAt + size + 2;
@@ -292,14 +312,17 @@ bool qzLobbyWebClient::Parse(Request& request, std::vector<Reply>& replies) {
 }
 
 void qzLobbyWebClient::Poll() {
+  silenced_.clear();
+  cancelled_.clear();
   if (requests_.empty()) return;
   sysHttp& http = sysHttpClient();
   http.Perform();
   std::vector<Reply> replies;
-  std::vector<std::string> refused;
+  std::vector<Reply> refused;
   // A validation that ends here without its "VC_OK" failed.
   const auto end = [&refused, this](Request& r) {
-    if (r.ask == Ask::ValidateClient && !r.admitted) refused.push_back(r.address);
+    if (r.ask == Ask::ValidateClient && !r.admitted)
+      refused.push_back({qzWideString(), std::vector<uint8_t>(r.address.begin(), r.address.end()), r.handle, r.client});
     End(r);
   };
   for (Request& r : requests_) {
@@ -327,12 +350,23 @@ void qzLobbyWebClient::Poll() {
                   requests_.end());
   const std::shared_ptr<bool> alive = alive_;
   dropped_ = false;
+  const auto silenced = [this](const Reply& r) {
+    return std::find(silenced_.begin(), silenced_.end(), r.handle) != silenced_.end();
+  };
   for (const Reply& reply : replies) {
+    if (silenced(reply)) continue;
+    answering_ = reply.handle;
+    answeredClient_ = reply.client;
     OnReply(reply.word, reply.data);
-    if (!*alive || dropped_) return;
+    if (!*alive) return;
+    answering_ = 0;
+    answeredClient_ = 0;
+    if (dropped_) return;
   }
-  for (const std::string& address : refused) {
-    OnValidationFailed(address);
+  for (const Reply& failure : refused) {
+    if (silenced(failure) || std::find(cancelled_.begin(), cancelled_.end(), failure.client) != cancelled_.end())
+      continue;
+    OnValidationFailed(failure.client, std::string(failure.data.begin(), failure.data.end()));
     if (!*alive || dropped_) return;
   }
 }
@@ -344,4 +378,4 @@ void qzLobbyWebClient::DropRequests() {
 
 void qzLobbyWebClient::OnReply(const qzWideString&, const std::vector<uint8_t>&) {}
 
-void qzLobbyWebClient::OnValidationFailed(const std::string&) {}
+void qzLobbyWebClient::OnValidationFailed(int32_t, const std::string&) {}

@@ -54,7 +54,14 @@ class qzLobbyWebClient {
   void CreateHost();
   void GetHosts();
   void ClientConnect(int32_t hostId);
-  void ValidateClient(const qzWideString& address);
+  // Asks whether the address may join, for the waiting client with that ID
+  // (0: none named). The answer is the one client's alone: a newer request
+  // for the same client ends an unfinished one, so at most one is out for
+  // each.
+  void ValidateClient(const qzWideString& address, int32_t clientId = 0);
+  // Ends the validation asked for the client, if one is out: its answer is
+  // never delivered, in this Poll or later, and its connection closes.
+  void CancelValidation(int32_t clientId);
   // The host record, as the host entry's update.
   void UpdateHost(const uint8_t* record, int32_t count);
   void DestroyHost();
@@ -63,11 +70,19 @@ class qzLobbyWebClient {
   // Ends every request still running: no reply of theirs is delivered, in
   // this Poll or later.
   void DropRequests();
+  // Called from OnReply: the request that reply answers has been answered.
+  // Nothing more of its response is delivered, in this Poll or later, and
+  // its transfer ends.
+  void EndAnsweredRequest();
+  // While OnReply handles the answer to a validation: the client ID it was
+  // asked for (0 otherwise).
+  int32_t AnsweredClient() const { return answeredClient_; }
   virtual void OnReply(const qzWideString& word, const std::vector<uint8_t>& data);
   // A validation that ended without letting its address in: refused
   // ("VC_NOTOK"), or over with no "VC_OK" for it (no answer in time, a
-  // failed or unreadable response). Called after the Poll's replies.
-  virtual void OnValidationFailed(const std::string& address);
+  // failed or unreadable response). Called after the Poll's replies, with
+  // the client ID and address it was asked for; never for one cancelled.
+  virtual void OnValidationFailed(int32_t clientId, const std::string& address);
 
   bool HasServer() const { return !host_.empty(); }
   // Requests whose transfers still run.
@@ -83,6 +98,7 @@ class qzLobbyWebClient {
     int handle = 0;
     Ask ask = Ask::Other;
     std::string address;  // what ValidateClient asked about
+    int32_t client = 0;   // and for whom
     std::vector<uint8_t> buffer;
     int64_t received = 0;
     bool inBody = false;
@@ -92,9 +108,14 @@ class qzLobbyWebClient {
   struct Reply {
     qzWideString word;
     std::vector<uint8_t> data;
+    int handle = 0;      // the request it answers
+    int32_t client = 0;  // that request's client, for a validation
   };
 
-  void Send(Ask ask, const std::string& path, const std::string& body, const std::string& address);
+  void Send(Ask ask, const std::string& path, const std::string& body, const std::string& address, int32_t client = 0);
+  // Ends the request and keeps the replies of this Poll it still holds from
+  // being delivered.
+  void Silence(int handle);
   // Works through the held bytes; false when the response is over or bad.
   bool Parse(Request& request, std::vector<Reply>& replies);
   bool Answers(const Request& request, const std::string& word, const std::vector<uint8_t>& data) const;
@@ -106,6 +127,12 @@ class qzLobbyWebClient {
   std::string timedOutServer_;  // the server a timeout was logged for
   // Set by DropRequests: the replies a Poll still holds are not delivered.
   bool dropped_ = false;
+  // The requests whose replies this Poll no longer delivers, and the reply
+  // OnReply is handling.
+  std::vector<int> silenced_;
+  std::vector<int32_t> cancelled_;  // validations cancelled during this Poll
+  int answering_ = 0;
+  int32_t answeredClient_ = 0;
   // Cleared by the destructor: OnReply may delete the client mid-Poll.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

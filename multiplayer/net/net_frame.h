@@ -47,6 +47,7 @@ enum class qzReceiveEnd {
   BadLength,   // a frame length outside 12..65,536: the stream is unusable
   Stopped,     // a handler stopped the reading (it ended the connection, or
                // made it wait)
+  Full,        // a waiting connection filled its buffer
 };
 
 // What the receive loop does after a frame was handed on.
@@ -79,8 +80,9 @@ inline qzReceiveEnd ReadingEnd(int n) {
 
 // What a connection sends while it waits to be let in: the bytes are kept in
 // its buffer, none handed on, so its frames are delivered in order once it is
-// let in; reading is how a peer that closed meanwhile is noticed. A full
-// buffer is left as it is (Drained).
+// let in; reading is how a peer that closed meanwhile is noticed. A buffer
+// that fills (Full) holds far more than a client sends before its login,
+// and left full it could not be read, so the peer's close would go unheard.
 inline qzReceiveEnd HoldBytes(int socket, qzFrameStream& stream) {
   sysSockets& net = sysNet();
   while (stream.count < kMaxFrameSize) {
@@ -88,7 +90,7 @@ inline qzReceiveEnd HoldBytes(int socket, qzFrameStream& stream) {
     if (n <= 0) return ReadingEnd(n);
     stream.count += n;
   }
-  return qzReceiveEnd::Drained;
+  return qzReceiveEnd::Full;
 }
 
 template <class OnFrame>

@@ -45,6 +45,9 @@ struct qzNetClientSlot {
   // The host machine's own client (its lobby marks it): never dropped for
   // what it has the host send, nor for a backlog.
   uint8_t ownClient = 0;
+  // A lobby let the client in as a player (the lobby marks it). A
+  // connection made while a game ran is active without that.
+  uint8_t letIn = 0;
   // Frames the client may still have passed on (see kRelayBurst).
   float relayCredit = kRelayBurst;
 };

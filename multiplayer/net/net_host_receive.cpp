@@ -24,11 +24,20 @@ void qzNetHost::ReceiveAll() {
 }
 
 // A slot waiting to be let in (for the lobby server's word) is heard only
-// for its end: a peer that closes goes at once, and its place is free.
+// for its end: a peer that closes goes at once, and its place is free. So
+// does one that sends more than its buffer holds before its login: no
+// client does, and a full buffer is read no more, so such a peer would hold
+// its place until its validation ended.
 void qzNetHost::HoldSlot(qzNetClientSlot& slot) {
   const qzReceiveEnd end = HoldBytes(slot.socket, *slot.stream);
-  if (end != qzReceiveEnd::PeerClosed && end != qzReceiveEnd::Failed) return;
-  LogVerbose(g_logHub, "qzNetHost: client %d (%s) went before it was let in", slot.clientId, slot.address);
+  if (end == qzReceiveEnd::Full) {
+    LogWarning(g_logHub, "qzNetHost: client %d (%s) filled its %d-byte buffer before it was let in; closed",
+               slot.clientId, slot.address, kMaxFrameSize);
+  } else if (end == qzReceiveEnd::PeerClosed || end == qzReceiveEnd::Failed) {
+    LogVerbose(g_logHub, "qzNetHost: client %d (%s) went before it was let in", slot.clientId, slot.address);
+  } else {
+    return;
+  }
   EndSlot(slot.clientId);
 }
 

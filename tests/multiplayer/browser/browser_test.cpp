@@ -12,6 +12,7 @@
 #include "script/trigger_messages.h"
 #include "sys/http_fake.h"
 #include "tests/multiplayer/lobby/lobby_fixture.h"
+#include "tests/multiplayer/lobby/lobby_server_fixture.h"
 #include "tests/support/log_capture.h"
 #include "world/session/frame_messages.h"
 
@@ -617,6 +618,36 @@ TEST_F(LiveBrowser, OneAnswerOpensOrJoinsOneGameAndTheRestIsDropped) {
     delete hub;
     DropBrowsers();
   }
+}
+
+// A join answered with the game's address again and again is tried once,
+// and fails once: a connect that fails may take seconds (to a host that
+// takes no connection), and trying each answer in turn held one frame that
+// long for every one of them, about 40,000 in a mebibyte of answer. The
+// answer comes through libcurl from the test lobby server on loopback; the
+// game's own sockets stay scripted, so every connect is seen.
+TEST_F(LiveBrowser, AJoinAnsweredManyTimesIsTriedOnce) {
+  sysSetHttp(nullptr);
+  LobbyServer server("joinmany");
+  setenv("CORVANTIS_LOBBY_SERVER", ("127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
+  qzMPScreen& screen = Open();
+  auto& live = *static_cast<qzMPScreen_Live*>(screen.mode.get());
+  ASSERT_TRUE(PollUntil([&] { return live.web.Pending() == 0; }, [&] { Frame(); }));
+  ASSERT_EQ(live.entries.size(), 1u);
+  fake.refuseConnect = true;
+  const size_t sockets = fake.Sockets().size();  // every socket ever made
+  screen.JoinHost(0);
+  ASSERT_TRUE(PollUntil([&] { return live.web.Pending() == 0; }, [&] { Frame(); }));
+  EXPECT_EQ(fake.Sockets().size(), sockets + 1) << "one connect tried";
+  EXPECT_EQ(CurrentLobby(), nullptr) << "the player stays at the browser";
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].find("POST /Game_ClientConnect.php"), std::string::npos);
+
+  // The player may try again: a new request, answered again, is tried again.
+  screen.JoinHost(0);
+  ASSERT_TRUE(PollUntil([&] { return live.web.Pending() == 0; }, [&] { Frame(); }));
+  EXPECT_EQ(fake.Sockets().size(), sockets + 2);
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ TEST_F(InternetHost, AClientNotLetInFreesItsPlace) {
          http.End(validation);
        }},
       {"it closes its connection", [this](int socket, int) { fake.Get(socket).peerClosed = true; }},
+      // No client sends so much before its login; with its buffer full it
+      // was read no more, and held its place until its validation ended.
+      {"it sends more than its buffer holds", [this](int socket, int) { fake.Get(socket).endless = Bytes(1000, 'x'); }},
   };
   qzNewCarMPSection& lobby = HostLobby(u"Olvek", true);
   for (const auto& row : rows) {
@@ -110,7 +113,7 @@ TEST_F(InternetHost, AClientNotLetInFreesItsPlace) {
     for (const auto& [socket, validation] : waiting) row.end(socket, validation);
     for (int i = 0; i < 3; ++i) Step();
     EXPECT_EQ(lobby.Host()->Slots().size(), 1u) << log.All();
-    EXPECT_EQ(log.Count("went before it was let in") + log.Count("did not let in client"), 3) << log.All();
+    EXPECT_EQ(log.Count("before it was let in") + log.Count("did not let in client"), 3) << log.All();
     for (const auto& [socket, validation] : waiting) EXPECT_FALSE(fake.Get(socket).open);
     EXPECT_EQ(lobby.players.size(), 1u);
   }
@@ -121,6 +124,88 @@ TEST_F(InternetHost, AClientNotLetInFreesItsPlace) {
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(lobby.players.size(), 2u);
   EXPECT_EQ(Only(Take(late), qzLoginMessage).size(), 1u);
+}
+
+// The lobby server's answer is for the connection it was asked about, never
+// for another from the same address: a player who tries again, and two
+// players behind one router, each wait for their own answer. Matched by
+// address, the refusal or time-out of one connection dropped the other, and
+// its "VC_OK" let the other in.
+TEST_F(InternetHost, AnAnswerIsForTheConnectionItWasAskedForNotAnotherFromTheSameAddress) {
+  const struct {
+    const char* what;
+    // Plays the connections and answers; gives the socket to be let in and
+    // the one that must be gone.
+    std::function<std::pair<int, int>()> play;
+  } rows[] = {
+      {"a player who tries again",
+       [this] {
+         const int first = Peer(kPeerAddress);
+         const int asked = SentTo("/Game_ValidateClient.php").back();
+         fake.Get(first).peerClosed = true;
+         Step();
+         const int again = Peer(kPeerAddress);
+         EXPECT_TRUE(http.Get(asked).cancelled) << "the first try's request went with its connection";
+         http.End(asked, sysHttpState::TimedOut);
+         Step();
+         Answer(SentTo("/Game_ValidateClient.php").back(), "<VC_OK 192.168.1.10>");
+         return std::pair<int, int>{again, first};
+       }},
+      {"two players behind one router",
+       [this] {
+         const int one = Peer(kPeerAddress);
+         const int oneAsked = SentTo("/Game_ValidateClient.php").back();
+         const int two = Peer(kPeerAddress);
+         http.End(SentTo("/Game_ValidateClient.php").back(), sysHttpState::TimedOut);
+         Step();
+         Answer(oneAsked, "<VC_OK 192.168.1.10>");
+         return std::pair<int, int>{one, two};
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    qzNewCarMPSection& lobby = HostLobby(u"Olvek", true);
+    const auto [letIn, gone] = row.play();
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(lobby.players.size(), 2u);
+    EXPECT_EQ(Only(Take(letIn), qzLoginMessage).size(), 1u);
+    EXPECT_TRUE(fake.Get(letIn).open);
+    EXPECT_TRUE(Take(gone).empty());
+    EXPECT_FALSE(fake.Get(gone).open);
+    EXPECT_EQ(lobby.Host()->Slots().size(), 2u);
+    ClearHubs();
+  }
+}
+
+// A peer that connects and closes again and again leaves no request behind:
+// each connection's validation ends with it, so no more are out than
+// connections wait. Left open, they piled up by the hundred (each an open
+// connection to the lobby server), and as they timed out one by one each
+// dropped whoever from that address waited then, a late honest player too.
+TEST_F(InternetHost, AConnectionThatComesAndGoesLeavesNoValidationBehind) {
+  qzNewCarMPSection& lobby = HostLobby(u"Olvek", true);
+  const auto out = [this] {
+    int n = 0;
+    for (int handle : SentTo("/Game_ValidateClient.php")) n += !http.Get(handle).cancelled;
+    return n;
+  };
+  for (int i = 0; i < 50; ++i) {
+    const int socket = Peer(kPeerAddress);
+    ASSERT_EQ(out(), 1) << i;
+    fake.Get(socket).peerClosed = true;
+    Step();
+    ASSERT_EQ(out(), 0) << i;
+  }
+  const int honest = Peer(kPeerAddress);
+  const std::vector<int> asked = SentTo("/Game_ValidateClient.php");
+  ASSERT_EQ(asked.size(), 51u);
+  for (size_t i = 0; i + 1 < asked.size(); ++i) http.End(asked[i], sysHttpState::TimedOut);
+  for (int i = 0; i < 3; ++i) Step();
+  ASSERT_EQ(lobby.Host()->Slots().size(), 2u) << "the honest player still waits";
+  Answer(asked.back(), "<VC_OK 192.168.1.10>");
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(lobby.players.size(), 2u);
+  EXPECT_EQ(Only(Take(honest), qzLoginMessage).size(), 1u);
 }
 
 TEST_F(InternetHost, PostsItsRecordWithEveryUpdateAndUnregistersWhenItGoes) {
@@ -170,12 +255,15 @@ TEST_F(InternetHost, ReturningFromAGameRegistersTheGameAgain) {
   EXPECT_EQ(http.Get(created[0]).request.body, "GameID=" + std::to_string(kLobbyGameId) + "\r\n");
 }
 
-// A client still waiting for the server's word when the game started is not
-// a player when the game returns to the lobby: the new lobby asks the server
-// again and lets it in only on its word. Let in at once, it had a row that
-// could not ping (its slot is not read) and blocked the start until its
-// silence dropped it.
-TEST_F(InternetHost, AClientStillWaitingWhenTheGameStartedIsAskedForAgainOnTheReturn) {
+// A client the lobby did not let in is not a player when the game returns
+// to the lobby: one still waiting for the server's word when the game
+// started, and one that connected while the game loaded (nothing in the
+// game hears a connection, so its slot was taken as it came). The new lobby
+// holds each, unread, asks the server again and lets it in only on its
+// word. Let in at once, the first had a row that could not ping and blocked
+// the start until its silence dropped it, and the second a row and a login
+// the server never vouched for.
+TEST_F(InternetHost, AClientNotLetInBeforeTheReturnIsAskedForAgain) {
   qzNewCarMPSection& lobby = HostLobby(u"Olvek", true, true);
   const int waiting = Peer(kPeerAddress);
   ASSERT_EQ(SentTo("/Game_ValidateClient.php").size(), 1u);
@@ -183,6 +271,11 @@ TEST_F(InternetHost, AClientStillWaitingWhenTheGameStartedIsAskedForAgainOnTheRe
   for (int i = 0; i < 5 && !dynamic_cast<qzLoadScreen*>(engine.CurrentMLP()); ++i) Step();
   auto* loading = dynamic_cast<qzLoadScreen*>(engine.CurrentMLP());
   ASSERT_NE(loading, nullptr);
+  // The loading screen polls the host, as the game does.
+  const int later = fake.QueueConnection(listener, kSecondPeer);
+  g_gameSession->host->Poll(0.02f);
+  ASSERT_EQ(g_gameSession->host->Slots().size(), 3u);
+  EXPECT_TRUE(g_gameSession->host->Slots().back().active) << "a game takes a connection as it comes";
 
   ASSERT_TRUE(ReturnToLobby());
   delete loading;
@@ -190,19 +283,46 @@ TEST_F(InternetHost, AClientStillWaitingWhenTheGameStartedIsAskedForAgainOnTheRe
   ASSERT_NE(hub, nullptr);
   hubs.emplace_back(hub);
   qzNewCarMPSection& back = LobbyOf(hub);
+  for (int socket : {waiting, later}) Take(socket);
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(back.players.size(), 1u) << "only the host's own player";
   EXPECT_TRUE(back.MayStart());
-  ASSERT_NE(SlotFrom(back, u"192.168.1.10"), nullptr);
-  EXPECT_FALSE(SlotFrom(back, u"192.168.1.10")->active);
   const std::vector<int> asked = SentTo("/Game_ValidateClient.php");
-  ASSERT_EQ(asked.size(), 2u) << "the server is asked again";
+  ASSERT_EQ(asked.size(), 3u) << "the server is asked again about each";
+  for (const auto& [socket, address] :
+       {std::pair<int, const char16_t*>{waiting, u"192.168.1.10"}, {later, u"192.168.1.11"}}) {
+    SCOPED_TRACE(qzWideToUtf8(address));
+    ASSERT_NE(SlotFrom(back, address), nullptr);
+    EXPECT_FALSE(SlotFrom(back, address)->active);
+    EXPECT_TRUE(Take(socket).empty()) << "it hears nothing of the lobby";
+  }
   EXPECT_EQ(http.Get(asked[1]).request.body, "IP=192.168.1.10");
-  Take(waiting);
+  EXPECT_EQ(http.Get(asked[2]).request.body, "IP=192.168.1.11");
+  Answer(asked[2], "<VC_OK 192.168.1.11>");
   Answer(asked[1], "<VC_OK 192.168.1.10>");
   for (int i = 0; i < 3; ++i) Step();
-  EXPECT_EQ(back.players.size(), 2u);
-  EXPECT_EQ(Only(Take(waiting), qzLoginMessage).size(), 1u);
+  EXPECT_EQ(back.players.size(), 3u);
+  for (int socket : {waiting, later}) EXPECT_EQ(Only(Take(socket), qzLoginMessage).size(), 1u);
+}
+
+// A LAN game has no lobby server to ask: a connection made while the game
+// ran is a player when the game returns to the lobby.
+TEST_F(InternetHost, ALanHostNeedsNoWordForAConnectionMadeWhileItsGameRan) {
+  HostLobby(u"Olvek", false, true).OnStartPressed();
+  for (int i = 0; i < 5 && !dynamic_cast<qzLoadScreen*>(engine.CurrentMLP()); ++i) Step();
+  auto* loading = dynamic_cast<qzLoadScreen*>(engine.CurrentMLP());
+  ASSERT_NE(loading, nullptr);
+  const int later = fake.QueueConnection(listener, kPeerAddress);
+  g_gameSession->host->Poll(0.02f);
+  ASSERT_TRUE(ReturnToLobby());
+  delete loading;
+  auto* hub = dynamic_cast<qzSelectScreen*>(engine.CurrentMLP());
+  ASSERT_NE(hub, nullptr);
+  hubs.emplace_back(hub);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(LobbyOf(hub).players.size(), 2u);
+  EXPECT_EQ(Only(Take(later), qzLoginMessage).size(), 1u);
+  EXPECT_TRUE(SentTo("/Game_ValidateClient.php").empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A host lobby with its own client and three client lobbies in one process
 // over loopback sockets: joining, the player list every machine shows, names
 // and readiness, chat, kicking, leaving, the host's departure and the start.
+#include <ctime>
+
 #include "engine/core/hash.h"
 #include "frontend/load_screen.h"
 #include "script/rush_nodes.h"
@@ -291,21 +293,58 @@ TEST_F(LobbyPeer, AClientLobbyFollowsAHostThatIsNotTheGame) {
   EXPECT_NE(dynamic_cast<qzMPScreen*>(engine.CurrentMLP()), nullptr) << "kicked back to the browser";
 }
 
+// The processor time this thread has spent, in seconds: a frame's own work,
+// whatever else the machine runs meanwhile.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // A third connection floods the host's lobby with chat while two players
 // stay in it and start. The host passes on a burst of a client's lines at
 // most and drops the client past it, with a line naming it; the host
 // machine's own client and the other player stay, and the start reaches
-// both. Relaying every line to everyone, the host fell more than a kilobyte
-// behind on its own client and the other player and dropped them instead.
+// both, and no frame of the host's is held up by the flood. Relaying every
+// line to everyone, the host fell more than a kilobyte behind on its own
+// client and the other player and dropped them instead; and relaying all a
+// poll read (thousands of lines, each shown by the host machine's own
+// lobby) held every frame for tens of times its usual work until the
+// flooder, which reads nothing, fell behind and was dropped.
 TEST_F(LobbyPeer, AChatFloodDropsTheFlooderWhileTwoPlayersStayAndStart) {
   LogCapture log;
   qzNewCarMPSection& host = OpenHost(u"Olvek");
   ASSERT_TRUE(StepUntil([&] { return AllList(1) && !Names(host)[0].empty(); }));
   Launch("player", "Py", "player");
   ASSERT_TRUE(StepUntil([&] { return host.players.size() == 2 && host.players[1].ready; })) << Findings("player");
+  // The host's worst frame during the flood, by the processor time its
+  // thread spent in it: the test's steps are the host machine's frames, and
+  // the time a busy machine gives the peers and its other work is not the
+  // host's. Relaying all a poll read took 0.4 s of it a frame (a second
+  // and more by the clock on a busy machine); with the flooder held to its
+  // burst, about 0.01 s. What makes the difference is counted too: the
+  // flooder's lines the host passed on in one frame, a burst of 64 against
+  // some 2,300 in a 32 KB read.
+  double last = 0.0, worst = 0.0;
+  size_t seen = 0, mostLines = 0;
+  const auto timed = [&](const std::function<bool()>& done) {
+    return [&, done] {
+      const double now = ThreadSeconds();
+      worst = std::max(worst, now - last);
+      last = now;
+      size_t lines = 0;
+      for (; seen < log.lines.size(); ++seen) lines += log.lines[seen].find("chat from client") != std::string::npos;
+      mostLines = std::max(mostLines, lines);
+      return done();
+    };
+  };
   Launch("flood", "", "flood");
-  ASSERT_TRUE(StepUntil([&] { return Says("DROPPED", "flood"); })) << Findings("flood") << log.All();
-  ASSERT_TRUE(StepUntil([&] { return host.players.size() == 2; })) << log.All();
+  last = ThreadSeconds();
+  seen = log.lines.size();
+  ASSERT_TRUE(StepUntil(timed([&] { return Says("DROPPED", "flood"); }))) << Findings("flood") << log.All();
+  ASSERT_TRUE(StepUntil(timed([&] { return host.players.size() == 2; }))) << log.All();
+  EXPECT_LT(worst, 0.2) << "processor seconds of the host's worst frame during the flood";
+  EXPECT_LE(mostLines, 100u) << "the flooder's chat lines passed on in one frame";
   EXPECT_EQ(log.Count("had the host pass on"), 1) << log.All();
   EXPECT_EQ(Names(host), (std::vector<std::string>{"Olvek", "Py"}));
   EXPECT_FALSE(log.Saw("stopped answering")) << log.All();

@@ -155,7 +155,7 @@ TEST_F(ScriptedLobby, AStallOfTheClientsOwnMachineIsNotTheHostsSilence) {
   // Eight seconds in one frame right after the ping went out: the client read
   // nothing meanwhile, and the host's answer is in its socket. Counting the
   // whole stall as silence sent the player back to the host browser.
-  qzNewCarMPSection& lobby = ClientLobby();
+  ClientLobby();
   Step(0.5f);
   ASSERT_EQ(Only(Take(hostSocket), qzLobbyPingMessageMessage).size(), 1u);
   Send(hostSocket, 1, qzLobbyPingMessageMessage, {0});

@@ -11,7 +11,9 @@ on a free port, and exits by itself after LIMIT seconds.
       host's name and player count as the latest update gave them). MODE
       makes it hostile to every request: garbage, nothtml, hugechunk, flood,
       silence, slow, reset; "backlog" listens without ever accepting, the
-      backlog filled by its own connections.
+      backlog filled by its own connections; "joinmany" lists one game of
+      its own ("Bravo den", 1 of 4 players, ID 7) and answers every join
+      with three CC_OK chunks naming 127.0.0.1.
   lobby_server.py escape HEX
       prints the escaped form of the bytes.
 """
@@ -174,6 +176,9 @@ def make_handler(lobby, mode):
                 with open(lobby.record, "a") as out:
                     out.write(bytes(self.rfile.seen).hex() + "\n")
             self.rfile.seen = bytearray()
+            if mode == "joinmany":
+                self.join_many()
+                return
             if mode:
                 self.hostile()
                 return
@@ -198,6 +203,19 @@ def make_handler(lobby, mode):
 
         def head(self, content_type="text/html"):
             return ("HTTP/1.1 200 OK\r\nContent-Type: %s\r\nTransfer-Encoding: chunked\r\n\r\n" % content_type).encode()
+
+        def join_many(self):
+            if self.path == "/Game_GetHosts.php":
+                block = b"Race".ljust(16, b"\0") + struct.pack("<9i", 0, 0, 0, 0, 0, 0, 0, 1, 4) + bytes(12)
+                replies = ["<GH_OK 7 %s>" % escape(b"Bravo den".ljust(64, b"\0") + block)]
+            elif self.path == "/Game_ClientConnect.php":
+                replies = ["<CC_OK 127.0.0.1>"] * 3
+            else:
+                replies = []
+            body = b"".join(b"%X\r\n%s\r\n" % (len(r), r.encode("latin-1")) for r in replies)
+            self.close_connection = True
+            self.wfile.write(self.head() + body + b"0\r\n\r\n")
+            self.wfile.flush()
 
         def hostile(self):
             w = self.wfile

@@ -374,6 +374,11 @@ class LobbyWebOverHttp : public ::testing::Test {
 };
 
 TEST_F(LobbyWebOverHttp, TheServerReadsTheTableByteForByteAndItsRepliesComeBack) {
+  // A server that answers is given a bound, never a measure: under the
+  // stalling cases' 1.5 s limit a busy machine once lost one of the six
+  // answers.
+  web.connectTimeoutMs = 60000;
+  web.totalTimeoutMs = 60000;
   LobbyServer server;
   web.SetServer(u"127.0.0.1", server.port);
   std::vector<std::string> expected;
@@ -402,15 +407,28 @@ TEST_F(LobbyWebOverHttp, HostileServersNeverStopTheFramesAndEveryTransferEnds) {
     web.SetServer(u"127.0.0.1", server.port);
     web.replies.clear();
     web.CreateHost();
+    // A stalling server's transfer ends at its limit (1 to 1.5 s) while
+    // frames go on: no Poll waits out the stall. The longest Poll is
+    // weighed against the whole wait, not a count of frames, which a busy
+    // machine's slow frames brought down to twenty.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    double longest = 0.0;
     int frames = 0;
     ASSERT_TRUE(PollUntil([&] { return web.Pending() == 0; },
                           [&] {
+                            const Clock::time_point before = Clock::now();
                             web.Poll();
+                            longest = std::max(longest, std::chrono::duration<double>(Clock::now() - before).count());
                             ++frames;
                           }));
+    const double whole = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_TRUE(web.replies.empty());
-    if (std::string(mode) == "silence" || std::string(mode) == "slow" || std::string(mode) == "backlog")
-      EXPECT_GT(frames, 100) << "frames went on while the server stalled";
+    if (std::string(mode) == "silence" || std::string(mode) == "slow" || std::string(mode) == "backlog") {
+      EXPECT_GE(whole, 0.9) << "seconds the server stalled";
+      EXPECT_GE(frames, 5) << "frames went on while the server stalled";
+      EXPECT_LT(longest, whole / 2) << "seconds of the longest Poll: none waited out the stall";
+    }
   }
 }
 

@@ -313,8 +313,10 @@ class qzWindowEditUi : public qzEditUi {
       case kBoxIconInformation: icon = wxICON_INFORMATION; break;
       default: break;
     }
-    wxMessageDialog box(nullptr, Wx(text), Wx(caption), wxOK | icon);
-    box.ShowModal();
+    const bool question = (style & kBoxButtons) == kBoxYesNo;
+    wxMessageDialog box(nullptr, Wx(text), Wx(caption), (question ? wxYES_NO : wxOK) | icon);
+    const int pressed = box.ShowModal();
+    if (question) return pressed == wxID_YES ? kIdYes : kIdNo;
     return kIdOk;
   }
 

@@ -207,6 +207,13 @@ void qzEditCanvas::RunSelection() {
   std::vector<int32_t> ids;
   for (qzEditLabelNode* node : selection.selectedNodes)
     if (qzEntity* entity = node->GetEntity()) ids.push_back(entity->GetId());
+  // A file of no roots would stop the running mission for one that starts
+  // nothing.
+  if (ids.empty()) {
+    qzEditorUi().ShowMessage(u"Selection not run: no node is selected", kEditorRegistryKey,
+                             kBoxOk | kBoxIconInformation);
+    return;
+  }
   HandOver(*game, document->SaveSelection(kHandedOverFile, ids));
 }
 

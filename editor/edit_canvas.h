@@ -77,7 +77,8 @@ class qzEditCanvas {
   // script game load and start it; nothing without one. A mission without a
   // root, or a file that cannot be written, starts nothing and says why.
   void RunMission();
-  // The same with the selected nodes as the file's roots.
+  // The same with the selected nodes as the file's roots; with none
+  // selected, it says so and the running mission goes on.
   void RunSelection();
 
   // Window pixels to canvas units, scrolling included.

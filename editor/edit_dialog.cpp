@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,43 @@ bool StartsWithIgnoreCase(const qzWideString& text, const qzWideString& prefix) 
 
 }  // namespace
 
+qzWideString UnsavableTextPrompt(const qzWideString& text) {
+  constexpr size_t kNamed = 8;
+  std::vector<uint32_t> found;
+  size_t more = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c <= 0xFF) continue;
+    // A pair of surrogates is one character.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+    if (std::find(found.begin(), found.end(), c) != found.end()) continue;
+    if (found.size() < kNamed) found.push_back(c);
+    else ++more;
+  }
+  if (found.empty()) return {};
+  // Each with its number, as some show as nothing at all.
+  qzWideString prompt = u"A mission file cannot hold these characters: ";
+  for (size_t i = 0; i < found.size(); ++i) {
+    const uint32_t c = found[i];
+    if (i > 0) prompt += u", ";
+    if (c >= 0x10000) {
+      prompt += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      prompt += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      prompt += u' ';
+    } else if (c < 0xD800 || c >= 0xE000) {
+      prompt += static_cast<char16_t>(c);
+      prompt += u' ';
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "(U+%04X)", static_cast<unsigned>(c));
+    prompt += WideFromNarrow(number);
+  }
+  if (more > 0) prompt += WideFromNarrow((" and " + std::to_string(more) + " more").c_str());
+  prompt += u". Please replace them.";
+  return prompt;
+}
+
 int32_t qzEditControl::AddString(const qzWideString& item) {
   items.push_back(item);
   selected.push_back(0);
@@ -135,8 +174,14 @@ void DDX_Text(qzDataExchange& dx, int32_t id, float& value) {
 void DDX_Text(qzDataExchange& dx, int32_t id, qzWideString& value) {
   qzEditControl* control = dx.Control(id);
   if (!control) return;
-  if (dx.saveAndValidate) value = control->text;
-  else control->text = value;
+  if (!dx.saveAndValidate) {
+    control->text = value;
+    return;
+  }
+  // Saved, such a text would come back as other characters.
+  const qzWideString refused = UnsavableTextPrompt(control->text);
+  if (refused.empty()) value = control->text;
+  else dx.Fail(refused);
 }
 
 void DDX_Check(qzDataExchange& dx, int32_t id, int32_t& value) {
@@ -150,7 +195,9 @@ void DDX_CBString(qzDataExchange& dx, int32_t id, qzWideString& value) {
   qzEditControl* control = dx.Control(id);
   if (!control) return;
   if (dx.saveAndValidate) {
-    value = control->text;
+    const qzWideString refused = UnsavableTextPrompt(control->text);
+    if (refused.empty()) value = control->text;
+    else dx.Fail(refused);
     return;
   }
   for (size_t i = 0; i < control->items.size(); ++i) {

@@ -81,23 +81,26 @@ class qzDataExchange {
   // the dialog has no control with that id.
   qzEditControl* Control(int32_t id);
   // Stops the exchange with the prompt the person is shown.
-  void Fail(const char16_t* text) {
-    if (!prompt) prompt = text;
+  void Fail(const qzWideString& text) {
+    if (prompt.empty()) prompt = text;
   }
-  bool Failed() const { return prompt != nullptr; }
+  bool Failed() const { return !prompt.empty(); }
 
   qzEditDialog& dialog;
   const bool saveAndValidate;  // controls into members
-  const char16_t* prompt = nullptr;
+  qzWideString prompt;
 };
 
 // Integers in decimal; a text that is not one integer fails.
 void DDX_Text(qzDataExchange& dx, int32_t id, int32_t& value);
 // Floats with six significant digits; a text that is not one finite number fails.
 void DDX_Text(qzDataExchange& dx, int32_t id, float& value);
+// Texts; read back, one with a character a mission file cannot hold (it
+// keeps one byte of each) fails with a prompt that names them.
 void DDX_Text(qzDataExchange& dx, int32_t id, qzWideString& value);
 void DDX_Check(qzDataExchange& dx, int32_t id, int32_t& value);
 // A combo's text; shown, it chooses the first entry that starts with it.
+// Read back, it fails as a text does.
 void DDX_CBString(qzDataExchange& dx, int32_t id, qzWideString& value);
 // A slider's position, held within its 0 to 100 range when shown.
 void DDX_Slider(qzDataExchange& dx, int32_t id, int32_t& position);
@@ -108,6 +111,9 @@ void DDX_CBIndex(qzDataExchange& dx, int32_t id, int32_t& index);
 // The prompts of a failed exchange.
 inline constexpr const char16_t* kPromptNumber = u"Please enter a number.";
 inline constexpr const char16_t* kPromptInteger = u"Please enter an integer.";
+// The prompt for a text with characters beyond the 256 a mission file holds,
+// naming them (the first few, each once); empty when there are none.
+qzWideString UnsavableTextPrompt(const qzWideString& text);
 
 class qzEditDialog {
  public:

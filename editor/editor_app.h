@@ -44,6 +44,7 @@ qzEditorIdle EditorIdleTurn();
 int32_t& EditorDialogsOpen();
 
 // The file the command line names, if any: the first argument that is not a
-// switch ("-X" or "/X"), split as Windows splits a command line (a path with
-// blanks comes in double quotes, as JoinArguments writes it).
+// switch ("-X"; one that begins with '/' is an absolute path), split as
+// Windows splits a command line (a path with blanks comes in double quotes,
+// as JoinArguments writes it).
 qzWideString CommandLineFile(const qzWideString& commandLine);

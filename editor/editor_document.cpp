@@ -1,6 +1,8 @@
 #include "editor/editor_document.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "editor/edit_node.h"
 #include "editor/edit_selection.h"
@@ -10,9 +12,13 @@
 #include "editor/tool_table.h"
 #include "engine/core/entity.h"
 #include "engine/core/format.h"
+#include "engine/files/file_system.h"
+#include "engine/files/write_stream.h"
+#include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
 #include "multiplayer/net/net_host_node.h"
 #include "script/serialize.h"
+#include "sys/files.h"
 #include "world/session/game_session.h"
 
 namespace {
@@ -53,22 +59,43 @@ bool CVantoralEditorDoc::OnNewDocument() {
 
 bool CVantoralEditorDoc::OnOpenDocument(const qzWideString& path) {
   RestoreGameFolder();
-  qzSerializeLoad reader;
-  reader.scene = scene.get();
-  BuildToolTable();
-  for (int32_t tool = 1; tool < kToolCount; ++tool) {
-    if (qzEditNodeFactory* factory = ToolFactory(tool)) {
-      factory->document = this;
-      reader.RegisterFactory(factory);
+  std::unique_ptr<qzReadStream> stream(qzFileSystem::Open(path));
+  // A name nothing has yet is where the author means to start a mission.
+  if (stream->Size() < 0 && !sysPathTaken(qzWideToUtf8(path))) return OnNewDocument();
+  qzRefusal stop;
+  bool stopped = true;
+  std::vector<int32_t> roots;
+  if (stream->Size() < 0) {
+    // A folder, or a file this program may not read: Save must not take it
+    // for a new one.
+    stop.Note(-1, "the file cannot be read");
+  } else {
+    qzSerializeLoad reader;
+    reader.scene = scene.get();
+    BuildToolTable();
+    for (int32_t tool = 1; tool < kToolCount; ++tool) {
+      if (qzEditNodeFactory* factory = ToolFactory(tool)) {
+        factory->document = this;
+        reader.RegisterFactory(factory);
+      }
+    }
+    qzEditNodeFactoryOf<qzEditMission> rootFactory;
+    rootFactory.document = this;
+    reader.RegisterFactory(&rootFactory);
+    reader.LoadStream(*stream, roots, true);
+    for (int32_t tool = 1; tool < kToolCount; ++tool)
+      if (qzEditNodeFactory* factory = ToolFactory(tool)) factory->document = nullptr;
+    stopped = reader.Stopped();
+    stop = reader.StopReason();
+    // A second mission, or anything else, after the first: Save would write
+    // the first alone.
+    const int32_t after = stopped ? 0 : stream->Remaining();
+    if (after > 0) {
+      stopped = true;
+      if (after == 1) stop.Note(stream->Tell(), "1 byte after the mission's end");
+      else stop.Note(stream->Tell(), "%d bytes after the mission's end", after);
     }
   }
-  qzEditNodeFactoryOf<qzEditMission> rootFactory;
-  rootFactory.document = this;
-  reader.RegisterFactory(&rootFactory);
-  std::vector<int32_t> roots;
-  reader.LoadFile(path, roots, true);
-  for (int32_t tool = 1; tool < kToolCount; ++tool)
-    if (qzEditNodeFactory* factory = ToolFactory(tool)) factory->document = nullptr;
   // One node is looked for: the index of every node is built when the
   // canvas first draws or picks, not here.
   root = nullptr;
@@ -76,14 +103,14 @@ bool CVantoralEditorDoc::OnOpenDocument(const qzWideString& path) {
     first->HandleMessage(qzGetNodeMessage.id, &root, static_cast<int32_t>(sizeof root), 0);
   otherRoots_.assign(roots.begin() + (roots.empty() ? 0 : 1), roots.end());
   readInPart_.clear();
-  if (reader.Stopped()) {
+  if (stopped) {
     // Saved over, the file would lose what could not be read: the author
     // hears of it now, and Save asks before it writes.
     readInPart_ = path;
     qzWideString text;
     qzFormat(text,
              "Reading %s stopped%s.\nOnly what was read before is open; Save asks before it writes over the file.",
-             path, reader.StopReason().Tail());
+             path, stop.Tail());
     qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconWarning);
   }
   return true;
@@ -100,13 +127,42 @@ bool CVantoralEditorDoc::OnSaveDocument(const qzWideString& path) {
              "%s was read only in part. Saving writes what was read over the whole file.\nSave over it anyway?", path);
     if (qzEditorUi().ShowMessage(question, kEditorRegistryKey, kBoxYesNo | kBoxIconWarning) != kIdYes) return false;
   }
-  if (!SaveMission(path)) {
+  const MissionBytes mission = WriteMission();
+  if (mission.unlinked > 0) {
+    // They cannot be kept as roots of their own: the game starts every root
+    // when the mission starts.
+    qzWideString question;
+    if (mission.unlinked == 1)
+      question = u"1 node is not linked from the mission and will not be saved. Save without it?";
+    else
+      qzFormat(question, "%d nodes are not linked from the mission and will not be saved. Save without them?",
+               mission.unlinked);
+    if (qzEditorUi().ShowMessage(question, kEditorRegistryKey, kBoxYesNo | kBoxIconWarning) != kIdYes) return false;
+  }
+  if (!WriteFile(path, mission.bytes)) {
     qzWideString text;
     qzFormat(text, "Mission not saved: %s cannot be written", path);
     qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconError);
     return false;
   }
   if (path == readInPart_) readInPart_.clear();
+  if (mission.tooDeep > 0) {
+    qzWideString text;
+    if (mission.tooDeep == 1)
+      qzFormat(text,
+               "Not every node could be saved: 1 node lies deeper in a chain of links than the %d levels a mission "
+               "file can hold and was left out.",
+               kMaxDefinitionDepth);
+    else
+      qzFormat(text,
+               "Not every node could be saved: %d nodes lie deeper in a chain of links than the %d levels a mission "
+               "file can hold and were left out.",
+               mission.tooDeep, kMaxDefinitionDepth);
+    // The file lacks what the document holds: the mark stays, so closing
+    // still asks.
+    qzEditorUi().ShowMessage(text, kEditorRegistryKey, kBoxOk | kBoxIconWarning);
+    return true;
+  }
   modified_ = false;
   qzEditorUi().ShowMessage(u"Mission saved", kEditorRegistryKey, kBoxOk);
   return true;
@@ -114,6 +170,15 @@ bool CVantoralEditorDoc::OnSaveDocument(const qzWideString& path) {
 
 bool CVantoralEditorDoc::SaveMission(const qzWideString& path) {
   if (!root) return false;
+  const MissionBytes mission = WriteMission();
+  if (mission.unlinked > 0)
+    LogWarning(g_logHub, "%s is written without the nodes no link reaches from the mission: %d", path,
+               mission.unlinked);
+  return WriteFile(path, mission.bytes);
+}
+
+CVantoralEditorDoc::MissionBytes CVantoralEditorDoc::WriteMission() {
+  MissionBytes mission;
   qzSerializeSave writer;
   writer.scene = scene.get();
   writer.contentVersion = kScriptContentVersion;
@@ -121,7 +186,19 @@ bool CVantoralEditorDoc::SaveMission(const qzWideString& path) {
   // of the mission although no link reaches it.
   std::vector<int32_t> roots{root->EntityId()};
   roots.insert(roots.end(), otherRoots_.begin(), otherRoots_.end());
-  const bool written = writer.SaveFile(path, roots);
+  qzMemoryWriteStream bytes;
+  writer.SaveStream(bytes, roots);
+  mission.bytes = bytes.Bytes();
+  for (qzEditLabelNode* node : nodes)
+    if (const int32_t id = node->EntityId(); id != 0 && !writer.Reached(id)) ++mission.unlinked;
+  mission.tooDeep = writer.LeftOut();
+  return mission;
+}
+
+bool CVantoralEditorDoc::WriteFile(const qzWideString& path, const std::vector<uint8_t>& bytes) {
+  std::string reason;
+  const bool written = qzSaveFile(path, bytes, &reason);
+  if (!written) LogWarning(g_logHub, "%s cannot be written (%hs)", path, reason);
   RestoreGameFolder();
   return written;
 }
@@ -145,14 +222,24 @@ void CVantoralEditorDoc::RemoveNode(qzEditLabelNode* node) {
   if (it == nodes.end()) return;
   nodes.erase(it);
   for (qzEditSelection* selection : selections_) selection->Forget(node);
-  // A root read from a selection file is an ordinary node and may go; the
-  // document then has no root rather than a freed one.
-  if (root == node) root = nullptr;
   if (const int32_t id = node->EntityId()) {
     otherRoots_.erase(std::remove(otherRoots_.begin(), otherRoots_.end(), id), otherRoots_.end());
     // A single-link field that kept naming the node would hold a link no
     // one sees or can pick, and refuse every new one of its kind.
     for (qzEditLabelNode* other : nodes) other->ForgetLinkField(id);
+  }
+  // A root read from a selection file is an ordinary node and may go; the
+  // next of the file's roots takes its place, so that the rest can still be
+  // saved, and without one the document has no root rather than a freed one.
+  if (root == node) {
+    root = nullptr;
+    for (auto next = otherRoots_.begin(); next != otherRoots_.end(); ++next) {
+      if (qzEditLabelNode* other = NodeOf(*next)) {
+        root = other;
+        otherRoots_.erase(next);
+        break;
+      }
+    }
   }
   if (qzEntity* entity = node->GetEntity()) scene->RemoveEntity(entity);
   delete node;

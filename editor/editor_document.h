@@ -37,18 +37,22 @@ class CVantoralEditorDoc {
   bool OnNewDocument();
   // Reads a mission: every object of the file becomes an editor node, the
   // node of the file's first root becomes the root and its other roots are
-  // kept for saving. True also when the file could not be read whole: what
-  // was read stays, a box says where reading stopped, and the document is
-  // marked read in part.
+  // kept for saving. True also when the file could not be read whole, or
+  // holds bytes after the mission: what was read stays, a box says where
+  // reading stopped, and the document is marked read in part. A file that
+  // does not exist yet opens as a new mission, to be saved under its name.
   bool OnOpenDocument(const qzWideString& path);
-  // Saves the mission, says so in a box and clears the changed mark; a
-  // document without a root, or a file that cannot be written, is reported
-  // and false. Over the file a document was read in part from, it asks
-  // first; No writes nothing.
+  // Saves the mission, says so in a box and clears the changed mark (a
+  // save that leaves deep nodes out keeps it); a document without a root, or a
+  // file that cannot be written, is reported and false. It asks first, and
+  // No writes nothing, over the file a document was read in part from and
+  // when nodes no root reaches would be left out. Nodes nested deeper than a
+  // file can hold are left out too, and the box counts them.
   bool OnSaveDocument(const qzWideString& path);
   // The root, then the other roots the file was opened with in the file's
-  // order, and every node they reach; false, without writing, when there is
-  // no root, and false when the file cannot be written.
+  // order, and every node they reach, without a box: a log line counts the
+  // nodes left out. False, without writing, when there is no root, and false
+  // when the file cannot be written.
   bool SaveMission(const qzWideString& path);
   // The listed nodes as the file's roots, and what they reach.
   bool SaveSelection(const qzWideString& path, const std::vector<int32_t>& ids);
@@ -69,7 +73,8 @@ class CVantoralEditorDoc {
   // Appends a node made by a tool and registers its game part in the scene.
   void AddNode(qzEditLabelNode* node);
   // Takes a node out of the document (every view's selection included) and
-  // destroys it; nothing for a node the document does not hold.
+  // destroys it; nothing for a node the document does not hold. When it is
+  // the root, the next of the other roots becomes the root.
   void RemoveNode(qzEditLabelNode* node);
   // The node whose game part has the entity ID in the scene, or null.
   qzEditLabelNode* NodeOf(int32_t id);
@@ -84,6 +89,15 @@ class CVantoralEditorDoc {
   std::vector<qzEditLabelNode*> nodes;
 
  private:
+  // A save of the mission made in memory, and the nodes it lacks.
+  struct MissionBytes {
+    std::vector<uint8_t> bytes;
+    int32_t unlinked = 0;  // nodes no root reaches
+    int32_t tooDeep = 0;   // nodes reached only deeper than a file can hold
+  };
+  MissionBytes WriteMission();
+  bool WriteFile(const qzWideString& path, const std::vector<uint8_t>& bytes);
+
   std::unique_ptr<qzEditNodeIndex> index_;
   std::vector<qzEditSelection*> selections_;
   std::vector<int32_t> otherRoots_;

@@ -64,6 +64,6 @@ int32_t& EditorDialogsOpen() {
 
 qzWideString CommandLineFile(const qzWideString& commandLine) {
   for (const qzWideString& argument : SplitArguments(commandLine))
-    if (!argument.empty() && argument[0] != u'-' && argument[0] != u'/') return argument;
+    if (!argument.empty() && argument[0] != u'-') return argument;
   return {};
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,14 +60,28 @@ class qzSerializeSave {
   void WriteQuaternion(const qzQuaternion& q);
   qzWriteStream* Stream() const { return stream_; }
 
+  // After a save: whether the roots reach the entity, written or left out.
+  bool Reached(int32_t id) const { return indexOf_.count(id) != 0; }
+  // After a save: how many objects the roots reach only deeper than the
+  // reader's nesting limit. The first of them on each path is written as a
+  // null reference; none of them is in the file.
+  int32_t LeftOut() const { return static_cast<int32_t>(leftOut_.size()); }
+
   qzScene* scene = nullptr;
   int32_t contentVersion = kScriptContentVersion;
 
  private:
+  // Walks what lies below the cut references into no file, so that LeftOut
+  // counts each object the file lacks once.
+  void CountLeftOut();
+
   std::map<int32_t, int32_t> indexOf_;  // entity ID -> serial index
   int32_t nextIndex_ = 0;
   qzWriteStream* stream_ = nullptr;
   int32_t depth_ = 0;
+  std::vector<int32_t> cut_;  // written as null at the nesting limit
+  std::set<int32_t> leftOut_;
+  bool counting_ = false;
 };
 
 class qzSerializeLoad {

@@ -85,6 +85,12 @@ bool sysIsFile(const std::string& utf8Path) {
   return stat(sysResolveGamePath(utf8Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool sysPathTaken(const std::string& utf8Path) {
+  if (utf8Path.empty()) return false;
+  struct stat st;
+  return lstat(sysResolveGamePath(utf8Path).c_str(), &st) == 0 || errno != ENOENT;
+}
+
 bool sysCanWriteFile(const std::string& utf8Path) {
   if (utf8Path.empty()) return false;
   const std::string host = sysResolveGamePath(utf8Path);

@@ -23,6 +23,11 @@ int64_t sysReadFileAt(FILE* file, int64_t offset, void* buffer, size_t size);
 // Whether the game path names a regular file (after resolution).
 bool sysIsFile(const std::string& utf8Path);
 
+// Whether anything at all has the game path's name (after resolution): a
+// file of any kind, readable or not, a folder, or a link, even one that
+// leads nowhere. False only where a new file could take the name.
+bool sysPathTaken(const std::string& utf8Path);
+
 // Whether the file could be opened for writing: an existing writable regular
 // file, or a missing one in a writable folder. Nothing is created or changed.
 bool sysCanWriteFile(const std::string& utf8Path);

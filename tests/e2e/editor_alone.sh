@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Tries the mission editor alone (-ME, no game) as a mission author would,
 # under a virtual X server, in a copy of the game folder: started with a
-# sample's copy in a folder and under a name with blanks ("Scripts/My
-# Missions/Test Cars.qzScript", one argument), its nodes shown (a shot by
-# ImageMagick's import); Ctrl+S writes it as it was; File, Open starts in
+# sample's copy named by its absolute path, with and without blanks, its
+# nodes shown, and ended through File, Exit; started with the copy in a
+# folder and under a name with blanks ("Scripts/My Missions/Test
+# Cars.qzScript", one argument), its nodes shown (a shot by ImageMagick's
+# import); Ctrl+S writes it as it was; File, Open starts in
 # "Scripts", where the name "Autoload.qzScript" alone opens the sample whose
 # street spawners are roots no link reaches, and Ctrl+S writes it as it was;
 # File, New shows the new mission's node; a Time Trigger placed, linked from
 # the mission node and set to 5 seconds in its dialog, and a second one no
-# link reaches; File, Save As "Scripts/Mine.qzScript". The linked trigger
-# moved, File, Exit asks to save the change: Cancel keeps the editor, No ends
-# the program with 0, and GTK logged no critical assertion on the way. The
-# saved file, read by the construct description, holds the mission node and
-# the linked trigger where it was saved only.
+# link reaches; File, Save As "Scripts/Mine.qzScript", where Save asks
+# whether to leave out the node no link reaches and Yes saves. The linked
+# trigger moved, File, Exit asks to save the change: Cancel keeps the editor,
+# No ends the program with 0, and GTK logged no critical assertion on the
+# way. The saved file, read by the construct description, holds the mission
+# node and the linked trigger where it was saved only.
 # Usage: editor_alone.sh <corvantis executable>
 set -euo pipefail
 pictures=$(pwd)/test-pictures
@@ -66,9 +69,37 @@ saved_unchanged() {
 }
 
 SECONDS=0
-# The file named on the command line: one argument with blanks in it.
 mkdir -p "Scripts/My Missions"
 cp Scripts/Test_Cars.qzScript "Scripts/My Missions/Test Cars.qzScript"
+cp Scripts/Test_Cars.qzScript Scripts/Absolute.qzScript
+# An absolute path on the command line, with and without blanks: one that
+# begins with '/' was taken for a switch, and an empty mission opened.
+for path in "$PWD/Scripts/Absolute.qzScript" "$PWD/Scripts/My Missions/Test Cars.qzScript"; do
+  ./corvantis -ME "$path" > game.out 2>&1 &
+  pid=$!
+  editor=$(find_window VantoralEditor)
+  palette=$(find_window "Mission editor")
+  xdotool windowmove "$palette" 820 40
+  screen_shot editor_absolute.png 1500 100000000 "the sample named by $path"
+  while kill -0 "$pid" 2> /dev/null; do
+    xdotool windowfocus --sync "$editor" key --delay 120 Escape alt+f x 2> /dev/null || true
+    for _ in $(seq 1 30); do
+      kill -0 "$pid" 2> /dev/null || break
+      [ "$SECONDS" -lt "$deadline" ] || fail "the editor opened by $path did not exit"
+      nap 0.1
+    done
+  done
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the editor opened by $path ended with exit code $status"
+  # The next start's windows are not to be taken for these.
+  while shown VantoralEditor; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the windows of the editor opened by $path stayed"
+    nap 0.1
+  done
+done
+
+# The file named on the command line: one argument with blanks in it.
 ./corvantis -ME "Scripts/My Missions/Test Cars.qzScript" > game.out 2>&1 &
 pid=$!
 editor=$(find_window VantoralEditor)
@@ -116,19 +147,28 @@ canvas_click 700 700 3
 set_in_dialog 680 425 "Time Trigger" 5
 screen_shot editor_placed.png 1000 100000000 "the placed triggers"
 
-# File, Save As.
+# File, Save As. The trigger no link reaches is left out, and Save asks
+# first (a box captioned "Ostravel" with Yes and No); nothing is written
+# until Yes, then "Mission saved" shows in a box of its own.
 menu "shown 'Save As'" alt+f a
 choose_file "Save As" "$PWD/Scripts/Mine.qzScript" ctrl+a
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-  if xdotool search --onlyvisible --name '^Ostravel$' > /dev/null 2>&1; then
-    xdotool windowfocus --sync "$(find_window Ostravel)" key Return
-    gone Ostravel
-    break
-  fi
-  [ -f Scripts/Mine.qzScript ] && break
-  waiting "saving Scripts/Mine.qzScript"
+question=$(find_window Ostravel)
+import -window root editor_question.png
+[ ! -f Scripts/Mine.qzScript ] || fail "Scripts/Mine.qzScript was written before the question was answered"
+until [ -f Scripts/Mine.qzScript ]; do
+  xdotool windowfocus --sync "$question" key alt+y 2> /dev/null || true
+  for _ in $(seq 1 20); do
+    [ -f Scripts/Mine.qzScript ] && break
+    waiting "answering Yes"
+  done
 done
-until [ -f Scripts/Mine.qzScript ]; do waiting "saving Scripts/Mine.qzScript"; done
+saved=$(find_window Ostravel)
+while [ "$saved" = "$question" ]; do
+  waiting "the box after the question"
+  saved=$(find_window Ostravel)
+done
+xdotool windowfocus --sync "$saved" key Return
+gone Ostravel
 
 # A change after the save: the linked trigger dragged down by its title.
 canvas_drag 700 405 700 505
@@ -169,7 +209,7 @@ INNER
 
 status=0
 in_fresh_x editor.sh || status=$?
-for f in editor_open editor_new editor_placed; do
+for f in editor_absolute editor_open editor_new editor_placed editor_question; do
   [ -f $f.png ] && cp $f.png "$pictures/editor_alone_$f.png"
 done
 exit "$status"

@@ -6,6 +6,7 @@
 #include "editor/nodes/edit_mission.h"
 #include "editor/nodes/edit_time_trigger.h"
 #include "multiplayer/net/net_host_node.h"
+#include "script/serialize.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -62,8 +63,12 @@ TEST_F(DocumentTest, SavingWritesTheRootAndWhatItReachesAsGameClasses) {
   mission->missionName = 77;
   mission->teams = {{1, 5, {u"Scooter1"}}};
 
+  ui.answers = {kIdYes};
   EXPECT_TRUE(document.OnSaveDocument(u"Scripts\\Saved.qzScript"));
-  EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+  EXPECT_EQ(ui.boxes,
+            (std::vector<Box>{{"1 node is not linked from the mission and will not be saved. Save without it?",
+                               "Ostravel", kBoxYesNo | kBoxIconWarning},
+                              {"Mission saved", "Ostravel", kBoxOk}}));
   EXPECT_EQ(
       Outline("Scripts/Saved.qzScript"),
       "version 35\n"
@@ -94,6 +99,87 @@ TEST_F(DocumentTest, SavingWritesTheRootAndWhatItReachesAsGameClasses) {
   EXPECT_EQ(Utf8(name), "qzEditMission");
 }
 
+// Save left out every node no link reaches from the mission and still said
+// "Mission saved". It asks now, and No writes nothing: such nodes cannot be
+// kept as roots of their own, since the game starts every root.
+TEST_F(DocumentTest, SavingAsksBeforeItLeavesOutNodesNoLinkReaches) {
+  CVantoralEditorDoc document;
+  document.OnNewDocument();
+  std::vector<qzEditTimeTrigger*> loose;
+  for (int32_t i = 0; i < 3; ++i) {
+    loose.push_back(new qzEditTimeTrigger);
+    loose.back()->SetRect({300, 100 + 100 * i, 450, 137 + 100 * i});
+    document.AddNode(loose.back());
+  }
+  const Box three{"3 nodes are not linked from the mission and will not be saved. Save without them?", "Ostravel",
+                  kBoxYesNo | kBoxIconWarning};
+  Write("Scripts/Loose.qzScript", "kept");
+  ui.answers = {kIdNo};
+  EXPECT_FALSE(document.OnSaveDocument(u"Scripts\\Loose.qzScript"));
+  EXPECT_EQ(ui.boxes, std::vector<Box>{three});
+  EXPECT_EQ(FileBytes("Scripts/Loose.qzScript"), "kept") << "No writes nothing";
+
+  ui.boxes.clear();
+  ui.answers = {kIdYes};
+  EXPECT_TRUE(document.OnSaveDocument(u"Scripts\\Loose.qzScript"));
+  EXPECT_EQ(ui.boxes, (std::vector<Box>{three, {"Mission saved", "Ostravel", kBoxOk}}));
+  CVantoralEditorDoc reopened;
+  reopened.OnOpenDocument(u"Scripts\\Loose.qzScript");
+  EXPECT_EQ(reopened.nodes.size(), 1u) << "the mission node alone";
+
+  // Linked from the mission, directly or through another node, they go
+  // without a question.
+  As<qzEditMission>(document.root)->targets = {loose[0]->EntityId()};
+  loose[0]->targets = {loose[1]->EntityId(), loose[2]->EntityId()};
+  ui.boxes.clear();
+  EXPECT_TRUE(document.OnSaveDocument(u"Scripts\\Loose.qzScript"));
+  EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+}
+
+// A chain of links nested deeper than the reader takes lost its tail while
+// the box said "Mission saved". The box now counts the nodes left out.
+TEST_F(DocumentTest, SavingSaysHowManyNodesAChainTooDeepForTheFileLeavesOut) {
+  CVantoralEditorDoc document;
+  document.OnNewDocument();
+  std::vector<int32_t>* links = &As<qzEditMission>(document.root)->targets;
+  auto lengthen = [&](int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      auto* next = new qzEditTimeTrigger;
+      next->SetRect({0, 0, 150, 37});
+      document.AddNode(next);
+      *links = {next->EntityId()};
+      links = &next->targets;
+    }
+  };
+  const struct {
+    int32_t more;  // triggers added to the chain
+    const char* box;
+    uint32_t style;
+  } steps[] = {
+      {kMaxDefinitionDepth - 1, "Mission saved", kBoxOk},
+      {1,
+       "Not every node could be saved: 1 node lies deeper in a chain of links than the 4096 levels a mission file "
+       "can hold and was left out.",
+       kBoxOk | kBoxIconWarning},
+      {104,
+       "Not every node could be saved: 105 nodes lie deeper in a chain of links than the 4096 levels a mission "
+       "file can hold and were left out.",
+       kBoxOk | kBoxIconWarning},
+  };
+  for (const auto& step : steps) {
+    lengthen(step.more);
+    SCOPED_TRACE(document.nodes.size());
+    ui.boxes.clear();
+    EXPECT_TRUE(document.OnSaveDocument(u"Deep.qzScript")) << "what fits is written";
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{step.box, "Ostravel", step.style}})) << "and no question: all are linked";
+  }
+  ui.boxes.clear();
+  CVantoralEditorDoc reopened;
+  reopened.OnOpenDocument(u"Deep.qzScript");
+  EXPECT_EQ(reopened.nodes.size(), static_cast<size_t>(kMaxDefinitionDepth));
+  EXPECT_TRUE(ui.boxes.empty()) << "the file is whole";
+}
+
 TEST_F(DocumentTest, ASelectionSavesItsNodesAsRootsAndTheFirstRootBecomesTheRoot) {
   CVantoralEditorDoc document;
   document.OnNewDocument();
@@ -111,18 +197,33 @@ TEST_F(DocumentTest, ASelectionSavesItsNodesAsRootsAndTheFirstRootBecomesTheRoot
             "version 35\nroots #0 #1\n#0 qzTimeTrigger rect=0,100,150,137 targets= duration=1.0\n"
             "#1 qzTimeTrigger rect=0,0,150,37 targets=#0 duration=0.0\n");
 
-  // The first root, here a time trigger, may be deleted: the document then
-  // has no root, where it used to keep a freed one and crash on saving.
+  // The first root, here a time trigger, may be deleted: the next root takes
+  // its place, where the document used to keep none and could never be
+  // saved again.
   CVantoralEditorDoc reopened;
   reopened.OnOpenDocument(u"Part.qzScript");
   ASSERT_EQ(reopened.nodes.size(), 2u);
   EXPECT_EQ(reopened.root, reopened.nodes[0]);
+  qzEditLabelNode* next = reopened.nodes[1];
   qzEditSelection view;
   view.SetDocument(&reopened);
   view.Select(reopened.root, true);
   view.DeleteSelectedNodes();
   EXPECT_TRUE(ui.boxes.empty()) << "an ordinary node goes without a word";
+  ASSERT_EQ(reopened.root, next);
+  EXPECT_TRUE(reopened.OtherRoots().empty());
+  EXPECT_TRUE(reopened.OnSaveDocument(u"Part.qzScript"));
+  EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+  EXPECT_EQ(Outline("Part.qzScript"),
+            "version 35\nroots #0\n#0 qzTimeTrigger rect=0,0,150,37 targets=null duration=0.0\n")
+      << "its link to the deleted node is a null";
+
+  // The last root deleted: the document has no root, where it used to keep
+  // a freed one and crash on saving.
+  view.Select(reopened.root, true);
+  view.DeleteSelectedNodes();
   EXPECT_EQ(reopened.root, nullptr);
+  ui.boxes.clear();
   Write("Part.qzScript", "kept");
   EXPECT_FALSE(reopened.OnSaveDocument(u"Part.qzScript"));
   EXPECT_EQ(ui.boxes, (std::vector<Box>{{"The mission has no root node", "Ostravel", kBoxOk}}));
@@ -176,6 +277,31 @@ TEST_F(DocumentTest, SavingKeepsTheOtherRootsTheFileWasOpenedWith) {
   fresh.OnNewDocument();
   EXPECT_TRUE(fresh.SaveMission(u"Scripts\\New.qzScript"));
   EXPECT_EQ(Outline("Scripts/New.qzScript").substr(0, 20), "version 35\nroots #0\n");
+}
+
+// A name no file has yet opened with "the file is missing" and a document
+// without a mission node, which no Save could write. It is a new mission,
+// as File, New makes it, that Save writes under the name.
+TEST_F(DocumentTest, ANameNoFileHasYetOpensAsANewMissionSavedThere) {
+  CVantoralEditorDoc fresh;
+  fresh.OnNewDocument();
+  ASSERT_TRUE(fresh.SaveMission(u"Fresh.qzScript"));
+  for (const char* name : {"Scripts/New one.qzScript", "Scripts/Not yet/New.qzScript"}) {
+    SCOPED_TRACE(name);
+    ui.boxes.clear();
+    const qzWideString path = WideFromNarrow(name);
+    CVantoralEditorDoc document;
+    EXPECT_TRUE(document.OnOpenDocument(path));
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(document.nodes.size(), 1u);
+    EXPECT_EQ(document.root, document.nodes[0]);
+    EXPECT_NE(As<qzEditMission>(document.root), nullptr);
+    EXPECT_EQ(RectText(document.root->GetRect()), "100,100,220,160");
+    EXPECT_TRUE(document.ReadInPart().empty());
+    EXPECT_TRUE(document.OnSaveDocument(path));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Mission saved", "Ostravel", kBoxOk}}));
+    EXPECT_EQ(FileBytes(name), FileBytes("Fresh.qzScript"));
+  }
 }
 
 TEST_F(DocumentTest, ACurrentFileWhoseRootReachesEveryNodeSavesByteForByte) {
@@ -232,14 +358,19 @@ TEST_F(DocumentTest, AnOlderFileSavesAsTheCurrentVersionWithDefaults) {
 // part over the whole. Now a box says where reading stopped, and the
 // document remembers it: Save over that file asks first, No writes nothing.
 TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFaultAndSayWhere) {
+  std::vector<uint8_t> second;
+  std::string error;
+  ASSERT_TRUE(WriteMission("roots m\nnode m qzStartTrigger\n", second, error)) << error;
+  const std::string whole = "roots m\nnode m qzStartTrigger\n targets t\nnode t qzTimeTrigger\n";
   const struct {
     const char* why;
-    std::string description;  // empty: no file
+    std::string description;  // empty: a folder of the file's name
     size_t nodes;
     bool root;
-    const char* stopped;  // the box's reason and place
+    const char* stopped;     // the box's reason and place
+    std::string after = {};  // bytes after the description's
   } cases[] = {
-      {"a missing file", "", 0, false, ": the file is missing"},
+      {"a folder of the file's name", "", 0, false, ": the file cannot be read"},
       {"a file too short for its header", "version 35\nroots\ntruncate 8\n", 0, false,
        ": the file holds 8 bytes, fewer than a mission's header"},
       {"another format", "format 4\nroots m\nnode m qzStartTrigger\n", 0, false,
@@ -253,13 +384,19 @@ TEST_F(DocumentTest, FilesThatFailOpenWithWhatWasReadBeforeTheFaultAndSayWhere) 
        2, true, ": the file ends early (at byte 155)"},
       {"an early end", "roots m\nnode m qzStartTrigger\n targets t\nnode t qzTimeTrigger\ntruncate 140\n", 2, true,
        ": the file ends early (at byte 139)"},
+      // The game reads the mission and leaves the rest; Save would drop it.
+      {"a second mission after the first", whole, 2, true, ": 119 bytes after the mission's end (at byte 151)",
+       std::string(second.begin(), second.end())},
+      {"a line break after the mission", whole, 2, true, ": 1 byte after the mission's end (at byte 151)", "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     ui.boxes.clear();
     std::filesystem::remove(std::filesystem::path(dir_.Path()) / "Bad.qzScript");
-    if (!c.description.empty()) WriteMissionFile("Bad.qzScript", c.description);
-    const std::string original = FileBytes("Bad.qzScript");
+    if (c.description.empty()) std::filesystem::create_directory(std::filesystem::path(dir_.Path()) / "Bad.qzScript");
+    else WriteMissionFile("Bad.qzScript", c.description);
+    if (!c.after.empty()) Write("Bad.qzScript", FileBytes("Bad.qzScript") + c.after);
+    const std::string original = c.description.empty() ? "" : FileBytes("Bad.qzScript");
     CVantoralEditorDoc document;
     EXPECT_TRUE(document.OnOpenDocument(u"Bad.qzScript"));
     EXPECT_EQ(document.nodes.size(), c.nodes);

@@ -160,4 +160,62 @@ TEST(EditDialog, ChecksAndCombosCrossBothWays) {
   EXPECT_EQ(Shown(d, 14), "") << "a drop list shows no text of its own";
 }
 
+// A mission file keeps one byte of each character, so a text beyond the 256
+// it holds came back as another text (a euro sign as a negation sign) after
+// "Mission saved".
+// The exchange refuses it, naming the characters, and the dialog stays open.
+TEST(EditDialog, TextsAMissionFileCannotHoldAreRefusedNamingTheirCharacters) {
+  const struct {
+    const char16_t* text;
+    const char* prompt;  // empty: taken
+  } cases[] = {
+      {u"caf\u00E9 \u00FF", ""},
+      {u"", ""},
+      {u"\u20AC5 \u041F\u0440\u0438\u0432\u0435\u0442",
+       "A mission file cannot hold these characters: \u20AC (U+20AC), \u041F (U+041F), \u0440 (U+0440), "
+       "\u0438 (U+0438), \u0432 (U+0432), \u0435 (U+0435), \u0442 (U+0442). Please replace them."},
+      {u"\u4E2D\u6587\u4E2D",
+       "A mission file cannot hold these characters: \u4E2D (U+4E2D), \u6587 (U+6587). Please replace them."},
+      // Two surrogates are one character; a lone one is named by its number.
+      {u"a\U0001F600b\xD800",
+       "A mission file cannot hold these characters: \U0001F600 (U+1F600), (U+D800). Please replace them."},
+      // An invisible one shows only as its number; past eight, a count.
+      {u"\u200B\u0100\u0101\u0102\u0103\u0104\u0105\u0106\u0107\u0108\u0100",
+       "A mission file cannot hold these characters: \u200B (U+200B), \u0100 (U+0100), \u0101 (U+0101), "
+       "\u0102 (U+0102), \u0103 (U+0103), \u0104 (U+0104), \u0105 (U+0105), \u0106 (U+0106) and 2 more. "
+       "Please replace them."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.text));
+    ValuesDialog d;
+    d.UpdateData(false);
+    for (int32_t id : {14, 15}) {
+      d.text = d.kind = u"before";
+      Type(d, id, c.text);
+      qzDataExchange dx(d, true);
+      DDX_CBString(dx, 14, d.kind);
+      DDX_Text(dx, 15, d.text);
+      EXPECT_EQ(Utf8(dx.prompt), c.prompt) << id;
+      EXPECT_EQ(Utf8(id == 14 ? d.kind : d.text), *c.prompt ? "before" : Utf8(c.text)) << id;
+      Type(d, id, u"");
+    }
+  }
+  // Run as a person would: the refused OK keeps the dialog open, and the
+  // text then typed is taken.
+  ScriptedUi ui;
+  ValuesDialog d;
+  ui.steps.push_back([](qzEditDialog& dialog) {
+    Type(dialog, 15, u"\u4E2D\u6587");
+    dialog.OnOK();
+    EXPECT_FALSE(dialog.Ended());
+    Type(dialog, 15, u"caf\u00E9");
+    dialog.OnOK();
+  });
+  EXPECT_EQ(d.DoModal(ui), kIdOk);
+  EXPECT_EQ(ui.boxes, (std::vector<Box>{{"A mission file cannot hold these characters: \u4E2D (U+4E2D), \u6587 "
+                                         "(U+6587). Please replace them.",
+                                         "VantoralEditor", kBoxIconWarning}}));
+  EXPECT_EQ(Utf8(d.text), "caf\u00E9");
+}
+
 }  // namespace

@@ -61,15 +61,23 @@ TEST(EditorCommandLine, TheFileIsTheFirstArgumentThatIsNoSwitch) {
       {u"", u""},
       {u"-ME", u""},
       {u"-ME Scripts/Mine.qzScript -W3", u"Scripts/Mine.qzScript"},
-      {u"/x \"My Missions/a b.qzScript\" c", u"My Missions/a b.qzScript"},
+      // The switches begin with '-': an argument that begins with '/' is an
+      // absolute path, which was taken for a switch and opened an empty
+      // mission in its place.
+      {u"/x \"My Missions/a b.qzScript\" c", u"/x"},
+      {u"-ME /home/author/Scripts/abs.qzScript", u"/home/author/Scripts/abs.qzScript"},
+      {u"-ME \"/home/author/My Missions/a b.qzScript\" -W3", u"/home/author/My Missions/a b.qzScript"},
       {u"  -ME\t-TEST  ", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(CommandLineFile(c.line), qzWideString(c.file)) << qzWideToUtf8(c.line);
   // The line the program's entry makes of its argv: a path with a blank was
   // cut at the blank and "My" opened as an empty mission.
-  char program[] = "corvantis", me[] = "-ME", path[] = "My Missions/a b.qzScript";
+  char program[] = "corvantis", me[] = "-ME", path[] = "My Missions/a b.qzScript",
+       absolute[] = "/srv/game/Scripts/My Missions/a b.qzScript";
   char* argv[] = {program, me, path, nullptr};
   EXPECT_EQ(CommandLineFile(JoinArguments(3, argv)), u"My Missions/a b.qzScript");
+  char* absoluteArgv[] = {program, me, absolute, nullptr};
+  EXPECT_EQ(CommandLineFile(JoinArguments(3, absoluteArgv)), u"/srv/game/Scripts/My Missions/a b.qzScript");
 }
 
 }  // namespace

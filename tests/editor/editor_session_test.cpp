@@ -12,6 +12,7 @@
 #include "script/start_trigger.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/log_capture.h"
 #include "world/session/script_game.h"
 
 namespace {
@@ -165,6 +166,39 @@ TEST_F(EditorSessionTest, AMissionThatIsNotWrittenIsNotRun) {
   EXPECT_EQ(before(), 0u);
   EXPECT_EQ(bytes("Temp.qzScript"), earlier);
   canvas.OnInitialUpdate(&document);
+}
+
+// Run selection with nothing selected stopped the running mission for an
+// empty one. It says so and the mission runs on. Run mission hands over
+// what the mission node reaches without asking about the rest; the log
+// counts what it left out.
+TEST_F(EditorSessionTest, RunSelectionNeedsASelectionAndRunMissionLogsWhatItLeavesOut) {
+  BuildMission(canvas, palette, ui);
+  palette.tool = 8;
+  ClickAt(canvas, 700, 500);
+  ClickAt(canvas, 700, 700);
+  palette.tool = kToolSelect;
+  ui.boxes.clear();
+  StartScriptGame();
+  {
+    LogCapture log;
+    canvas.RunMission();
+    EXPECT_TRUE(ui.boxes.empty()) << "no box for the hand-over";
+    EXPECT_EQ(log.Count("Temp.qzScript is written without the nodes no link reaches from the mission: 2"), 1)
+        << log.All();
+  }
+  ASSERT_EQ(InGame<qzStartTrigger>().size(), 1u);
+  ASSERT_EQ(InGame<qzTimeTrigger>().size(), 2u) << "the linked two";
+  const std::string handedOver = Outline("Temp.qzScript");
+
+  canvas.selection.ClearSelection();
+  ASSERT_TRUE(canvas.selection.selectedNodes.empty());
+  canvas.RunSelection();
+  EXPECT_EQ(ui.boxes,
+            (std::vector<Box>{{"Selection not run: no node is selected", "Ostravel", kBoxOk | kBoxIconInformation}}));
+  EXPECT_EQ(InGame<qzStartTrigger>().size(), 1u) << "the running mission goes on";
+  EXPECT_EQ(InGame<qzTimeTrigger>().size(), 2u);
+  EXPECT_EQ(Outline("Temp.qzScript"), handedOver) << "nothing written";
 }
 
 using EditorAloneTest = EditorTest;

@@ -233,6 +233,72 @@ TEST_F(NodeDialogTest, CancelAnUnparsableNumberAndOkUntouchedChangeNoField) {
   }
 }
 
+// A mission file keeps one byte of each character: a text beyond them came
+// back from the file as another (Cyrillic letters as Latin ones and signs)
+// after "Mission saved".
+// Whatever control of whatever dialog it is typed into, OK either refuses it
+// with a prompt (naming the characters where the control holds a text) and
+// stays open, or stores nothing of it.
+TEST_F(NodeDialogTest, NoDialogStoresATextAMissionFileCannotHold) {
+  const std::string named =
+      "A mission file cannot hold these characters: \u4E2D (U+4E2D), \u6587 (U+6587). Please replace them.";
+  int32_t refusedTexts = 0;
+  for (int32_t tool : kDialogTools) {
+    SCOPED_TRACE(Utf8(ToolEntry(tool).name));
+    std::vector<int32_t> typed;
+    Edit(Place(tool), [&](qzEditDialog& d) {
+      for (const qzEditControl& c : d.controls)
+        if (c.kind == qzEditControlKind::Edit || c.kind == qzEditControlKind::MultiLineEdit ||
+            c.kind == qzEditControlKind::MultiLineEditWantReturn || c.kind == qzEditControlKind::DropDownCombo)
+          typed.push_back(c.id);
+    });
+    for (int32_t id : typed) {
+      SCOPED_TRACE(id);
+      qzEditLabelNode* node = Place(tool);
+      Edit(node, [](qzEditDialog& d) { d.OnOK(); });
+      const std::string before = Saved(node);
+      ui.boxes.clear();
+      bool ended = true;
+      Edit(node, [&](qzEditDialog& d) {
+        d.Control(id)->text = u"\u4E2D\u6587";
+        d.Control(id)->selection = -1;
+        d.OnOK();
+        ended = d.Ended();
+      });
+      EXPECT_EQ(Saved(node), before);
+      if (ended) continue;
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      const std::string& prompt = ui.boxes[0].text;
+      if (prompt == named) ++refusedTexts;
+      else EXPECT_TRUE(prompt == "Please enter a number." || prompt == "Please enter an integer.") << prompt;
+      document.RemoveNode(node);
+    }
+  }
+  EXPECT_GE(refusedTexts, 10) << "the texts of the text note, the mission, the names, ...";
+}
+
+// What the file holds comes back as typed: "caf\u00E9" in a text note.
+TEST_F(NodeDialogTest, ATextNoteKeepsLatinOneTextThroughTheFile) {
+  auto* note = dynamic_cast<qzEditTextNote*>(Place(6));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(Edit(note, [](qzEditDialog& d) {
+    Type(d, 1000, u"\u20AC5 \u041F\u0440\u0438\u0432\u0435\u0442");
+    d.OnOK();
+    EXPECT_FALSE(d.Ended()) << "refused, and open";
+    Type(d, 1000, u"caf\u00E9");
+    d.OnOK();
+  }));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(Utf8(note->text), "caf\u00E9");
+  ASSERT_TRUE(document.SaveSelection(u"Note.qzScript", {note->EntityId()}));
+  CVantoralEditorDoc reopened;
+  reopened.OnOpenDocument(u"Note.qzScript");
+  auto* back = dynamic_cast<qzEditTextNote*>(reopened.root);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Utf8(back->text), "caf\u00E9");
+  EXPECT_EQ(Utf8(back->label.GetLine(0)), "caf\u00E9");
+}
+
 // The MP create-car dialog edits only the speed along the car: OK on a node
 // loaded with a sideways and upward start velocity keeps only the third part.
 TEST_F(NodeDialogTest, OkInTheMPCreateCarDialogKeepsOnlyTheVelocitysThirdPart) {

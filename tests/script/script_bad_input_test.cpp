@@ -202,4 +202,49 @@ TEST_F(ScriptBadInput, DeeperDefinitionsStopAtTheLimit) {
   }
 }
 
+// The writer cuts a chain at the reader's limit, writing a null there; it
+// once said only that something was cut, and its owner could not tell the
+// author how much the file lacks. It counts each object the file lacks once:
+// what lies below the cut, not what is written elsewhere after all.
+TEST_F(ScriptBadInput, SavingPastTheLimitCountsWhatItLeavesOut) {
+  LoadBytes(ChainBytes(kMaxDefinitionDepth));
+  ASSERT_EQ(Nodes().size(), static_cast<size_t>(kMaxDefinitionDepth));
+  // Ten more below the chain's last, the tenth linked back to the sixth.
+  qzTrigger* last = Nth<qzTrigger>(kMaxDefinitionDepth - 1);
+  std::vector<int32_t> below;
+  for (int i = 0; i < 10; ++i) {
+    auto* next = new qzDummyTrigger;
+    scene.AddEntity(next);
+    last->targets = {next->GetId()};
+    below.push_back(next->GetId());
+    last = next;
+  }
+  last->targets = {below[5]};
+  const int32_t top = Nth<qzTrigger>(0)->GetId();
+  const struct {
+    const char* why;
+    std::vector<int32_t> roots;
+    int32_t leftOut;
+  } cases[] = {
+      {"the chain from its top", {top}, 10},
+      {"a root below the cut", {top, below[4]}, 4},
+      {"the cut object a root itself", {top, below[0]}, 0},
+      {"a root below the cut, written before it", {below[4], top}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    LogCapture log;
+    qzMemoryWriteStream out;
+    qzSerializeSave writer;
+    writer.scene = &scene;
+    writer.SaveStream(out, c.roots);
+    EXPECT_EQ(writer.LeftOut(), c.leftOut);
+    for (int32_t id : below) EXPECT_TRUE(writer.Reached(id));
+    EXPECT_EQ(
+        log.Count("qzSerializeSave: " + std::to_string(c.leftOut) + " objects nested deeper than 4096 are left out"),
+        c.leftOut > 0 ? 1 : 0);
+    EXPECT_EQ(log.lines.size(), c.leftOut > 0 ? 1u : 0u) << log.All();
+  }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ const char* MadeWord(qzScriptMade made) {
     case qzScriptMade::kCharacters: return "characters";
     case qzScriptMade::kPedestrians: return "pedestrians";
     case qzScriptMade::kVolumeDetectors: return "volume detectors";
+    case qzScriptMade::kDrivers: return "drivers";
   }
   return "entities";
 }
@@ -35,6 +36,7 @@ size_t MostScriptMade(qzScriptMade made) {
     case qzScriptMade::kCharacters: return kMostScriptCharacters;
     case qzScriptMade::kPedestrians: return kMostScriptPedestrians;
     case qzScriptMade::kVolumeDetectors: return kMostScriptVolumeDetectors;
+    case qzScriptMade::kDrivers: return kMostScriptDrivers;
   }
   return 0;
 }

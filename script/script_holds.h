@@ -1,6 +1,6 @@
 // The bounds on what the missions' making nodes hold alive at once (cars,
-// bosses, characters, pedestrians, volume spheres), and the holds that count
-// them.
+// bosses, characters, pedestrians, volume spheres, rush drivers), and the
+// holds that count them.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +22,14 @@ enum class qzScriptMade {
   kCharacters,
   kPedestrians,      // the script pedestrians, not the spawners' walkers
   kVolumeDetectors,  // the spheres fired volumes put on their carriers
+  kDrivers,          // the drivers a rush start puts in its players' cars
 };
 constexpr size_t kMostScriptCars = 256;
 constexpr size_t kMostScriptBosses = 32;
 constexpr size_t kMostScriptCharacters = 64;
 constexpr size_t kMostScriptPedestrians = 256;
 constexpr size_t kMostScriptVolumeDetectors = 256;
+constexpr size_t kMostScriptDrivers = 256;
 
 // How many of the kind the nodes of one scene may hold alive at once.
 size_t MostScriptMade(qzScriptMade made);

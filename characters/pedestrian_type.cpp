@@ -115,8 +115,14 @@ qzPedestrianType::qzPedestrianType(const qzWideString& typeName) : name(typeName
 
 qzPedestrianType::~qzPedestrianType() = default;
 
+const qzSkeleton& qzPedestrianType::SharedBones() const {
+  // Without a mesh: the pedestrians bind their own bodies.
+  std::call_once(bonesRead_, [this] { bones_ = std::make_unique<qzSkeleton>(skeletonFile, nullptr); });
+  return *bones_;
+}
+
 void qzPedestrianType::DrawPreview(const qzMatrix& matrix, int32_t pass) {
-  if (!previewSkeleton) previewSkeleton = std::make_unique<qzSkeleton>(skeletonFile, body.get());
+  if (!previewSkeleton) previewSkeleton = std::make_unique<qzSkeleton>(SharedBones(), body.get());
   qzMatrix m;
   m.Scale(qzVector3(qzPedestrianScale, qzPedestrianScale, qzPedestrianScale));
   m = m * matrix;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/wide_string.h"
@@ -41,6 +42,11 @@ class qzPedestrianType {
   // The body at the pedestrian scale, then the matrix, raised by twice
   // (boundsCentre y + 10) x the scale; the skeleton is made on the first call.
   void DrawPreview(const qzMatrix& matrix, int32_t pass);
+  // The skeleton file read once, when the first pedestrian of the type needs
+  // it: every pedestrian poses a skeleton of its own over these bones. A
+  // spawner builds its whole pool (up to 1,024 walkers) while a mission
+  // loads, and reading the file for each of them made that load take seconds.
+  const qzSkeleton& SharedBones() const;
 
   qzWideString name;
   qzWideString skeletonFile;  // "Pedestrians\<name>\Body.QZSK"
@@ -68,6 +74,10 @@ class qzPedestrianType {
   float strafeSpeed = 20.0f;
   uint32_t kindFlags = 0;
   std::unique_ptr<qzSkeleton> previewSkeleton;
+
+ private:
+  mutable std::once_flag bonesRead_;
+  mutable std::unique_ptr<qzSkeleton> bones_;
 };
 
 // The registry, in folder listing order; owned here, freed with the session.

@@ -83,7 +83,8 @@ void qzSmartPed::Init(const qzPedestrianType* pedType) {
   maxHealth = 25.0f;
   reachFactor = 1.0f;
   if (qzVideo* video = qzModelVideo()) video->AcquireQuery(&occlusionQuery_);
-  skeleton = std::make_unique<qzSkeleton>(type->skeletonFile, type->body.get());
+  // The type's bones, read once for all its pedestrians; the pose is this one's.
+  skeleton = std::make_unique<qzSkeleton>(type->SharedBones(), type->body.get());
   // The paths move pedestrians; their clips stay where they are.
   skeleton->SetRootMotionEnabled(false);
   if (type->body2) skeleton->SetSecondMesh(type->body2.get());

@@ -17,6 +17,7 @@
 #include "script/car_actions.h"
 #include "script/character_actions.h"
 #include "script/entity_actions.h"
+#include "script/model_boss_nodes.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "script/serialize.h"
@@ -71,11 +72,11 @@ qzGameSession& FreshSession() {
   return *g_session;
 }
 
-// The nodes that make or change characters, pedestrians, cars and their
-// items read folders and build bodies each time: a graph that fires them in
-// a loop would do it thousands of times an input, and each physics step of
-// hundreds of cars on one spot takes seconds. After this many, the run
-// delivers nothing more.
+// The nodes that make or change characters, pedestrians, cars, bosses and
+// the cars' items read folders and build bodies each time: a graph that
+// fires them in a loop would do it thousands of times an input, and each
+// physics step of hundreds of cars or choppers on one spot takes seconds.
+// After this many, the run delivers nothing more.
 constexpr int kMostMakings = 32;
 int g_makings = 0;
 
@@ -84,7 +85,7 @@ void CountMakings(const qzEntity* receiver, int32_t message, const void*, int32_
   const int32_t type = receiver->GetTypeId();
   for (int32_t making :
        {qzCreateCharacter::kType.id, qzCreatePed::kType.id, qzModifyPed::kType.id, qzCreateCar::kType.id,
-        qzGiveItem::kType.id, qzHurtEntity::kType.id, qzDestroyEntity::kType.id})
+        qzSpawnBoss::kType.id, qzGiveItem::kType.id, qzHurtEntity::kType.id, qzDestroyEntity::kType.id})
     if (type == making && ++g_makings >= kMostMakings) qzSetScriptDeliveryBudget(0);
 }
 
@@ -133,6 +134,14 @@ std::vector<int32_t> Load(qzScene& scene, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// The first world loads before the first input: its seconds are no input's,
+// and no input may take long (scripts/fuzz gives each a time limit).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  BuildScriptFactoryList();
+  FreshSession();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;

@@ -76,7 +76,7 @@ void SwitchSpecial(qzCar& car, bool on) {
 
 // ---------------------------------------------------------------- create car
 
-qzCreateCar::qzCreateCar() : hold_(*this, created_) {
+qzCreateCar::qzCreateCar() : hold_(*this, created_, qzScriptMade::kCars) {
   QZ_REGISTER_HANDLER(s_messages, qzTriggerPreCacheMessage.id,
                       (qzForwardRecord<qzCreateCar, uint8_t, &qzCreateCar::OnPreCache>));
   QZ_REGISTER_HANDLER(s_messages, qzCreateCarMessageMessage.id,

@@ -12,7 +12,7 @@
 
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
-#include "script/script_cars.h"
+#include "script/script_holds.h"
 #include "script/trigger.h"
 
 class qzCar;
@@ -80,7 +80,7 @@ class qzCreateCar : public qzTrigger {
   qzCar* Make(const qzCarType* type, int32_t carId, int32_t driverId);
 
   std::vector<int32_t> created_;
-  qzScriptCarHold hold_;
+  qzScriptHold hold_;
   qzWideString file_;                 // the mission it was read from
   std::unique_ptr<qzCar> preCached_;  // never in a scene
 };

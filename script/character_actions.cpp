@@ -71,7 +71,7 @@ void qzCreateCharacter::Release(uint8_t* unused) {
 // physics world; without a session the node only fires.
 void qzCreateCharacter::OnTriggerMessage(int32_t*) {
   qzScene* scene = GetScene();
-  if (g_gameSession && scene) {
+  if (g_gameSession && scene && hold_.Fits(1, file_)) {
     qzWideString folder;
     qzFormat(folder, "Player\\%s", name);
     auto* character = new qzCharacter(folder);
@@ -109,6 +109,7 @@ void qzCreateCharacter::Load(qzSerializeLoad* reader) {
   rotation = reader->ReadQuaternion();
   if (reader->ContentVersion() >= 10) spawn = reader->ReadByte();
   CheckRecordPlacement(*reader, kType, qzRecordPlacement{&position, &rotation});
+  file_ = LoadedFile(*reader);
   qzTrigger::Load(reader);
 }
 
@@ -150,18 +151,21 @@ void qzCreatePed::Release(uint8_t* unused) {
   qzTrigger::Release(unused);
 }
 
+// A pedestrian past the bound is made on no machine: the host sends nothing.
 void qzCreatePed::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
-  qzScene* scene = GetScene();
-  qzCreatePedMessage message;
-  message.activator = *activator;
-  message.entityId = scene ? scene->NewId() : 0;
-  OnCreatePedMessage(&message);
-  if (qzNetHostNode* host = g_gameSession ? g_gameSession->hostScene : nullptr) {
-    uint8_t wire[kCreatePedMessageSize];
-    WriteWireInt(wire, message.activator);
-    WriteWireInt(wire + 4, message.entityId);
-    host->SendReliable(GetId(), qzCreatePedMessageMessage.id, wire, kCreatePedMessageSize, 0);
+  if (hold_.Fits(1, file_)) {
+    qzScene* scene = GetScene();
+    qzCreatePedMessage message;
+    message.activator = *activator;
+    message.entityId = scene ? scene->NewId() : 0;
+    OnCreatePedMessage(&message);
+    if (qzNetHostNode* host = g_gameSession ? g_gameSession->hostScene : nullptr) {
+      uint8_t wire[kCreatePedMessageSize];
+      WriteWireInt(wire, message.activator);
+      WriteWireInt(wire + 4, message.entityId);
+      host->SendReliable(GetId(), qzCreatePedMessageMessage.id, wire, kCreatePedMessageSize, 0);
+    }
   }
   FireTargets(false);
 }
@@ -169,7 +173,7 @@ void qzCreatePed::OnTriggerMessage(int32_t* activator) {
 // A pedestrian lives in the game session's scene; without a session or a
 // single pedestrian type nothing is made.
 void qzCreatePed::OnCreatePedMessage(qzCreatePedMessage*) {
-  if (!g_gameSession) return;
+  if (!g_gameSession || !hold_.Fits(1, file_)) return;
   const qzPedestrianType* type = FindPedestrianType(typeName);
   if (!type) return;
   qzAnimation* clip = NodeAnimation(animation, animationName, *type);
@@ -223,6 +227,7 @@ void qzCreatePed::Load(qzSerializeLoad* reader) {
   reader->ReadObjectRef(targetSource);
   if (reader->ContentVersion() >= 12) priority = reader->ReadFloat();
   CheckRecordPlacement(*reader, kType, qzRecordPlacement{&position, &rotation});
+  file_ = LoadedFile(*reader);
   qzTrigger::Load(reader);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/messages/create_ped_message.h"
+#include "script/script_holds.h"
 #include "script/trigger.h"
 
 class qzAnimation;
@@ -37,6 +38,10 @@ class qzCreateCharacter : public qzTrigger {
   qzQuaternion rotation;
   uint8_t spawn = 0;  // place the character at the node's position
   std::vector<int32_t> created;
+
+ private:
+  qzScriptHold hold_{*this, created, qzScriptMade::kCharacters};
+  qzWideString file_;  // the mission it was read from
 };
 
 // The editor's node; the game has no factory for it.
@@ -86,6 +91,10 @@ class qzCreatePed : public qzTrigger {
   float priority = 0.35f;
   std::vector<int32_t> created;
   std::shared_ptr<qzAnimation> animation;  // loaded once, by the first type that needs it
+
+ private:
+  qzScriptHold hold_{*this, created, qzScriptMade::kPedestrians};
+  qzWideString file_;  // the mission it was read from
 };
 
 class qzModifyPed : public qzTrigger {

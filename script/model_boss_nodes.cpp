@@ -146,7 +146,7 @@ void qzShowModel::Load(qzSerializeLoad* reader) {
 
 // ---------------------------------------------------------------- spawn boss
 
-qzSpawnBoss::qzSpawnBoss() {
+qzSpawnBoss::qzSpawnBoss() : hold_(*this, made_, qzScriptMade::kBosses) {
   QZ_REGISTER_HANDLER(s_messages, qzSpawnBossMessageMessage.id,
                       (qzForwardRecord<qzSpawnBoss, qzSpawnBossMessage, &qzSpawnBoss::OnSpawnBossMessage>));
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,
@@ -161,6 +161,8 @@ qzSpawnBoss::qzSpawnBoss() {
                       (qzForwardRecord<qzSpawnBoss, qzSerializeSave, &qzSpawnBoss::Save>));
 }
 
+bool qzSpawnBoss::MakesABoss() const { return kind == u"Tank" || kind == u"Chopper" || kind == u"Rock"; }
+
 void qzSpawnBoss::Make(int32_t id) {
   qzScene* scene = GetScene();
   if (!scene) return;
@@ -174,11 +176,14 @@ void qzSpawnBoss::Make(int32_t id) {
     return;
   }
   lastBoss_ = id;
+  made_.push_back(id);
 }
 
+// A boss past the bound is made on no machine: the host sends nothing.
 void qzSpawnBoss::OnTriggerMessage(int32_t* activator) {
   if (!enabled) return;
-  if (qzScene* scene = GetScene()) {
+  qzScene* scene = GetScene();
+  if (scene && (!MakesABoss() || hold_.Fits(1, file_))) {
     qzSpawnBossMessage record{*activator, scene->NewId()};
     if (qzNetHostNode* host = g_gameSession ? g_gameSession->hostScene : nullptr)
       host->SendReliable(GetId(), qzSpawnBossMessageMessage.id, &record, sizeof record, 0);
@@ -193,6 +198,7 @@ void qzSpawnBoss::OnSpawnBossMessage(qzSpawnBossMessage* record) {
     LogWarning(g_logHub, "qzSpawnBossMessage refused: the boss ID %d is not a fresh ID", record->bossId);
     return;
   }
+  if (MakesABoss() && !hold_.Fits(1, file_)) return;
   Make(record->bossId);
 }
 
@@ -229,5 +235,6 @@ void qzSpawnBoss::Load(qzSerializeLoad* reader) {
   placement.position = &position;
   placement.rotation = &rotation;
   CheckRecordPlacement(*reader, kType, placement);
+  file_ = LoadedFile(*reader);
   qzTrigger::Load(reader);
 }

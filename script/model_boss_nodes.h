@@ -13,6 +13,7 @@
 #include "engine/maths/quaternion.h"
 #include "engine/maths/vector3.h"
 #include "script/messages/spawner_messages.h"
+#include "script/script_holds.h"
 #include "script/trigger.h"
 
 class qzMesh;
@@ -67,6 +68,8 @@ class qzSpawnBoss : public qzTrigger {
   void Load(qzSerializeLoad* reader) override;
 
   int32_t LastBoss() const { return lastBoss_; }
+  // The bosses it made that are still in its scene.
+  const std::vector<int32_t>& Made() const { return made_; }
 
   qzWideString kind = u"Chopper";  // "Tank", "Chopper" or "Rock", exactly
   qzVector3 position;
@@ -77,5 +80,9 @@ class qzSpawnBoss : public qzTrigger {
  private:
   // The boss of the node's kind under the ID; any other kind makes nothing.
   void Make(int32_t id);
+  bool MakesABoss() const;
   int32_t lastBoss_ = 0;
+  std::vector<int32_t> made_;
+  qzScriptHold hold_;
+  qzWideString file_;  // the mission it was read from
 };

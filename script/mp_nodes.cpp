@@ -81,7 +81,7 @@ int32_t LocalNetworkPlayerId() {
 // ---------------------------------------------------------------------------
 // Create car.
 
-qzMPCreateCar::qzMPCreateCar() : hold_(*this, created) {
+qzMPCreateCar::qzMPCreateCar() : hold_(*this, created, qzScriptMade::kCars) {
   QZ_REGISTER_HANDLER(s_messages, qzUpdateMessage.id,
                       (qzForwardRecord<qzMPCreateCar, float, &qzMPCreateCar::OnUpdate>));
   QZ_REGISTER_HANDLER(s_messages, qzTriggerMessageMessage.id,

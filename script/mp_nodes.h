@@ -14,7 +14,7 @@
 #include "engine/core/wide_string.h"
 #include "engine/maths/vector3.h"
 #include "script/messages/mp_messages.h"
-#include "script/script_cars.h"
+#include "script/script_holds.h"
 #include "script/trigger.h"
 
 class qzCar;
@@ -70,7 +70,7 @@ class qzMPCreateCar : public qzTrigger {
   // null when none could be made.
   qzCar* MakePlayer(const qzMPTeamPlayer& player, int32_t location, int32_t carId, qzCar* made = nullptr);
 
-  qzScriptCarHold hold_;
+  qzScriptHold hold_;
   qzWideString file_;  // the mission it was read from
 };
 

@@ -1,6 +1,7 @@
 #include "script/rush_nodes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/log/log_hub.h"
 #include "engine/maths/scalar.h"
@@ -230,6 +231,7 @@ void qzRushStart::OnTriggerMessage(int32_t* activator) {
   countdown = kCountdownStart;
   qzScene* scene = GameScene(this);
   if (!scene) return;
+  std::vector<std::pair<qzCar*, const qzRushCreatePlayerParameter*>> seats;
   for (int32_t node : players) {
     std::vector<int32_t> cars;
     GetTriggerTargets(GetScene(), node, &cars, 0);
@@ -237,26 +239,30 @@ void qzRushStart::OnTriggerMessage(int32_t* activator) {
       qzCar* car = AnsweredAs<qzCar>(scene, id);
       auto* parameter = car ? AnsweredAs<qzRushCreatePlayerParameter>(scene, car->ownerParameter) : nullptr;
       // Nobody is left to drive a car whose player has gone.
-      if (!parameter) continue;
-      qzDriver* driver = nullptr;
-      if (!parameter->local) {
-        auto* remote = new qzRemoteDriver;
-        remote->SetCar(car);
-        remote->AddToScene(0);
-        driver = remote;
-      } else if (parameter->ai) {
-        auto* racer = new qzRaceDriver;
-        racer->name = parameter->driverName;
-        racer->SetCar(car);
-        racer->Start(&g_roadGraph2, &g_roadGraph1, 0);
-        driver = racer;
-      } else {
-        driver = CreateLocalPlayer(car->GetId(), 0);
-      }
-      if (!driver) continue;
-      driver->DisableInput();
-      drivers_.push_back(driver->GetId());
+      if (parameter) seats.emplace_back(car, parameter);
     }
+  }
+  // A start fired again makes drivers again: all of a firing's or none.
+  if (!hold_.Fits(seats.size(), file_)) return;
+  for (const auto& [car, parameter] : seats) {
+    qzDriver* driver = nullptr;
+    if (!parameter->local) {
+      auto* remote = new qzRemoteDriver;
+      remote->SetCar(car);
+      remote->AddToScene(0);
+      driver = remote;
+    } else if (parameter->ai) {
+      auto* racer = new qzRaceDriver;
+      racer->name = parameter->driverName;
+      racer->SetCar(car);
+      racer->Start(&g_roadGraph2, &g_roadGraph1, 0);
+      driver = racer;
+    } else {
+      driver = CreateLocalPlayer(car->GetId(), 0);
+    }
+    if (!driver) continue;
+    driver->DisableInput();
+    drivers_.push_back(driver->GetId());
   }
 }
 
@@ -307,6 +313,7 @@ void qzRushStart::Save(qzSerializeSave* writer) {
 
 void qzRushStart::Load(qzSerializeLoad* reader) {
   reader->ReadObjectRefList(players);
+  file_ = LoadedFile(*reader);
   qzTrigger::Load(reader);
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/core/wide_string.h"
 #include "script/messages/rush_messages.h"
+#include "script/script_holds.h"
 #include "script/script_parameter.h"
 #include "script/trigger.h"
 
@@ -100,6 +101,8 @@ class qzRushStart : public qzTrigger {
   void EnableDrivers();
 
   std::vector<int32_t> drivers_;
+  qzScriptHold hold_{*this, drivers_, qzScriptMade::kDrivers};
+  qzWideString file_;  // the mission it was read from
 };
 
 class qzRushEndGame : public qzTrigger {

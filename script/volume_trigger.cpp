@@ -58,13 +58,17 @@ void qzVolumeTrigger::OnTriggerMessage(int32_t* activator) {
     for (int32_t source : std::vector<int32_t>(watchedSources)) GetTriggerTargets(scene, source, &watched, 0);
   }
   if (carriers.empty()) {
-    MakeDetector(0, watched);
+    if (hold_.Fits(1, file_)) MakeDetector(0, watched);
     return;
   }
+  std::vector<int32_t> carried;
   for (int32_t source : std::vector<int32_t>(carriers)) {
     const std::vector<int32_t> answer = AskEntities(scene, source);
-    if (!answer.empty()) MakeDetector(answer.back(), watched);
+    if (!answer.empty()) carried.push_back(answer.back());
   }
+  // All of a firing's spheres or none.
+  if (carried.empty() || !hold_.Fits(carried.size(), file_)) return;
+  for (int32_t carrier : carried) MakeDetector(carrier, watched);
 }
 
 void qzVolumeTrigger::MakeDetector(int32_t carrier, const std::vector<int32_t>& watched) {
@@ -146,6 +150,7 @@ void qzVolumeTrigger::Load(qzSerializeLoad* reader) {
   reader->ReadObjectRefList(leaveEvents);
   reader->ReadObjectRefList(watchedSources);
   reader->ReadObjectRefList(carriers);
+  file_ = LoadedFile(*reader);
 }
 
 qzEntityDetector::qzEntityDetector(const qzVector3& local, float radius) : geom(1.0f), localPosition(local) {

@@ -11,6 +11,7 @@
 #include "effects/messages/entity_messages.h"
 #include "engine/physics/physics_geom.h"
 #include "script/messages/volume_messages.h"
+#include "script/script_holds.h"
 #include "script/trigger.h"
 #include "world/session/frame_messages.h"
 
@@ -46,6 +47,8 @@ class qzVolumeTrigger : public qzEntity {
 
  private:
   void MakeDetector(int32_t carrier, const std::vector<int32_t>& watched);
+  qzScriptHold hold_{*this, detectors, qzScriptMade::kVolumeDetectors};
+  qzWideString file_;  // the mission it was read from
 };
 
 class qzEntityDetector : public qzEntity {

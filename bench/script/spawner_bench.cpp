@@ -1,4 +1,4 @@
-// Both street spawners at their defaults (64 walkers, 64 traffic cars and the
+// BM_Spawners: both street spawners at their defaults (64 walkers, 64 traffic cars and the
 // parked cars) on the sample city for 600 steps while the camera drives the
 // loop of its roads ("spawners": the nodes' own updates, with the spawns and
 // removals they make), against the same zone records, keep tests, node picks
@@ -10,7 +10,8 @@
 // repeats the same spawns and removals; one more round notes, step by step,
 // the members each spawner tested and whether it looked for a spawn point
 // (only while its pool is not all in the world), and the plain loop tests
-// those members and picks and collides at those steps.
+// those members and picks and collides at those steps. BM_WalkerPoolLoad
+// (below) weighs a mission load that builds a 1,024-walker pool.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "engine/physics/physics_geom.h"
 #include "engine/physics/physics_world.h"
 #include "render/models/camera.h"
+#include "render/models/skeleton.h"
 #include "script/script_loading.h"
 #include "script/serialize.h"
 #include "script/spawner_nodes.h"
@@ -264,5 +267,90 @@ void BM_Spawners(benchmark::State& state) {
   if (world.State() != world.settled) state.SkipWithError("a round did not end with the members it began with");
 }
 BENCHMARK(BM_Spawners)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The load of a one-node mission whose walker spawner asks for the most it
+// may hold, 1,024, building its whole pool ("pool_load_ms"), against reading
+// the walkers' skeleton file as many times ("skeleton_reads", the baseline:
+// what the pool's walkers once did each). The counter "vs_skeleton_reads" is
+// the median ratio of alternating rounds (goal below 1: the whole pool costs
+// less than its skeleton files alone did). Only the load and the reads are
+// timed; the pool and the skeletons are deleted outside.
+constexpr int kPoolWalkers = 1024;
+
+struct PoolLoad {
+  explicit PoolLoad(SpawnerWorld& world) : world(world) {
+    std::string error;
+    if (!WriteMission("roots w\nnode w qzSpawnPedestrians\n count " + std::to_string(kPoolWalkers) + "\n", mission,
+                      error))
+      Stop("the pool mission was not written");
+    for (const auto& type : qzPedestrianTypes)
+      if (type->kindFlags & qzPedOrdinary) skeletonFile = type->skeletonFile;
+    if (skeletonFile.empty()) Stop("no ordinary pedestrian type");
+  }
+  // The mission loaded into the session's scene: the node with its pool.
+  qzSpawnPedestrians* Load() {
+    qzScene& scene = *world.session->Scene();
+    qzMemoryReadStream stream(u"Scripts\\Pool.qzScript", mission.data(), static_cast<int32_t>(mission.size()));
+    qzSerializeLoad reader;
+    reader.scene = &scene;
+    RegisterScriptFactories(reader);
+    std::vector<int32_t> roots;
+    reader.LoadStream(stream, roots, true);
+    auto* node = roots.empty() ? nullptr : dynamic_cast<qzSpawnPedestrians*>(scene.FindEntity(roots[0]));
+    if (!node || node->PoolSize() != static_cast<size_t>(kPoolWalkers)) Stop("the pool was not built");
+    return node;
+  }
+  // The node goes, its pooled walkers with it.
+  void Delete(qzSpawnPedestrians* node) { world.session->Scene()->DeleteEntity(node); }
+  double TimedLoad() {
+    qzSpawnPedestrians* node = nullptr;
+    const double seconds = benchrounds::SecondsOf([&] { node = Load(); }, 1);
+    Delete(node);
+    return seconds;
+  }
+  double TimedReads() {
+    std::vector<std::unique_ptr<qzSkeleton>> skeletons;
+    skeletons.reserve(kPoolWalkers);
+    const double seconds = benchrounds::SecondsOf(
+        [&] {
+          for (int i = 0; i < kPoolWalkers; ++i)
+            skeletons.push_back(std::make_unique<qzSkeleton>(skeletonFile, nullptr));
+        },
+        1);
+    if (skeletons.back()->BoneCount() == 0) Stop("the skeleton file was not read");
+    return seconds;
+  }
+
+  SpawnerWorld& world;
+  std::vector<uint8_t> mission;
+  qzWideString skeletonFile;
+};
+
+void BM_WalkerPoolLoad(benchmark::State& state) {
+  PoolLoad pool(TheWorld());
+  pool.TimedLoad();
+  pool.TimedReads();
+  constexpr int kRounds = 15;
+  std::vector<double> ratios, loads, reads;
+  for (int r = 0; r < kRounds; ++r) {
+    loads.push_back(pool.TimedLoad());
+    reads.push_back(pool.TimedReads());
+    ratios.push_back(loads.back() / reads.back());
+  }
+  const auto median = [](std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["vs_skeleton_reads"] = median(ratios);
+  state.counters["pool_load_ms"] = median(loads) * 1000.0;
+  state.counters["skeleton_reads_ms"] = median(reads) * 1000.0;
+  for (auto _ : state) {
+    qzSpawnPedestrians* node = pool.Load();
+    state.PauseTiming();
+    pool.Delete(node);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WalkerPoolLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -62,7 +62,20 @@ qzSkeleton::qzSkeleton(const qzWideString& fileName, qzSkinnableMesh* mesh) : me
   Read(*stream, fileName);
 }
 
+qzSkeleton::qzSkeleton(const qzSkeleton& sameBones, qzSkinnableMesh* mesh)
+    : mesh_(mesh), bones_(sameBones.bones_), rootMotion_(sameBones.bones_->read) {
+  if (mesh) BindWorldArray(mesh);
+  boneMatrices_.assign(bones_->rest.size(), qzMatrix::Identity);
+}
+
 qzSkeleton::~qzSkeleton() = default;
+
+const std::shared_ptr<const qzSkeleton::Bones>& qzSkeleton::EmptyBones() {
+  // Held to the end of the program: skeletons kept by statics outlive every
+  // other static.
+  static const auto* empty = new std::shared_ptr<const Bones>(std::make_shared<Bones>());
+  return *empty;
+}
 
 void qzSkeleton::BindWorldArray(qzShaderParams* block) {
   worldArrayBlock_ = block;
@@ -135,12 +148,10 @@ bool qzSkeleton::ReadBone(qzReadStream& s, int32_t version, const qzBone* parent
 }
 
 bool qzSkeleton::Read(qzReadStream& s, const qzWideString& name) {
-  roots_.DeleteAll();
+  // Skeletons that share the bones read before keep them; this one reads anew.
+  bones_ = EmptyBones();
   boneMatrices_.clear();
-  rest_.clear();
-  motionBone_ = nullptr;
   rootMotion_ = false;
-  restBox_ = qzBox();
 
   if (!s.ReadTag("QZ2", 10)) {
     LogWarning(g_logHub, "%s is not a valid skeleton%s", name, s.Why());
@@ -162,27 +173,27 @@ bool qzSkeleton::Read(qzReadStream& s, const qzWideString& name) {
     ok = s.Refuse("the root count %d is outside 0 to %d", rootCount, kMaxBones);
   // Where each bone's index is, in reading order, to say which one lies.
   std::vector<int32_t> indexAt;
-  if (ok) roots_.Assign(rootCount, qzBone());
+  auto bones = std::make_shared<Bones>();
+  if (ok) bones->roots.Assign(rootCount, qzBone());
   for (int32_t i = 0; ok && i < rootCount; ++i) {
-    ok = ReadBone(s, version, nullptr, roots_[i], indexAt) && !s.Overrun();
+    ok = ReadBone(s, version, nullptr, bones->roots[i], indexAt) && !s.Overrun();
     // The last root decides: its first child tops the animated subtree.
-    if (ok) motionBone_ = roots_[i].children.count > 0 ? &roots_[i].children[0] : nullptr;
+    if (ok) bones->motionBone = bones->roots[i].children.count > 0 ? &bones->roots[i].children[0] : nullptr;
   }
-  ok = ok && IndexBones(s, indexAt);
+  ok = ok && IndexBones(s, indexAt, *bones);
   if (!ok) {
-    roots_.DeleteAll();
-    rest_.clear();
-    motionBone_ = nullptr;
     LogWarning(g_logHub, "%s is not a valid skeleton%s", name, s.Why());
     return false;
   }
-  boneMatrices_.assign(rest_.size(), qzMatrix::Identity);
+  MeasureRestBox(*bones);
+  bones->read = true;
+  boneMatrices_.assign(bones->rest.size(), qzMatrix::Identity);
   rootMotion_ = true;
-  MeasureRestBox();
+  bones_ = std::move(bones);
   return true;
 }
 
-void qzSkeleton::MeasureRestBox() {
+void qzSkeleton::MeasureRestBox(Bones& bones) {
   qzVector3 low, high;
   bool any = false;
   bool finite = true;
@@ -196,26 +207,27 @@ void qzSkeleton::MeasureRestBox() {
     low = qzVector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
     high = qzVector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
   };
-  for (const qzBone& root : roots_)
+  for (const qzBone& root : bones.roots)
     ForEachBone(root, [&](const qzBone& bone) {
       widen(bone.head);
       widen(bone.tail);
     });
   // A point that is not a number makes the whole box none, for owners to refuse.
   const float none = finite ? 1.0f : std::numeric_limits<float>::quiet_NaN();
-  restBox_.centre = (low + high) * 0.5f * none;
-  restBox_.halfExtents = (high - low) * 0.5f * none;
+  bones.restBox.centre = (low + high) * 0.5f * none;
+  bones.restBox.halfExtents = (high - low) * 0.5f * none;
 }
 
 // Every bone index must name its own slot, 0 to bone count - 1, once.
 // Bones are visited in reading order, which indexAt follows.
-bool qzSkeleton::IndexBones(qzReadStream& s, const std::vector<int32_t>& indexAt) {
+bool qzSkeleton::IndexBones(qzReadStream& s, const std::vector<int32_t>& indexAt, Bones& bones) {
+  std::vector<RestFrame>& rest = bones.rest;
   int32_t total = 0;
-  for (const qzBone& root : roots_) total += CountBones(root);
-  rest_.assign(static_cast<size_t>(total), RestFrame());
+  for (const qzBone& root : bones.roots) total += CountBones(root);
+  rest.assign(static_cast<size_t>(total), RestFrame());
   bool ok = true;
   size_t visited = 0;
-  for (const qzBone& root : roots_) {
+  for (const qzBone& root : bones.roots) {
     ForEachBone(root, [&](const qzBone& bone) {
       const int32_t at = visited < indexAt.size() ? indexAt[visited] : -1;
       ++visited;
@@ -224,11 +236,11 @@ bool qzSkeleton::IndexBones(qzReadStream& s, const std::vector<int32_t>& indexAt
         ok = s.RefuseAt(at, "bone \"%s\" has the index %d, outside 0 to %d", bone.name, bone.index, total - 1);
         return;
       }
-      if (const qzBone* other = rest_[static_cast<size_t>(bone.index)].bone) {
+      if (const qzBone* other = rest[static_cast<size_t>(bone.index)].bone) {
         ok = s.RefuseAt(at, "bone \"%s\" has the index %d of bone \"%s\"", bone.name, bone.index, other->name);
         return;
       }
-      RestFrame& r = rest_[static_cast<size_t>(bone.index)];
+      RestFrame& r = rest[static_cast<size_t>(bone.index)];
       r.bone = &bone;
       qzVector3 d = bone.tail - bone.head;
       d.Normalize();
@@ -250,11 +262,12 @@ int32_t qzSkeleton::CountBones(const qzBone& bone) {
 }
 
 const qzBone* qzSkeleton::FindBone(const qzWideString& name) const {
-  if (!motionBone_) return nullptr;
+  const qzBone* motionBone = bones_->motionBone;
+  if (!motionBone) return nullptr;
   qzWideString wanted = name;
   qzWideUpper(wanted);
   const qzBone* found = nullptr;
-  ForEachBone(*motionBone_, [&](const qzBone& bone) {
+  ForEachBone(*motionBone, [&](const qzBone& bone) {
     if (found) return;
     qzWideString upper = bone.name;
     qzWideUpper(upper);
@@ -276,7 +289,7 @@ void qzSkeleton::TransformPointByBone(const qzBone* bone, qzVector3& point) cons
 
 void qzSkeleton::ShapeFrame(const qzBone& bone, const qzMatrix& m, qzVector3& position,
                             qzQuaternion& orientation) const {
-  const RestFrame& r = rest_[static_cast<size_t>(bone.index)];
+  const RestFrame& r = bones_->rest[static_cast<size_t>(bone.index)];
   position = r.centre.Transform(m);
   qzMatrix rotation;
   r.shapeBasis.MultiplyRotation(m, rotation);
@@ -284,7 +297,7 @@ void qzSkeleton::ShapeFrame(const qzBone& bone, const qzMatrix& m, qzVector3& po
 }
 
 qzMatrix qzSkeleton::SkinningMatrix(const qzBone& bone, const qzVector3& p, const qzQuaternion& q) const {
-  const RestFrame& r = rest_[static_cast<size_t>(bone.index)];
+  const RestFrame& r = bones_->rest[static_cast<size_t>(bone.index)];
   qzQuaternion delta;
   r.inverseBasis.Multiply(q, delta);  // undo the rest basis, then the posed one
   qzMatrix m;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/wide_string.h"
@@ -85,6 +86,10 @@ class qzSkeleton {
   // Binds the "WorldArray[%d]" variables when a mesh block is given, then
   // reads the file; a refused file leaves a skeleton without bones.
   qzSkeleton(const qzWideString& fileName, qzSkinnableMesh* mesh);
+  // A skeleton over the bones another one read, which both share: its own
+  // pose, clips and layers, no file read. Figures of one kind read their
+  // file once this way.
+  qzSkeleton(const qzSkeleton& sameBones, qzSkinnableMesh* mesh);
   qzSkeleton(const qzSkeleton&) = delete;
   qzSkeleton& operator=(const qzSkeleton&) = delete;
   ~qzSkeleton();
@@ -126,14 +131,14 @@ class qzSkeleton {
   const qzMatrix& BoneMatrix(int32_t index) const { return boneMatrices_[static_cast<size_t>(index)]; }
   // Poses one bone from outside (a rag doll's body); the next Advance poses it again.
   void SetBoneMatrix(int32_t index, const qzMatrix& m) { boneMatrices_[static_cast<size_t>(index)] = m; }
-  const qzArray<qzBone>& Roots() const { return roots_; }
-  const qzBone* MotionBone() const { return motionBone_; }
+  const qzArray<qzBone>& Roots() const { return bones_->roots; }
+  const qzBone* MotionBone() const { return bones_->motionBone; }
   const std::vector<qzAnimationLayer>& Layers() const { return layers_; }
   bool RootMotionEnabled() const { return rootMotion_; }
   // The box round every bone's head and tail at rest: its centre's height
   // and its half sizes (0 without bones). Owners stand and size figures by it.
-  float BaseHeight() const { return restBox_.centre.y; }
-  qzVector3 BoundingHalfExtents() const { return restBox_.halfExtents; }
+  float BaseHeight() const { return bones_->restBox.centre.y; }
+  qzVector3 BoundingHalfExtents() const { return bones_->restBox.halfExtents; }
   void SetRootMotionEnabled(bool on) { rootMotion_ = on; }
 
  private:
@@ -144,9 +149,23 @@ class qzSkeleton {
     qzVector3 centre;           // the shape's rest centre
     const qzBone* bone = nullptr;
   };
+  // What a read file gives, never changed after: the bone tree, each bone's
+  // rest frame (by bone index), the top of the animated subtree and the rest
+  // box. Shared by the skeletons made over it; the pointers point inside.
+  struct Bones {
+    qzArray<qzBone> roots;
+    std::vector<RestFrame> rest;
+    const qzBone* motionBone = nullptr;
+    qzBox restBox;
+    bool read = false;  // a whole file was read
+  };
 
-  bool ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone, std::vector<int32_t>& indexAt);
-  bool IndexBones(qzReadStream& s, const std::vector<int32_t>& indexAt);
+  // The bones of a skeleton that read none.
+  static const std::shared_ptr<const Bones>& EmptyBones();
+  static bool ReadBone(qzReadStream& s, int32_t version, const qzBone* parent, qzBone& bone,
+                       std::vector<int32_t>& indexAt);
+  static bool IndexBones(qzReadStream& s, const std::vector<int32_t>& indexAt, Bones& bones);
+  static void MeasureRestBox(Bones& bones);
   void ShapeFrame(const qzBone& bone, const qzMatrix& m, qzVector3& position, qzQuaternion& orientation) const;
   qzMatrix SkinningMatrix(const qzBone& bone, const qzVector3& p, const qzQuaternion& q) const;
   void AddLayer(qzAnimationLayer layer, qzAnimation* animation, bool motionSetUp);
@@ -156,19 +175,15 @@ class qzSkeleton {
   void PoseMotionBone(qzAnimationLayer& layer);
   void PoseUnder(qzAnimationLayer& layer, const qzBone& bone, const qzBoneSample& parent);
   void Blend();
-  void MeasureRestBox();
 
   qzSkinnableMesh* mesh_ = nullptr;
   qzSkinnableMesh* secondMesh_ = nullptr;
   qzShaderParams* worldArrayBlock_ = nullptr;
   int32_t worldArray_[100] = {};
-  qzArray<qzBone> roots_;
+  std::shared_ptr<const Bones> bones_ = EmptyBones();
   std::vector<qzMatrix> boneMatrices_;
-  std::vector<RestFrame> rest_;  // by bone index
-  const qzBone* motionBone_ = nullptr;
   std::vector<qzAnimationBinding> bindings_;
   std::vector<qzAnimationLayer> layers_;
   qzVector3 rootMotionSum_;
   bool rootMotion_ = false;
-  qzBox restBox_;
 };

@@ -26,7 +26,7 @@ void qzSkeleton::AddAnimation(qzAnimation* animation) {
     if (k >= 0) binding.channelMap[static_cast<size_t>(k)] = &bone;
     for (const qzBone& child : bone.children) map(child);
   };
-  for (const qzBone& root : roots_) map(root);
+  for (const qzBone& root : bones_->roots) map(root);
   bindings_.push_back(std::move(binding));
 }
 
@@ -46,8 +46,9 @@ void qzSkeleton::AddLayer(qzAnimationLayer layer, qzAnimation* animation, bool m
   const int32_t b = FindBinding(animation);
   if (b < 0) return;
   layer.binding = b;
-  layer.samples.assign(rest_.size(), qzBoneSample());
-  const int32_t k = motionBone_ ? ChannelOfBone(bindings_[static_cast<size_t>(b)], motionBone_) : -1;
+  layer.samples.assign(bones_->rest.size(), qzBoneSample());
+  const qzBone* motionBone = bones_->motionBone;
+  const int32_t k = motionBone ? ChannelOfBone(bindings_[static_cast<size_t>(b)], motionBone) : -1;
   if (motionSetUp && k >= 0) {
     qzVector3 first, last;
     animation->GetMotionRange(k, first, last);
@@ -136,13 +137,13 @@ void qzSkeleton::Advance(float dt) {
       break;
     }
   }
-  if (layers_.empty() || !motionBone_) return;
+  if (layers_.empty() || !bones_->motionBone) return;
 
   const qzBoneSample origin;
   rootMotionSum_ = qzVector3::Zero;
   for (qzAnimationLayer& layer : layers_) {
     if (rootMotion_) PoseMotionBone(layer);
-    else PoseUnder(layer, *motionBone_, origin);
+    else PoseUnder(layer, *bones_->motionBone, origin);
     rootMotionSum_ = rootMotionSum_ + (layer.motionPosition - layer.motionStart) * Weight01(layer);
   }
   Blend();
@@ -150,8 +151,8 @@ void qzSkeleton::Advance(float dt) {
 
 void qzSkeleton::PoseMotionBone(qzAnimationLayer& layer) {
   const qzAnimationBinding& binding = bindings_[static_cast<size_t>(layer.binding)];
-  qzBoneSample& s = layer.samples[static_cast<size_t>(motionBone_->index)];
-  const int32_t k = ChannelOfBone(binding, motionBone_);
+  qzBoneSample& s = layer.samples[static_cast<size_t>(bones_->motionBone->index)];
+  const int32_t k = ChannelOfBone(binding, bones_->motionBone);
   if (k >= 0) binding.animation->Sample(k, layer.key, layer.timeInKey, false, layer.motionPosition, s.orientation);
   else s.orientation = qzQuaternion::Identity;
   // The bone's travel leaves as root motion, so its pose keeps only the
@@ -160,9 +161,9 @@ void qzSkeleton::PoseMotionBone(qzAnimationLayer& layer) {
   // the bone, and the whole figure with it, would climb by its rest height
   // at every step.
   s.matrix.FromQuaternionTranslation(s.orientation, qzVector3::Zero);
-  ShapeFrame(*motionBone_, s.matrix, s.position, s.orientation);
+  ShapeFrame(*bones_->motionBone, s.matrix, s.position, s.orientation);
   layer.motionPosition = layer.motionPosition + layer.passMotion * layer.passesCompleted;
-  for (const qzBone& child : motionBone_->children) PoseUnder(layer, child, s);
+  for (const qzBone& child : bones_->motionBone->children) PoseUnder(layer, child, s);
 }
 
 void qzSkeleton::PoseUnder(qzAnimationLayer& layer, const qzBone& bone, const qzBoneSample& parent) {
@@ -202,7 +203,7 @@ void qzSkeleton::Blend() {
     }
     boneMatrices_[i].FromQuaternionTranslation(q, p);
   }
-  skin(*motionBone_);
+  skin(*bones_->motionBone);
 }
 
 qzVector3 qzSkeleton::TakeRootMotion() {

@@ -17,7 +17,7 @@
 #include "multiplayer/net/wire_table.h"
 #include "script/entity_actions.h"
 #include "script/logic_triggers.h"
-#include "script/script_cars.h"
+#include "script/script_holds.h"
 #include "tests/script/script_fixture.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"

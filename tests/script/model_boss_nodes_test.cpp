@@ -13,6 +13,7 @@
 #include "multiplayer/net/net_client_node.h"
 #include "render/models/mesh.h"
 #include "script/messages/orientation_message.h"
+#include "script/script_holds.h"
 #include "script/trigger_messages.h"
 #include "tests/script/script_city_fixture.h"
 #include "tests/support/glm_values.h"
@@ -282,6 +283,62 @@ TEST_F(ModelBossCity, AHostsBossIsMadeOnItsClientsUnderItsId) {
   int rocks = 0;
   for (const auto& entry : Scene().Entities()) rocks += dynamic_cast<qzRockBoss*>(entry.second) != nullptr;
   EXPECT_EQ(rocks, 1);
+}
+
+// A node that fires itself made a boss at each of the script's 1,024 nesting
+// levels in one frame; each physics step of that pile then took a second and
+// the host sent its clients a message for each. The bosses a scene's nodes
+// hold alive are bounded: the node that would pass the bound makes none, on
+// the host or its clients, tells the clients of none, says so once naming
+// itself and its file, and makes bosses again once some have gone.
+TEST_F(ModelBossCity, ANodeThatFiresItselfMakesNoMoreBossesThanTheBound) {
+  LogCapture log;
+  const std::vector<int32_t> roots = LoadMission(
+      "roots b o\nnode b qzSpawnBoss\n kind \"Rock\"\n position 0 20 -200\n targets b\n"
+      "node o qzSpawnBoss\n kind \"Rock\"\n position 0 20 -300\n");
+  auto* self = Node<qzSpawnBoss>(roots.at(0));
+  auto* other = Node<qzSpawnBoss>(roots.at(1));
+  ASSERT_NE(self, nullptr);
+  ASSERT_NE(other, nullptr);
+  const auto warnings = [&log](const qzSpawnBoss* node) {
+    return log.Count("Scripts\\Test.qzScript: the qzSpawnBoss node " + std::to_string(node->GetId()) +
+                     " would hold more than 32 bosses alive at once");
+  };
+  const auto rocks = [this] {
+    size_t n = 0;
+    for (const auto& entry : Scene().Entities()) n += dynamic_cast<qzRockBoss*>(entry.second) != nullptr;
+    return n;
+  };
+  std::vector<RelayedFrame> sent;
+  {
+    RelayingHostScene host;
+    session->hostScene = &host;
+    Trigger(self, 1);
+    session->hostScene = nullptr;
+    sent = host.Sent();
+  }
+  EXPECT_EQ(self->Made().size(), kMostScriptBosses);
+  EXPECT_EQ(rocks(), kMostScriptBosses);
+  size_t told = 0;
+  for (const RelayedFrame& frame : sent) told += frame.messageId == qzSpawnBossMessageMessage.id;
+  EXPECT_EQ(told, kMostScriptBosses) << "the clients hear of the bosses made, no more";
+  EXPECT_EQ(warnings(self), 1) << "once, however deep the chain went on: " << log.All();
+  Trigger(other, 1);
+  EXPECT_TRUE(other->Made().empty()) << "the bound is the scene's, not the node's";
+  EXPECT_EQ(warnings(other), 1);
+
+  // A client holds to the bound whatever its host sends.
+  OwningNetScene<qzNetClientNode> clientScene;
+  session->clientScene = &clientScene;
+  const RelayedFrame record{other->GetId(), qzSpawnBossMessageMessage.id, {1, 0, 0, 0, 0x40, 0x40, 0, 0}};
+  EXPECT_TRUE(DeliverAsClient(record));
+  EXPECT_EQ(rocks(), kMostScriptBosses);
+  session->clientScene = nullptr;
+
+  Scene().DeleteEntityById(self->Made()[0]);
+  Trigger(other, 1);
+  EXPECT_EQ(other->Made().size(), 1u) << "a boss gone makes room";
+  EXPECT_EQ(rocks(), kMostScriptBosses);
 }
 
 // Old files: a single subject before 16 and a single target before 29 become

@@ -18,7 +18,7 @@
 #include "multiplayer/net/wire_table.h"
 #include "script/car_actions.h"
 #include "script/mp_team.h"
-#include "script/script_cars.h"
+#include "script/script_holds.h"
 #include "script/trigger_target.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/command_output.h"

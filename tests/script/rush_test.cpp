@@ -15,7 +15,9 @@
 #include "frontend/select_screen.h"
 #include "frontend/settings.h"
 #include "script/car_actions.h"
+#include "script/logic_triggers.h"
 #include "script/rush_nodes.h"
+#include "script/script_holds.h"
 #include "script/script_loading.h"
 #include "script/script_nesting.h"
 #include "tests/script/script_fixture.h"
@@ -237,6 +239,33 @@ TEST_F(Rush, TheStartSkipsDriversAndPlayersThatWentBeforeIt) {
   for (int step = 0; step < 4 * 75; ++step) Update(start, kRushStep);
   EXPECT_EQ(CarOf(me)->GetDriver()->inputEnabled, 1);
   EXPECT_EQ(CarOf(remote)->GetDriver()->inputEnabled, 1);
+}
+
+// Each firing of a start puts a new driver in each player's car. A chain
+// that fires the start again and again (here a relay that fires it and
+// itself) ran it at each of the script's 1,024 nesting levels in one frame;
+// the drivers a scene's nodes hold alive are bounded, and a start past the
+// bound makes none, with one warning naming it.
+TEST_F(Rush, AStartFiredByAChainMakesNoMoreDriversThanTheBound) {
+  qzRushCreatePlayer* remote = Player(u"Player 1", 0.0f);
+  Parameter(u"Player 1", false, false);
+  Trigger(remote, 1);
+  ASSERT_NE(CarOf(remote), nullptr);
+  auto* start = Add(new qzRushStart);
+  start->players = {remote->GetId()};
+  auto* relay = Add(new qzDummyTrigger);
+  relay->targets = {start->GetId(), relay->GetId()};
+  LogCapture log;
+  Trigger(relay, 1);
+  EXPECT_EQ(start->Drivers().size(), kMostScriptDrivers);
+  size_t drivers = 0;
+  for (const auto& entry : session->Scene()->Entities())
+    drivers += dynamic_cast<qzRemoteDriver*>(entry.second) != nullptr;
+  EXPECT_EQ(drivers, kMostScriptDrivers);
+  EXPECT_EQ(log.Count("the qzRushStart node " + std::to_string(start->GetId()) +
+                      " would hold more than 256 drivers alive at once"),
+            1)
+      << log.All();
 }
 
 // What the end of a rush mission leaves in the profile and where it goes.

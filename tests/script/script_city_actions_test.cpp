@@ -3,6 +3,8 @@
 // they change, and a host with two clients, each of which gets its own
 // pedestrian and the relayed resets.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "characters/character.h"
 #include "characters/script_ped.h"
@@ -11,6 +13,8 @@
 #include "script/character_actions.h"
 #include "script/entity_actions.h"
 #include "script/logic_triggers.h"
+#include "script/script_holds.h"
+#include "script/volume_trigger.h"
 #include "tests/script/script_city_fixture.h"
 #include "vehicles/car/car_gadgets.h"
 #include "vehicles/weapons/car_weapon.h"
@@ -30,6 +34,13 @@ class KillListener : public qzEntity {
   }
   std::vector<int32_t> killed;
 };
+
+template <class T>
+size_t CountOfKind(qzScene& scene) {
+  size_t n = 0;
+  for (const auto& entry : scene.Entities()) n += dynamic_cast<T*>(entry.second) != nullptr;
+  return n;
+}
 
 std::string TypeName(const qzEntity* entity) {
   if (!entity) return "none";
@@ -126,6 +137,45 @@ TEST_F(ScriptCityActions, CreatePedOfAnUnknownTypeMakesTheFirstTypeAndADisabledO
   node->HandleMessage(qzTriggerDisableMessage.id, &unused, 1, 0);
   Trigger(node, 1);
   EXPECT_EQ(AskEntities(&Scene(), node->GetId()).size(), 1u);
+}
+
+// A chain that fires a making node again and again runs it at each of the
+// script's 1,024 nesting levels in one frame: as many characters, script
+// pedestrians or volume spheres, each read from its folder or tested every
+// step. What the nodes of a scene hold alive of each kind is bounded; the
+// node that would pass the bound makes none, with one warning naming it and
+// its file.
+TEST_F(ScriptCityActions, NodesInAChainThatFiresThemAgainMakeNoMoreThanTheirKindsBound) {
+  struct Row {
+    const char* mission;
+    size_t maker;         // the root that makes: n, or v fired by the loop r
+    const char* warning;  // with the maker's ID
+    size_t most;
+    size_t (*count)(qzScene&);
+  };
+  const Row rows[] = {
+      {"roots n\nnode n qzCreateCharacter\n name \"Olvek\"\n targets n", 0,
+       "qzCreateCharacter node %d would hold more than 64 characters alive at once", kMostScriptCharacters,
+       &CountOfKind<qzCharacter>},
+      {"roots n\nnode n qzCreatePed\n type \"BOB\"\n position 20 -15 -60\n targets n", 0,
+       "qzCreatePed node %d would hold more than 256 pedestrians alive at once", kMostScriptPedestrians,
+       &CountOfKind<qzScriptPed>},
+      {"roots r v\nnode r qzDummyTrigger\n targets v r\nnode v qzVolumeTrigger\n position 0 -20 -100", 1,
+       "qzVolumeTrigger node %d would hold more than 256 volume detectors alive at once", kMostScriptVolumeDetectors,
+       &CountOfKind<qzEntityDetector>},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.warning);
+    LogCapture log;
+    const std::vector<int32_t> roots = LoadMission(row.mission);
+    ASSERT_FALSE(roots.empty());
+    Trigger(Scene().FindEntity(roots[0]), 1);
+    EXPECT_EQ(row.count(Scene()), row.most);
+    ASSERT_GT(roots.size(), row.maker);
+    char warning[160];
+    std::snprintf(warning, sizeof warning, row.warning, roots[row.maker]);
+    EXPECT_EQ(log.Count(std::string("Scripts\\Test.qzScript: the ") + warning), 1) << log.All();
+  }
 }
 
 // Without subjects the activator answers the pedestrians. A dead one is

@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "characters/ambient_ped.h"
 #include "effects/messages/entity_messages.h"
+#include "engine/files/file_system.h"
+#include "engine/files/folder_source.h"
 #include "engine/maths/matrix.h"
 #include "multiplayer/net/net_client_node.h"
+#include "render/models/skeleton.h"
 #include "script/messages/spawner_messages.h"
 #include "script/trigger_messages.h"
 #include "tests/script/script_city_fixture.h"
@@ -159,6 +164,52 @@ TEST_F(SpawnerCity, AFullStartPutsWalkersInTheCamerasViewBetweenSpawnOutAndSpawn
   ASSERT_EQ(answer.size(), 16u);
   EXPECT_EQ(std::vector<int32_t>(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(expected.size())),
             expected);
+}
+
+// A game folder that counts the files it opens by path.
+class OpenCountingFolder : public qzFolderSource {
+ public:
+  explicit OpenCountingFolder(std::map<std::string, int>& opens) : opens_(opens) {}
+  qzReadStream* Open(const qzWideString& path) const override {
+    ++opens_[qzWideToUtf8(path)];
+    return qzFolderSource::Open(path);
+  }
+
+ private:
+  std::map<std::string, int>& opens_;
+};
+
+// A spawner builds its whole pool while the mission loads, up to 1,024
+// walkers: each reading its type's skeleton file anew made a small mission
+// load for seconds. The file is read once for all of them, and each walker
+// still poses a skeleton of its own over the bones they share.
+TEST_F(SpawnerCity, AThousandWalkersReadTheirTypesSkeletonOnceAndEachPosesItsOwn) {
+  std::map<std::string, int> opens;
+  qzFileSystem::RemoveAllSources();
+  qzFileSystem::AddSource(new OpenCountingFolder(opens));
+  auto* node = LoadOne<qzSpawnPedestrians>(
+      "roots w\nnode w qzSpawnPedestrians\n spawnIn 600\n spawnOut 120\n remove 800\n count 1024\n fullStart 1\n");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->PoolSize(), 1024u);
+  EXPECT_EQ(opens["Pedestrians\\BOB\\Body.QZSK"], 1) << "the only ordinary type's skeleton, once";
+
+  Trigger(node, 1);
+  const std::vector<qzAmbientPed*> walkers = node->Active();
+  ASSERT_GE(walkers.size(), 2u);
+  const qzSkeleton& a = *walkers[0]->Skeleton();
+  const qzSkeleton& b = *walkers[1]->Skeleton();
+  EXPECT_EQ(&a.Roots(), &b.Roots()) << "one set of bones";
+  ASSERT_GT(a.BoneCount(), 0);
+  const auto pose = [](const qzSkeleton& skeleton) {
+    std::vector<float> values;
+    for (int32_t i = 0; i < skeleton.BoneCount(); ++i)
+      for (const auto& row : skeleton.BoneMatrix(i).m) values.insert(values.end(), std::begin(row), std::end(row));
+    return values;
+  };
+  const std::vector<float> aBefore = pose(a), bBefore = pose(b);
+  walkers[0]->Skeleton()->Advance(0.4f);
+  EXPECT_NE(pose(a), aBefore) << "the walker advanced moves";
+  EXPECT_EQ(pose(b), bBefore) << "the other keeps its own pose";
 }
 
 // Without viewers the walkers' zone is the game camera's: a walker the

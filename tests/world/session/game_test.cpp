@@ -12,6 +12,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/world/session/session_fixture.h"
 #include "vehicles/camera/entity_camera.h"
+#include "vehicles/drivers/player.h"
 
 namespace {
 
@@ -53,11 +54,14 @@ TEST_F(GameTest, AGameMakesTheCameraItsPicturesAndALocalPlayer) {
   ASSERT_NE(game->LocalPlayer(), nullptr);
   EXPECT_EQ(game->display, 1);
 
-  // The next game replaces the camera.
+  // The next game replaces the camera. The new one is told by its ID: it
+  // may take the first one's freed block.
   auto* second = new qzGame;
   session->Scene()->AddEntity(second);
   EXPECT_EQ(session->Scene()->FindEntity(firstId), nullptr);
-  EXPECT_NE(session->camera, first);
+  ASSERT_NE(session->camera, nullptr);
+  EXPECT_NE(session->camera->GetId(), firstId);
+  EXPECT_EQ(session->Scene()->FindEntity(session->camera->GetId()), session->camera);
   EXPECT_EQ(session->World().camera, session->camera);
   second->Destroy();
 }
@@ -65,11 +69,16 @@ TEST_F(GameTest, AGameMakesTheCameraItsPicturesAndALocalPlayer) {
 TEST_F(GameTest, TheSessionsResetRemovesTheGameAReloadKeepsItWithANewPlayer) {
   game->AddMessage(1, u"hello");
   game->placements.resize(2);
-  const qzPlayer* before = game->LocalPlayer();
+  // The new player is told by what the old one held, not by its address,
+  // which a new player may take once the old one is freed.
+  game->LocalPlayer()->name = u"before the reload";
+  game->LocalPlayer()->carId = 42;
   qzGameReset reload{1};
   session->Scene()->Broadcast(qzGameResetMessage.id, &reload, sizeof reload, 0);
   EXPECT_EQ(session->Scene()->FindEntity(game->GetId()), game);
-  EXPECT_NE(game->LocalPlayer(), before);
+  ASSERT_NE(game->LocalPlayer(), nullptr);
+  EXPECT_TRUE(game->LocalPlayer()->name.empty());
+  EXPECT_EQ(game->LocalPlayer()->carId, 0);
   EXPECT_TRUE(game->messages.empty());
   EXPECT_TRUE(game->placements.empty());
 
@@ -113,10 +122,15 @@ TEST_F(GameTest, AnAnnouncementPlaysItsOwnSoundElseTheBeep) {
   EXPECT_FLOAT_EQ(audio->volumes.back(), 0.6f) << "at the settings' effects volume";
   qzSoundInstance* first = game->MessageSound();
   ASSERT_NE(first, nullptr);
+  // Told apart by a setting, not by address: a new instance may take the
+  // block of one the sound system has freed.
+  first->SetPitch(2.0f);
 
   game->ShowTextMessage(2, 9900606);
   EXPECT_FALSE(first->IsPlaying()) << "the previous announcement stops";
-  EXPECT_NE(game->MessageSound(), first);
+  ASSERT_NE(game->MessageSound(), nullptr);
+  EXPECT_EQ(game->MessageSound()->Pitch(), 1.0f) << "a new announcement, not the one stopped";
+  EXPECT_EQ(audio->Count("9900606.WAV"), 2);
 
   qzSoundInstance* kept = game->MessageSound();
   game->ShowTextMessage(1, 666);

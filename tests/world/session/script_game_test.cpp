@@ -162,13 +162,16 @@ TEST(BareScriptName, IsTheTextBetweenTheLastBackslashAndTheLastDotAfterIt) {
 TEST_F(ScriptGameTest, LoadingResetsTheGameInPlaceAndAppendsTheGraphsRoots) {
   auto* old = new Node(log, "old");
   session->Scene()->AddEntity(old);
-  const qzPlayer* player = game->LocalPlayer();
+  // The new player is told by what the old one held: it may take the old
+  // one's freed block.
+  game->LocalPlayer()->name = u"before the load";
   EXPECT_EQ(game->scriptName, u"Scripts\\Mission.qzScript") << "the path until the first load";
 
   game->PrepareMission();
   EXPECT_GT(CarTypeCount(), 0) << "the catalogue is loaded: the sample car";
   EXPECT_EQ(log, (std::vector<std::string>{"old reset 1", "old destroy 0"}));
-  EXPECT_NE(game->LocalPlayer(), player) << "the game survives the reload with a new player";
+  ASSERT_NE(game->LocalPlayer(), nullptr);
+  EXPECT_TRUE(game->LocalPlayer()->name.empty()) << "the game survives the reload with a new player";
   EXPECT_EQ(session->Scene()->FindEntity(game->GetId()), game);
   EXPECT_EQ(game->scriptName, u"Mission");
   EXPECT_EQ(game->scriptPath, u"Scripts\\Mission.qzScript");

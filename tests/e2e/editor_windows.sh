@@ -155,9 +155,13 @@ canvas_drag() {
   xdotool mousemove $((canvas_x + $3 * 4 / 5)) $((canvas_y + $4 * 4 / 5)) mouseup 1
 }
 # set_in_dialog <x> <y> <title> <text>: a double-click at the canvas point
-# opens the node's dialog, its first box takes the text, Return is OK.
+# opens the node's dialog, its first box takes the text, Return is OK. The X
+# server spaces the two clicks (x_double_click.py), so a loaded machine does
+# not stamp them too far apart for GTK to take them for one double-click.
+editor_double_click=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_double_click.py
 set_in_dialog() {
-  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5)) click --repeat 2 --delay 80 1
+  xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5))
+  /usr/bin/python3 "$editor_double_click" 80
   xdotool windowfocus --sync "$(find_window "$3")" key ctrl+a type "$4"
   xdotool key Return
   gone "$3"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays a career into bankruptcy under a virtual X server, on the missions'
-# short copies (Scripts\Short over the real ones): a profile with 500 in
+# short copies (over the real ones): a profile with 500 in
 # money opens the hub on the chase, which a loss costs 1000 (the client's
 # scooter). Return starts it; waiting, the hunters wreck the car or its time
 # runs out, and the results say so (shot). Return leaves them: the money
@@ -13,8 +13,9 @@
 # single player starts the prologue again, as for a new player. After SIGTERM the
 # saved profile holds the reset career: not started, no money, respect,
 # missions won, cars or results.
-# Usage: career_game_over.sh <path of the corvantis executable>
+# Usage: career_game_over.sh <path of the corvantis executable> <folder of the short copies>
 set -euo pipefail
+short_copies=$(cd "$2" && pwd)
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
 career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
 export career_helpers
@@ -25,7 +26,7 @@ rm -f Misc/Config.OVS*
 $describe fixture v2 Misc/Config.OVS careerStarted=1 homies=0 progress=2 musicVolume=0 effectsVolume=0 \
   respect=500 money=500 lastContact=0 lastMission=2 ownedCars=Scooter1 currentCar=Scooter1 carColour=0 \
   currentProfile=0 carOption=1
-play_short_copies
+play_short_copies "$short_copies"
 
 session_script session.sh <<'INNER'
 source "$career_helpers"

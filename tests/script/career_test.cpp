@@ -2,8 +2,8 @@
 // files on the sample city, the front end's four players (a person in
 // "Scooter1" and three computers), the human driver fed key codes. The
 // missions take a minute or more of driving round the city, so the plays
-// here use their short copies (Scripts\Short, made from the same
-// descriptions), which keep the real rewards and outcomes under the real
+// here use their short copies (made from the same descriptions into a
+// folder of the tests' own), which keep the real rewards and outcomes under the real
 // names. A player who never touches the keys loses each mission under every
 // seed tried, the loss and its reason (the results' out of time or wrecked)
 // are recorded and nothing is paid (the chase costs the client's scooter),
@@ -134,7 +134,7 @@ class Career : public PedestrianTest {
     CopyGameFolder("Scripts", ".");
     // The short copies under the real names, which the results record.
     namespace fs = std::filesystem;
-    for (const fs::directory_entry& copy : fs::directory_iterator("Scripts/Short"))
+    for (const fs::directory_entry& copy : fs::directory_iterator(CORVANTIS_SHORT_MISSIONS))
       fs::copy_file(copy.path(), fs::path("Scripts") / copy.path().filename(), fs::copy_options::overwrite_existing);
     for (size_t k = 0; k < kBindableActions; ++k) {
       g_keyBindings[k].value.firstCode = DefaultKeyboardPairs()[k].first;
@@ -633,6 +633,31 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
                 finish->finishedCount, step * kCareerTick);
     EndGame();
   }
+}
+
+// The short copies are the tests' own: the game folder a player starts holds
+// none of them, under any name and in no folder of its own (they had been
+// written into its Scripts\Short).
+TEST(CareerShortCopies, StayOutOfTheGameFolderAPlayerStarts) {
+  namespace fs = std::filesystem;
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  const auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::vector<std::string> copies;
+  for (const fs::directory_entry& copy : fs::directory_iterator(CORVANTIS_SHORT_MISSIONS))
+    copies.push_back(bytes(copy.path()));
+  ASSERT_EQ(copies.size(), 6u) << "the prologue's and the five career missions' short copies";
+  size_t files = 0;
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(game)) {
+    if (!file.is_regular_file()) continue;
+    ++files;
+    for (const std::string& copy : copies)
+      if (file.file_size() == copy.size()) EXPECT_NE(bytes(file.path()), copy) << file.path();
+  }
+  EXPECT_GT(files, 100u) << "the built game folder";
 }
 
 // The length of the shortest way over the ground from the first point that

@@ -30,14 +30,14 @@ play_short_copies "$short_copies"
 
 session_script session.sh <<'INNER'
 source "$career_helpers"
-keep() { "$im_convert" Shot0001.TGA -auto-orient "$pictures/career_game_over_e2e_$1.png"; }
+keep() { "$im_convert" "${2:-Shot0001.TGA}" -auto-orient "$pictures/career_game_over_e2e_$1.png"; }
 # The cinema bars with words: the top bar black and white pixels of the
 # current message in the bottom one (the results screen's bottom panel also
 # holds white text, but no black bar at the top).
 bars_with_words() {
-  local black words
-  black=$(crop Shot0001.TGA 1 0.15 0 0 | awk '$1 < 20 && $2 < 20 && $3 < 20' | wc -l)
-  words=$(crop Shot0001.TGA 1 0.15 0 0.85 | awk '$1 > 220 && $2 > 220 && $3 > 220' | wc -l)
+  local black words shot=${1:-Shot0001.TGA}
+  black=$(crop "$shot" 1 0.15 0 0 | awk '$1 < 20 && $2 < 20 && $3 < 20' | wc -l)
+  words=$(crop "$shot" 1 0.15 0 0.85 | awk '$1 > 220 && $2 > 220 && $3 > 220' | wc -l)
   [ "$black" -ge 70000 ] && [ "$words" -ge 300 ]
 }
 
@@ -48,15 +48,23 @@ mark=$(log_mark)
 await_results "$mark" || fail "the chase ended without its results"
 keep chase_lost
 mark=$(log_mark)
-press Return
-# The game-over mission's words; never the hub.
-shot_now
-until bars_with_words; do
+rm -f Shot*.TGA
+xdotool key Return
+# The game-over mission's words; never the hub. They show for five seconds of
+# game time, a few frames on a loaded machine, fewer than the shots looked at
+# one by one took: a shot of every frame until the credits come, looked at
+# once they have come.
+until logged_since "$mark" "qzEngine: Using Credits for "; do
   logged_since "$mark" "qzEngine: Using Hub for " && fail "the bankrupt career went back to the hub"
-  waiting "showing the game-over words"
-  shot_now
+  xdotool key Print
+  frames_past "$(($(frames) + 1))" "showing the game-over words"
 done
-keep words
+words=
+for shot in Shot*.TGA; do
+  shot_complete "$shot" && bars_with_words "$shot" && words=$shot && break
+done
+[ -n "$words" ] || fail "no frame of the game-over mission showed its words under the bars"
+keep words "$words"
 echo "e2e: the lost chase left the career bankrupt and the game-over mission showed its words"
 state_after "$mark" Credits
 logged_since "$mark" "qzEngine: Using Hub for " && fail "the bankrupt career went back to the hub"

@@ -35,6 +35,8 @@ set(CORVANTIS_ALONE_TESTS
 # each part's).
 set(CORVANTIS_SUITE_COSTS
   Career 80
+  # The real missions won once each, a minute and more of driving apiece.
+  Career/CareerRealWon 60
   ChopperTest 140
   CarTest 140
   LaunchersTest 140

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays a career into bankruptcy under a virtual X server, on the missions'
-# short copies (Scripts\Short over the real ones): a profile with 500 in
+# short copies (over the real ones): a profile with 500 in
 # money opens the hub on the chase, which a loss costs 1000 (the client's
 # scooter). Return starts it; waiting, the hunters wreck the car or its time
 # runs out, and the results say so (shot). Return leaves them: the money
@@ -13,8 +13,9 @@
 # single player starts the prologue again, as for a new player. After SIGTERM the
 # saved profile holds the reset career: not started, no money, respect,
 # missions won, cars or results.
-# Usage: career_game_over.sh <path of the corvantis executable>
+# Usage: career_game_over.sh <path of the corvantis executable> <folder of the short copies>
 set -euo pipefail
+short_copies=$(cd "$2" && pwd)
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
 career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
 export career_helpers
@@ -25,18 +26,18 @@ rm -f Misc/Config.OVS*
 $describe fixture v2 Misc/Config.OVS careerStarted=1 homies=0 progress=2 musicVolume=0 effectsVolume=0 \
   respect=500 money=500 lastContact=0 lastMission=2 ownedCars=Scooter1 currentCar=Scooter1 carColour=0 \
   currentProfile=0 carOption=1
-play_short_copies
+play_short_copies "$short_copies"
 
 session_script session.sh <<'INNER'
 source "$career_helpers"
-keep() { "$im_convert" Shot0001.TGA -auto-orient "$pictures/career_game_over_e2e_$1.png"; }
+keep() { "$im_convert" "${2:-Shot0001.TGA}" -auto-orient "$pictures/career_game_over_e2e_$1.png"; }
 # The cinema bars with words: the top bar black and white pixels of the
 # current message in the bottom one (the results screen's bottom panel also
 # holds white text, but no black bar at the top).
 bars_with_words() {
-  local black words
-  black=$(crop Shot0001.TGA 1 0.15 0 0 | awk '$1 < 20 && $2 < 20 && $3 < 20' | wc -l)
-  words=$(crop Shot0001.TGA 1 0.15 0 0.85 | awk '$1 > 220 && $2 > 220 && $3 > 220' | wc -l)
+  local black words shot=${1:-Shot0001.TGA}
+  black=$(crop "$shot" 1 0.15 0 0 | awk '$1 < 20 && $2 < 20 && $3 < 20' | wc -l)
+  words=$(crop "$shot" 1 0.15 0 0.85 | awk '$1 > 220 && $2 > 220 && $3 > 220' | wc -l)
   [ "$black" -ge 70000 ] && [ "$words" -ge 300 ]
 }
 
@@ -47,15 +48,23 @@ mark=$(log_mark)
 await_results "$mark" || fail "the chase ended without its results"
 keep chase_lost
 mark=$(log_mark)
-press Return
-# The game-over mission's words; never the hub.
-shot_now
-until bars_with_words; do
+rm -f Shot*.TGA
+xdotool key Return
+# The game-over mission's words; never the hub. They show for five seconds of
+# game time, a few frames on a loaded machine, fewer than the shots looked at
+# one by one took: a shot of every frame until the credits come, looked at
+# once they have come.
+until logged_since "$mark" "qzEngine: Using Credits for "; do
   logged_since "$mark" "qzEngine: Using Hub for " && fail "the bankrupt career went back to the hub"
-  waiting "showing the game-over words"
-  shot_now
+  xdotool key Print
+  frames_past "$(($(frames) + 1))" "showing the game-over words"
 done
-keep words
+words=
+for shot in Shot*.TGA; do
+  shot_complete "$shot" && bars_with_words "$shot" && words=$shot && break
+done
+[ -n "$words" ] || fail "no frame of the game-over mission showed its words under the bars"
+keep words "$words"
 echo "e2e: the lost chase left the career bankrupt and the game-over mission showed its words"
 state_after "$mark" Credits
 logged_since "$mark" "qzEngine: Using Hub for " && fail "the bankrupt career went back to the hub"

@@ -2,11 +2,12 @@
 # the way a user with a started career goes into the hub, and the missions'
 # results screen.
 #
-# play_short_copies: in the game folder, the missions' short copies
-# (Scripts\Short: the same rewards and outcomes in a few seconds of driving)
-# take the real ones' places, so a run plays the career in CI's time.
+# play_short_copies <folder>: in the game folder, the missions' short copies
+# (the build's tests/short_missions, never in a player's game folder: the
+# same rewards and outcomes in a few seconds of driving) take the real ones'
+# places in Scripts, so a run plays the career in CI's time.
 play_short_copies() {
-  cp Scripts/Short/*.qzScript Scripts/
+  cp "$1"/*.qzScript Scripts/
 }
 # open_hub <game arguments>: starts the game, takes a first shot, and Return
 # on the main menu (its selection starts on single player) opens the hub;

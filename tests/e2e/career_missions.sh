@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays a new user's career under a virtual X server, in one start of the
 # game from a fresh game folder without a profile, as the README's run
-# command starts it, on the missions' short copies (Scripts\Short copied
-# over the real ones: the same rewards and outcomes in a few seconds of
+# command starts it, on the missions' short copies (copied over the real
+# ones: the same rewards and outcomes in a few seconds of
 # driving each). Single player starts the prologue: a shot shows its words
 # under the cinema bars and its green gate ahead, and Up held drives through
 # it into the career hub (Escape and single player open it again on the
@@ -23,8 +23,9 @@
 # lost chase cost (and what the street's bonus pick-ups paid), three missions
 # won, the second contact open and chosen, a lost and a won result for each
 # mission in the order played, and the tracks' race and lap records.
-# Usage: career_missions.sh <path of the corvantis executable>
+# Usage: career_missions.sh <path of the corvantis executable> <folder of the short copies>
 set -euo pipefail
+short_copies=$(cd "$2" && pwd)
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
 career_helpers=$(cd "$(dirname "$0")" && pwd)/career_helpers.sh
 export career_helpers
@@ -32,7 +33,7 @@ source "$(dirname "$0")/game_copy.sh" "$1"
 source "$x_game"
 source "$career_helpers"
 rm -f Misc/Config.OVS*
-play_short_copies
+play_short_copies "$short_copies"
 
 session_script session.sh <<'INNER'
 source "$career_helpers"

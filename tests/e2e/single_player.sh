@@ -10,13 +10,14 @@
 # Escape goes back into the game. The game is given "-TEST" twice: test mode,
 # whose session has the console's ENTITYDUMP, without the test start, so the
 # main menu comes as for a user. Up held then drives the car through the
-# three gates of the prologue's short copy (Scripts\Short), whose end takes
+# three gates of the prologue's short copy (the tests' own), whose end takes
 # the player to the career hub ("Using Hub" in a frame line); the saved
 # profile then holds the started career, 1000 in money, the car "Scooter1"
 # and no race result. The states are read from the verbose log's frame lines
 # ("Using <state> for ...").
-# Usage: single_player.sh <path of the corvantis executable>
+# Usage: single_player.sh <path of the corvantis executable> <folder of the short copies>
 set -euo pipefail
+short_copies=$(cd "$2" && pwd)
 pictures=$(pwd)/test-pictures
 mkdir -p "$pictures"
 export pictures
@@ -26,7 +27,7 @@ source "$x_game"
 rm -f Misc/Config.OVS*
 # The prologue's short copy: its three gates straight up the west street in
 # place of the lap round the city.
-cp Scripts/Short/Prologue.qzScript Scripts/
+cp "$short_copies"/Prologue.qzScript Scripts/
 
 cat > session.sh <<'INNER'
 set -euo pipefail

@@ -1,24 +1,25 @@
 // The career's sample missions as the hub starts them: the built mission
 // files on the sample city, the front end's four players (a person in
 // "Scooter1" and three computers), the human driver fed key codes. The
-// missions take a minute or more of driving round the city, so the plays
-// here use their short copies (Scripts\Short, made from the same
-// descriptions), which keep the real rewards and outcomes under the real
-// names. A player who never touches the keys loses each mission under every
-// seed tried, the loss and its reason (the results' out of time or wrecked)
-// are recorded and nothing is paid (the chase costs the client's scooter),
-// and the waiting car is never thrown or pushed far; Up and boost held from
-// the first frame win the missions straight up the west street under every
-// seed, the chase also at ten frames a second, and the keys steered at the
-// next gate the longer rush round two corners and the lap of the four round
-// the north block, and pay what they promise (the chase opens the second
-// contact), and move nothing before the countdown ends. A chase lost with
-// less money than it costs ends the career in the game-over mission. Two
-// missions played one after the other in one session, as the hub plays
-// them, find nothing of the last under the IDs the next hands out again. The
-// test start's "PCPATH" races, every player a computer, end with the racers
-// placed in the order they finished. The real missions each need 30 s or
-// more at the sample car's top speed.
+// missions take a minute or more of driving round the city, so most plays
+// here use their short copies (made from the same descriptions into a folder
+// of the tests' own), which keep the real rewards and outcomes under the
+// real names; the keys steered at the next gate win each real mission once,
+// and drive the prologue's lap. A player who never touches the keys loses
+// each mission under every seed tried, the loss and its reason (the results'
+// out of time or wrecked) are recorded and nothing is paid (the chase costs
+// the client's scooter), and the waiting car is never thrown or pushed far;
+// Up and boost held from the first frame win the missions straight up the
+// west street under every seed, the chase also at ten frames a second, and
+// the keys steered at the next gate the longer rush round two corners and
+// the lap of the four round the north block, and pay what they promise (the
+// chase opens the second contact), and move nothing before the countdown
+// ends. A chase lost with less money than it costs ends the career in the
+// game-over mission. Two missions played one after the other in one session,
+// as the hub plays them, find nothing of the last under the IDs the next
+// hands out again. The test start's "PCPATH" races, every player a computer,
+// end with the racers placed in the order they finished. The real missions
+// each need 30 s or more at the sample car's top speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,8 +136,9 @@ class Career : public PedestrianTest {
     CopyGameFolder("Scripts", ".");
     // The short copies under the real names, which the results record.
     namespace fs = std::filesystem;
-    for (const fs::directory_entry& copy : fs::directory_iterator("Scripts/Short"))
-      fs::copy_file(copy.path(), fs::path("Scripts") / copy.path().filename(), fs::copy_options::overwrite_existing);
+    if (shortCopies)
+      for (const fs::directory_entry& copy : fs::directory_iterator(CORVANTIS_SHORT_MISSIONS))
+        fs::copy_file(copy.path(), fs::path("Scripts") / copy.path().filename(), fs::copy_options::overwrite_existing);
     for (size_t k = 0; k < kBindableActions; ++k) {
       g_keyBindings[k].value.firstCode = DefaultKeyboardPairs()[k].first;
       g_keyBindings[k].value.secondCode = DefaultKeyboardPairs()[k].second;
@@ -362,6 +365,8 @@ class Career : public PedestrianTest {
   }
 
   qzScriptGame* game_ = nullptr;
+  // The missions played are the short copies, under the real names.
+  bool shortCopies = true;
   // Between two missions: nothing the last one made stays in the scene under
   // an ID the next one hands out again (its entity would not be found under
   // it, and would never be deleted); the game camera alone stays until the
@@ -633,6 +638,118 @@ TEST_F(Career, EveryComputerRaceEndsWithTheRacersInTheOrderTheyFinished) {
                 finish->finishedCount, step * kCareerTick);
     EndGame();
   }
+}
+
+// The real missions, as the game folder a player starts holds them.
+class CareerReal : public Career {
+ protected:
+  CareerReal() { shortCopies = false; }
+};
+
+// Each real mission once, under a seed it is won under, with the keys steered
+// at the next gate from the first frame, as a player drives it: a minute and
+// more round the city with the computer racers or the chase's hunters about
+// (a seed changes their choices, the walkers and what the street's random
+// pick-up gives). The car makes every gate in time, first, neither wrecked
+// nor out of time, and the win pays what it promises. The chase's three
+// hunters wrecked the car within two laps under every seed, and the race was
+// lost more often than won: a new player could not reach the second contact.
+struct CareerRealPlay {
+  size_t mission;  // in kCareerMissions: its rewards
+  size_t racers;   // the short copy of the race has a computer racer more
+  uint32_t seed;
+  float winBy;  // simulated seconds: a lap takes 13 to 22 s
+};
+const CareerRealPlay kCareerRealPlays[] = {
+    {0, 1, 2, 130.0f}, {1, 3, 1, 130.0f}, {2, 1, 3, 175.0f}, {3, 4, 2, 130.0f}, {4, 1, 1, 130.0f},
+};
+
+void PrintTo(const CareerRealPlay& play, std::ostream* out) {
+  *out << kCareerMissions[play.mission].name << " under seed " << play.seed;
+}
+
+class CareerRealWon : public CareerReal, public ::testing::WithParamInterface<CareerRealPlay> {};
+
+TEST_P(CareerRealWon, ByTheKeysSteeredAtTheGatesAndPays) {
+  const CareerMission& mission = kCareerMissions[GetParam().mission];
+  const CareerOutcome won = Play(mission, CareerDrive::kSteered, GetParam().seed, GetParam().winBy);
+  ASSERT_TRUE(won.ended) << "within " << GetParam().winBy << " s";
+  ASSERT_FALSE(won.racers.empty()) << "the results showed";
+  const qzRacerRecord& person = won.racers[0];
+  EXPECT_TRUE(won.won) << "wrecked " << int{person.wrecked} << ", out of time " << int{person.outOfTime} << ", placed "
+                       << person.position + 1 << " after " << person.laps << " laps";
+  EXPECT_EQ(person.position, 0) << "the person finished first";
+  EXPECT_EQ(won.racers.size(), GetParam().racers);
+  EXPECT_EQ(won.respect, mission.respect);
+  EXPECT_EQ(won.money, mission.money);
+  EXPECT_EQ(won.contacts, mission.contacts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Career, CareerRealWon, ::testing::ValuesIn(kCareerRealPlays),
+                         [](const ::testing::TestParamInfo<CareerRealPlay>& info) {
+                           return std::string(kCareerMissions[info.param.mission].name);
+                         });
+
+// The prologue a new career starts with, the keys steered at its gates once
+// round the city: its last gate starts the career with 1000 in money and the
+// sample car, and the hub opens.
+TEST_F(CareerReal, ThePrologueDrivenRoundTheCityStartsTheCareer) {
+  Reopen();
+  FreshCareer();
+  g_settings.careerStarted = false;
+  g_settings.money = 0;
+  g_settings.ownedCars.clear();
+  session->entityIdMark = Scene().NextId();
+  qzScriptGame* game = NewGame("Prologue");
+  qzSrand(1);
+  game->LoadScript(game->scriptPath);
+  game->StartMission();
+  gateDriver = qzGateDriver(kCareerKeys);
+  frame_ = kCareerTick;
+  const int steps = static_cast<int>(60.0f / kCareerTick);
+  int step = 0;
+  int32_t paid = 0;  // by the end game: the street's cash pick-up pays on its own
+  for (; step < steps && !g_settings.careerStarted; ++step) {
+    qzCar* car = LocalCar();
+    ASSERT_NE(car, nullptr) << "the player's car";
+    input.held = KeysTowardNextGate(*car);
+    const int32_t money = g_settings.money;
+    Tick();
+    paid = g_settings.money - money;
+  }
+  input.held.clear();
+  std::printf("The prologue's lap: %.1f s\n", static_cast<float>(step) * kCareerTick);
+  EXPECT_TRUE(g_settings.careerStarted) << "within 60 s";
+  EXPECT_EQ(paid, 1000);
+  EXPECT_EQ(g_settings.ownedCars, std::vector<qzWideString>{u"Scooter1"});
+  EXPECT_NE(dynamic_cast<qzSelectScreen*>(engine.CurrentMLP()), nullptr) << "the hub opens";
+  LeaveHub();
+  EndGame();
+}
+
+// The short copies are the tests' own: the game folder a player starts holds
+// none of them, under any name and in no folder of its own (they had been
+// written into its Scripts\Short).
+TEST(CareerShortCopies, StayOutOfTheGameFolderAPlayerStarts) {
+  namespace fs = std::filesystem;
+  const char* game = std::getenv("CORVANTIS_GAME_DIR");
+  ASSERT_NE(game, nullptr);
+  const auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::vector<std::string> copies;
+  for (const fs::directory_entry& copy : fs::directory_iterator(CORVANTIS_SHORT_MISSIONS))
+    copies.push_back(bytes(copy.path()));
+  ASSERT_EQ(copies.size(), 6u) << "the prologue's and the five career missions' short copies";
+  size_t files = 0;
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(game)) {
+    if (!file.is_regular_file()) continue;
+    ++files;
+    for (const std::string& copy : copies)
+      if (file.file_size() == copy.size()) EXPECT_NE(bytes(file.path()), copy) << file.path();
+  }
+  EXPECT_GT(files, 100u) << "the built game folder";
 }
 
 // The length of the shortest way over the ground from the first point that

@@ -126,7 +126,7 @@ quit_by_menu() {
   mark=$(log_mark)
   press Down Down Down Down
   on_row "$mark" Main 5
-  xdotool key Return  # the game ends: no frame follows
+  tap Return  # the game ends: no frame follows
   end_game
   grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
   if grep -q "is not in language" Console.RTF; then fail "a text is missing from the language table"; fi

@@ -5,6 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/input/input.h"
+#include "engine/log/log_hub.h"
 #include "engine/maths/random.h"
 #include "framework/core/engine.h"
 #include "framework/gui/menu_screen.h"
@@ -84,6 +85,7 @@ void qzFrontEndMenu::Enter() {
     entry.slide = StartSlide(index);
   }
   selected = 0;
+  LogVerbose(g_logHub, "qzFrontEndMenu: %s selects entry %d", Name(), selected);
   history.push_back(Shown{0, 0.0f});
 }
 
@@ -108,6 +110,7 @@ void qzFrontEndMenu::Removed() {
 }
 
 void qzFrontEndMenu::Select(int32_t index, bool silent) {
+  if (index != selected) LogVerbose(g_logHub, "qzFrontEndMenu: %s selects entry %d", Name(), index);
   selected = index;
   history.push_back(Shown{index, 0.0f});
   if (!silent) PlayMenuSound(u"MenuOver.WAV");
@@ -129,9 +132,11 @@ void qzFrontEndMenu::HandleInput() {
   qzInput* input = g_engine ? g_engine->Input() : nullptr;
   const int32_t count = static_cast<int32_t>(entries.size());
   if (!input || count == 0) return;
+  const int32_t was = selected;
   if (selected < 0 || selected >= count) selected = 0;
   for (int32_t i = 0; i < count && !entries[static_cast<size_t>(selected)].enabled; ++i)
     selected = (selected + 1) % count;
+  if (selected != was) LogVerbose(g_logHub, "qzFrontEndMenu: %s selects entry %d", Name(), selected);
   if (input->PressedOrRepeat(kKeyUp, kMenuRepeatDelay, kMenuRepeatRate)) MoveSelection(-1);
   if (input->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate)) MoveSelection(1);
   if (input->Pressed(kKeyReturn) || input->Pressed(kKeyNumpadEnter)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input/input.h"
+#include "engine/log/log_hub.h"
 #include "framework/core/engine.h"
 #include "render/video/depth_stencil.h"
 #include "render/video/sprite_batcher.h"
@@ -69,6 +70,9 @@ bool qzMenuScreen::Select(int32_t index) {
     selected = index;
     widgets[index]->SetFocus(true);
     PlayMenuSound(u"MenuMove.WAV");
+    // The verbose log follows every move, so a run that drives the menu by
+    // keys can see where each key left it.
+    LogVerbose(g_logHub, "qzMenuScreen: %s selects row %d", Name(), index);
   }
   if (old >= 0 && old < count) widgets[old]->SetFocus(false);
   return true;
@@ -188,6 +192,7 @@ void qzMenuScreen::Enter() {
   if (!widgets.empty()) {
     selected = defaultSelection;
     if (selected >= 0 && selected < static_cast<int32_t>(widgets.size())) widgets[selected]->SetFocus(true);
+    LogVerbose(g_logHub, "qzMenuScreen: %s selects row %d", Name(), selected);
   }
   // A screen that holds no target takes one, whatever its count says, so a
   // screen stacked twice or removed unentered never draws without one.

@@ -20,10 +20,12 @@ e2e_runs=$pictures/$(basename "$0" .sh)
 mkdir -p "$e2e_runs"
 e2e_run=$(mktemp -d "$e2e_runs/$(date +%Y%m%d-%H%M%S)-XXXX")
 export e2e_run
-# Whether a run ended and passed: no failure named, and every status it
-# wrote (it writes one at least) reads 0.
+# Whether a run ended and passed: no failure named, the run's own status
+# written (as it ends: a run still going beside this one, between its X
+# sessions and its last checks, has only its sessions'), and every status it
+# wrote reads 0.
 e2e_run_passed() {
-  [ ! -e "$1/FAILED" ] || return 1
+  [ ! -e "$1/FAILED" ] && [ -f "$1/status" ] || return 1
   local file found=""
   for file in "$1/status" "$1"/x*/status; do
     [ -f "$file" ] || continue

@@ -4,8 +4,10 @@
 # none in disabled entry 0's, and the selected entry's picture (shots in
 # test-pictures); then, by keys only, the Video page's gamma floor
 # goes up three steps, action 6 is bound to Q on the Controls page, and Quit
-# ends the game cleanly with both values in "Misc\Config.OVS". A second run
-# starts with them and leaves the file as the first left it.
+# ends the game cleanly with both values in "Misc\Config.OVS". Before a row's
+# value is changed, or Quit chosen, the verbose log's selection lines must
+# show the keys left the menu on that row. A second run starts with the values
+# and leaves the file as the first left it.
 # Usage: main_menu.sh <path of the corvantis executable>
 set -euo pipefail
 describe="/usr/bin/python3 $(cd "$(dirname "$0")/../frontend" && pwd)/config_ovs.py"
@@ -99,10 +101,32 @@ now_in() {
   state_after "$1" "$2"
   frames_past "$(frames)" "showing $2"
 }
+# The row (or entry) a menu's keys left selected since the mark, by the
+# verbose log's "selects" lines; nothing when none moved it.
+selected_row() {
+  { log_since "$1" | grep -aE "qz(MenuScreen|FrontEndMenu): $2 selects (row|entry) " || true; } | tail -n 1 |
+    sed -E 's/.* selects (row|entry) ([-0-9]+).*/\2/'
+}
+# Fails unless the menu's selection stands on the row: a key that moved it
+# once too often, or not at all, would change another row's value. The
+# failure lists each move with the menu's time at the frame that made it.
+on_row() {
+  local row
+  row=$(selected_row "$1" "$2")
+  [ "$row" = "$3" ] || fail "the $2 menu's keys left row ${row:-none} selected, not row $3; its moves: $(
+    log_since "$1" | awk -v s="$2" '
+      index($0, "qzEngine: Using " s " for ") { t = $0; sub(/.* for /, "", t); sub(/ seconds.*/, "", t) }
+      $0 ~ "qz(MenuScreen|FrontEndMenu): " s " selects (row|entry) " {
+        r = $0; sub(/.* selects (row|entry) /, "", r); sub(/[^-0-9].*/, "", r)
+        printf "%s row %s at %s s", n++ ? "," : "", r, t }')"
+}
 quit_by_menu() {
   # The selection starts on single player; quit is four entries down.
+  local mark
+  mark=$(log_mark)
   press Down Down Down Down
-  xdotool key Return  # the game ends: no frame follows
+  on_row "$mark" Main 5
+  tap Return  # the game ends: no frame follows
   end_game
   grep -q "Shutting down\.\.\." Console.RTF || fail "no 'Shutting down...' in Console.RTF"
   if grep -q "is not in language" Console.RTF; then fail "a text is missing from the language table"; fi
@@ -124,14 +148,18 @@ mark=$(log_mark)
 press Return
 now_in "$mark" Video
 mark=$(log_mark)
-press Down Down Down Down Down Down Down Right Right Right Escape
+press Down Down Down Down Down Down Down
+on_row "$mark" Video 8  # the gamma floor
+press Right Right Right Escape
 now_in "$mark" Options
 # Controls; seven rows down to action 6 (label 147); Q binds it.
 mark=$(log_mark)
 press Down Down Return
 now_in "$mark" Controls
 mark=$(log_mark)
-press Down Down Down Down Down Down Down Return q Escape
+press Down Down Down Down Down Down Down
+on_row "$mark" Controls 8  # action 6
+press Return q Escape
 now_in "$mark" Options
 mark=$(log_mark)
 press Escape

@@ -26,7 +26,9 @@
 # deadline, just inside the test's own timeout (600 s, tests/CMakeLists.txt):
 # a game under a heavy load is slow, not hung, and past the deadline the
 # failure says where it stood.
-# press <key ...>: each key handled in frames of its own; shot_now: a shot.
+# press <key ...>: each key tapped (tap) and handled in frames of its own;
+# tap <key ...>: keys tapped, each press and release sent as one (x_tap.py);
+# shot_now: a shot.
 # hold <key> <seconds>: the key held down for that much game time.
 # type_text <text>: typed into the open console, taken whole;
 # console <line> [answer]: a console line answered, the console closed again.
@@ -75,6 +77,7 @@ im_identify=identify-im6.q16
 # Pixels as text lines for awk (shot_rgb.py): ImageMagick writes them raw.
 shot_rgb=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/shot_rgb.py
 x_proxy=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_proxy.py
+x_tap=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_tap.py
 
 session_script() {
   { printf '%s\n' 'set -euo pipefail' 'source "$1"'; cat; } > "$1"
@@ -406,15 +409,22 @@ state_shown() {
   frames_past "$first" "drawing the first frame of $2"
 }
 
+# Taps the keys: each key's press and release reach the X server in one
+# write, handled back to back, so the game reads them in one frame. xdotool's
+# key sleeps and waits for the server between the two: under load it held a
+# Down for half a second, past the menus' repeat delay (a quarter second), and
+# the game repeated it as it should a key held down. x_tap.py returns once the
+# server has sent the keys on to the game.
+tap() { /usr/bin/python3 "$x_tap" "$@"; }
 # Presses the keys one at a time, each in frames of its own: two presses of
 # one key in the same frame count as one, and a key that starts a key capture
-# must be handled before the next one comes. xdotool returns once the X server
-# has sent the key to the game (it syncs before it leaves); the first frame
-# begun after that may have pumped its window messages before, the second
-# reads the key, and a third frame's line means the second has run whole.
+# must be handled before the next one comes. The tap returns once the X server
+# has sent the key to the game; the first frame begun after that may have
+# pumped its window messages before, the second reads the key, and a third
+# frame's line means the second has run whole.
 press() {
   for key in "$@"; do
-    xdotool key "$key"
+    tap "$key"
     frames_past "$(($(frames) + 2))" "handling the key $key"
   done
 }
@@ -507,7 +517,7 @@ console() {
   mark=$(log_mark)
   press grave
   type_text "$1"
-  xdotool key Return
+  tap Return  # the console repeats a held Return
   until log_since "$mark" | grep -aF "$answer" > /dev/null; do waiting "answering $1"; done
   # Commands run at the end of the frame that took the line.
   frames_past "$(($(frames) + 1))" "running $1"

@@ -148,6 +148,47 @@ TEST_F(InputTest, SecondKeyTakesTheRepeatAndItsReleaseStopsRepeats) {
   EXPECT_TRUE(input_->PressedOrRepeat(kKeyUp, 0.25f, 0.05f));
 }
 
+// A menu moves once for a tap, however slow the frames around it: the tap's
+// release, read with its press or in the next update, ends it before any
+// repeat. A key still down a quarter second of frames after the update that
+// read its press repeats: a Down held half a second while short frames ran
+// moved a menu two rows more than it was pressed.
+TEST_F(InputTest, ATapNeverRepeatsWhileAKeyHeldPastTheDelayDoes) {
+  struct Case {
+    const char* what;
+    std::vector<float> framesHeld;  // updates after the press's, the key still down
+    float releaseFrame;             // the update that reads the release
+    int repeats;
+  };
+  const Case cases[] = {
+      {"press and release in one update", {}, 0.0f, 0},
+      {"released in the next update, a 0.6 s frame later", {}, 0.6f, 0},
+      {"held through a 0.2 s frame, released in a 0.6 s one", {0.2f}, 0.6f, 0},
+      {"held 0.49 s through frames of 0.05-0.12 s", {0.12f, 0.06f, 0.06f, 0.052f, 0.078f, 0.06f}, 0.11f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Key(kKeyDown, true);
+    if (c.framesHeld.empty() && c.releaseFrame == 0.0f) Key(kKeyDown, false);
+    input_->Update(0.21f);
+    ASSERT_TRUE(input_->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate));
+    int repeats = 0;
+    for (float frame : c.framesHeld) {
+      input_->Update(frame);
+      repeats += input_->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate);
+    }
+    if (c.releaseFrame > 0.0f) {
+      Key(kKeyDown, false);
+      input_->Update(c.releaseFrame);
+      repeats += input_->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate);
+    }
+    input_->Update(0.6f);
+    repeats += input_->PressedOrRepeat(kKeyDown, kMenuRepeatDelay, kMenuRepeatRate);
+    EXPECT_EQ(repeats, c.repeats);
+    EXPECT_FALSE(input_->Held(kKeyDown));
+  }
+}
+
 TEST_F(InputTest, FirstOfSeveralPressesInOneUpdateOwnsTheRepeat) {
   Key(kKeyDown, true);
   Key(kKeyUp, true);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "tests/engine/gui/gui_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST_F(MenuTest, SelectionWrapsSkipsWidgetsThatRefuseAndSoundsOnChange) {
   Add(u"three");
   CountingWidget* off = Add(u"off");
   off->SetEnabled(false);
+  LogCapture log;
   EXPECT_TRUE(menu->Select(3 + 4 + 4 + 1 + 2));  // wraps to 2
   EXPECT_EQ(menu->Selected(), 2);
   EXPECT_EQ(audio->Count("MenuMove.WAV"), 1);
@@ -73,6 +75,11 @@ TEST_F(MenuTest, SelectionWrapsSkipsWidgetsThatRefuseAndSoundsOnChange) {
   EXPECT_EQ(menu->Selected(), 0);
   EXPECT_FALSE(menu->Select(1));
   EXPECT_EQ(menu->Selected(), 0);
+  // The verbose log names every move, and only moves, with the menu's name:
+  // what a run driving the menu by keys reads to see where they left it.
+  EXPECT_EQ(log.Count("qzMenuScreen: test menu selects row 2"), 2) << log.All();
+  EXPECT_EQ(log.Count("qzMenuScreen: test menu selects row 0"), 2) << log.All();
+  EXPECT_EQ(log.Count(" selects row "), 4) << log.All();
 }
 
 TEST_F(MenuTest, PreviousWithNothingSelectedStartsAtTheLastWidget) {

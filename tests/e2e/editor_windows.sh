@@ -156,12 +156,11 @@ canvas_drag() {
 }
 # set_in_dialog <x> <y> <title> <text>: a double-click at the canvas point
 # opens the node's dialog, its first box takes the text, Return is OK. The X
-# server spaces the two clicks (x_double_click.py), so a loaded machine does
-# not stamp them too far apart for GTK to take them for one double-click.
-editor_double_click=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_double_click.py
+# server spaces the two clicks (x_tap.py), so a loaded machine does not
+# stamp them too far apart for GTK to take them for one double-click.
 set_in_dialog() {
   xdotool mousemove $((canvas_x + $1 * 4 / 5)) $((canvas_y + $2 * 4 / 5))
-  /usr/bin/python3 "$editor_double_click" 80
+  /usr/bin/python3 "$x_tap" --double-click 80
   xdotool windowfocus --sync "$(find_window "$3")" key ctrl+a type "$4"
   xdotool key Return
   gone "$3"

@@ -29,13 +29,12 @@ click_at() {
 # well within the quarter of a second a double click allows. The game times
 # the clicks by when they happened, so a loaded machine whose frame reads
 # both, or reads each in a slow frame of its own, still sees a double click.
-# The X server spaces the clicks (x_double_click.py): xdotool's own sleep
-# between them let a loaded machine stamp them over a quarter second apart.
-x_double_click=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x_double_click.py
+# The X server spaces the clicks (x_tap.py): xdotool's own sleep between them
+# let a loaded machine stamp them over a quarter second apart.
 double_click_at() {
   xdotool mousemove --window "$window" "$1" "$2"
   frames_past "$(($(frames) + 2))" "moving to ($1, $2)"
-  /usr/bin/python3 "$x_double_click" 100
+  /usr/bin/python3 "$x_tap" --double-click 100
   frames_past "$(($(frames) + 2))" "double-clicking at ($1, $2)"
 }
 to_browser() {

@@ -2,6 +2,7 @@
 press and its release reach the server together, nothing awaited between.
 
 Usage: x_tap.py <key> ...   (keysym names: Down, Return, Escape, grave, q ...)
+       x_tap.py --double-click <milliseconds apart>   (the left button, at the pointer)
 
 xdotool's "key" waits for the server's answer after the press and sleeps
 before the release; on a busy machine that held a key for half a second, and
@@ -13,6 +14,12 @@ reads both in one frame: a tap, however slow the machine.
 It speaks the X protocol itself (the XTEST extension's FakeInput, which goes
 to the window with the keyboard's focus, as xdotool's key does) over the
 display's local socket, without authorisation, as the runs' Xvfb takes it.
+A double click's four button events go in one write too, XTEST's own delay
+holding the second press back: the server, which stamps an event with its own
+time as it handles it, then stamps the clicks that far apart. Spaced by
+xdotool's sleep, a busy machine stamped them over a quarter second apart, and
+the game rightly took them for two single clicks.
+
 Each key is handled by the server before the next is sent (a round trip after
 its release), so on exit 0 the server has sent every key on. Exit 1 with a
 message when the display, its XTEST or a key cannot be had.
@@ -38,6 +45,8 @@ KEYSYMS.update({"F%d" % n: 0xFFBE + n - 1 for n in range(1, 13)})
 
 KEY_PRESS = 2
 KEY_RELEASE = 3
+BUTTON_PRESS = 4
+BUTTON_RELEASE = 5
 
 
 def fail(message):
@@ -120,9 +129,11 @@ class Display:
             fail("no key of the display's keyboard gives %s" % name)
         return self.min_keycode + found[0]
 
-    def fake_key(self, kind, keycode):
-        # FakeInput: type, detail, time 0 (now), root none, no motion, core device.
-        return struct.pack("<BBHBBxxIIxxxxxxxxhhxxxxxxxB", self.xtest, 2, 9, kind, keycode, 0, 0, 0, 0, 0)
+    def fake_key(self, kind, keycode, delay=0):
+        # FakeInput: type, detail (key code or button), time (the milliseconds
+        # the server waits before it handles it; 0 is now), root none, no
+        # motion, core device.
+        return struct.pack("<BBHBBxxIIxxxxxxxxhhxxxxxxxB", self.xtest, 2, 9, kind, keycode, delay, 0, 0, 0, 0)
 
     def tap(self, name):
         code = self.keycode(name)
@@ -133,10 +144,22 @@ class Display:
         self.reply()
 
 
+    def double_click(self, apart):
+        events = ((BUTTON_PRESS, 0), (BUTTON_RELEASE, 0), (BUTTON_PRESS, apart), (BUTTON_RELEASE, 0))
+        self.sock.sendall(b"".join(self.fake_key(kind, 1, delay) for kind, delay in events) +
+                          struct.pack("<BxH", 43, 1))
+        self.reply()
+
+
 def main():
     if len(sys.argv) < 2:
-        fail("usage: x_tap.py <key> ...")
+        fail("usage: x_tap.py <key> ... | x_tap.py --double-click <milliseconds>")
     display = Display(os.environ.get("DISPLAY", ""))
+    if sys.argv[1] == "--double-click":
+        if len(sys.argv) != 3 or not sys.argv[2].isdigit():
+            fail("usage: x_tap.py --double-click <milliseconds>")
+        display.double_click(int(sys.argv[2]))
+        return
     for name in sys.argv[1:]:
         display.tap(name)
 

@@ -58,6 +58,18 @@ const qzVector3 kLoop[] = {{0, 0, 300}, {0, 0, -900}, {600, 0, -900}, {600, 0, 3
   std::abort();
 }
 
+// A mission's bytes loaded into the scene with the game's factories, as a
+// full load; its roots.
+std::vector<int32_t> LoadRoots(qzScene& scene, const char16_t* name, const std::vector<uint8_t>& mission) {
+  qzMemoryReadStream stream(name, mission.data(), static_cast<int32_t>(mission.size()));
+  qzSerializeLoad reader;
+  reader.scene = &scene;
+  RegisterScriptFactories(reader);
+  std::vector<int32_t> roots;
+  reader.LoadStream(stream, roots, true);
+  return roots;
+}
+
 struct SpawnerWorld : GameWorld {
   SpawnerWorld() {
     const std::filesystem::path game(CORVANTIS_GAME_DIR);
@@ -82,12 +94,7 @@ struct SpawnerWorld : GameWorld {
     std::string error;
     if (!WriteMission("roots w t\nnode w qzSpawnPedestrians\nnode t qzSpawnTraffic\n", mission, error)) std::abort();
     BuildScriptFactoryList();
-    qzMemoryReadStream stream(u"Scripts\\Bench.qzScript", mission.data(), static_cast<int32_t>(mission.size()));
-    qzSerializeLoad reader;
-    reader.scene = &scene;
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
+    const std::vector<int32_t> roots = LoadRoots(scene, u"Scripts\\Bench.qzScript", mission);
     walkers = dynamic_cast<qzSpawnPedestrians*>(scene.FindEntity(roots.at(0)));
     traffic = dynamic_cast<qzSpawnTraffic*>(scene.FindEntity(roots.at(1)));
     if (!walkers || !traffic) std::abort();
@@ -290,12 +297,7 @@ struct PoolLoad {
   // The mission loaded into the session's scene: the node with its pool.
   qzSpawnPedestrians* Load() {
     qzScene& scene = *world.session->Scene();
-    qzMemoryReadStream stream(u"Scripts\\Pool.qzScript", mission.data(), static_cast<int32_t>(mission.size()));
-    qzSerializeLoad reader;
-    reader.scene = &scene;
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
+    const std::vector<int32_t> roots = LoadRoots(scene, u"Scripts\\Pool.qzScript", mission);
     auto* node = roots.empty() ? nullptr : dynamic_cast<qzSpawnPedestrians*>(scene.FindEntity(roots[0]));
     if (!node || node->PoolSize() != static_cast<size_t>(kPoolWalkers)) Stop("the pool was not built");
     return node;

@@ -68,6 +68,18 @@ saved_unchanged() {
   cmp "$1" original.qzScript || fail "saving $1 as it was opened changed it"
 }
 
+# start_editor <path> <shot> <what>: the editor started alone on the path,
+# its palette moved off the canvas, and a shot once the sample's mission node
+# and its volume trigger's orange body show.
+start_editor() {
+  ./corvantis -ME "$1" > game.out 2>&1 &
+  pid=$!
+  editor=$(find_window VantoralEditor)
+  palette=$(find_window "Mission editor")
+  xdotool windowmove "$palette" 820 40
+  screen_shot "$2" 1500 100000000 "$3"
+}
+
 SECONDS=0
 mkdir -p "Scripts/My Missions"
 cp Scripts/Test_Cars.qzScript "Scripts/My Missions/Test Cars.qzScript"
@@ -75,12 +87,7 @@ cp Scripts/Test_Cars.qzScript Scripts/Absolute.qzScript
 # An absolute path on the command line, with and without blanks: one that
 # begins with '/' was taken for a switch, and an empty mission opened.
 for path in "$PWD/Scripts/Absolute.qzScript" "$PWD/Scripts/My Missions/Test Cars.qzScript"; do
-  ./corvantis -ME "$path" > game.out 2>&1 &
-  pid=$!
-  editor=$(find_window VantoralEditor)
-  palette=$(find_window "Mission editor")
-  xdotool windowmove "$palette" 820 40
-  screen_shot editor_absolute.png 1500 100000000 "the sample named by $path"
+  start_editor "$path" editor_absolute.png "the sample named by $path"
   while kill -0 "$pid" 2> /dev/null; do
     xdotool windowfocus --sync "$editor" key --delay 120 Escape alt+f x 2> /dev/null || true
     for _ in $(seq 1 30); do
@@ -100,13 +107,7 @@ for path in "$PWD/Scripts/Absolute.qzScript" "$PWD/Scripts/My Missions/Test Cars
 done
 
 # The file named on the command line: one argument with blanks in it.
-./corvantis -ME "Scripts/My Missions/Test Cars.qzScript" > game.out 2>&1 &
-pid=$!
-editor=$(find_window VantoralEditor)
-palette=$(find_window "Mission editor")
-xdotool windowmove "$palette" 820 40
-# The sample's mission node and its volume trigger's orange body.
-screen_shot editor_open.png 1500 100000000 "the sample named on the command line"
+start_editor "Scripts/My Missions/Test Cars.qzScript" editor_open.png "the sample named on the command line"
 saved_unchanged "Scripts/My Missions/Test Cars.qzScript"
 
 # File, Open starts in "Scripts": the name alone opens the sample there.

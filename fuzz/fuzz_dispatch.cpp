@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 // Every target's entry points, renamed when its files were compiled; a target
 // without an LLVMFuzzerInitialize leaves its weak reference null.
@@ -31,6 +32,15 @@ const FuzzTarget kTargets[] = {
 
 const FuzzTarget* g_target = nullptr;
 
+// No input of any target needs more processor time than this; one that does
+// has found a runaway (a chain of 1,024 choppers took ten seconds). libFuzzer's
+// own -timeout counts the wall clock, which a busy machine stretches as much
+// as a runaway does, so it can only be set far above what inputs take.
+// Processor time is what the input cost, whatever else the machine runs. The
+// run's first input is not weighed: a target may start its engine there.
+constexpr double kMostProcessorSeconds = 4.0;
+bool g_firstInput = true;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -48,4 +58,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return g_target->initialize ? g_target->initialize(argc, argv) : 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return g_target->testOneInput(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::clock_t start = std::clock();
+  const int result = g_target->testOneInput(data, size);
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  if (!g_firstInput && seconds > kMostProcessorSeconds) {
+    // Aborting makes libFuzzer keep the input as a crash artifact.
+    std::fprintf(stderr, "%s: an input of %zu bytes took %.1f s of processor time, over the %.1f s any input may\n",
+                 g_target->name, size, seconds, kMostProcessorSeconds);
+    std::abort();
+  }
+  g_firstInput = false;
+  return result;
+}

@@ -14,15 +14,14 @@
 #include <vector>
 
 #include "characters/pedestrian_type.h"
-#include "engine/files/read_stream.h"
 #include "framework/core/engine.h"
 #include "multiplayer/net/net_client_node.h"
 #include "multiplayer/net/wire_table.h"
 #include "render/models/camera.h"
 #include "script/script_loading.h"
-#include "script/serialize.h"
 #include "script/trigger_messages.h"
 #include "tests/support/game_world.h"
+#include "tests/support/mission_bytes.h"
 #include "tools/script/mission_writer.h"
 #include "tools/world/sample_worlds.h"
 #include "vehicles/car/car.h"
@@ -117,12 +116,7 @@ struct ClientScriptFuzzWorld : ScriptFuzzWorld {
   int32_t LoadMission() {
     constexpr int32_t kHostNext = 4000;
     clientScene->SetNextId(kHostNext);
-    qzMemoryReadStream stream(u"Scripts\\Net.qzScript", mission.data(), static_cast<int32_t>(mission.size()));
-    qzSerializeLoad reader;
-    reader.scene = clientScene;
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
+    LoadMissionBytes(clientScene, u"Scripts\\Net.qzScript", mission.data(), mission.size());
     clientScene->SetNextId(static_cast<int32_t>(0x80000000u));
     return kHostNext;
   }

@@ -47,12 +47,7 @@ struct World : ClientScriptFuzzWorld {
   // it; the IDs it took.
   std::vector<int32_t> LoadBytes(const uint8_t* data, size_t size) {
     clientScene->SetNextId(kHostNext);
-    qzMemoryReadStream stream(u"Scripts\\MP\\Fuzz.qzScript", data, static_cast<int32_t>(size));
-    qzSerializeLoad reader;
-    reader.scene = clientScene;
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
+    LoadMissionBytes(clientScene, u"Scripts\\MP\\Fuzz.qzScript", data, size);
     std::vector<int32_t> loaded;
     for (int32_t id = kHostNext; id < clientScene->NextId() && loaded.size() < kMostMissionNodes; ++id)
       if (clientScene->FindEntity(id)) loaded.push_back(id);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/scene.h"
-#include "engine/files/read_stream.h"
 #include "engine/files/write_stream.h"
 #include "fuzz/fuzz_script_world.h"
 #include "script/car_actions.h"
@@ -22,6 +21,7 @@
 #include "script/script_nesting.h"
 #include "script/serialize.h"
 #include "script/trigger_messages.h"
+#include "tests/support/mission_bytes.h"
 #include "vehicles/car/car.h"
 #include "vehicles/drivers/driver.h"
 #include "vehicles/drivers/player.h"
@@ -124,13 +124,7 @@ void EndRun(qzGameSession& session) {
 }
 
 std::vector<int32_t> Load(qzScene& scene, const uint8_t* data, size_t size) {
-  qzMemoryReadStream stream(u"Scripts\\Fuzz.qzScript", data, static_cast<int32_t>(size));
-  qzSerializeLoad reader;
-  reader.scene = &scene;
-  RegisterScriptFactories(reader);
-  std::vector<int32_t> roots;
-  reader.LoadStream(stream, roots, true);
-  return roots;
+  return LoadMissionBytes(&scene, u"Scripts\\Fuzz.qzScript", data, size);
 }
 
 }  // namespace

@@ -28,16 +28,15 @@
 #include "bench/support/rounds.h"
 #include "characters/ambient_ped.h"
 #include "characters/pedestrian_type.h"
-#include "engine/files/read_stream.h"
 #include "engine/maths/random.h"
 #include "engine/physics/physics_geom.h"
 #include "engine/physics/physics_world.h"
 #include "render/models/camera.h"
 #include "render/models/skeleton.h"
 #include "script/script_loading.h"
-#include "script/serialize.h"
 #include "script/spawner_nodes.h"
 #include "tests/support/game_world.h"
+#include "tests/support/mission_bytes.h"
 #include "tools/script/mission_writer.h"
 #include "vehicles/car/car.h"
 #include "vehicles/car/car_catalogue.h"
@@ -61,13 +60,7 @@ const qzVector3 kLoop[] = {{0, 0, 300}, {0, 0, -900}, {600, 0, -900}, {600, 0, 3
 // A mission's bytes loaded into the scene with the game's factories, as a
 // full load; its roots.
 std::vector<int32_t> LoadRoots(qzScene& scene, const char16_t* name, const std::vector<uint8_t>& mission) {
-  qzMemoryReadStream stream(name, mission.data(), static_cast<int32_t>(mission.size()));
-  qzSerializeLoad reader;
-  reader.scene = &scene;
-  RegisterScriptFactories(reader);
-  std::vector<int32_t> roots;
-  reader.LoadStream(stream, roots, true);
-  return roots;
+  return LoadMissionBytes(&scene, name, mission.data(), mission.size());
 }
 
 struct SpawnerWorld : GameWorld {

@@ -49,14 +49,14 @@ await_results "$mark" || fail "the chase ended without its results"
 keep chase_lost
 mark=$(log_mark)
 rm -f Shot*.TGA
-xdotool key Return
+tap Return
 # The game-over mission's words; never the hub. They show for five seconds of
 # game time, a few frames on a loaded machine, fewer than the shots looked at
 # one by one took: a shot of every frame until the credits come, looked at
 # once they have come.
 until logged_since "$mark" "qzEngine: Using Credits for "; do
   logged_since "$mark" "qzEngine: Using Hub for " && fail "the bankrupt career went back to the hub"
-  xdotool key Print
+  tap Print
   frames_past "$(($(frames) + 1))" "showing the game-over words"
 done
 words=

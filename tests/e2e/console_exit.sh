@@ -18,7 +18,7 @@ start_game -F -M -W3
 # console is not lost while the game takes its focus.
 shoot
 rm -f Shot0001.TGA
-xdotool key grave
+tap grave
 # The log lines fill the panel above the input line once it is down: white
 # text on the dark panel, so a fair share of the lower half is bright. The
 # shot is stored bottom row first; -auto-orient puts its top row first.
@@ -35,7 +35,7 @@ $im_convert Shot0001.TGA -auto-orient console.png
 awk -v b="$bright" 'BEGIN { exit !(b > 0.002) }' || fail "no log text on the console ($bright)"
 
 xdotool type --delay 50 EXIT
-xdotool key Return
+tap Return
 end_game
 grep -q "EXIT" Console.RTF || fail "the typed line was not echoed"
 echo "e2e: console showed the log, EXIT ended the game with 0"

@@ -60,7 +60,7 @@ run_for 0.5
 mark=$(log_mark)
 press grave
 type_text MISSIONEDITOR
-xdotool key Return
+tap Return
 editor=$(find_window VantoralEditor)
 palette=$(find_window "Mission editor")
 # Without a window manager nothing arranges the windows: the palette moves to
@@ -183,7 +183,7 @@ to_game
 mark=$(log_mark)
 press grave
 type_text EXIT
-xdotool key Return
+tap Return
 # The new mission was never saved: the editor asks before it ends with the
 # game (Yes or No alone, as it ends either way), and No discards it.
 answer_question alt+n

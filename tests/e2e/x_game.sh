@@ -305,7 +305,7 @@ shoot() {
     kill -0 "$pid" 2>/dev/null || fail "the game ended before its screenshot"
     if [ $((i % 12)) -eq 0 ] && [ ! -e "$shot" ]; then
       xdotool windowfocus --sync "$window"
-      xdotool key Print
+      tap Print
     fi
     i=$((i + 1))
     nap 0.25
@@ -328,9 +328,11 @@ waiting() {
   nap 0.1
 }
 # Where the game stood, for a failure's message: its frames, its newest frame
-# line, the shots there and its newest other log lines.
+# line, the window with the keyboard's focus (keys sent to the game go there),
+# the shots there and its newest other log lines.
 state() {
   echo "$(frames) frames, $(grep -a "qzEngine: Using " Console.RTF | tail -n 1 | tr -d '\r')"
+  echo "keyboard focus: $(xdotool getwindowfocus getwindowname 2>/dev/null || echo none)"
   echo "shots: $(ls Shot*.TGA 2>/dev/null | tr '\n' ' ')"
   grep -av "qzEngine: Using " Console.RTF | tail -n 12
 }
@@ -441,7 +443,7 @@ hold() {
 # game names a shot by the first free number).
 shot_now() {
   rm -f Shot*.TGA
-  xdotool key Print
+  tap Print
   until shot_complete Shot0001.TGA; do waiting "taking a shot"; done
 }
 
@@ -501,7 +503,7 @@ type_text() {
   while [ -n "$text" ]; do
     rm -f Shot*.TGA
     xdotool type --delay 20 "${text:0:4}"
-    xdotool key Print
+    tap Print
     until shot_complete Shot0001.TGA; do waiting "taking the typed text ${text:0:4}"; done
     frames_past "$(frames)" "taking the typed text ${text:0:4}"
     text=${text:4}

@@ -43,9 +43,9 @@
 #include "script/race_nodes.h"
 #include "script/rush_nodes.h"
 #include "script/script_loading.h"
-#include "script/serialize.h"
 #include "tests/characters/pedestrian_fixture.h"
 #include "tests/script/gate_keys.h"
+#include "tests/support/mission_bytes.h"
 #include "tests/vehicles/car/car_world.h"
 #include "tests/vehicles/car/sample_car.h"
 #include "tests/world/session/session_fixture.h"
@@ -818,13 +818,8 @@ class CareerLengths : public cartest::CarWorldTest {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << name;
     BuildScriptFactoryList();
-    qzMemoryReadStream stream(qzWideFromUtf8("Scripts\\" + name + ".qzScript"), bytes.data(),
-                              static_cast<int32_t>(bytes.size()));
-    qzSerializeLoad reader;
-    reader.scene = &Scene();
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
+    const std::vector<int32_t> roots =
+        LoadMissionBytes(&Scene(), qzWideFromUtf8("Scripts\\" + name + ".qzScript"), bytes.data(), bytes.size());
     ASSERT_FALSE(roots.empty()) << name;
   }
   template <class T>

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files/read_stream.h"
 #include "script/script_loading.h"
-#include "script/serialize.h"
+#include "tests/support/mission_bytes.h"
 #include "tools/script/mission_writer.h"
 
 inline std::vector<int32_t> LoadMissionInto(qzScene* scene, const std::string& description) {
@@ -18,11 +17,5 @@ inline std::vector<int32_t> LoadMissionInto(qzScene* scene, const std::string& d
   std::string error;
   EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
   BuildScriptFactoryList();
-  qzMemoryReadStream stream(u"Scripts\\Test.qzScript", bytes.data(), static_cast<int32_t>(bytes.size()));
-  qzSerializeLoad reader;
-  reader.scene = scene;
-  RegisterScriptFactories(reader);
-  std::vector<int32_t> roots;
-  reader.LoadStream(stream, roots, true);
-  return roots;
+  return LoadMissionBytes(scene, u"Scripts\\Test.qzScript", bytes.data(), bytes.size());
 }

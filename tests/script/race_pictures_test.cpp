@@ -9,16 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/files/read_stream.h"
 #include "framework/core/engine.h"
 #include "render/models/camera.h"
 #include "render/models/mesh.h"
 #include "render/text/font.h"
 #include "script/race_nodes.h"
 #include "script/script_loading.h"
-#include "script/serialize.h"
 #include "script/trigger_target.h"
 #include "tests/vehicles/car/test_car.h"
+#include "tests/support/mission_bytes.h"
 #include "tests/world/session/session_fixture.h"
 #include "tools/script/mission_writer.h"
 #include "vehicles/car/car.h"
@@ -55,12 +54,8 @@ class RacePictures : public GLSessionTest {
     std::string error;
     EXPECT_TRUE(WriteMission(description, bytes, error)) << error;
     BuildScriptFactoryList();
-    qzMemoryReadStream stream(u"Scripts\\Race.qzScript", bytes.data(), static_cast<int32_t>(bytes.size()));
-    qzSerializeLoad reader;
-    reader.scene = session->Scene();
-    RegisterScriptFactories(reader);
-    std::vector<int32_t> roots;
-    reader.LoadStream(stream, roots, true);
+    const std::vector<int32_t> roots =
+        LoadMissionBytes(session->Scene(), u"Scripts\\Race.qzScript", bytes.data(), bytes.size());
     return roots.empty() ? nullptr : dynamic_cast<qzFinish*>(session->Scene()->FindEntity(roots[0]));
   }
   // The race node of `laps` laps and its trophy's text, started with the cars
